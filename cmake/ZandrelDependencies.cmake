@@ -1,0 +1,26 @@
+# Every outside library the project links, found once. All of them come from Debian packages that
+# scripts/setup.sh installs.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(Boost REQUIRED)
+find_package(GTest REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+
+if(ZANDREL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+if(ZANDREL_GUI)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+  add_library(zandrel_wx INTERFACE)
+  target_include_directories(zandrel_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(zandrel_wx INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(zandrel_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(zandrel_wx INTERFACE ${wxWidgets_LIBRARIES})
+endif()

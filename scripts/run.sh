@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts zandrel3 with the given arguments.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+install_missing_packages
+configure_and_build "$BUILD_DIR"
+
+program="$BUILD_DIR/ui/zandrel3"
+if [ ! -x "$program" ]; then
+  echo "zandrel3 is not built yet: the main window does not exist in this version." >&2
+  exit 1
+fi
+exec "$program" "$@"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the headless tests, the display tests under
+# Xvfb, then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+install_missing_packages
+configure_and_build "$BUILD_DIR"
+
+# Tests never reach the network: no proxy from the environment.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+
+jobs=$(nproc)
+status=0
+(cd "$BUILD_DIR" && ctest --output-on-failure -LE gui -j "$jobs") || status=1
+if (cd "$BUILD_DIR" && ctest -N -L gui | grep -q 'Total Tests: [1-9]'); then
+  (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L gui) || status=1
+fi
+
+ASAN_DIR=${ASAN_BUILD_DIR:-$ROOT_DIR/build-asan}
+configure_and_build "$ASAN_DIR" -DZANDREL_SANITIZE=ON -DZANDREL_GUI=OFF -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
+export GTEST_SHUFFLE=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$ASAN_DIR" && ctest --output-on-failure -LE gui -j "$jobs") || status=1
+
+exit $status

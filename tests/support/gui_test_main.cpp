@@ -1,0 +1,32 @@
+// main() of the display test programs: starts wx (GTK) before the tests and routes wx's log and assert
+// messages to stderr, so that no modal box ever blocks a test run under Xvfb.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+
+namespace {
+
+void failOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond, const wxString &msg)
+{
+    std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line,
+                 func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxApp());
+    wxInitializer initializer(argc, argv);
+    if (!initializer.IsOk()) {
+        std::fprintf(stderr, "cannot start wx (is there a display?)\n");
+        return 1;
+    }
+    wxSetAssertHandler(failOnAssert);
+    wxLog::SetActiveTarget(new wxLogStderr());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace zandrel::test {
+
+// An HTTP server on 127.0.0.1 with a port of its own, running on a thread for the lifetime of the object.
+// Tests register their endpoints through server() before or after start; every request is counted per
+// path, so a test can tell how often an address was fetched.
+class LocalHttpServer {
+public:
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer &) = delete;
+    LocalHttpServer &operator=(const LocalHttpServer &) = delete;
+
+    httplib::Server &server() { return *server_; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port><path>"
+    std::string url(const std::string &path) const;
+    int hits(const std::string &path) const;
+    int totalHits() const { return total_.load(); }
+
+    // Serves a fixed body with a content type at a path.
+    void serve(const std::string &path, const std::string &body,
+               const std::string &contentType = "text/xml");
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, int> hits_;
+    std::atomic<int> total_{0};
+};
+
+} // namespace zandrel::test
