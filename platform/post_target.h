@@ -48,6 +48,13 @@ template <class T, class... Args> std::unique_ptr<MessagePayload> makePayload(Ar
 }
 
 struct Message {
+    Message() = default;
+    explicit Message(std::uint32_t id, std::uint64_t wParam = 0, std::int64_t lParam = 0,
+                     std::unique_ptr<MessagePayload> payload = nullptr)
+        : id(id), wParam(wParam), lParam(lParam), payload(std::move(payload))
+    {
+    }
+
     std::uint32_t id = 0;
     std::uint64_t wParam = 0;
     std::int64_t lParam = 0;

@@ -42,48 +42,48 @@ void appendUtf8(std::string &out, char32_t cp)
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Copies valid UTF-8 as it is and turns each invalid sequence (bad lead byte, missing continuation,
-// overlong form, surrogate, value above U+10FFFF) into U+FFFD.
+// Copies valid UTF-8 as it is and replaces each maximal invalid part (a byte that cannot start a
+// sequence, or the start of a sequence cut short by a byte that cannot follow) with U+FFFD, so overlong
+// forms, surrogates and values above U+10FFFF never pass.
 std::string toValidUtf8(std::string_view in)
 {
     std::string out;
     out.reserve(in.size());
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(in[at]); };
     std::size_t i = 0;
     while (i < in.size()) {
-        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(in[at]); };
         unsigned char lead = byte(i);
         if (lead < 0x80) {
             out += static_cast<char>(lead);
             ++i;
             continue;
         }
+        // Length of the sequence and the range allowed for its second byte.
         std::size_t length = 0;
-        char32_t cp = 0;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, cp = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, cp = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, cp = lead & 0x07, minimum = 0x10000;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
         }
         std::size_t taken = 1;
-        bool valid = length != 0;
-        while (valid && taken < length) {
-            if (i + taken >= in.size() || (byte(i + taken) & 0xC0) != 0x80) {
-                valid = false;
+        while (taken < length && i + taken < in.size()) {
+            unsigned char next = byte(i + taken);
+            bool allowed = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+            if (!allowed)
                 break;
-            }
-            cp = (cp << 6) | (byte(i + taken) & 0x3F);
             ++taken;
         }
-        if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (valid) {
+        if (length != 0 && taken == length)
             out.append(in.substr(i, length));
-        } else {
+        else
             appendUtf8(out, kReplacement);
-        }
         i += taken;
     }
     return out;

@@ -1,5 +1,6 @@
 #include "platform/post_target.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -106,6 +107,150 @@ TEST(PostTarget, RegisteredMessagesAreStableDistinctAndInRange)
     EXPECT_EQ(registerMessage("zandrelthreadpoolmsg"), pool) << "names compare without case";
     EXPECT_EQ(registeredMessageName(pool), "ZandrelThreadPoolMsg");
     EXPECT_EQ(registerMessage(""), 0u);
+}
+
+} // namespace
+} // namespace zandrel::platform
+
+namespace zandrel::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Counted : MessagePayload {
+    explicit Counted(std::atomic<int> &destroyed) : destroyed(destroyed) {}
+    ~Counted() override { ++destroyed; }
+    std::atomic<int> &destroyed;
+};
+
+TEST(PostTarget, PayloadCanBeTakenByTypeOrCarryAnyValue)
+{
+    Message message{1, 0, 0, makePayload<std::string>("text block")};
+    EXPECT_EQ(message.payloadAs<Counted>(), nullptr);
+    EXPECT_EQ(message.takePayload<Counted>(), nullptr);
+    ASSERT_NE(message.payload, nullptr) << "a failed take leaves the payload";
+    std::unique_ptr<ValuePayload<std::string>> text = message.takePayload<ValuePayload<std::string>>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->value, "text block");
+    EXPECT_EQ(message.payload, nullptr);
+}
+
+TEST(PostTarget, HandlesCompareByReceiver)
+{
+    MessageQueue first;
+    MessageQueue second;
+    EXPECT_EQ(first.target(), first.target());
+    EXPECT_FALSE(first.target() == second.target());
+    EXPECT_EQ(PostTarget(), PostTarget());
+    EXPECT_FALSE(first.target().isNull());
+}
+
+TEST(MessageQueue, WaitTimesOutAndCloseWakesWaiters)
+{
+    MessageQueue queue;
+    EXPECT_FALSE(queue.waitNext(20ms));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.close();
+    });
+    EXPECT_FALSE(queue.waitNext()) << "close wakes a wait without time-out";
+    closer.join();
+    EXPECT_TRUE(queue.isClosed());
+    EXPECT_FALSE(queue.post(Message{1}));
+}
+
+TEST(MessageQueue, MessagesQueuedBeforeCloseCanStillBeTaken)
+{
+    MessageQueue queue;
+    ASSERT_TRUE(queue.post(Message{1}));
+    ASSERT_TRUE(queue.target().post(2));
+    queue.close();
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue.waitNext()->id, 1u);
+    EXPECT_EQ(queue.tryNext()->id, 2u);
+    EXPECT_FALSE(queue.waitNext());
+}
+
+TEST(PostEndpoint, ForwardsToItsSinkUntilClosed)
+{
+    std::atomic<int> destroyed = 0;
+    std::vector<std::uint32_t> seen;
+    PostEndpoint endpoint([&](Message &&message) {
+        seen.push_back(message.id);
+        return message.id != 99; // refuses 99, which the sender's call then frees
+    });
+    PostTarget target = endpoint.target();
+    EXPECT_TRUE(target.post(1, 0, 0, std::make_unique<Counted>(destroyed)));
+    EXPECT_EQ(destroyed, 1) << "the sink took the message and let it go";
+    EXPECT_FALSE(target.post(99, 0, 0, std::make_unique<Counted>(destroyed)));
+    EXPECT_EQ(destroyed, 2);
+    endpoint.close();
+    EXPECT_FALSE(endpoint.isOpen());
+    EXPECT_FALSE(target.post(2, 0, 0, std::make_unique<Counted>(destroyed)));
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 99}));
+}
+
+// The window case: the receiver goes away while other threads post to it. Every payload is freed exactly
+// once, no post reaches the sink after close() returned, and nothing touches freed memory (the sanitizer
+// builds watch that).
+TEST(PostEndpoint, CloseWhilePostingIsSafe)
+{
+    std::atomic<int> destroyed = 0;
+    std::atomic<int> accepted = 0;
+    std::atomic<int> refused = 0;
+    std::atomic<bool> closed = false;
+    std::atomic<int> lateDeliveries = 0;
+    auto endpoint = std::make_unique<PostEndpoint>([&](Message &&) {
+        if (closed)
+            ++lateDeliveries;
+        return true;
+    });
+    PostTarget target = endpoint->target();
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 4; ++s) {
+        senders.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                if (target.post(1, 0, 0, std::make_unique<Counted>(destroyed)))
+                    ++accepted;
+                else
+                    ++refused;
+            }
+        });
+    }
+    std::this_thread::sleep_for(1ms);
+    endpoint.reset();
+    closed = true;
+    for (auto &sender : senders)
+        sender.join();
+    EXPECT_EQ(lateDeliveries, 0);
+    EXPECT_EQ(accepted + refused, 8000);
+    EXPECT_EQ(destroyed, 8000);
+    EXPECT_FALSE(target.isAlive());
+}
+
+TEST(RegisterMessage, SameNumbersFromManyThreads)
+{
+    const std::vector<std::string> names = {"ZandrelImportDlgDownloader", "ZandrelChannelBannerHeightMsg",
+                                            "TaskbarCreated", "PlatformTestMessageA", "PlatformTestMessageB"};
+    std::vector<std::vector<std::uint32_t>> results(4);
+    std::vector<std::thread> threads;
+    for (auto &result : results) {
+        threads.emplace_back([&names, &result] {
+            for (const std::string &name : names)
+                result.push_back(registerMessage(name));
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (const auto &result : results)
+        EXPECT_EQ(result, results.front());
+    std::vector<std::uint32_t> sorted = results.front();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "distinct names, distinct numbers";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(registeredMessageName(results.front()[i]), names[i]);
+    EXPECT_EQ(registeredMessageName(0x8001), std::nullopt);
 }
 
 } // namespace
