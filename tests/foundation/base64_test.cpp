@@ -58,6 +58,12 @@ struct DecodeCase {
     std::string out;
 };
 
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const DecodeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Base64DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Base64DecodeTable, StatusConsumedAndOutput)

@@ -14,6 +14,12 @@ struct RepairCase {
     std::string expected;
 };
 
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const RepairCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MakeValidUtf8 : public testing::TestWithParam<RepairCase> {};
 
 TEST_P(MakeValidUtf8, ReplacesEachIllFormedSubsequenceAndKeepsTheRest)
@@ -161,6 +167,12 @@ struct CharsetCase {
     std::string in;
     std::string expected;
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const CharsetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CharsetConvert : public testing::TestWithParam<CharsetCase> {};
 
