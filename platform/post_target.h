@@ -125,6 +125,10 @@ std::optional<std::string> registeredMessageName(std::uint32_t id);
 // progress and then refuses every further post, so after it returns the sink is never called again; a
 // window closes its endpoint first thing in its destructor. Posts through the endpoint are serialised,
 // which keeps the order of posts; a sink must therefore not post to its own endpoint.
+//
+// A wx window, say, holds `PostEndpoint endpoint_{[this](Message &&m) { wxQueueEvent(this, new
+// MessageEvent(std::move(m))); return true; }};` and calls endpoint_.close() at the top of its
+// destructor; events still queued for it are deleted by wx with the window, and their payloads with them.
 class PostEndpoint {
 public:
     // Returns true when it took the message; false leaves it to the sender's call, which destroys it.

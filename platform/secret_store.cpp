@@ -53,7 +53,11 @@ std::mutex &keyMutex()
 
 fs::path keyPath()
 {
-    return configFolder() / "key";
+    try {
+        return configFolder() / "key";
+    } catch (const fs::filesystem_error &e) {
+        throw SecretStoreError(e.what());
+    }
 }
 
 std::string describe(const char *what, const fs::path &path, int error)
@@ -64,7 +68,7 @@ std::string describe(const char *what, const fs::path &path, int error)
 // Reads exactly the key's size from the file. ENOENT when there is none; EINVAL when its size is wrong.
 int readKey(const fs::path &path, KeyBuffer &key)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     std::size_t got = 0;
@@ -113,6 +117,13 @@ void createKey(const fs::path &path, KeyBuffer &key)
         written = false;
     }
     ::unlink(temporary.c_str());
+    if (written) {
+        int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
     if (!written && error == EEXIST) {
         error = readKey(path, key);
         if (error == 0)

@@ -97,8 +97,10 @@ fs::path runtimeDir()
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
         throwFolderError(what, folder, errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throwFolderError(what, folder, EPERM);
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        throwFolderError(what, folder, errno);
     return folder;
 }
 

@@ -23,7 +23,8 @@ std::filesystem::path stateHome();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path configHome();
 // $XDG_RUNTIME_DIR; else a folder of the user's own, /tmp/zandrel-runtime-<uid>, created with mode 0700
-// and refused (exception) when it exists but is not a folder owned by the user and closed to others.
+// (closed to others again when found open) and refused (exception) when it is not a folder owned by the
+// user.
 std::filesystem::path runtimeDir();
 
 // The data folder, $XDG_DATA_HOME/Zandrel: the database, "zandrel.ini", the image cache. Not created.
