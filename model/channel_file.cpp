@@ -23,9 +23,9 @@ std::string memberExtension(const std::string &name)
 
 bool equalsIgnoringCase(const std::string &a, const std::string &b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // Owner of one open minizip archive.
@@ -82,7 +82,8 @@ std::optional<Member> findMemberByExtension(unzFile zip, const std::string &exte
 }
 
 // Reads one whole member. notFoundCode is thrown when the member cannot be found again.
-std::string readMember(unzFile zip, Member member, std::uint64_t cap, const std::string &path, int notFoundCode)
+std::string readMember(unzFile zip, Member member, std::uint64_t cap, const std::string &path,
+                       int notFoundCode)
 {
     if (unzGoToFilePos(zip, &member.position) != UNZ_OK)
         throw ChannelFile::Exception(path, notFoundCode);
@@ -95,7 +96,8 @@ std::string readMember(unzFile zip, Member member, std::uint64_t cap, const std:
     std::string bytes(info.uncompressed_size, '\0');
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         throw ChannelFile::Exception(path, -3);
-    const int read = bytes.empty() ? 0 : unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+    const int read =
+        bytes.empty() ? 0 : unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
     // Closing checks the CRC once the whole member has been read; a mismatch is a failed read.
     const int closed = unzCloseCurrentFile(zip);
     if (read < 0 || static_cast<std::size_t>(read) != bytes.size() || closed != UNZ_OK)

@@ -139,36 +139,38 @@ TEST(QelChannelFile, BadArchivesFailWithTheirCodes)
         return openFailureCode(path.string());
     };
 
-    EXPECT_EQ(-4, make("nodef.qel", [](const fs::path &p) { writeZip(p, {{"logo.bmp", "B"}, {"a.txt", "t"}}); }));
+    EXPECT_EQ(-4, make("nodef.qel", [](const fs::path &p) {
+        writeZip(p, {{"logo.bmp", "B"}, {"a.txt", "t"}});
+    }));
     EXPECT_EQ(-4, make("longname.qel", [](const fs::path &p) {
-                  writeZip(p, {{std::string(300, 'n') + ".xml", "<too-long/>"}});
-              }));
+        writeZip(p, {{std::string(300, 'n') + ".xml", "<too-long/>"}});
+    }));
     EXPECT_EQ(-3, make("truncated.qel", [](const fs::path &p) {
-                  writeZip(p, {{"def.xml", kDefinition}});
-                  const auto bytes = readFile(p);
-                  writeFile(p, bytes.substr(0, bytes.size() / 2));
-              }));
+        writeZip(p, {{"def.xml", kDefinition}});
+        const auto bytes = readFile(p);
+        writeFile(p, bytes.substr(0, bytes.size() / 2));
+    }));
     EXPECT_EQ(-2, make("crc.qel", [](const fs::path &p) {
-                  // Stored members keep their bytes verbatim; change one so the CRC no longer fits.
-                  writeZip(p, {{"def.xml", "<definition-bytes/>"}}, true);
-                  auto bytes = readFile(p);
-                  const auto at = bytes.find("definition-bytes");
-                  ASSERT_NE(std::string::npos, at);
-                  bytes[at] = 'D';
-                  writeFile(p, bytes);
-              }));
+        // Stored members keep their bytes verbatim; change one so the CRC no longer fits.
+        writeZip(p, {{"def.xml", "<definition-bytes/>"}}, true);
+        auto bytes = readFile(p);
+        const auto at = bytes.find("definition-bytes");
+        ASSERT_NE(std::string::npos, at);
+        bytes[at] = 'D';
+        writeFile(p, bytes);
+    }));
     EXPECT_EQ(-2, make("crclogo.qel", [](const fs::path &p) {
-                  writeZip(p, {{"def.xml", "<d/>"}, {"logo.bmp", "logo-bytes-here"}}, true);
-                  auto bytes = readFile(p);
-                  bytes[bytes.find("logo-bytes-here")] = 'L';
-                  writeFile(p, bytes);
-              }));
+        writeZip(p, {{"def.xml", "<d/>"}, {"logo.bmp", "logo-bytes-here"}}, true);
+        auto bytes = readFile(p);
+        bytes[bytes.find("logo-bytes-here")] = 'L';
+        writeFile(p, bytes);
+    }));
     EXPECT_EQ(-2, make("huge.qel", [](const fs::path &p) {
-                  writeZip(p, {{"def.xml", std::string(kMaxChannelDefinitionBytes + 1, ' ')}});
-              }));
+        writeZip(p, {{"def.xml", std::string(kMaxChannelDefinitionBytes + 1, ' ')}});
+    }));
     EXPECT_EQ(-2, make("hugelogo.qel", [](const fs::path &p) {
-                  writeZip(p, {{"def.xml", "<d/>"}, {"logo.bmp", std::string(kMaxChannelLogoBytes + 1, 'x')}});
-              }));
+        writeZip(p, {{"def.xml", "<d/>"}, {"logo.bmp", std::string(kMaxChannelLogoBytes + 1, 'x')}});
+    }));
 }
 
 TEST(QelxChannelFile, OversizedDefinitionIsRefused)
