@@ -1,0 +1,80 @@
+#pragma once
+// The one RAII layer over SQLite: a prepared statement with bound parameters, and the few exec helpers
+// the connection and the schema creator use. sqlite3.h stays in the .cpp files.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+using ZdbBytes = std::vector<unsigned char>;
+
+// One prepared statement; finalized on destruction, so that no unfinished statement keeps a lock on the
+// file when an exception leaves the operation that made it. Values reach the SQL text only through `?`
+// parameters (1-based); columns are 0-based.
+class SQLiteStmt {
+public:
+    // Prepares the whole text; throws ZdbException whose message is the SQL text when it does not parse.
+    SQLiteStmt(sqlite3 *db, std::string_view sql);
+    ~SQLiteStmt();
+    SQLiteStmt(const SQLiteStmt &) = delete;
+    SQLiteStmt &operator=(const SQLiteStmt &) = delete;
+
+    // One step; the SQLite result code (100 a row is ready, 101 done).
+    int step();
+    // One step of a query: true when a row is ready, false when done; any other result throws, so that a
+    // failed read is never taken for an empty result.
+    bool next_row();
+    void reset();
+    void finalize();
+
+    void bind_null(int index);
+    void bind(int index, std::int64_t value);
+    void bind(int index, int value) { bind(index, static_cast<std::int64_t>(value)); }
+    void bind_bool(int index, bool value) { bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+    // Text is bound as a copy, empty text as empty text (not NULL).
+    void bind(int index, std::string_view text);
+    void bind(int index, const std::string &text) { bind(index, std::string_view(text)); }
+    void bind(int index, const char *text) { bind(index, std::string_view(text)); }
+    // Bytes are bound as a copy; an empty vector is bound as NULL.
+    void bind(int index, const ZdbBytes &bytes);
+    // A time as the stored UTC text "%Y-%m-%d %H:%M:%S"; -1 (or any time without a calendar form) as
+    // empty text.
+    void bind_time(int index, std::time_t value);
+
+    int column_count() const;
+    int column_type(int col) const;
+    bool column_is_null(int col) const;
+    std::int64_t column_int64(int col) const;
+    // The integer clamped into the range of int, so that an out-of-range stored value never wraps.
+    int column_int(int col) const;
+    int column_int_interval(int col) const { return column_int(col); }
+    bool column_bool(int col) const { return column_int64(col) != 0; }
+    int column_bytes(int col) const;
+    // The text with its full byte length; empty for NULL.
+    std::string column_string(int col) const;
+    // The stored UTC text read back as a time; NULL, empty text and any other form read as -1.
+    std::time_t column_time(int col) const;
+    // Replaces the caller's bytes with the column's; empty for NULL.
+    void column_blob(int col, ZdbBytes &bytes) const;
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// Runs SQL text that returns no rows of interest; returns the SQLite result code (0 success).
+int sqlite_exec(sqlite3 *db, const char *sql);
+// "BEGIN IMMEDIATE TRANSACTION": the write lock is taken at the start, so that two connections that
+// read and then write wait for each other in the busy handler instead of one failing with SQLITE_BUSY.
+int sqlite_begin(sqlite3 *db);
+int sqlite_commit(sqlite3 *db);
+int sqlite_rollback(sqlite3 *db);
+
+// A copy of text with every single quote doubled. The database layer itself binds every value; this is
+// kept for callers that must write a quoted literal into schema text.
+std::string sql_escape(std::string_view text);

@@ -1,0 +1,323 @@
+// The connection: open and close, busy waiting, nested transactions, the schema upgrade and the props
+// table of named values.
+
+#include "model/db/zdb.h"
+
+#include "model/db/sqlite_stmt.h"
+#include "model/db/zdb_creator.h"
+#include "model/db/zdb_internal.h"
+#include "model/db/zdb_transaction.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr std::array<const char *, 4> prop_names{"version", "cur_fid", "lib_sel_cid", "num_items"};
+
+const char *prop_name(Zdb::Prop key)
+{
+    return prop_names.at(static_cast<std::size_t>(key));
+}
+
+// One step of the schema upgrade: it is due when `table` exists and lacks `column` (or, for an index
+// patch, lacks the index `index`). Files of every older release differ from the current schema only by
+// these, in this order.
+struct SchemaPatch {
+    const char *table;
+    const char *column;
+    const char *index;
+    const char *sql;
+};
+
+constexpr std::array<SchemaPatch, 5> schema_patches{{
+    {"channels", "num_items", nullptr, "ALTER TABLE channels ADD COLUMN num_items INTEGER"},
+    {"folders", "num_items", nullptr, "ALTER TABLE folders ADD COLUMN num_items INTEGER"},
+    {"channels", "ignore_interval", nullptr,
+     "ALTER TABLE channels ADD COLUMN ignore_interval INTEGER NOT NULL DEFAULT 0"},
+    {"channels", "icon_mime_type", nullptr, "ALTER TABLE channels ADD COLUMN icon_mime_type TEXT"},
+    {"items", nullptr, "unique_item_index",
+     "CREATE INDEX IF NOT EXISTS unique_item_index ON items (cid,title)"},
+}};
+
+bool schema_has(sqlite3 *db, const char *type, const char *name)
+{
+    SQLiteStmt stmt(db, "SELECT count() FROM sqlite_master WHERE type = ? AND name = ?");
+    stmt.bind(1, type);
+    stmt.bind(2, name);
+    return stmt.next_row() && stmt.column_int64(0) != 0;
+}
+
+bool table_has_column(sqlite3 *db, const char *table, const char *column)
+{
+    SQLiteStmt stmt(db, "SELECT count() FROM pragma_table_info(?) WHERE name = ?");
+    stmt.bind(1, table);
+    stmt.bind(2, column);
+    return stmt.next_row() && stmt.column_int64(0) != 0;
+}
+
+bool patch_due(sqlite3 *db, const SchemaPatch &patch)
+{
+    if (!schema_has(db, "table", patch.table)) {
+        return false; // a new, empty file: the creator makes the current schema
+    }
+    if (patch.column != nullptr) {
+        return !table_has_column(db, patch.table, patch.column);
+    }
+    return !schema_has(db, "index", patch.index);
+}
+
+std::int64_t parse_decimal(const std::string &text)
+{
+    // Like the C library's decimal conversion: leading blanks and a sign, digits up to the first other
+    // character, 0 when there are none.
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+} // namespace
+
+void zdb_expect_done(SQLiteStmt &stmt, const char *message, const char *function, int line, bool accept_row)
+{
+    int rc = stmt.step();
+    if (rc == SQLITE_DONE || (accept_row && rc == SQLITE_ROW)) {
+        return;
+    }
+    throw ZdbException(rc, message, "zdb", line, function);
+}
+
+Zdb::Zdb(std::string path) : path_(std::move(path))
+{
+}
+
+Zdb::~Zdb()
+{
+    close();
+}
+
+bool Zdb::exists() const
+{
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path_, ec);
+    return !ec && size > 0;
+}
+
+std::uintmax_t Zdb::file_size() const
+{
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path_, ec);
+    return ec ? 0 : size;
+}
+
+int Zdb::busy_handler(void *, int)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 1;
+}
+
+void Zdb::open()
+{
+    ZdbLock lock(*this);
+    close();
+    sqlite3 *handle = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(handle);
+        throw ZdbException(rc, "Error opening database", "zdb", __LINE__, "Zdb::open");
+    }
+    // The busy handler comes before the upgrade, so that two connections opening an older file at once
+    // wait for each other's patch instead of failing.
+    rc = sqlite3_busy_handler(handle, &Zdb::busy_handler, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(handle);
+        throw ZdbException(rc, "Error setting busy handler", "zdb", __LINE__, "Zdb::open");
+    }
+    handle_ = handle;
+    try {
+        upgrade();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Zdb::close()
+{
+    ZdbLock lock(*this);
+    if (handle_ != nullptr) {
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+    }
+    depth_ = 0;
+    doomed_ = false;
+}
+
+void Zdb::recreate()
+{
+    ZdbLock lock(*this);
+    close();
+    // A journal left beside a deleted file would be played back into the new one.
+    std::error_code ec;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(path_ + suffix, ec);
+    }
+    open();
+    // All or nothing: a half-made schema would pass for a database at the next start.
+    ZdbTransaction transaction(*this);
+    ZdbCreator(*this).create_all();
+    set_prop_int(Prop::version, 1);
+    transaction.commit();
+}
+
+void Zdb::upgrade()
+{
+    ZdbLock lock(*this);
+    for (const SchemaPatch &patch : schema_patches) {
+        if (!patch_due(handle_, patch)) {
+            continue;
+        }
+        ZdbTransaction transaction(*this);
+        // Checked again under the write lock: another connection may have applied it meanwhile.
+        if (patch_due(handle_, patch)) {
+            int rc = sqlite_exec(handle_, patch.sql);
+            if (rc != SQLITE_OK) {
+                throw ZdbException(rc, "Error upgrading database", "zdb", __LINE__, "Zdb::upgrade");
+            }
+        }
+        transaction.commit();
+    }
+}
+
+void Zdb::create_unique_item_index()
+{
+    ZdbLock lock(*this);
+    sqlite_exec(handle_, "CREATE INDEX IF NOT EXISTS unique_item_index ON items (cid,title)");
+}
+
+std::int64_t Zdb::last_insert_rowid() const
+{
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+int Zdb::changes() const
+{
+    return sqlite3_changes(handle_);
+}
+
+void Zdb::transaction_begin()
+{
+    ZdbLock lock(*this);
+    if (doomed_) {
+        throw ZdbException(SQLITE_ABORT, "Error starting database transaction", "zdb", __LINE__,
+                           "Zdb::transaction_begin");
+    }
+    if (depth_ == 0) {
+        int rc = handle_ != nullptr ? sqlite_begin(handle_) : SQLITE_MISUSE;
+        if (rc != SQLITE_OK) {
+            throw ZdbException(rc, "Error starting database transaction", "zdb", __LINE__,
+                               "Zdb::transaction_begin");
+        }
+    }
+    ++depth_;
+}
+
+void Zdb::transaction_commit()
+{
+    ZdbLock lock(*this);
+    if (depth_ == 0) {
+        return;
+    }
+    if (doomed_) {
+        // An inner level rolled the transaction back: this level's work is lost too. The level stays
+        // open until its guard rolls it back.
+        throw ZdbException(SQLITE_ABORT, "Error committing database transaction", "zdb", __LINE__,
+                           "Zdb::transaction_commit");
+    }
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    int rc = sqlite_commit(handle_);
+    if (rc != SQLITE_OK) {
+        // Never keep the write lock after a failed commit: end the transaction now; the guard's rollback
+        // then only closes the level.
+        if (sqlite3_get_autocommit(handle_) == 0) {
+            sqlite_rollback(handle_);
+        }
+        doomed_ = true;
+        throw ZdbException(rc, "Error committing database transaction", "zdb", __LINE__,
+                           "Zdb::transaction_commit");
+    }
+    depth_ = 0;
+}
+
+void Zdb::transaction_rollback()
+{
+    ZdbLock lock(*this);
+    if (depth_ == 0) {
+        return;
+    }
+    --depth_;
+    if (doomed_) {
+        doomed_ = depth_ > 0;
+        return;
+    }
+    int rc = SQLITE_OK;
+    // SQLite may already have ended the transaction itself after certain errors.
+    if (sqlite3_get_autocommit(handle_) == 0) {
+        rc = sqlite_rollback(handle_);
+    }
+    doomed_ = depth_ > 0;
+    if (rc != SQLITE_OK) {
+        throw ZdbException(rc, "Error rolling back database transaction", "zdb", __LINE__,
+                           "Zdb::transaction_rollback");
+    }
+}
+
+std::string Zdb::get_prop(Prop key)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "SELECT value FROM props WHERE name = ?");
+    stmt.bind(1, prop_name(key));
+    return stmt.next_row() ? stmt.column_string(0) : std::string();
+}
+
+void Zdb::set_prop(Prop key, const std::string &value)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "INSERT OR REPLACE INTO props (name, value) VALUES (?, ?)");
+    stmt.bind(1, prop_name(key));
+    stmt.bind(2, value);
+    ZDB_EXPECT_DONE(stmt, "Zdb::set_prop()", "Zdb::set_prop");
+}
+
+std::int64_t Zdb::get_prop_int64(Prop key)
+{
+    std::string text = get_prop(key);
+    return text.empty() ? -1 : parse_decimal(text);
+}
+
+void Zdb::set_prop_int64(Prop key, std::int64_t value)
+{
+    set_prop(key, std::to_string(value));
+}
+
+int Zdb::get_prop_int_or_unset(Prop key)
+{
+    std::int64_t value = get_prop_int64(key);
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
+        return -1;
+    }
+    return static_cast<int>(value);
+}
+
+void Zdb::set_prop_int(Prop key, int value)
+{
+    set_prop(key, std::to_string(value));
+}

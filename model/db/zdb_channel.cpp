@@ -1,0 +1,124 @@
+#include "model/db/zdb_channel.h"
+
+#include "foundation/feed_date.h"
+#include "platform/secret_store.h"
+
+#include <limits>
+#include <utility>
+
+ZdbChannel::ZdbChannel(std::string name, std::string descr, std::string url, std::string site_url)
+    : name_(std::move(name)), descr_(std::move(descr)), url_(std::move(url)), site_url_(std::move(site_url))
+{
+}
+
+void ZdbChannel::swap(ZdbChannel &other) noexcept
+{
+    std::swap(*this, other);
+}
+
+const char *ZdbChannel::columns()
+{
+    return "cid, name, name_prot, descr, url, site_url, logo_url, logo, data, type, rating, published, "
+           "updated, accessed, access_count, interval, ignore_interval, keep, icon_url, icon_index, icon, "
+           "icon_mime_type, etag, last_mod, status, raw, sortcol, sortord, login, password, charset";
+}
+
+void ZdbChannel::read(const SQLiteStmt &stmt)
+{
+    int c = 0;
+    cid_ = stmt.column_int64(c++);
+    name_ = stmt.column_string(c++);
+    name_prot_ = stmt.column_bool(c++);
+    descr_ = stmt.column_string(c++);
+    url_ = stmt.column_string(c++);
+    site_url_ = stmt.column_string(c++);
+    logo_url_ = stmt.column_string(c++);
+    stmt.column_blob(c++, logo_);
+    data_ = stmt.column_string(c++);
+    type_ = static_cast<int>(toChannelType(stmt.column_int(c++)));
+    rating_ = stmt.column_int(c++);
+    published_ = stmt.column_time(c++);
+    updated_ = stmt.column_time(c++);
+    accessed_ = stmt.column_time(c++);
+    access_count_ = stmt.column_int(c++);
+    interval_ = stmt.column_int_interval(c++);
+    ignore_interval_ = stmt.column_bool(c++);
+    keep_ = stmt.column_int_interval(c++);
+    icon_url_ = stmt.column_string(c++);
+    icon_index_ = stmt.column_int(c++);
+    stmt.column_blob(c++, icon_);
+    icon_mime_type_ = stmt.column_string(c++);
+    etag_ = stmt.column_string(c++);
+    last_mod_ = stmt.column_string(c++);
+    status_ = stmt.column_int(c++);
+    raw_ = stmt.column_string(c++);
+    sortcol_ = stmt.column_string(c++);
+    sortord_ = stmt.column_int(c++);
+    login_ = stmt.column_string(c++);
+    // Older releases stored the password as plain text; the secret layer reads both forms. A protected
+    // value that cannot be decrypted (the user's key is lost) reads as no password, never as garbage.
+    password_ = zandrel::platform::unprotectSecret(stmt.column_string(c++)).value_or(std::string());
+    charset_ = stmt.column_string(c++);
+}
+
+int ZdbChannel::keep_from_days(long long days)
+{
+    constexpr long long seconds_per_day = 86400;
+    if (days <= 0) {
+        return 0;
+    }
+    if (days > std::numeric_limits<int>::max() / seconds_per_day) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(days * seconds_per_day);
+}
+
+void ZdbChannel::set_name(const std::string &name)
+{
+    if (!name_prot_) {
+        name_ = name;
+    }
+}
+
+void ZdbChannel::set_published_from_text(const std::string &text)
+{
+    published_ = Rfc822Date(text).toTime();
+}
+
+void ZdbChannel::set_updated_from_text(const std::string &text)
+{
+    updated_ = Rfc822Date(text).toTime();
+}
+
+std::string ZdbChannel::get_site_root() const
+{
+    const std::string &address = site_url_.empty() ? url_ : site_url_;
+    if (address.empty() || address.back() == '/') {
+        return address;
+    }
+    std::string::size_type start = address.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    std::string::size_type slash = address.find('/', start);
+    if (slash == std::string::npos) {
+        return address + "/";
+    }
+    return address.substr(0, slash + 1);
+}
+
+bool ZdbChannel::is_due(std::time_t now) const
+{
+    if (updated_ == -1 || interval_ == -1 || ignore_interval_) {
+        return true;
+    }
+    // 64-bit times: updated + interval cannot overflow for any stored value.
+    std::time_t next = updated_ + interval_;
+    if (next < 0 || now < 0) {
+        return false;
+    }
+    return next - now < 0;
+}
+
+bool ZdbChannel::is_due() const
+{
+    return is_due(std::time(nullptr));
+}

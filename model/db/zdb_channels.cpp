@@ -1,0 +1,178 @@
+// Channel operations: reading, adding, updating and deleting rows of `channels`.
+
+#include "model/db/zdb.h"
+
+#include "model/db/zdb_internal.h"
+#include "model/db/zdb_transaction.h"
+#include "platform/secret_store.h"
+
+#include <stdexcept>
+#include <string>
+
+int Zdb::channel_count()
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::channel_count");
+    SQLiteStmt stmt(handle_, "SELECT count() FROM channels");
+    return stmt.next_row() ? stmt.column_int(0) : 0;
+}
+
+int Zdb::get_all_channels(channel_ids_t &ids)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_all_channels(channel_ids_t&)");
+    SQLiteStmt stmt(handle_, "SELECT cid FROM channels");
+    int rows = 0;
+    while (stmt.next_row()) {
+        ids.insert(stmt.column_int64(0));
+        ++rows;
+    }
+    return rows;
+}
+
+int Zdb::get_all_channels(ZdbChannels &channels)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_all_channels(ZdbChannels&)");
+    SQLiteStmt stmt(handle_, std::string("SELECT ") + ZdbChannel::columns() + " FROM channels");
+    int rows = 0;
+    while (stmt.next_row()) {
+        channels.emplace_back().read(stmt);
+        ++rows;
+    }
+    return rows;
+}
+
+bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_channel");
+    SQLiteStmt stmt(handle_, std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?");
+    stmt.bind(1, cid);
+    if (!stmt.next_row()) {
+        return false;
+    }
+    channel.read(stmt);
+    return true;
+}
+
+int Zdb::get_channels(folder_id_t fid, channel_ids_t &ids)
+{
+    ZdbLock lock(*this);
+    if (!is_valid_id(fid)) {
+        return get_all_channels(ids);
+    }
+    ZDB_PROFILE("Zdb::get_channels(folder_id_t, channel_ids_t&)");
+    SQLiteStmt stmt(handle_, "SELECT channels.cid FROM channels, folder_channels "
+                             "WHERE folder_channels.cid = channels.cid AND folder_channels.fid = ?");
+    stmt.bind(1, fid);
+    int rows = 0;
+    while (stmt.next_row()) {
+        ids.insert(stmt.column_int64(0));
+        ++rows;
+    }
+    return rows;
+}
+
+channel_id_t Zdb::add_new_channel(const std::string &name, const std::string &url)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "INSERT INTO channels (name, url) VALUES (?, ?)");
+    stmt.bind(1, name);
+    stmt.bind(2, url);
+    ZDB_EXPECT_DONE(stmt, "Unable to add new channel to database", "Zdb::add_new_channel");
+    return last_insert_rowid();
+}
+
+channel_id_t Zdb::add_channel(ZdbChannel &channel)
+{
+    if (channel.get_url().empty()) {
+        throw std::invalid_argument("Attempt to add channel with no URL");
+    }
+    ZdbLock lock(*this);
+    ZdbTransaction transaction(*this);
+    channel_id_t cid = add_new_channel(channel.get_name(), channel.get_url());
+    channel.set_cid(cid);
+    update(channel);
+    transaction.commit();
+    return cid;
+}
+
+void Zdb::update(const ZdbChannel &channel)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::update");
+    SQLiteStmt stmt(handle_,
+                    "UPDATE channels SET name = ?, name_prot = ?, descr = ?, url = ?, site_url = ?, "
+                    "logo_url = ?, logo = ?, data = ?, type = ?, rating = ?, published = ?, updated = ?, "
+                    "accessed = ?, access_count = ?, interval = ?, ignore_interval = ?, keep = ?, "
+                    "icon_url = ?, icon_index = ?, icon = ?, etag = ?, last_mod = ?, status = ?, raw = ?, "
+                    "sortcol = ?, sortord = ?, login = ?, password = ?, charset = ?, icon_mime_type = ? "
+                    "WHERE cid = ?");
+    int p = 1;
+    stmt.bind(p++, channel.get_name());
+    stmt.bind_bool(p++, channel.get_name_prot());
+    stmt.bind(p++, channel.get_descr());
+    stmt.bind(p++, channel.get_url());
+    stmt.bind(p++, channel.get_site_url());
+    stmt.bind(p++, channel.get_logo_url());
+    stmt.bind(p++, channel.logo());
+    stmt.bind(p++, channel.get_data());
+    stmt.bind(p++, channel.get_type());
+    stmt.bind(p++, channel.get_rating());
+    // A feed without a publication time is taken as published when it was last updated.
+    stmt.bind_time(p++, channel.get_published() != -1 ? channel.get_published() : channel.get_updated());
+    stmt.bind_time(p++, channel.get_updated());
+    stmt.bind_time(p++, channel.get_accessed());
+    stmt.bind(p++, channel.get_access_count());
+    stmt.bind(p++, channel.get_interval());
+    stmt.bind_bool(p++, channel.get_ignore_interval());
+    stmt.bind(p++, channel.get_keep());
+    stmt.bind(p++, channel.get_icon_url());
+    stmt.bind(p++, channel.get_icon_index());
+    stmt.bind(p++, channel.icon());
+    stmt.bind(p++, channel.get_etag());
+    stmt.bind(p++, channel.get_last_mod());
+    stmt.bind(p++, channel.get_status());
+    stmt.bind(p++, channel.get_raw());
+    stmt.bind(p++, channel.get_sortcol());
+    stmt.bind(p++, channel.get_sortord());
+    stmt.bind(p++, channel.get_login());
+    // The password never reaches the file in plain text (an empty one stays empty).
+    stmt.bind(p++, zandrel::platform::protectSecret(channel.get_password()));
+    stmt.bind(p++, channel.get_charset());
+    stmt.bind(p++, channel.get_icon_mime_type());
+    stmt.bind(p++, channel.get_cid());
+    ZDB_EXPECT_DONE(stmt, "Zdb::update()", "Zdb::update");
+}
+
+void Zdb::delete_channel_row(channel_id_t cid)
+{
+    // The trigger fk_fc_delchannel removes the channel's items and folder links with it.
+    SQLiteStmt stmt(handle_, "DELETE FROM channels WHERE cid = ?");
+    stmt.bind(1, cid);
+    ZDB_EXPECT_DONE(stmt, "Zdb::delete_channel()", "Zdb::delete_channel");
+}
+
+void Zdb::delete_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ZdbTransaction transaction(*this);
+    delete_channel_row(cid);
+    refresh_all_folder_counts();
+    refresh_item_total();
+    transaction.commit();
+}
+
+void Zdb::delete_channels(const channel_ids_t &ids)
+{
+    ZdbLock lock(*this);
+    ZdbTransaction transaction(*this);
+    for (channel_id_t cid : ids) {
+        delete_channel_row(cid);
+    }
+    // One recount after all rows are gone; each is a single statement over every folder.
+    refresh_all_folder_counts();
+    refresh_item_total();
+    transaction.commit();
+}

@@ -1,0 +1,249 @@
+// Cached counts of undeleted items per channel (channels.num_items), per folder (folders.num_items, the
+// items of the channels linked directly to the folder) and in total (props "num_items"). NULL or a
+// negative value means not yet counted; such a cache is counted when first read. Every recount is one
+// statement, so that no other connection's change can slip in between counting and storing.
+
+#include "model/db/zdb.h"
+
+#include "model/db/zdb_internal.h"
+
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr const char *item_count_label = "Zdb::item_count";
+
+constexpr const char *channel_count_expr =
+    "(SELECT count() FROM items WHERE items.cid = channels.cid AND items.deleted = 0)";
+
+constexpr const char *folder_count_expr = "(SELECT count() FROM items, channels, folder_channels"
+                                          " WHERE items.cid = channels.cid"
+                                          " AND folder_channels.cid = channels.cid"
+                                          " AND folder_channels.fid = folders.fid"
+                                          " AND items.deleted = 0)";
+
+int to_int(std::int64_t value)
+{
+    if (value > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+int read_cached(SQLiteStmt &stmt)
+{
+    if (!stmt.next_row() || stmt.column_is_null(0)) {
+        return -1;
+    }
+    return to_int(stmt.column_int64(0));
+}
+
+int count_of(SQLiteStmt &stmt)
+{
+    return stmt.next_row() ? to_int(stmt.column_int64(0)) : 0;
+}
+
+} // namespace
+
+int Zdb::item_total_impl()
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "SELECT count() from items WHERE deleted = 0");
+    return count_of(stmt);
+}
+
+std::int64_t Zdb::get_num_items()
+{
+    return get_prop_int64(Prop::num_items);
+}
+
+void Zdb::set_num_items(std::int64_t n)
+{
+    set_prop_int64(Prop::num_items, n);
+}
+
+int Zdb::item_count()
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE(item_count_label);
+    std::int64_t n = get_num_items();
+    if (n < 0) {
+        refresh_item_total();
+        n = get_num_items();
+    }
+    return to_int(n);
+}
+
+void Zdb::refresh_item_total()
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "INSERT OR REPLACE INTO props (name, value) "
+                             "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))");
+    ZDB_EXPECT_DONE(stmt, "Unable to set cached no. of items", "Zdb::refresh_item_total");
+}
+
+void Zdb::adjust_total(int delta)
+{
+    // Moves a counted total only; an uncounted one is counted when next read.
+    SQLiteStmt stmt(handle_, "UPDATE props SET value = CAST(value AS INTEGER) + ? "
+                             "WHERE name = 'num_items' AND value <> '' AND CAST(value AS INTEGER) >= 0");
+    stmt.bind(1, delta);
+    ZDB_EXPECT_DONE(stmt, "Unable to set cached no. of items", "Zdb::adjust_total");
+}
+
+int Zdb::items_in_channel_impl(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::items_in_channel_impl");
+    SQLiteStmt stmt(handle_, "SELECT count() FROM items, channels WHERE channels.cid = ?"
+                             " AND items.cid = channels.cid AND items.deleted = 0");
+    stmt.bind(1, cid);
+    return count_of(stmt);
+}
+
+int Zdb::cache_get_items_in_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "SELECT num_items FROM channels WHERE cid = ?");
+    stmt.bind(1, cid);
+    return read_cached(stmt);
+}
+
+void Zdb::cache_set_items_in_channel(channel_id_t cid, int n)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "UPDATE channels SET num_items = ? WHERE cid = ?");
+    stmt.bind(1, n);
+    stmt.bind(2, cid);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
+                           "Zdb::cache_set_items_in_channel");
+}
+
+int Zdb::refresh_items_in_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_,
+                    std::string("UPDATE channels SET num_items = ") + channel_count_expr + " WHERE cid = ?");
+    stmt.bind(1, cid);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
+                           "Zdb::refresh_items_in_channel");
+    stmt.finalize();
+    int n = cache_get_items_in_channel(cid);
+    return n < 0 ? 0 : n;
+}
+
+int Zdb::items_in_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    int n = cache_get_items_in_channel(cid);
+    return n < 0 ? refresh_items_in_channel(cid) : n;
+}
+
+void Zdb::refresh_channel_counts()
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, std::string("UPDATE channels SET num_items = ") + channel_count_expr);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
+                           "Zdb::refresh_channel_counts");
+}
+
+int Zdb::item_count_impl(folder_id_t fid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::item_count_impl");
+    SQLiteStmt stmt(handle_, "SELECT count() FROM items, channels, folder_channels"
+                             " WHERE items.cid = channels.cid"
+                             " AND folder_channels.cid = channels.cid"
+                             " AND folder_channels.fid = ?"
+                             " AND items.deleted = 0");
+    stmt.bind(1, fid);
+    return count_of(stmt);
+}
+
+int Zdb::cache_get_item_count(folder_id_t fid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "SELECT num_items FROM folders WHERE fid = ?");
+    stmt.bind(1, fid);
+    return read_cached(stmt);
+}
+
+void Zdb::cache_set_item_count(folder_id_t fid, int n)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "UPDATE folders SET num_items = ? WHERE fid = ?");
+    stmt.bind(1, n);
+    stmt.bind(2, fid);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::cache_set_item_count");
+}
+
+void Zdb::refresh_item_count(folder_id_t fid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_,
+                    std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE fid = ?");
+    stmt.bind(1, fid);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_item_count");
+}
+
+int Zdb::item_count(folder_id_t fid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE(item_count_label);
+    int n = cache_get_item_count(fid);
+    if (n >= 0) {
+        return n;
+    }
+    refresh_item_count(fid);
+    n = cache_get_item_count(fid);
+    // No such folder: nothing to cache, count directly.
+    return n >= 0 ? n : item_count_impl(fid);
+}
+
+int Zdb::item_count(const folder_ids_t &fids)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE(item_count_label);
+    std::int64_t sum = 0;
+    for (folder_id_t fid : fids) {
+        sum += item_count(fid);
+    }
+    return to_int(sum);
+}
+
+void Zdb::inc_folder_counts(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "UPDATE folders SET num_items = num_items + 1 WHERE num_items >= 0"
+                             " AND fid IN (SELECT fid FROM folder_channels WHERE cid = ?)");
+    stmt.bind(1, cid);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::inc_folder_counts");
+}
+
+void Zdb::refresh_folder_counts(const folder_ids_t &fids)
+{
+    ZdbLock lock(*this);
+    for (folder_id_t fid : fids) {
+        refresh_item_count(fid);
+    }
+}
+
+void Zdb::refresh_channel_folder_counts(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, std::string("UPDATE folders SET num_items = ") + folder_count_expr +
+                                 " WHERE fid IN (SELECT fid FROM folder_channels WHERE cid = ?)");
+    stmt.bind(1, cid);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_channel_folder_counts");
+}
+
+void Zdb::refresh_all_folder_counts()
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, std::string("UPDATE folders SET num_items = ") + folder_count_expr);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_all_folder_counts");
+}

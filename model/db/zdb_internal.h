@@ -1,0 +1,18 @@
+#pragma once
+// Helpers shared by the sources of the Zdb operations; not part of the layer's interface.
+
+#include "model/db/sqlite_stmt.h"
+#include "model/db/zdb_exception.h"
+
+// Steps a statement that changes data once; anything but done (or a row, where `accept_row`) throws
+// ZdbException with the result code and the operation's fixed message and name.
+void zdb_expect_done(SQLiteStmt &stmt, const char *message, const char *function, int line,
+                     bool accept_row = false);
+
+#define ZDB_EXPECT_DONE(stmt, message, function) zdb_expect_done(stmt, message, function, __LINE__)
+#define ZDB_EXPECT_DONE_OR_ROW(stmt, message, function)                                                      \
+    zdb_expect_done(stmt, message, function, __LINE__, true)
+
+// Marks the operations timed by the process-wide profiler under `label`, charged to the unit "zdb". It
+// does nothing until the profiler is part of the build.
+#define ZDB_PROFILE(label) ((void)0)

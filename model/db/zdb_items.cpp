@@ -1,0 +1,248 @@
+// Item operations: reading a channel's headlines, the duplicate test and insertion of the update job, the
+// visited, locked and deleted flags, clearing and purging.
+
+#include "model/db/zdb.h"
+
+#include "model/db/zdb_internal.h"
+#include "model/db/zdb_transaction.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace {
+
+// Deleted items stay this long before a purge removes them when the channel names no keep time.
+constexpr std::int64_t default_keep_seconds = 2592000; // 30 days
+
+std::string item_query(const char *where)
+{
+    return std::string("SELECT ") + ZdbItem::columns() + " FROM items WHERE " + where;
+}
+
+int read_items(SQLiteStmt &stmt, ZdbItems &items)
+{
+    int rows = 0;
+    while (stmt.next_row()) {
+        items.emplace_back().read(stmt);
+        ++rows;
+    }
+    return rows;
+}
+
+} // namespace
+
+int Zdb::get_items(channel_id_t cid, ZdbItems &items)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_items");
+    SQLiteStmt stmt(handle_, item_query("cid = ? AND deleted = 0"));
+    stmt.bind(1, cid);
+    return read_items(stmt, items);
+}
+
+int Zdb::get_items_sorted(channel_id_t cid, ZdbItems &items, int column, int order)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_items_sorted");
+    // The column name comes from the fixed table of item columns, never from the caller's text.
+    std::string sql = item_query("cid = ? AND deleted = 0 ORDER BY ");
+    sql += item_column_name(column);
+    sql += order == 0 ? " ASC" : " DESC";
+    SQLiteStmt stmt(handle_, sql);
+    stmt.bind(1, cid);
+    return read_items(stmt, items);
+}
+
+bool Zdb::get_item(item_id_t iid, ZdbItem &item)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_item");
+    SQLiteStmt stmt(handle_, item_query("iid = ?"));
+    stmt.bind(1, iid);
+    if (!stmt.next_row()) {
+        return false;
+    }
+    item.read(stmt);
+    return true;
+}
+
+bool Zdb::is_unique(const ZdbItem &item, channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::is_unique");
+    // Deleted items count too: an entry the user deleted is not stored again until it is purged.
+    SQLiteStmt stmt(handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
+    stmt.bind(1, item.get_title());
+    stmt.bind(2, cid);
+    return !stmt.next_row();
+}
+
+bool Zdb::is_locked(item_id_t iid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "SELECT locked FROM items WHERE iid = ?");
+    stmt.bind(1, iid);
+    return stmt.next_row() && stmt.column_bool(0);
+}
+
+item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::insert(const ZdbItem&, channel_id_t)");
+    ZdbTransaction transaction(*this);
+    SQLiteStmt stmt(handle_,
+                    "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
+                    "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
+                    "encl_url, encl_loc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int p = 1;
+    stmt.bind(p++, cid);
+    stmt.bind(p++, item.get_title());
+    stmt.bind(p++, item.get_subtitle());
+    stmt.bind(p++, item.get_uid());
+    stmt.bind(p++, item.get_author_name());
+    stmt.bind(p++, item.get_author_email());
+    stmt.bind(p++, item.get_url());
+    stmt.bind(p++, item.get_comments_url());
+    stmt.bind(p++, item.get_comments_feed());
+    stmt.bind_time(p++, item.get_time());
+    stmt.bind_bool(p++, item.get_visited());
+    stmt.bind_bool(p++, item.get_deleted());
+    stmt.bind_bool(p++, item.get_locked());
+    stmt.bind(p++, item.get_rating());
+    stmt.bind(p++, item.get_score());
+    stmt.bind(p++, item.get_encl_url());
+    stmt.bind(p++, item.get_encl_loc());
+    // A failed insertion ends the whole transaction it belongs to: the guard rolls back and the caller
+    // learns of it, so the items stored before it in the same transaction are not taken as saved.
+    ZDB_EXPECT_DONE(stmt, "Error adding items", "Zdb::insert");
+    item_id_t iid = last_insert_rowid();
+    if (!item.get_deleted()) {
+        SQLiteStmt channel(handle_,
+                           "UPDATE channels SET num_items = num_items + 1 WHERE cid = ? AND num_items >= 0");
+        channel.bind(1, cid);
+        ZDB_EXPECT_DONE(channel, "Unable to set cached no. of items in channel", "Zdb::insert");
+        adjust_total(1);
+        inc_folder_counts(cid);
+    }
+    transaction.commit();
+    return iid;
+}
+
+void Zdb::set_visited(item_id_t iid, bool visited)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "UPDATE items SET visited = ? WHERE iid = ?");
+    stmt.bind_bool(1, visited);
+    stmt.bind(2, iid);
+    ZDB_EXPECT_DONE(stmt, "Zdb::set_item_visited()", "Zdb::set_visited");
+}
+
+void Zdb::set_locked(item_id_t iid, bool locked)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "UPDATE items SET locked = ? WHERE iid = ?");
+    stmt.bind_bool(1, locked);
+    stmt.bind(2, iid);
+    ZDB_EXPECT_DONE(stmt, "Zdb::set_locked()", "Zdb::set_locked");
+}
+
+void Zdb::set_deleted(channel_id_t, item_id_t iid, bool deleted)
+{
+    ZdbLock lock(*this);
+    ZdbTransaction transaction(*this);
+    // Only a real change moves the counts: deleting a deleted item twice must not lower them twice.
+    SQLiteStmt stmt(handle_, "UPDATE items SET deleted = ?1 WHERE iid = ?2 AND (deleted <> 0) <> ?1");
+    stmt.bind_bool(1, deleted);
+    stmt.bind(2, iid);
+    ZDB_EXPECT_DONE(stmt, "Zdb::set_deleted()", "Zdb::set_deleted");
+    if (changes() > 0) {
+        // The counts follow the item's own channel, whatever channel the caller named.
+        SQLiteStmt owner(handle_, "SELECT cid FROM items WHERE iid = ?");
+        owner.bind(1, iid);
+        if (owner.next_row()) {
+            channel_id_t item_cid = owner.column_int64(0);
+            owner.finalize();
+            refresh_items_in_channel(item_cid);
+            refresh_channel_folder_counts(item_cid);
+        }
+        adjust_total(deleted ? -1 : 1);
+    }
+    transaction.commit();
+}
+
+void Zdb::retire_items(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "UPDATE items SET new = 0 WHERE cid = ?");
+    stmt.bind(1, cid);
+    ZDB_EXPECT_DONE(stmt, "Zdb::retire_items()", "Zdb::retire_items");
+}
+
+void Zdb::clear_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::clear_channel");
+    ZdbTransaction transaction(*this);
+    SQLiteStmt stmt(handle_, "UPDATE items SET deleted = 1 WHERE cid = ? AND locked = 0");
+    stmt.bind(1, cid);
+    ZDB_EXPECT_DONE(stmt, "Zdb::clear_channel", "Zdb::clear_channel");
+    refresh_items_in_channel(cid);
+    refresh_item_total();
+    refresh_channel_folder_counts(cid);
+    transaction.commit();
+}
+
+void Zdb::clear_folder_tree(folder_id_t fid)
+{
+    ZdbLock lock(*this);
+    folder_ids_t folders;
+    get_folder_tree(fid, folders);
+    // A channel linked into several of the folders is cleared once.
+    channel_ids_t channels;
+    for (folder_id_t folder : folders) {
+        get_channels(folder, channels);
+    }
+    ZdbTransaction transaction(*this);
+    for (channel_id_t cid : channels) {
+        clear_channel(cid);
+    }
+    transaction.commit();
+}
+
+void Zdb::set_all_deleted()
+{
+    ZdbLock lock(*this);
+    // One transaction, so that no other connection sees the items deleted and the counts not yet redone.
+    ZdbTransaction transaction(*this);
+    SQLiteStmt stmt(handle_, "UPDATE items SET deleted = 1 WHERE locked = 0");
+    ZDB_EXPECT_DONE(stmt, "Zdb::set_all_deleted", "Zdb::set_all_deleted");
+    refresh_channel_counts();
+    refresh_item_total();
+    refresh_all_folder_counts();
+    transaction.commit();
+}
+
+void Zdb::purge_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::purge_channel");
+    ZdbChannel channel;
+    get_channel(cid, channel);
+    // 0 and -1 (and any other value that is no time span) mean the default of 30 days.
+    std::int64_t keep = channel.get_keep() > 0 ? channel.get_keep() : default_keep_seconds;
+    // Only deleted rows go, so the counts of undeleted items stay as they are. An item without a time
+    // has no age and stays.
+    SQLiteStmt stmt(handle_, "DELETE FROM items WHERE deleted = 1 AND cid = ? "
+                             "AND (julianday('now')*86400-julianday(time)*86400) > ?");
+    stmt.bind(1, cid);
+    stmt.bind(2, keep);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot delete expired items", "Zdb::purge_channel");
+}
+
+void Zdb::vacuum()
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(handle_, "VACUUM");
+    ZDB_EXPECT_DONE_OR_ROW(stmt, "Zdb::vacuum", "Zdb::vacuum");
+}
