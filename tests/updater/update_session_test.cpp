@@ -1,0 +1,474 @@
+#include "platform/private_profile.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+#include "tests/updater/szdd_encoder.h"
+#include "tests/updater/updater_test_support.h"
+#include "updater/catalogue_ini.h"
+#include "updater/update_session.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace updater {
+namespace {
+
+using zandrel::test::LocalHttpServer;
+using zandrel::test::readFile;
+using zandrel::test::TempDir;
+using zandrel::test::writeFile;
+
+const std::string kOldZandrel = "old zandrel3 program";
+const std::string kOldReadme = "old readme\n";
+const std::string kOldUpdater = "old updater program";
+
+std::string newProgram(const std::string &name)
+{
+    std::string text = "\x7f"
+                       "ELF new " +
+                       name + " ";
+    for (int i = 0; i < 200; ++i)
+        text += "block " + std::to_string(i % 13) + " of " + name + "; ";
+    return text;
+}
+
+// A file as the publisher releases it.
+struct PublishedFile {
+    PublishedFile(std::string name, std::string content, std::string remoteName)
+        : name(std::move(name)), content(std::move(content)), remoteName(std::move(remoteName))
+    {
+    }
+
+    std::string name;
+    std::string content; // the installed bytes
+    std::string remoteName;
+    std::optional<std::string> served;    // what the server sends; by default the SZDD form of content
+    std::optional<std::string> signature; // by default the publisher's signature of what is served
+    bool available = true;                // false: the server answers 404
+    bool truncated = false;               // the server closes the connection halfway
+};
+
+struct PublishedPackage {
+    std::string section;
+    std::string version;
+    std::vector<PublishedFile> files;
+    std::string extraKeys;
+};
+
+using Release = std::vector<PublishedPackage>;
+
+class RecordingObserver : public MUpdateObserver {
+public:
+    void checkProgress(unsigned percent) override { lastCheck = percent; }
+    void installProgress(PhaseKind phase, unsigned percent) override
+    {
+        if (phases.empty() || phases.back() != phase)
+            phases.push_back(phase);
+        if (onInstall)
+            onInstall(phase, percent);
+    }
+
+    unsigned lastCheck = 0;
+    std::vector<PhaseKind> phases;
+    std::function<void(PhaseKind, unsigned)> onInstall;
+};
+
+class UpdateSessionTest : public ::testing::Test {
+public:
+    UpdateSessionTest()
+    {
+        fs::create_directories(root());
+        test::writeFileWithMode(root() / "zandrel3", kOldZandrel, 0755);
+        test::writeFileWithMode(root() / "readme.txt", kOldReadme, 0644);
+        test::writeFileWithMode(root() / "updater", kOldUpdater, 0755);
+        writeLocalCatalogue("3.2.0.0", "1.0.0.0");
+    }
+    ~UpdateSessionTest() override { release_ = true; }
+
+    fs::path root() const { return dir_ / "app"; }
+    fs::path localCatalogue() const { return root() / "updater.ini"; }
+
+    void writeLocalCatalogue(const std::string &coreVersion, const std::string &updaterVersion)
+    {
+        test::writeFileWithMode(localCatalogue(),
+                                "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") +
+                                    "\nRemoteLocation=" + server_.url("/files") +
+                                    "\nPublisherKey=" + signer_.publicKey() +
+                                    "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
+                                    "[Core]\nTitle=Zandrel\nVersion=" +
+                                    coreVersion +
+                                    "\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
+                                    "[Updater]\nTitle=Updater\nVersion=" +
+                                    updaterVersion + "\nNumFiles=1\nFile1=updater\n",
+                                0644);
+    }
+
+    static Release standardRelease()
+    {
+        return {
+            {"Core",
+             "3.3.0.0",
+             {{"zandrel3", newProgram("zandrel3"), "zandrel3_"},
+              {"readme.txt", "new readme\n", "readme.tx_"}},
+             "DescriptionFile=core.txt\n"},
+            {"Updater", "1.1.0.0", {{"updater", newProgram("updater"), "update_"}}, ""},
+        };
+    }
+
+    // Serves the remote catalogue for a release and its files under /files/<section>/<remote name>.
+    void publish(const Release &release, const std::string &rootKeys = "")
+    {
+        std::string catalogue =
+            "[Root]\n" + rootKeys + "NumPackages=" + std::to_string(release.size()) + "\n";
+        for (std::size_t i = 0; i < release.size(); ++i)
+            catalogue += "Package" + std::to_string(i + 1) + "=" + release[i].section + "\n";
+        for (const auto &package : release) {
+            catalogue += "\n[" + package.section + "]\nVersion=" + package.version +
+                         "\nRemoteLocation=" + package.section + "\n" + package.extraKeys +
+                         "NumFiles=" + std::to_string(package.files.size()) + "\n";
+            for (std::size_t k = 0; k < package.files.size(); ++k) {
+                const auto &file = package.files[k];
+                const std::string served = file.served.value_or(test::szddCompress(file.content));
+                const std::string signature = file.signature.value_or(signer_.sign(served));
+                const std::string n = std::to_string(k + 1);
+                catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," +
+                             std::to_string(served.size()) + "\n";
+                if (!signature.empty())
+                    catalogue += "FileSignature" + n + "=" + signature + "\n";
+                const std::string path = "/files/" + package.section + "/" + file.remoteName;
+                if (file.truncated)
+                    test::serveTruncated(server_, path, served.substr(0, served.size() / 2), served.size());
+                else if (file.available)
+                    server_.serve(path, served, "application/octet-stream");
+            }
+        }
+        server_.serve("/updatersrc.ini", catalogue, "text/plain");
+    }
+
+    int fileHits(const Release &release) const
+    {
+        int hits = 0;
+        for (const auto &package : release)
+            for (const auto &file : package.files)
+                hits += server_.hits("/files/" + package.section + "/" + file.remoteName);
+        return hits;
+    }
+
+    UpdateSettings settings() const
+    {
+        UpdateSettings settings;
+        settings.updaterFolder = root();
+        settings.ownExecutable = root() / "updater";
+        settings.limits.timeout = std::chrono::seconds(20);
+        return settings;
+    }
+
+    // Checks, installs what is offered, and returns the outcome.
+    UpdateOutcome runUpdate(UpdateSession &session)
+    {
+        session.runUntilWaiting();
+        if (session.state() == UpdaterState::AwaitUser) {
+            EXPECT_TRUE(session.install());
+            session.runUntilWaiting();
+        }
+        EXPECT_EQ(session.state(), UpdaterState::Finished);
+        return session.outcome();
+    }
+
+    std::string catalogueVersion(const std::string &section) const
+    {
+        return readIniString(localCatalogue(), section, "Version");
+    }
+
+    std::atomic<bool> release_{false};
+    TempDir dir_;
+    LocalHttpServer server_;
+    test::TestSigner signer_;
+    RecordingObserver observer_;
+};
+
+TEST_F(UpdateSessionTest, ReplacesTwoFilesAndItself)
+{
+    const Release release = standardRelease();
+    // The remote catalogue's own idea of the install folder is not followed.
+    const fs::path elsewhere = dir_ / "elsewhere";
+    publish(release, "Location=" + elsewhere.string() + "\nRemoteBOM=http://127.0.0.1:1/other.ini\n");
+    server_.serve("/files/Core/core.txt", "Line one\r\nLine two\n\x1Aignored", "text/plain");
+
+    UpdateSession session(settings(), observer_);
+    session.runUntilWaiting();
+    ASSERT_EQ(session.state(), UpdaterState::AwaitUser) << session.message();
+    EXPECT_EQ(session.packages().updateCount(), 2u);
+    EXPECT_EQ(session.packages().updates().at("Core").description, "Line one\nLine two\n");
+    EXPECT_EQ(observer_.lastCheck, 100u);
+    ASSERT_TRUE(session.install());
+    session.runUntilWaiting();
+
+    EXPECT_EQ(session.outcome(), UpdateOutcome::Updated) << session.message();
+    EXPECT_EQ(session.message(), "");
+    EXPECT_EQ(outcomeText(session.outcome()), "The software was updated successfully.");
+    EXPECT_EQ(readFile(root() / "zandrel3"), newProgram("zandrel3"));
+    EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");
+    EXPECT_EQ(readFile(root() / "updater"), newProgram("updater"));
+    EXPECT_EQ(test::modeOf(root() / "zandrel3"), 0755u) << "the old file's mode is kept";
+    EXPECT_EQ(test::modeOf(root() / "readme.txt"), 0644u);
+    EXPECT_EQ(test::modeOf(root() / "updater"), 0755u);
+    EXPECT_FALSE(fs::exists(root() / "updater.1"));
+    EXPECT_FALSE(fs::exists(root() / "updater.tmp"));
+    EXPECT_FALSE(fs::exists(root() / "updater.bak"));
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_EQ(catalogueVersion("Core"), "3.3.0.0");
+    EXPECT_EQ(catalogueVersion("Updater"), "1.1.0.0");
+    EXPECT_EQ(readIniString(localCatalogue(), "Core", "Title"), "Zandrel");
+    EXPECT_EQ(readIniString(localCatalogue(), "Root", "PublisherKey"), signer_.publicKey());
+    EXPECT_EQ(observer_.phases, (std::vector<PhaseKind>{PhaseDownload, PhaseBackup, PhaseInstall,
+                                                        PhaseCleanTemp, PhaseDeleteBackup, PhaseFinish}));
+    EXPECT_EQ(fileHits(release), 3);
+}
+
+TEST_F(UpdateSessionTest, NewPackageInstallsIntoTheRootFolder)
+{
+    Release release = standardRelease();
+    release[0].version = "3.2.0.0";
+    release[1].version = "1.0.0.0";
+    release.push_back({"Extras",
+                       "0.1",
+                       {{"extra.txt", "extra text", "extra.tx_"}},
+                       "Title=Extras\nLocation=Sub\nDescription=Inline text\nDescriptionFile=extras.txt\n"});
+    publish(release);
+    server_.serve("/files/Extras/extras.txt", "fetched text", "text/plain");
+
+    UpdateSession session(settings(), observer_);
+    session.runUntilWaiting();
+    ASSERT_EQ(session.packages().updateCount(), 1u);
+    EXPECT_EQ(session.packages().updates().at("Extras").description, "Inline text")
+        << "a package that is not installed keeps its own description";
+    EXPECT_EQ(runUpdate(session), UpdateOutcome::Updated) << session.message();
+
+    EXPECT_EQ(readFile(root() / "extra.txt"), "extra text");
+    EXPECT_EQ(test::modeOf(root() / "extra.txt"), 0644u);
+    EXPECT_FALSE(fs::exists(root() / "Sub"));
+    EXPECT_EQ(zandrel::platform::getProfileKeys("Extras", localCatalogue()),
+              (std::vector<std::string>{"Version", "NumFiles", "File1"}));
+    EXPECT_EQ(readIniString(localCatalogue(), "Root", "NumPackages"), "3");
+    EXPECT_EQ(readFile(root() / "zandrel3"), kOldZandrel);
+}
+
+// Runs that end at the check: nothing may change.
+struct CheckEnd {
+    const char *name;
+    std::function<void(UpdateSessionTest &)> arrange;
+    UpdateOutcome outcome;
+    const char *message;
+};
+
+void PrintTo(const CheckEnd &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpdateSessionCheckEnd : public UpdateSessionTest, public ::testing::WithParamInterface<CheckEnd> {};
+
+TEST_P(UpdateSessionCheckEnd, ChangesNothing)
+{
+    GetParam().arrange(*this);
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+    UpdateSession session(settings(), observer_);
+    session.runUntilWaiting();
+    EXPECT_EQ(session.state(), UpdaterState::Finished);
+    EXPECT_EQ(session.outcome(), GetParam().outcome) << session.message();
+    EXPECT_NE(session.message().find(GetParam().message), std::string::npos) << session.message();
+    EXPECT_EQ(test::snapshotFolder(root()), before);
+    EXPECT_TRUE(observer_.phases.empty()) << "no installation began";
+}
+
+const CheckEnd kCheckEnds[] = {
+    {"nothing_newer",
+     [](UpdateSessionTest &t) {
+         Release release = UpdateSessionTest::standardRelease();
+         release[0].version = "3.2";
+         release[1].version = "0.9"; // older than the installed one: not offered either
+         t.publish(release);
+     },
+     UpdateOutcome::NoUpdates, ""},
+    {"local_catalogue_missing", [](UpdateSessionTest &t) { fs::remove(t.localCatalogue()); },
+     UpdateOutcome::NoLocalCatalogue, "updater.ini"},
+    {"remote_catalogue_missing", [](UpdateSessionTest &) {}, UpdateOutcome::RemoteCatalogueNotFound,
+     "HTTP status 404"},
+    {"remote_catalogue_unreadable",
+     [](UpdateSessionTest &t) {
+         t.server_.serve("/updatersrc.ini", "[Root]\nNumPackages=2\nPackage1=Core\n[Core]\nVersion=9\n",
+                         "text/plain");
+     },
+     UpdateOutcome::RemoteCatalogueNotFound, "Package2"},
+    {"remote_catalogue_too_large",
+     [](UpdateSessionTest &t) {
+         t.server_.serve("/updatersrc.ini", "[Root]\n" + std::string(2 << 20, ';'), "text/plain");
+     },
+     UpdateOutcome::RemoteCatalogueNotFound, "larger than"},
+    {"no_publisher_key",
+     [](UpdateSessionTest &t) {
+         zandrel::platform::deleteProfileKey("Root", "PublisherKey", t.localCatalogue());
+         t.publish(UpdateSessionTest::standardRelease());
+     },
+     UpdateOutcome::CatalogueRefused, "publisher key"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CheckEnd, UpdateSessionCheckEnd, ::testing::ValuesIn(kCheckEnds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(UpdateSessionTest, QuitWhileTheUpdatesAreOfferedChangesNothing)
+{
+    publish(standardRelease());
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+    UpdateSession session(settings(), observer_);
+    session.runUntilWaiting();
+    ASSERT_EQ(session.state(), UpdaterState::AwaitUser);
+    EXPECT_TRUE(fs::exists(root() / "updater.tmp" / "updatersrc.ini"));
+    EXPECT_TRUE(session.cancel()) << "the window may close";
+    EXPECT_EQ(session.outcome(), UpdateOutcome::Cancelled);
+    EXPECT_EQ(test::snapshotFolder(root()), before);
+}
+
+TEST_F(UpdateSessionTest, StopDuringATransferInstallsNothing)
+{
+    Release release = standardRelease();
+    release[0].files[0].available = false;
+    publish(release);
+    // The first file arrives in part, then the server stalls until the test ends.
+    test::serveStalled(server_, "/files/Core/zandrel3_", "SZDD", release_);
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+
+    UpdateSession session(settings(), observer_);
+    bool stopped = false;
+    observer_.onInstall = [&](PhaseKind phase, unsigned) {
+        if (phase == PhaseDownload && !stopped && server_.hits("/files/Core/zandrel3_") > 0) {
+            stopped = true;
+            EXPECT_FALSE(session.cancel()) << "the run goes on to clean up";
+        }
+    };
+    EXPECT_EQ(runUpdate(session), UpdateOutcome::Failed) << session.message();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(outcomeText(session.outcome()), "Software update failed.");
+    EXPECT_EQ(test::snapshotFolder(root()), before);
+    EXPECT_EQ(catalogueVersion("Core"), "3.2.0.0");
+}
+
+// A release the updater must not install, whatever goes wrong: the install folder, the local catalogue
+// included, must be exactly as before.
+struct RefusedRelease {
+    const char *name;
+    std::function<void(Release &, const fs::path &root, const test::TestSigner &signer)> spoil;
+    UpdateOutcome outcome;
+    const char *message;
+    bool downloads;                  // whether package files may be fetched at all
+    bool replacesFirst;              // whether zandrel3 is replaced (and put back) before the failure
+    std::uint64_t fileSizeLimit = 0; // when set, writing a larger file fails
+};
+
+void PrintTo(const RefusedRelease &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpdateSessionFailure : public UpdateSessionTest,
+                             public ::testing::WithParamInterface<RefusedRelease> {};
+
+TEST_P(UpdateSessionFailure, LeavesTheInstallFolderAsItWas)
+{
+    const RefusedRelease &c = GetParam();
+    Release release = standardRelease();
+    c.spoil(release, root(), signer_);
+    publish(release);
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+
+    bool sawNewZandrel = false;
+    observer_.onInstall = [&](PhaseKind phase, unsigned) {
+        if (phase == PhaseInstall && readFile(root() / "zandrel3") == newProgram("zandrel3"))
+            sawNewZandrel = true;
+    };
+    UpdateSession session(settings(), observer_);
+    {
+        std::optional<test::FileSizeLimit> limit;
+        if (c.fileSizeLimit)
+            limit.emplace(c.fileSizeLimit);
+        EXPECT_EQ(runUpdate(session), c.outcome) << session.message();
+    }
+    EXPECT_NE(session.message().find(c.message), std::string::npos) << session.message();
+
+    const test::FolderSnapshot after = test::snapshotFolder(root());
+    EXPECT_EQ(after, before) << "before:\n" << test::describe(before) << "after:\n" << test::describe(after);
+    EXPECT_EQ(sawNewZandrel, c.replacesFirst);
+    if (!c.downloads) {
+        EXPECT_EQ(fileHits(release), 0);
+    }
+}
+
+PublishedFile &readme(Release &release)
+{
+    return release[0].files[1];
+}
+
+const RefusedRelease kRefusedReleases[] = {
+    {"bad_signature",
+     [](Release &r, const fs::path &, const test::TestSigner &s) { readme(r).signature = s.sign("x"); },
+     UpdateOutcome::Failed, "valid signature", true, false},
+    {"signature_by_another_key",
+     [](Release &r, const fs::path &, const test::TestSigner &) {
+         readme(r).signature = test::TestSigner().sign(test::szddCompress("new readme\n"));
+     },
+     UpdateOutcome::Failed, "valid signature", true, false},
+    {"missing_signature",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).signature = ""; },
+     UpdateOutcome::CatalogueRefused, "no valid signature", false, false},
+    {"file_not_found",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).available = false; },
+     UpdateOutcome::Failed, "HTTP status 404", true, false},
+    {"truncated_download",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).truncated = true; },
+     UpdateOutcome::Failed, "could not be downloaded", true, false},
+    {"hostile_parent_name",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).name = "../x"; },
+     UpdateOutcome::CatalogueRefused, "not allowed", false, false},
+    {"hostile_absolute_name",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).name = "/etc/x"; },
+     UpdateOutcome::CatalogueRefused, "not allowed", false, false},
+    {"damaged_signed_data",
+     [](Release &r, const fs::path &, const test::TestSigner &) {
+         const std::string packed = test::szddCompress("new readme\n");
+         readme(r).served = packed.substr(0, packed.size() - 3);
+     },
+     UpdateOutcome::Failed, "readme.txt' could not be installed", true, true},
+    {"target_folder_missing_mid_install",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).name = "nosuch/readme.txt"; },
+     UpdateOutcome::Failed, "could not be installed", true, true},
+    {"write_fails_mid_install",
+     [](Release &r, const fs::path &, const test::TestSigner &) {
+         // Packs small, but expands past the limit the test sets.
+         readme(r).content = std::string(200000, 'r');
+     },
+     UpdateOutcome::Failed, "readme.txt' could not be installed", true, true, 100000},
+    {"not_lz_compressed",
+     [](Release &r, const fs::path &, const test::TestSigner &) { readme(r).remoteName = "readme.new"; },
+     UpdateOutcome::Failed, "compression is not supported", true, true},
+    {"own_new_copy_cannot_be_written",
+     [](Release &, const fs::path &root, const test::TestSigner &) {
+         writeFile(root / "updater.1" / "blocker", "x");
+     },
+     UpdateOutcome::Failed, "/updater' could not be installed", true, true},
+    {"existing_file_cannot_be_backed_up",
+     [](Release &, const fs::path &root, const test::TestSigner &) {
+         fs::remove(root / "readme.txt");
+         fs::create_directories(root / "readme.txt");
+     },
+     UpdateOutcome::Failed, "could not be backed up", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(RefusedRelease, UpdateSessionFailure, ::testing::ValuesIn(kRefusedReleases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace updater

@@ -1,0 +1,213 @@
+#include "updater/package_list.h"
+
+#include "updater/catalogue_ini.h"
+
+#include "platform/private_profile.h"
+
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace updater {
+namespace {
+
+// A catalogue name as a relative path; catalogues written on Windows separate folders with "\".
+fs::path localPath(std::string name)
+{
+    for (char &c : name) {
+        if (c == '\\')
+            c = '/';
+    }
+    return fs::path(name);
+}
+
+// True when the name stays inside the folder it is relative to: not empty, not absolute, no ".." part,
+// and naming a file rather than the folder itself.
+bool isContainedName(const std::string &name)
+{
+    const fs::path path = localPath(name);
+    if (path.empty() || path.has_root_path())
+        return false;
+    for (const auto &part : path) {
+        if (part == "..")
+            return false;
+    }
+    const fs::path normal = path.lexically_normal();
+    return !normal.empty() && normal != "." && !normal.filename().empty() && normal.filename() != ".";
+}
+
+std::string quoted(const std::string &text)
+{
+    return "'" + text + "'";
+}
+
+} // namespace
+
+void PackageList::loadLocal(const fs::path &path)
+{
+    listPath_ = path;
+    updaterFolder_ = path.parent_path();
+    loadCatalogue(path, local_, Side::Local);
+    if (tempFolder_.empty())
+        tempFolder_ = updaterFolder_ / "updater.tmp";
+    if (rootLocation_.empty())
+        rootLocation_ = updaterFolder_;
+}
+
+void PackageList::loadRemote(const fs::path &path)
+{
+    loadCatalogue(path, remote_, Side::Remote);
+}
+
+std::size_t PackageList::loadCatalogue(const fs::path &path, PackageMap &packages, Side side)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        throw Package::Exception(path.string(), Package::Exception::NotFound);
+    packages.clear();
+
+    readIniInt(path, "Root", "Version", 1);
+    if (side == Side::Local) {
+        if (auto location = readIniString(path, "Root", "Location", 512); !location.empty()) {
+            rootLocation_ = updaterFolder_ / localPath(location);
+            tempFolder_ = rootLocation_ / "updater.tmp";
+        }
+        if (auto url = readIniString(path, "Root", "RemoteBOM", 512); !url.empty())
+            remoteCatalogueUrl_ = url;
+        publisherKey_ = PublisherKey::fromBase64(readIniString(path, "Root", "PublisherKey", 512));
+    }
+    if (auto url = readIniString(path, "Root", "RemoteLocation", 512); !url.empty())
+        rootRemoteLocation_ = url;
+
+    const int count = readIniInt(path, "Root", "NumPackages", 0);
+    for (int i = 1; i <= count; ++i) {
+        Package package(path, i);
+        packages.try_emplace(package.section, std::move(package));
+    }
+    return count > 0 ? std::size_t(count) : 0;
+}
+
+void PackageList::findUpdates()
+{
+    updates_.clear();
+    for (const auto &[section, remote] : remote_) {
+        auto local = local_.find(section);
+        if (local == local_.end()) {
+            // A new package goes into the root folder, whatever its own Location says.
+            Package update = remote;
+            update.location.clear();
+            updates_.emplace(section, std::move(update));
+        } else if (local->second < remote) {
+            Package update = remote;
+            // Where an installed package lives is the local catalogue's business.
+            update.location = local->second.location;
+            update.fillEmptyFrom(local->second);
+            updates_.emplace(section, std::move(update));
+        }
+    }
+}
+
+void PackageList::checkUpdates() const
+{
+    using Exception = Package::Exception;
+    if (!updates_.empty() && !publisherKey_)
+        throw Exception("No valid publisher key (PublisherKey) is set in the local list of software, so no "
+                        "update can be checked.",
+                        Exception::CatalogueRefused);
+    std::set<fs::path> targets;
+    std::set<fs::path> downloads;
+    for (const auto &[section, package] : updates_) {
+        for (const auto &file : package.files) {
+            if (!isContainedName(file.name) ||
+                (!file.remoteName.empty() && !isContainedName(file.remoteName)))
+                throw Exception(
+                    "The package " + quoted(section) + " names the file " +
+                        quoted(file.name + "," + file.remoteName) +
+                        ", which is not allowed: file names must be relative and must not contain "
+                        "\"..\".",
+                    Exception::CatalogueRefused);
+            if (!targets.insert(targetPath(package, file).lexically_normal()).second)
+                throw Exception("The file " + quoted(file.name) + " of the package " + quoted(section) +
+                                    " is listed more than once.",
+                                Exception::CatalogueRefused);
+            if (!file.remoteName.empty() && !downloads.insert(tempFilePath(file).lexically_normal()).second)
+                throw Exception("The download " + quoted(file.remoteName) + " of the package " +
+                                    quoted(section) + " is listed more than once.",
+                                Exception::CatalogueRefused);
+            if (file.signature.empty() || !isWellFormedSignature(file.signature))
+                throw Exception("The file " + quoted(file.name) + " of the package " + quoted(section) +
+                                    " has no valid signature.",
+                                Exception::CatalogueRefused);
+        }
+    }
+}
+
+bool PackageList::save() const
+{
+    PackageMap written;
+    for (const auto &[section, package] : updates_) {
+        if (package.updated)
+            written.emplace(section, package);
+    }
+    for (const auto &[section, package] : local_)
+        written.try_emplace(section, package);
+
+    // One rewrite of the file: a crash leaves the old catalogue or the new one, never a mixture.
+    zandrel::platform::ProfileWriteBatch batch(listPath_);
+    batch.writeInt("Root", "NumPackages", static_cast<long long>(written.size()));
+    long long index = 1;
+    for (const auto &[section, package] : written) {
+        batch.write("Root", numberedKey("Package", index++), section);
+        package.save(batch);
+    }
+    return batch.commit();
+}
+
+std::uint32_t PackageList::totalUpdateBytes() const
+{
+    std::uint32_t total = 0;
+    for (const auto &[section, package] : updates_)
+        total += package.totalSize();
+    return total;
+}
+
+std::size_t PackageList::totalUpdateFiles() const
+{
+    std::size_t total = 0;
+    for (const auto &[section, package] : updates_)
+        total += package.fileCount();
+    return total;
+}
+
+fs::path PackageList::tempFilePath(const FileEntry &file) const
+{
+    return tempFolder_ / localPath(file.remoteName);
+}
+
+std::string PackageList::fileUrl(const Package &package, const FileEntry &file) const
+{
+    const std::string base = package.remoteLocation.find("://") != std::string::npos
+                                 ? package.remoteLocation
+                                 : rootRemoteLocation_ + "/" + package.remoteLocation;
+    return base + "/" + file.remoteName;
+}
+
+fs::path PackageList::targetPath(const Package &package, const FileEntry &file) const
+{
+    // An absolute Location is used as it is; operator/ keeps an absolute right-hand side.
+    const fs::path folder =
+        package.location.empty() ? rootLocation_ : rootLocation_ / localPath(package.location);
+    return folder / localPath(file.name);
+}
+
+std::string PackageList::descriptionUrl(const Package &package) const
+{
+    if (package.descriptionFile.find("://") != std::string::npos)
+        return package.descriptionFile;
+    std::string url = rootRemoteLocation_ + "/";
+    if (!package.remoteLocation.empty())
+        url += package.remoteLocation + "/";
+    return url + package.descriptionFile;
+}
+
+} // namespace updater

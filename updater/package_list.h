@@ -1,0 +1,77 @@
+#pragma once
+#include "updater/package.h"
+#include "updater/package_signature.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace updater {
+
+// The updater's model: the local catalogue (what is installed), the remote one (what the publisher
+// offers), the packages to install, and the folders and base addresses every path and URL is made from.
+//
+// Only the local catalogue decides where files go and where the remote catalogue comes from: a remote
+// catalogue's [Root] Location and RemoteBOM, and the Location of its packages, are not used, and the
+// publisher's key is read from the local catalogue alone.
+class PackageList {
+public:
+    // Ordered by section name; every walk (downloads, backup, install, clean-up, saving) uses this order.
+    using PackageMap = std::map<std::string, Package>;
+
+    // Loads the local catalogue ("updater.ini" in the updater's folder, which is the catalogue's folder).
+    // Throws Package::Exception(path, NotFound) when it does not exist.
+    void loadLocal(const std::filesystem::path &path);
+    // Loads the remote catalogue (the downloaded copy).
+    void loadRemote(const std::filesystem::path &path);
+    // Collects the remote packages that are new or newer than the local ones.
+    void findUpdates();
+    // Throws Package::Exception(CatalogueRefused) when the updates name a file outside its install folder
+    // (an absolute name or one with a ".." part), name a target or a download twice, or lack a
+    // well-formed signature, or when the local catalogue holds no valid publisher key. Run before anything
+    // is downloaded.
+    void checkUpdates() const;
+    // Writes the updated packages and the other local packages into the local catalogue.
+    bool save() const;
+
+    std::size_t updateCount() const { return updates_.size(); }
+    std::uint32_t totalUpdateBytes() const;
+    std::size_t totalUpdateFiles() const;
+
+    const std::string &remoteCatalogueUrl() const { return remoteCatalogueUrl_; }
+    const std::filesystem::path &listPath() const { return listPath_; }
+    const std::filesystem::path &tempFolder() const { return tempFolder_; }
+    const std::filesystem::path &rootLocation() const { return rootLocation_; }
+    const std::string &rootRemoteLocation() const { return rootRemoteLocation_; }
+    std::filesystem::path backupFolder() const { return rootLocation_ / "updater.bak"; }
+    std::filesystem::path remoteCatalogueCopy() const { return tempFolder_ / "updatersrc.ini"; }
+    const std::optional<PublisherKey> &publisherKey() const { return publisherKey_; }
+
+    std::filesystem::path tempFilePath(const FileEntry &file) const;
+    std::string fileUrl(const Package &package, const FileEntry &file) const;
+    std::filesystem::path targetPath(const Package &package, const FileEntry &file) const;
+    std::string descriptionUrl(const Package &package) const;
+
+    const PackageMap &localPackages() const { return local_; }
+    const PackageMap &remotePackages() const { return remote_; }
+    PackageMap &updates() { return updates_; }
+    const PackageMap &updates() const { return updates_; }
+
+private:
+    enum class Side { Local, Remote };
+    std::size_t loadCatalogue(const std::filesystem::path &path, PackageMap &packages, Side side);
+
+    std::filesystem::path listPath_;
+    std::filesystem::path updaterFolder_;
+    std::string remoteCatalogueUrl_;
+    std::filesystem::path tempFolder_;
+    std::filesystem::path rootLocation_;
+    std::string rootRemoteLocation_;
+    std::optional<PublisherKey> publisherKey_;
+    PackageMap local_;
+    PackageMap remote_;
+    PackageMap updates_;
+};
+
+} // namespace updater

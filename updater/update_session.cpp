@@ -1,0 +1,471 @@
+#include "updater/update_session.h"
+
+#include "updater/description_text.h"
+#include "updater/file_expander.h"
+#include "updater/file_utils.h"
+#include "updater/package_downloader.h"
+
+#include <chrono>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace updater {
+namespace {
+
+using Exception = Package::Exception;
+
+constexpr std::uint64_t kCatalogueMaxBytes = 1u << 20;
+constexpr std::uint64_t kDescriptionMaxBytes = 256u << 10;
+
+std::string quoted(const std::string &text)
+{
+    return "'" + text + "'";
+}
+
+// Clears a flag when the scope ends, however it ends.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool &flag) : flag_(flag) { flag_ = true; }
+    ~BusyGuard() { flag_ = false; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    bool &flag_;
+};
+
+bool isCheckState(UpdaterState state)
+{
+    return state >= UpdaterState::FetchCatalogue && state <= UpdaterState::AwaitUser;
+}
+
+} // namespace
+
+std::string outcomeText(UpdateOutcome outcome)
+{
+    switch (outcome) {
+    case UpdateOutcome::NoLocalCatalogue:
+        return "Local list of software not found.";
+    case UpdateOutcome::RemoteCatalogueNotFound:
+        return "Remote Bill of Materials not found.";
+    case UpdateOutcome::NoUpdates:
+        return "No updates found.";
+    case UpdateOutcome::Updated:
+        return "The software was updated successfully.";
+    case UpdateOutcome::PartlyUpdated:
+        return "Some of the software failed to update.";
+    case UpdateOutcome::Failed:
+        return "Software update failed.";
+    case UpdateOutcome::Pending:
+    case UpdateOutcome::CatalogueRefused:
+    case UpdateOutcome::Cancelled:
+        break;
+    }
+    return {};
+}
+
+UpdateSettings UpdateSettings::forRunningProgram()
+{
+    UpdateSettings settings;
+    settings.ownExecutable = fs::read_symlink("/proc/self/exe");
+    settings.updaterFolder = settings.ownExecutable.parent_path();
+    return settings;
+}
+
+UpdateSession::UpdateSession(UpdateSettings settings, MUpdateObserver &observer)
+    : settings_(std::move(settings)), observer_(observer), installer_(list_, settings_.ownExecutable)
+{
+}
+
+UpdateSession::~UpdateSession() = default;
+
+HttpTransfer &UpdateSession::transfer()
+{
+    if (!transfer_)
+        transfer_ = std::make_unique<HttpTransfer>();
+    return *transfer_;
+}
+
+void UpdateSession::tick()
+{
+    if (busy_ || state_ == UpdaterState::Finished)
+        return;
+    {
+        BusyGuard guard(busy_);
+        try {
+            runState();
+        } catch (const Exception &error) {
+            handleError(error.code(), error.text());
+        } catch (const FileExpanderException &error) {
+            handleError(-1, "The file " + quoted(installer_.currentTarget().string()) +
+                                " could not be installed: " + error.what() + ".");
+        } catch (const std::exception &error) {
+            handleError(-1, error.what());
+        }
+    }
+    // A Quit pressed while a check step ran (from a progress call) takes effect now.
+    if (cancel_ && state_ != UpdaterState::Finished && isCheckState(state_))
+        endCheck(UpdateOutcome::Cancelled);
+}
+
+void UpdateSession::runState()
+{
+    switch (state_) {
+    case UpdaterState::StartCheck:
+        list_.loadLocal(settings_.updaterFolder / "updater.ini");
+        checkProgress_.clear();
+        for (auto kind : {PhaseDownload, PhaseBackup, PhaseInstall, PhaseCleanTemp})
+            checkProgress_.addPhase(1, kind);
+        checkProgress_.addPhase(static_cast<std::uint32_t>(list_.localPackages().size()), PhaseDeleteBackup);
+        observer_.checkProgress(checkProgress_.percent());
+        state_ = UpdaterState::FetchCatalogue;
+        break;
+    case UpdaterState::FetchCatalogue:
+        checkStep();
+        fetchCatalogue();
+        state_ = UpdaterState::LoadCatalogue;
+        break;
+    case UpdaterState::LoadCatalogue:
+        checkStep();
+        list_.loadRemote(list_.remoteCatalogueCopy());
+        state_ = UpdaterState::Compare;
+        break;
+    case UpdaterState::Compare:
+        checkStep();
+        list_.findUpdates();
+        list_.checkUpdates();
+        state_ = UpdaterState::PresentUpdates;
+        break;
+    case UpdaterState::PresentUpdates:
+        checkStep();
+        fetchDescriptions();
+        if (list_.updateCount() == 0)
+            endCheck(UpdateOutcome::NoUpdates);
+        else
+            state_ = UpdaterState::AwaitUser;
+        break;
+    case UpdaterState::AwaitUser:
+        break;
+    case UpdaterState::Download:
+        downloadTick();
+        break;
+    case UpdaterState::Backup:
+        advance();
+        installer_.backupFiles(*this);
+        state_ = cancel_ ? UpdaterState::Restore : UpdaterState::Install;
+        break;
+    case UpdaterState::Install:
+        advance();
+        installer_.installFiles(*this);
+        state_ = cancel_ ? UpdaterState::Restore : UpdaterState::CleanTemp;
+        break;
+    case UpdaterState::Restore:
+        installProgress_.completePhase();
+        if (!installer_.restoreBackup()) {
+            std::string files;
+            for (const auto &file : installer_.unrestoredFiles())
+                files += "\n" + file.string();
+            setMessage("These files could not be put back; their old versions are kept in " +
+                       quoted(list_.backupFolder().string()) + ":" + files);
+        }
+        state_ = UpdaterState::CleanTemp;
+        break;
+    case UpdaterState::CleanTemp:
+        advance();
+        installer_.cleanTemp(*this);
+        state_ = UpdaterState::DeleteBackup;
+        break;
+    case UpdaterState::DeleteBackup:
+        advance();
+        installer_.deleteBackup(*this);
+        state_ = UpdaterState::SaveList;
+        break;
+    case UpdaterState::SaveList:
+        advance();
+        saveList();
+        finish();
+        break;
+    case UpdaterState::Finished:
+        break;
+    }
+}
+
+void UpdateSession::handleError(int code, const std::string &text)
+{
+    switch (state_) {
+    case UpdaterState::StartCheck:
+        setMessage(outcomeText(UpdateOutcome::NoLocalCatalogue) + " " + text);
+        outcome_ = UpdateOutcome::NoLocalCatalogue;
+        state_ = UpdaterState::Finished;
+        break;
+    case UpdaterState::FetchCatalogue:
+    case UpdaterState::LoadCatalogue:
+        setMessage(code == Exception::FolderNotPrepared
+                       ? "The folder " + quoted(text) + " could not be prepared."
+                       : text);
+        endCheck(UpdateOutcome::RemoteCatalogueNotFound);
+        break;
+    case UpdaterState::Compare:
+    case UpdaterState::PresentUpdates:
+    case UpdaterState::AwaitUser:
+        setMessage(text);
+        endCheck(code == Exception::CatalogueRefused ? UpdateOutcome::CatalogueRefused
+                                                     : UpdateOutcome::Failed);
+        break;
+    case UpdaterState::Download:
+        setMessage(text);
+        cancel_ = true;
+        downloader_.reset();
+        state_ = UpdaterState::CleanTemp;
+        break;
+    case UpdaterState::Backup:
+    case UpdaterState::Install:
+        if (code == Exception::NotFound)
+            setMessage("The downloaded file " + quoted(text) + " is missing.");
+        else if (code == Exception::BackupFailed)
+            setMessage("The file " + quoted(text) + " could not be backed up, so nothing was changed.");
+        else
+            setMessage(text);
+        cancel_ = true;
+        state_ = UpdaterState::Restore;
+        break;
+    case UpdaterState::Restore:
+    case UpdaterState::CleanTemp:
+    case UpdaterState::DeleteBackup:
+        setMessage(text);
+        state_ = UpdaterState(static_cast<std::int32_t>(state_) + 1);
+        break;
+    case UpdaterState::SaveList:
+        setMessage(text);
+        finish();
+        break;
+    case UpdaterState::Finished:
+        break;
+    }
+}
+
+void UpdateSession::fetchCatalogue()
+{
+    if (!prepareDirectory(list_.tempFolder()))
+        throw Exception(list_.tempFolder().string(), Exception::FolderNotPrepared);
+    if (!prepareDirectory(list_.backupFolder()))
+        throw Exception(list_.backupFolder().string(), Exception::FolderNotPrepared);
+    TransferLimits limits = settings_.limits;
+    limits.maxBytes = std::min(limits.maxBytes, kCatalogueMaxBytes);
+    const std::string &url = list_.remoteCatalogueUrl();
+    const TransferResult result = downloadToFile(transfer(), url, list_.remoteCatalogueCopy(), limits,
+                                                 [this] { return bool(cancel_); });
+    if (!result.ok())
+        throw Exception("The list of updates " + quoted(url) + " could not be fetched: " + result.error + ".",
+                        Exception::NotFound);
+}
+
+void UpdateSession::fetchDescriptions()
+{
+    for (const auto &[section, local] : list_.localPackages()) {
+        auto update = list_.updates().find(section);
+        if (update != list_.updates().end())
+            fetchDescription(update->second);
+        checkStep();
+    }
+}
+
+void UpdateSession::fetchDescription(Package &package)
+{
+    const std::string url = list_.descriptionUrl(package);
+    const auto slash = url.rfind('/');
+    if (url.empty() || slash == std::string::npos || slash + 1 == url.size())
+        return;
+    TransferLimits limits = settings_.limits;
+    limits.maxBytes = std::min(limits.maxBytes, kDescriptionMaxBytes);
+    std::string body;
+    // A description that cannot be fetched leaves the catalogue's own text.
+    if (downloadToString(transfer(), url, body, limits, [this] { return bool(cancel_); }).ok())
+        package.description = descriptionText(body);
+}
+
+bool UpdateSession::install()
+{
+    if (state_ != UpdaterState::AwaitUser || list_.updateCount() == 0)
+        return false;
+    const auto files = static_cast<std::uint32_t>(list_.totalUpdateFiles());
+    installProgress_.clear();
+    installProgress_.addPhase(list_.totalUpdateBytes(), PhaseDownload);
+    installProgress_.addPhase(files, PhaseBackup);
+    installProgress_.addPhase(files, PhaseInstall);
+    installProgress_.addPhase(files + 2, PhaseCleanTemp);
+    installProgress_.addPhase(files + 1, PhaseDeleteBackup);
+    installProgress_.addPhase(1, PhaseFinish);
+    reportInstall();
+    state_ = UpdaterState::Download;
+    return true;
+}
+
+void UpdateSession::downloadTick()
+{
+    if (!downloader_) {
+        downloader_ = std::make_unique<PackageDownloader>(list_, settings_.limits);
+        downloader_->start();
+        return;
+    }
+    if (downloader_->isDone()) {
+        const bool failed = downloader_->hasFailed();
+        const std::string failure = downloader_->failure();
+        downloader_.reset();
+        if (failed) {
+            // Nothing is installed from a run whose downloads did not all arrive intact.
+            setMessage(failure);
+            if (!cancel_) {
+                cancel_ = true;
+                installProgress_.nextPhase();
+                installProgress_.nextPhase();
+            }
+            state_ = UpdaterState::CleanTemp;
+        } else {
+            state_ = cancel_ ? UpdaterState::CleanTemp : UpdaterState::Backup;
+        }
+        return;
+    }
+    if (downloader_->hasFailed()) {
+        downloader_->cancel();
+        return;
+    }
+    installProgress_.setDone(downloader_->bytesReceived());
+    reportInstall();
+}
+
+bool UpdateSession::cancel()
+{
+    switch (state_) {
+    case UpdaterState::StartCheck:
+        cancel_ = true;
+        if (busy_)
+            return false;
+        outcome_ = UpdateOutcome::Cancelled;
+        state_ = UpdaterState::Finished;
+        return true;
+    case UpdaterState::FetchCatalogue:
+    case UpdaterState::LoadCatalogue:
+    case UpdaterState::Compare:
+    case UpdaterState::PresentUpdates:
+    case UpdaterState::AwaitUser:
+        cancel_ = true;
+        if (busy_)
+            return false;
+        endCheck(UpdateOutcome::Cancelled);
+        return true;
+    case UpdaterState::Download:
+        if (!cancel_) {
+            cancel_ = true;
+            if (downloader_)
+                downloader_->cancel();
+            installProgress_.nextPhase();
+            installProgress_.nextPhase();
+            reportInstall();
+        }
+        return false;
+    case UpdaterState::Backup:
+    case UpdaterState::Install:
+        cancel_ = true;
+        return false;
+    case UpdaterState::Restore:
+    case UpdaterState::CleanTemp:
+    case UpdaterState::DeleteBackup:
+    case UpdaterState::SaveList:
+        return false;
+    case UpdaterState::Finished:
+        return true;
+    }
+    return false;
+}
+
+void UpdateSession::runUntilWaiting()
+{
+    while (state_ != UpdaterState::AwaitUser && state_ != UpdaterState::Finished) {
+        tick();
+        if (state_ == UpdaterState::Download && downloader_ && !downloader_->isDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void UpdateSession::saveList()
+{
+    if (cancel_)
+        return;
+    if (const auto &self = installer_.selfUpdate(); self && !self->apply()) {
+        list_.updates()[self->package()].updated = false;
+        setMessage("The new updater could not be put in place of " + quoted(self->executable().string()) +
+                   ".");
+    }
+    if (!list_.save())
+        setMessage("The local list of software " + quoted(list_.listPath().string()) +
+                   " could not be written.");
+    step();
+}
+
+void UpdateSession::finish()
+{
+    state_ = UpdaterState::Finished;
+    if (outcome_ != UpdateOutcome::Pending)
+        return;
+    std::size_t updated = 0;
+    for (const auto &[section, package] : list_.updates())
+        updated += package.updated ? 1 : 0;
+    if (updated > 0 && updated == list_.updateCount() && !cancel_)
+        outcome_ = UpdateOutcome::Updated;
+    else if (updated == 0)
+        outcome_ = UpdateOutcome::Failed;
+    else
+        outcome_ = UpdateOutcome::PartlyUpdated;
+}
+
+void UpdateSession::endCheck(UpdateOutcome outcome)
+{
+    if (!list_.tempFolder().empty()) {
+        installer_.cleanTemp(*this);
+        installer_.deleteBackup(*this);
+    }
+    outcome_ = outcome;
+    state_ = UpdaterState::Finished;
+}
+
+void UpdateSession::checkStep()
+{
+    checkProgress_.step();
+    observer_.checkProgress(checkProgress_.percent());
+}
+
+void UpdateSession::advance()
+{
+    installProgress_.nextPhase();
+    reportInstall();
+}
+
+void UpdateSession::reportInstall()
+{
+    if (installProgress_.phaseCount() == 0)
+        return;
+    observer_.installProgress(installProgress_.currentKind(), installProgress_.percent());
+}
+
+void UpdateSession::step()
+{
+    installProgress_.step();
+    reportInstall();
+}
+
+bool UpdateSession::retryLockedFile(const std::string &package, const fs::path &target)
+{
+    return observer_.retryLockedFile(package, target);
+}
+
+void UpdateSession::setMessage(const std::string &text)
+{
+    if (message_.empty())
+        message_ = text;
+    else if (!text.empty())
+        message_ += "\n" + text;
+}
+
+} // namespace updater
