@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the headless tests, the display tests under
-# Xvfb, then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order.
+# Xvfb, then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order,
+# and finally each fuzz target briefly (scripts/fuzz.sh).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -24,5 +25,8 @@ export GTEST_SHUFFLE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$ASAN_DIR" && ctest --output-on-failure -LE gui -j "$jobs") || status=1
+
+# The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.
+"$ROOT_DIR/scripts/fuzz.sh" || status=1
 
 exit $status

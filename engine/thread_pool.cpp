@@ -1,0 +1,190 @@
+#include "engine/thread_pool.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace zandrel {
+
+// Everything the workers touch. Each worker holds a reference of its own, so a worker that is still busy
+// when the pool is gone works on live data and finishes harmlessly.
+struct ThreadPool::State {
+    mutable std::mutex mutex;
+    std::condition_variable workAvailable; // a job was queued, or the pool is stopping
+    std::condition_variable workerEnded;
+    std::deque<std::shared_ptr<JobBase>> pending;
+    std::map<std::uint32_t, std::shared_ptr<JobBase>> jobs; // queued and running
+    std::uint32_t nextId = 0;
+    const std::shared_ptr<platform::ManualResetEvent> cancel = std::make_shared<platform::ManualResetEvent>();
+    platform::PostTarget notifyTarget;
+    std::uint32_t notifyMessage = 0;
+    bool stopping = false;
+    int liveWorkers = 0;
+    std::vector<std::thread> threads;
+
+    // Called with the lock held, so that counts leave in the order the job set changed.
+    void postCountLocked() const
+    {
+        if (notifyMessage != 0)
+            notifyTarget.post(notifyMessage, 0, static_cast<std::int64_t>(jobs.size()));
+    }
+
+    void remove(std::uint32_t id)
+    {
+        std::shared_ptr<JobBase> job;
+        std::lock_guard lock(mutex);
+        auto it = jobs.find(id);
+        if (it != jobs.end()) {
+            job = std::move(it->second); // destroyed after the lock is released
+            jobs.erase(it);
+        }
+        postCountLocked();
+    }
+};
+
+ThreadPool &ThreadPool::instance()
+{
+    static ThreadPool pool;
+    return pool;
+}
+
+ThreadPool::ThreadPool(int workerCount) : state_(std::make_shared<State>())
+{
+    try {
+        for (int i = 0; i < workerCount; ++i) {
+            std::shared_ptr<State> state = state_;
+            {
+                std::lock_guard lock(state_->mutex);
+                ++state_->liveWorkers;
+            }
+            try {
+                state_->threads.emplace_back([state] { work(state); });
+            } catch (...) {
+                std::lock_guard lock(state_->mutex);
+                --state_->liveWorkers;
+                throw;
+            }
+        }
+    } catch (const std::system_error &error) {
+        shutdown();
+        throw std::runtime_error(fmt::format("ThreadPool initialization failed, error = 0x{:x}",
+                                             static_cast<unsigned>(error.code().value())));
+    }
+}
+
+ThreadPool::~ThreadPool()
+{
+    shutdown();
+}
+
+void ThreadPool::setNotifyTarget(platform::PostTarget target, std::uint32_t messageId)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->notifyTarget = std::move(target);
+    state_->notifyMessage = messageId;
+}
+
+std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job)
+{
+    if (!job)
+        throw std::invalid_argument("ThreadPool::queue");
+    state_->cancel->reset();
+    std::shared_ptr<JobBase> shared(std::move(job));
+    std::uint32_t id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = state_->nextId++;
+        shared->jobId_ = id;
+        shared->cancelEvent_ = state_->cancel;
+        if (state_->stopping)
+            return id;
+        state_->jobs.emplace(id, shared);
+        state_->pending.push_back(shared);
+        state_->postCountLocked();
+    }
+    state_->workAvailable.notify_one();
+    return id;
+}
+
+void ThreadPool::cancelAll()
+{
+    state_->cancel->set();
+}
+
+std::size_t ThreadPool::jobCount() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->jobs.size();
+}
+
+void ThreadPool::work(const std::shared_ptr<State> &state)
+{
+    for (;;) {
+        std::shared_ptr<JobBase> job;
+        {
+            std::unique_lock lock(state->mutex);
+            state->workAvailable.wait(lock, [&] { return state->stopping || !state->pending.empty(); });
+            if (state->stopping)
+                break;
+            job = std::move(state->pending.front());
+            state->pending.pop_front();
+        }
+        try {
+            job->run();
+        } catch (...) {
+            // A job reports its own failures; one that escapes must not end the worker.
+        }
+        const std::uint32_t id = job->jobId();
+        job.reset();
+        state->remove(id);
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        --state->liveWorkers;
+    }
+    state->workerEnded.notify_all();
+}
+
+void ThreadPool::shutdown(std::chrono::milliseconds wait)
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping)
+            return;
+        state_->stopping = true;
+        threads.swap(state_->threads);
+    }
+    // Running jobs that watch the event (channel updates) abort their transfers.
+    state_->cancel->set();
+    state_->workAvailable.notify_all();
+
+    bool allEnded = false;
+    {
+        std::unique_lock lock(state_->mutex);
+        allEnded = state_->workerEnded.wait_for(lock, wait, [&] { return state_->liveWorkers == 0; });
+    }
+    for (std::thread &thread : threads) {
+        if (allEnded)
+            thread.join();
+        else
+            thread.detach();
+    }
+
+    std::deque<std::shared_ptr<JobBase>> pending;
+    std::map<std::uint32_t, std::shared_ptr<JobBase>> jobs;
+    {
+        std::lock_guard lock(state_->mutex);
+        pending.swap(state_->pending);
+        jobs.swap(state_->jobs);
+    }
+}
+
+} // namespace zandrel

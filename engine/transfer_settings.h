@@ -1,0 +1,32 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// What every HTTP transfer of the program reads from the preferences before it starts: the user's proxy
+// (read in one locked step, so a transfer never mixes an old address with a new type) and the limits.
+
+struct ProxySettings {
+    // libcurl's proxy type codes, as stored in "zandrel.ini".
+    static constexpr int http = 0;
+    static constexpr int socks5 = 5;
+
+    bool useProxy = false;
+    std::string url; // may carry "user:password@"; never logged
+    int type = http;
+    bool tunnel = false;
+
+    bool operator==(const ProxySettings &) const = default;
+};
+
+struct TransferLimits {
+    // The whole transfer, connection included.
+    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // A body (after content decoding) longer than this fails the transfer: a feed, page or image never
+    // needs more, and an endless response must not eat the memory.
+    std::uint64_t maxBodyBytes = 32u * 1024u * 1024u;
+    // Each redirect is another response the server chooses; a loop must end.
+    long maxRedirects = 10;
+
+    bool operator==(const TransferLimits &) const = default;
+};

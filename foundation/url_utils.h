@@ -1,0 +1,42 @@
+#pragma once
+// URL helpers shared by the page scraper, link fixing, favicons, the downloader and link opening: one
+// resolver for relative links (libcurl's URL parser, RFC 3986) and one scheme allow-list. Only http and
+// https pass, and mailto where the caller asks for it; "javascript:", "file:", "data:" and every other
+// scheme are refused. All functions are free of state and thread-safe.
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class UrlSchemes {
+    Web,        // http, https
+    WebAndMail, // http, https, mailto
+};
+
+// The URL as it would be followed, when its scheme is allowed and it parses: leading and trailing
+// control characters and blanks removed, tabs and line breaks inside removed, the scheme and host
+// normalised, blanks and non-ASCII bytes percent-encoded. No result for anything else.
+std::optional<std::string> checkedUrl(std::string_view url, UrlSchemes allowed = UrlSchemes::Web);
+
+// True when checkedUrl gives a result.
+bool isAllowedUrl(std::string_view url, UrlSchemes allowed = UrlSchemes::Web);
+
+// The lower-cased scheme of a URL ("http", "javascript"); empty when the text starts with none.
+std::string urlScheme(std::string_view url);
+
+// Resolves a link found in a page against the page's address (base; empty when there is none) by RFC
+// 3986: absolute links, protocol-relative "//host/x", "/path", "../x", "?query" and "#fragment" links.
+// No result when the link is empty after cleaning, when it is relative and there is no usable base, or
+// when the resulting URL's scheme is not allowed.
+std::optional<std::string> resolveUrl(std::string_view base, std::string_view link,
+                                      UrlSchemes allowed = UrlSchemes::Web);
+
+// The site root of an address: the text up to, not including, the first "/" after "://" (after the
+// start when there is no "://"), or the whole text when there is no such "/".
+std::string siteRoot(std::string_view url);
+// The site root with a "/" appended unless it is empty or already ends with one.
+std::string siteRootWithSlash(std::string_view url);
+
+// Splits a response header line into name (everything before the first ':', not trimmed) and value
+// (after the run of ':' and blanks that follows, up to the first CR, LF or NUL). Both are cleared
+// first; true when both are non-empty.
+bool parseHeaderLine(std::string_view line, std::string &name, std::string &value);

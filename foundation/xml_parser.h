@@ -1,0 +1,85 @@
+#pragma once
+// The one place where XML and HTML documents are parsed. Every parse (feeds, pages, OPML, PARSEDEF,
+// channel files, the older library files) goes through these functions, which make libxml2 safe for
+// outside documents: no network access, no DTD loading, no substitution of external entities, errors
+// not printed, and a process-wide external-entity loader that refuses every request, so that even a
+// parse started elsewhere cannot read a local file or fetch a URL named in a document. libxml2's global
+// defaults (entity substitution, DTD loading, blank handling) are never changed.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct _xmlDoc;
+typedef struct _xmlDoc xmlDoc;
+struct _xmlParserCtxt;
+typedef struct _xmlParserCtxt xmlParserCtxt;
+struct _xmlSAXHandler;
+typedef struct _xmlSAXHandler xmlSAXHandler;
+struct _xmlTextReader;
+typedef struct _xmlTextReader xmlTextReader;
+
+// Initialises libxml2 and installs the refusing external-entity loader. Called once at start-up; it is
+// idempotent and thread-safe, and every parse function below calls it too.
+void initXmlParser();
+
+// The options every XML parse uses: recover from errors, no network, no error output. Entities are
+// never substituted at parse time (XML_PARSE_NOENT is not set) and no DTD is loaded; references to
+// internal entities are still read by libxml2's text functions.
+int xmlParseOptions();
+// The options every HTML parse uses: recover, no network, no error or warning output.
+int htmlParseOptions();
+
+struct XmlDocFree {
+    void operator()(xmlDoc *doc) const noexcept;
+};
+// An owned libxml2 document; null when parsing failed.
+using XmlDocument = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+struct XmlParserContextFree {
+    void operator()(xmlParserCtxt *ctxt) const noexcept;
+};
+// An owned libxml2 parser context (XML or HTML).
+using XmlParserContext = std::unique_ptr<xmlParserCtxt, XmlParserContextFree>;
+
+// Parses XML bytes. url names the document in libxml2's messages and is the base of relative
+// references; nothing is ever loaded from it. encoding overrides the document's declaration when not
+// empty.
+XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url = {},
+                           const std::string &encoding = {});
+
+// Reads a file whole and parses it as XML bytes; null when the file cannot be read or parsed.
+XmlDocument parseXmlFile(const std::filesystem::path &path);
+
+// Parses an HTML page (libxml2's HTML reader): the page address as url, encoding as parseXmlMemory.
+XmlDocument parseHtmlMemory(std::string_view bytes, const std::string &url = {},
+                            const std::string &encoding = {});
+
+// A parser context over XML bytes with the safe options applied, for SAX parsing (xmlParseDocument) or
+// for decoding entity references in text. When sax is given, its handlers replace the context's and
+// receive userData, or the context itself when userData is null (as libxml2's own SAX2 handlers
+// expect); an exception must never leave a handler (they are called from C). The bytes
+// must outlive the context. The caller frees any document left in ctxt->myDoc.
+XmlParserContext createXmlSaxContext(std::string_view bytes, const xmlSAXHandler *sax = nullptr,
+                                     void *userData = nullptr);
+
+// The same for HTML (htmlParseDocument), with an optional encoding for pages that do not declare theirs.
+XmlParserContext createHtmlSaxContext(std::string_view bytes, const std::string &encoding = {},
+                                      const xmlSAXHandler *sax = nullptr, void *userData = nullptr);
+
+// A forward-only text reader (xmlTextReaderRead and its companions) over a copy of XML bytes, with the
+// safe options applied. Null reader() when the reader could not be made.
+class XmlTextReader {
+public:
+    explicit XmlTextReader(std::string bytes, const std::string &url = {});
+    ~XmlTextReader();
+    XmlTextReader(const XmlTextReader &) = delete;
+    XmlTextReader &operator=(const XmlTextReader &) = delete;
+
+    xmlTextReader *reader() const { return reader_; }
+    explicit operator bool() const { return reader_ != nullptr; }
+
+private:
+    std::string bytes_; // the reader reads from this buffer; it lives as long as the reader
+    xmlTextReader *reader_ = nullptr;
+};

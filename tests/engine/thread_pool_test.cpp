@@ -1,0 +1,272 @@
+#include "engine/thread_pool.h"
+
+#include "platform/events.h"
+#include "platform/post_target.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::JobBase;
+using zandrel::ThreadPool;
+using zandrel::platform::ManualResetEvent;
+using zandrel::platform::Message;
+using zandrel::platform::MessageQueue;
+using zandrel::platform::PostTarget;
+
+constexpr std::uint32_t deliveryMessage = zandrel::platform::kMessageApp + 0x12D;
+constexpr std::uint32_t countMessage = zandrel::platform::kMessageApp + 0x200;
+
+// Runs a piece of work, then delivers itself like every job does.
+class TestJob : public JobBase {
+public:
+    using Work = std::function<void(TestJob &)>;
+
+    TestJob(PostTarget target, Work work = {})
+        : JobBase(std::move(target), deliveryMessage), work_(std::move(work))
+    {
+    }
+
+    void run() override
+    {
+        if (work_)
+            work_(*this);
+        setDone();
+        notify(std::make_unique<TestJob>(*this));
+    }
+
+    bool cancelSeen = false;
+
+private:
+    Work work_;
+};
+
+std::optional<Message> next(MessageQueue &queue)
+{
+    return queue.waitNext(20s);
+}
+
+std::unique_ptr<TestJob> takeJob(Message &message)
+{
+    return message.takePayload<TestJob>();
+}
+
+TEST(ThreadPoolTest, IdsStartAtZeroAndOneJobGivesCountOneDeliveryThenZero)
+{
+    MessageQueue queue;
+    ThreadPool pool(2);
+    pool.setNotifyTarget(queue.target(), countMessage);
+
+    EXPECT_EQ(pool.queue(std::make_unique<TestJob>(queue.target())), 0u);
+
+    std::optional<Message> count = next(queue);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->id, countMessage);
+    EXPECT_EQ(count->lParam, 1);
+    std::optional<Message> delivery = next(queue);
+    ASSERT_TRUE(delivery);
+    EXPECT_EQ(delivery->id, deliveryMessage);
+    std::unique_ptr<TestJob> job = takeJob(*delivery);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->isDone());
+    EXPECT_EQ(job->jobId(), 0u);
+    count = next(queue);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->id, countMessage);
+    EXPECT_EQ(count->lParam, 0);
+
+    EXPECT_EQ(pool.queue(std::make_unique<TestJob>(queue.target())), 1u);
+}
+
+// Two threads queue 500 jobs at once. The counts must step by exactly one in the order the pool's job
+// set changed, and when a count arrives, every job it no longer includes must already have delivered.
+TEST(ThreadPoolTest, CountsArriveInOrderAndAfterTheDeliveriesTheyExclude)
+{
+    constexpr int perThread = 250;
+    MessageQueue queue;
+    ThreadPool pool;
+    pool.setNotifyTarget(queue.target(), countMessage);
+
+    auto queueJobs = [&] {
+        for (int i = 0; i < perThread; ++i)
+            pool.queue(
+                std::make_unique<TestJob>(queue.target(), [](TestJob &) { std::this_thread::yield(); }));
+    };
+    std::thread first(queueJobs);
+    std::thread second(queueJobs);
+    first.join();
+    second.join();
+
+    long long lastCount = 0;
+    int removals = 0;
+    int deliveries = 0;
+    int counts = 0;
+    std::set<std::uint32_t> ids;
+    while (counts < 4 * perThread) {
+        std::optional<Message> message = next(queue);
+        ASSERT_TRUE(message) << "after " << counts << " counts";
+        if (message->id == deliveryMessage) {
+            std::unique_ptr<TestJob> job = takeJob(*message);
+            ASSERT_TRUE(job);
+            EXPECT_TRUE(job->isDone());
+            EXPECT_TRUE(ids.insert(job->jobId()).second) << "job " << job->jobId() << " delivered twice";
+            ++deliveries;
+            continue;
+        }
+        ASSERT_EQ(message->id, countMessage);
+        ++counts;
+        const long long step = message->lParam - lastCount;
+        ASSERT_TRUE(step == 1 || step == -1) << "count went from " << lastCount << " to " << message->lParam;
+        if (step == -1)
+            ++removals;
+        ASSERT_GE(deliveries, removals) << "a count arrived before the delivery of a job it excludes";
+        lastCount = message->lParam;
+    }
+    EXPECT_EQ(lastCount, 0);
+    EXPECT_EQ(deliveries, 2 * perThread);
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(2 * perThread));
+    EXPECT_EQ(pool.jobCount(), 0u);
+    EXPECT_FALSE(queue.tryNext());
+}
+
+TEST(ThreadPoolTest, CancelReachesARunningJob)
+{
+    MessageQueue queue;
+    ThreadPool pool(2);
+    auto started = std::make_shared<ManualResetEvent>();
+    pool.queue(std::make_unique<TestJob>(queue.target(), [started](TestJob &job) {
+        started->set();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!job.isCancelled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        job.cancelSeen = job.isCancelled();
+    }));
+    ASSERT_TRUE(started->wait(20s));
+
+    pool.cancelAll();
+
+    std::optional<Message> delivery = next(queue);
+    ASSERT_TRUE(delivery);
+    std::unique_ptr<TestJob> job = takeJob(*delivery);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->cancelSeen);
+}
+
+TEST(ThreadPoolTest, QueueingAfterCancelLetsWaitingJobsRunUncancelled)
+{
+    MessageQueue queue;
+    ThreadPool pool(1);
+    auto release = std::make_shared<ManualResetEvent>();
+    auto blocking = [release](TestJob &job) {
+        release->wait(20s);
+        job.cancelSeen = job.isCancelled();
+    };
+    auto observing = [](TestJob &job) { job.cancelSeen = job.isCancelled(); };
+    pool.queue(std::make_unique<TestJob>(queue.target(), blocking));
+    pool.queue(std::make_unique<TestJob>(queue.target(), observing));
+    pool.cancelAll();
+    pool.queue(std::make_unique<TestJob>(queue.target(), observing));
+    release->set();
+
+    for (std::uint32_t id = 0; id < 3; ++id) {
+        std::optional<Message> delivery = next(queue);
+        ASSERT_TRUE(delivery);
+        std::unique_ptr<TestJob> job = takeJob(*delivery);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->jobId(), id);
+        EXPECT_FALSE(job->cancelSeen) << "job " << id;
+    }
+}
+
+TEST(ThreadPoolTest, JobWithoutReceiverIsDestroyedAfterItsRun)
+{
+    auto gone = std::make_unique<MessageQueue>();
+    PostTarget goneTarget = gone->target();
+    gone.reset();
+    MessageQueue counts;
+    ThreadPool pool(2);
+    pool.setNotifyTarget(counts.target(), countMessage);
+    std::atomic<int> runs = 0;
+    auto work = [&runs](TestJob &) { ++runs; };
+    pool.queue(std::make_unique<TestJob>(PostTarget(), work));
+    pool.queue(std::make_unique<TestJob>(goneTarget, work));
+
+    long long count = -1;
+    while (count != 0) {
+        std::optional<Message> message = next(counts);
+        ASSERT_TRUE(message);
+        count = message->lParam;
+    }
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(ThreadPoolTest, ShutdownDropsWaitingJobsAndLaterOnes)
+{
+    MessageQueue queue;
+    auto pool = std::make_unique<ThreadPool>(1);
+    auto release = std::make_shared<ManualResetEvent>();
+    std::atomic<int> runs = 0;
+    pool->queue(std::make_unique<TestJob>(queue.target(), [&runs, release](TestJob &) {
+        ++runs;
+        release->wait(20s);
+    }));
+    for (int i = 0; i < 5; ++i)
+        pool->queue(std::make_unique<TestJob>(queue.target(), [&runs](TestJob &) { ++runs; }));
+    std::thread releaser([release] {
+        std::this_thread::sleep_for(20ms);
+        release->set();
+    });
+
+    pool->shutdown();
+    releaser.join();
+    pool->queue(std::make_unique<TestJob>(queue.target(), [&runs](TestJob &) { ++runs; }));
+    pool.reset();
+
+    EXPECT_LE(runs, 1);
+}
+
+// A worker that does not return within the shutdown wait is left to finish; when it does, after the pool
+// object is gone, it must touch nothing that was freed (the sanitizer build watches this).
+TEST(ThreadPoolTest, StuckWorkerOutlivesThePoolHarmlessly)
+{
+    MessageQueue queue;
+    auto release = std::make_shared<ManualResetEvent>();
+    auto pool = std::make_unique<ThreadPool>(1);
+    pool->setNotifyTarget(queue.target(), countMessage);
+    auto started = std::make_shared<ManualResetEvent>();
+    pool->queue(std::make_unique<TestJob>(queue.target(), [release, started](TestJob &) {
+        started->set();
+        release->wait(20s);
+    }));
+    ASSERT_TRUE(started->wait(20s));
+
+    const auto before = std::chrono::steady_clock::now();
+    pool->shutdown(30ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+    pool.reset();
+    release->set();
+
+    bool delivered = false;
+    for (;;) {
+        std::optional<Message> message = next(queue);
+        ASSERT_TRUE(message);
+        if (message->id == deliveryMessage)
+            delivered = true;
+        else if (message->lParam == 0 && delivered)
+            break; // the worker's last post
+    }
+}
+
+TEST(ThreadPoolTest, ProgramPoolIsOneInstance)
+{
+    EXPECT_EQ(&ThreadPool::instance(), &ThreadPool::instance());
+}
+
+} // namespace

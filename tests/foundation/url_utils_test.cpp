@@ -1,0 +1,158 @@
+#include "foundation/url_utils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ResolveCase {
+    const char *base;
+    std::string link;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const ResolveCase &c, std::ostream *os)
+{
+    *os << c.base << " + " << testing::PrintToString(c.link);
+}
+
+class ResolveUrl : public testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveUrl, Table)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(resolveUrl(c.base, c.link), c.expected);
+}
+
+constexpr const char *kRfcBase = "http://a/b/c/d;p?q";
+
+// The normal and abnormal examples of RFC 3986 section 5.4 (those with an http result).
+INSTANTIATE_TEST_SUITE_P(
+    Rfc3986, ResolveUrl,
+    testing::Values(
+        ResolveCase{kRfcBase, "g", "http://a/b/c/g"}, ResolveCase{kRfcBase, "./g", "http://a/b/c/g"},
+        ResolveCase{kRfcBase, "g/", "http://a/b/c/g/"}, ResolveCase{kRfcBase, "/g", "http://a/g"},
+        ResolveCase{kRfcBase, "//g", "http://g/"}, ResolveCase{kRfcBase, "?y", "http://a/b/c/d;p?y"},
+        ResolveCase{kRfcBase, "g?y", "http://a/b/c/g?y"}, ResolveCase{kRfcBase, "#s", "http://a/b/c/d;p?q#s"},
+        ResolveCase{kRfcBase, "g#s", "http://a/b/c/g#s"},
+        ResolveCase{kRfcBase, "g?y#s", "http://a/b/c/g?y#s"}, ResolveCase{kRfcBase, ";x", "http://a/b/c/;x"},
+        ResolveCase{kRfcBase, "g;x", "http://a/b/c/g;x"},
+        ResolveCase{kRfcBase, "g;x?y#s", "http://a/b/c/g;x?y#s"}, ResolveCase{kRfcBase, ".", "http://a/b/c/"},
+        ResolveCase{kRfcBase, "./", "http://a/b/c/"}, ResolveCase{kRfcBase, "..", "http://a/b/"},
+        ResolveCase{kRfcBase, "../", "http://a/b/"}, ResolveCase{kRfcBase, "../g", "http://a/b/g"},
+        ResolveCase{kRfcBase, "../..", "http://a/"}, ResolveCase{kRfcBase, "../../", "http://a/"},
+        ResolveCase{kRfcBase, "../../g", "http://a/g"}, ResolveCase{kRfcBase, "../../../g", "http://a/g"},
+        ResolveCase{kRfcBase, "../../../../g", "http://a/g"}, ResolveCase{kRfcBase, "/./g", "http://a/g"},
+        ResolveCase{kRfcBase, "/../g", "http://a/g"}, ResolveCase{kRfcBase, "g.", "http://a/b/c/g."},
+        ResolveCase{kRfcBase, ".g", "http://a/b/c/.g"}, ResolveCase{kRfcBase, "g..", "http://a/b/c/g.."},
+        ResolveCase{kRfcBase, "..g", "http://a/b/c/..g"}, ResolveCase{kRfcBase, "./../g", "http://a/b/g"},
+        ResolveCase{kRfcBase, "./g/.", "http://a/b/c/g/"}, ResolveCase{kRfcBase, "g/./h", "http://a/b/c/g/h"},
+        ResolveCase{kRfcBase, "g/../h", "http://a/b/c/h"},
+        ResolveCase{kRfcBase, "g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        ResolveCase{kRfcBase, "g;x=1/../y", "http://a/b/c/y"},
+        ResolveCase{kRfcBase, "g?y/./x", "http://a/b/c/g?y/./x"},
+        ResolveCase{kRfcBase, "g#s/../x", "http://a/b/c/g#s/../x"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    PageLinks, ResolveUrl,
+    testing::Values(ResolveCase{"http://h/news/index.html", "story.html", "http://h/news/story.html"},
+                    ResolveCase{"http://h/news/index.html", "/top.html", "http://h/top.html"},
+                    ResolveCase{"http://h/news/index.html", "http://other/x", "http://other/x"},
+                    ResolveCase{"http://h/news/", "a.html", "http://h/news/a.html"},
+                    ResolveCase{"http://h/news", "a.html", "http://h/a.html"},
+                    ResolveCase{"http://h.example.com", "a.html", "http://h.example.com/a.html"},
+                    ResolveCase{"https://h/p", "//cdn.example.org/x.js", "https://cdn.example.org/x.js"},
+                    ResolveCase{"http://h/p?q#f", "?y", "http://h/p?y"},
+                    ResolveCase{"http://h/p?q#f", "#g", "http://h/p?q#g"},
+                    ResolveCase{"http://h/p?q#f", "HTTPS://Other/Path", "https://Other/Path"},
+                    ResolveCase{"http://h/news/index.html", "\thttp://t/b", "http://t/b"},
+                    ResolveCase{"http://h/news/index.html", " story.html ", "http://h/news/story.html"},
+                    ResolveCase{"http://h/news/index.html", "sto\r\nry.html", "http://h/news/story.html"},
+                    ResolveCase{"http://h/news/index.html", "a b.html", "http://h/news/a%20b.html"},
+                    ResolveCase{"http://h/news/index.html", "a%20b.html", "http://h/news/a%20b.html"},
+                    ResolveCase{"http://h/news/index.html", "\xC3\xA9.html", "http://h/news/%c3%a9.html"},
+                    ResolveCase{"http://user@h:8080/a/b", "../c", "http://user@h:8080/c"},
+                    ResolveCase{"", "http://abs/x", "http://abs/x"}));
+
+// Links whose scheme is not allowed, and links that cannot be resolved, give no result.
+INSTANTIATE_TEST_SUITE_P(Refused, ResolveUrl,
+                         testing::Values(ResolveCase{"http://h/p", "javascript:alert(1)", std::nullopt},
+                                         ResolveCase{"http://h/p", " JavaScript:alert(1)", std::nullopt},
+                                         ResolveCase{"http://h/p", "java\tscript:alert(1)", std::nullopt},
+                                         ResolveCase{"http://h/p", "vbscript:msgbox", std::nullopt},
+                                         ResolveCase{"http://h/p", "file:///etc/passwd", std::nullopt},
+                                         ResolveCase{"http://h/p", "FILE:///etc/passwd", std::nullopt},
+                                         ResolveCase{"http://h/p", "data:text/html,<script>x</script>",
+                                                     std::nullopt},
+                                         ResolveCase{"http://h/p", "ftp://f/x", std::nullopt},
+                                         ResolveCase{"http://h/p", "mailto:a@b.example", std::nullopt},
+                                         ResolveCase{"http://h/p", "http://", std::nullopt},
+                                         ResolveCase{"http://h/p", "", std::nullopt},
+                                         ResolveCase{"http://h/p", "\x01\x02\t\r\n", std::nullopt},
+                                         ResolveCase{"http://h/p", "   ", std::nullopt},
+                                         ResolveCase{"http://h/p", std::string("a\0b", 3), std::nullopt},
+                                         ResolveCase{"", "a.html", std::nullopt},
+                                         ResolveCase{"file:///etc/", "passwd", std::nullopt},
+                                         ResolveCase{"javascript:x", "a.html", std::nullopt},
+                                         ResolveCase{"not a url", "a.html", std::nullopt}));
+
+TEST(ResolveUrl, MailtoPassesOnlyWhenAsked)
+{
+    EXPECT_EQ(resolveUrl("http://h/p", "mailto:a@b.example", UrlSchemes::WebAndMail), "mailto:a@b.example");
+    EXPECT_EQ(resolveUrl("http://h/p", "MAILTO:a@b.example", UrlSchemes::WebAndMail), "mailto:a@b.example");
+    EXPECT_EQ(resolveUrl("http://h/p", "mailto:", UrlSchemes::WebAndMail), std::nullopt);
+    EXPECT_EQ(resolveUrl("http://h/p", "javascript:x", UrlSchemes::WebAndMail), std::nullopt);
+}
+
+TEST(SchemeAllowList, OnlyWebSchemesAndMailtoOnRequest)
+{
+    for (const char *url : {"http://h/", "https://h/x?y#z", "HTTP://H", " http://h/ "})
+        EXPECT_TRUE(isAllowedUrl(url)) << url;
+    for (const char *url : {"javascript:alert(1)", "file:///etc/passwd", "data:,x", "ftp://h/", "feed://h/",
+                            "mailto:a@b", "http:", "https://", "//h/x", "/x", "", "h/x"})
+        EXPECT_FALSE(isAllowedUrl(url)) << url;
+    EXPECT_TRUE(isAllowedUrl("mailto:a@b", UrlSchemes::WebAndMail));
+    EXPECT_FALSE(isAllowedUrl("mailto:a@b\n", UrlSchemes::Web));
+    EXPECT_EQ(checkedUrl(" http://h/a b "), "http://h/a%20b");
+    EXPECT_EQ(urlScheme(" JavaScript:x"), "javascript");
+    EXPECT_EQ(urlScheme("/path:x"), "");
+}
+
+TEST(SiteRoot, SchemeAndHost)
+{
+    EXPECT_EQ(siteRoot("http://h/news/a.html"), "http://h");
+    EXPECT_EQ(siteRoot("http://h"), "http://h");
+    EXPECT_EQ(siteRoot("h/x"), "h");
+    EXPECT_EQ(siteRoot(""), "");
+    EXPECT_EQ(siteRootWithSlash("http://h/news/a.html"), "http://h/");
+    EXPECT_EQ(siteRootWithSlash("http://h"), "http://h/");
+    EXPECT_EQ(siteRootWithSlash(""), "");
+}
+
+TEST(ParseHeaderLine, SplitsNameAndValue)
+{
+    std::string name, value;
+    EXPECT_TRUE(parseHeaderLine("Content-Type: text/xml\r\n", name, value));
+    EXPECT_EQ(name, "Content-Type");
+    EXPECT_EQ(value, "text/xml");
+    EXPECT_TRUE(parseHeaderLine("Location: http://x:80/y\r\n", name, value));
+    EXPECT_EQ(value, "http://x:80/y");
+    EXPECT_TRUE(parseHeaderLine("X-A:: :  inner  blanks\tand tab\n", name, value));
+    EXPECT_EQ(name, "X-A");
+    EXPECT_EQ(value, "inner  blanks\tand tab");
+    EXPECT_TRUE(parseHeaderLine("ETag: \"abc\"", name, value));
+    EXPECT_EQ(value, "\"abc\"");
+}
+
+TEST(ParseHeaderLine, IncompleteLinesAreFalseAndCleared)
+{
+    std::string name = "x", value = "y";
+    EXPECT_FALSE(parseHeaderLine("HTTP/1.1 200 OK\r\n", name, value));
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(parseHeaderLine("X-Empty: \r\n", name, value));
+    EXPECT_EQ(name, "X-Empty");
+    EXPECT_FALSE(parseHeaderLine(": value\r\n", name, value));
+    EXPECT_FALSE(parseHeaderLine("\r\n", name, value));
+}
+
+} // namespace

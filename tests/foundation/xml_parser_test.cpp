@@ -1,0 +1,331 @@
+#include "foundation/xml_parser.h"
+
+#include "foundation/xpath.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlreader.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zandrel::test::LocalHttpServer;
+using zandrel::test::TempDir;
+using zandrel::test::writeFile;
+
+const char kSecret[] = "TOP-SECRET-FILE-TEXT";
+const char kRemote[] = "REMOTE-ENTITY-TEXT";
+
+std::string dump(xmlDoc *doc)
+{
+    xmlChar *text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &text, &size);
+    std::string out(reinterpret_cast<const char *>(text), static_cast<std::size_t>(size));
+    xmlFree(text);
+    return out;
+}
+
+std::string title(xmlDoc *doc)
+{
+    XPathContext ctxt = createXPathContext(doc);
+    std::string out;
+    getXPathText(doc, ctxt.get(), "//title", out);
+    return out;
+}
+
+// A local file with a secret and a server whose DTD and entities would bring text in, plus documents
+// that name them in every way a document can.
+class HostileDocuments : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        initXmlParser();
+        writeFile(dir_ / "secret.txt", kSecret);
+        writeFile(dir_ / "secret.dtd", std::string("<!ENTITY leak \"") + kSecret + "\">");
+        const std::string remoteDtd = std::string("<!ENTITY leak \"") + kRemote + "\">";
+        server_.serve("/evil.dtd", remoteDtd, "application/xml-dtd");
+        server_.serve("/param.dtd", remoteDtd, "application/xml-dtd");
+        server_.serve("/entity.txt", kRemote, "text/plain");
+    }
+
+    std::string fileUrl(const std::string &name) const { return "file://" + (dir_ / name).string(); }
+
+    std::vector<std::string> documents() const
+    {
+        return {
+            // external general entity naming a local file, absolute and relative to the document
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + fileUrl("secret.txt") +
+                "\">]>\n<rss><channel><title>a&xxe;b</title></channel></rss>",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"secret.txt\">]>\n"
+            "<rss><channel><title>a&xxe;b</title></channel></rss>",
+            // external parameter entity naming a local DTD that declares the entity used
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY % p SYSTEM \"" + fileUrl("secret.dtd") +
+                "\"> %p;]>\n<rss><channel><title>a&leak;b</title></channel></rss>",
+            // an external DTD subset and entities on the local server
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rss SYSTEM \"" + server_.url("/evil.dtd") +
+                "\">\n<rss><channel><title>a&leak;b</title></channel></rss>",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY % p SYSTEM \"" + server_.url("/param.dtd") +
+                "\"> %p;]>\n<rss><channel><title>a&leak;b</title></channel></rss>",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY ext SYSTEM \"" + server_.url("/entity.txt") +
+                "\">]>\n<rss><channel><title>a&ext;b</title></channel></rss>",
+            // XInclude is not processed
+            "<?xml version=\"1.0\"?>\n<rss xmlns:xi=\"http://www.w3.org/2001/XInclude\"><channel><title>a"
+            "<xi:include href=\"" +
+                fileUrl("secret.txt") + "\" parse=\"text\"/>b</title></channel></rss>",
+        };
+    }
+
+    // The document's URL places it next to the secret, so relative references point at it.
+    std::string documentUrl() const { return (dir_ / "feed.xml").string(); }
+
+    void expectNothingCameIn(const std::string &text, const std::string &doc) const
+    {
+        EXPECT_EQ(text.find(kSecret), std::string::npos) << doc;
+        EXPECT_EQ(text.find(kRemote), std::string::npos) << doc;
+    }
+
+    TempDir dir_;
+    LocalHttpServer server_;
+};
+
+TEST_F(HostileDocuments, ParseFromMemoryReadsNoFileAndFetchesNothing)
+{
+    for (const auto &text : documents()) {
+        XmlDocument doc = parseXmlMemory(text, documentUrl());
+        ASSERT_TRUE(doc) << text;
+        EXPECT_EQ(title(doc.get()).substr(0, 1), "a");
+        expectNothingCameIn(title(doc.get()), text);
+        expectNothingCameIn(dump(doc.get()), text);
+    }
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+TEST_F(HostileDocuments, ParseFromFileReadsNoOtherFile)
+{
+    for (const auto &text : documents()) {
+        writeFile(dir_ / "feed.xml", text);
+        XmlDocument doc = parseXmlFile(dir_ / "feed.xml");
+        ASSERT_TRUE(doc) << text;
+        expectNothingCameIn(dump(doc.get()), text);
+    }
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+TEST_F(HostileDocuments, TextReaderReadsNoFileAndFetchesNothing)
+{
+    for (const auto &text : documents()) {
+        XmlTextReader reader(text, documentUrl());
+        ASSERT_TRUE(reader);
+        std::string seen;
+        while (xmlTextReaderRead(reader.reader()) == 1) {
+            if (const xmlChar *value = xmlTextReaderConstValue(reader.reader()))
+                seen += reinterpret_cast<const char *>(value);
+        }
+        expectNothingCameIn(seen, text);
+    }
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+struct SaxCollector {
+    std::string text;
+};
+
+void collectCharacters(void *ctx, const xmlChar *ch, int len)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    static_cast<SaxCollector *>(ctxt->_private)->text.append(reinterpret_cast<const char *>(ch), len);
+}
+
+TEST_F(HostileDocuments, SaxParseReadsNoFileAndFetchesNothing)
+{
+    xmlSAXHandler handler{};
+    xmlSAXVersion(&handler, 2);
+    handler.characters = collectCharacters;
+    for (const auto &text : documents()) {
+        SaxCollector collector;
+        XmlParserContext ctxt = createXmlSaxContext(text, &handler);
+        ASSERT_TRUE(ctxt);
+        ctxt->_private = &collector;
+        xmlParseDocument(ctxt.get());
+        XmlDocument built(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        EXPECT_NE(collector.text.find('a'), std::string::npos);
+        expectNothingCameIn(collector.text, text);
+    }
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+TEST_F(HostileDocuments, HtmlParseFetchesNoDtd)
+{
+    const std::string page = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"" +
+                             server_.url("/evil.dtd") +
+                             "\"><html><head><title>a</title></head><body>&leak;</body></html>";
+    XmlDocument doc = parseHtmlMemory(page, server_.url("/page.html"));
+    ASSERT_TRUE(doc);
+    expectNothingCameIn(dump(doc.get()), page);
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+// The loader installed at start-up guards parses that do not come through this file too: libxml2's
+// own defaults set to substitute entities and load external DTDs (as older code did), and a direct call
+// asking for both, still read nothing.
+TEST_F(HostileDocuments, RefusingLoaderGuardsEveryParseInTheProcess)
+{
+    const int oldSubstitute = xmlSubstituteEntitiesDefault(1);
+    const int oldLoadDtd = xmlLoadExtDtdDefaultValue;
+    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+    for (const auto &text : documents()) {
+        XmlDocument viaEntryPoint = parseXmlMemory(text, documentUrl());
+        ASSERT_TRUE(viaEntryPoint);
+        expectNothingCameIn(dump(viaEntryPoint.get()), text);
+
+        XmlDocument direct(
+            xmlReadMemory(text.data(), static_cast<int>(text.size()), documentUrl().c_str(), nullptr,
+                          XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                              XML_PARSE_XINCLUDE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        if (direct)
+            expectNothingCameIn(dump(direct.get()), text);
+    }
+    xmlSubstituteEntitiesDefault(oldSubstitute);
+    xmlLoadExtDtdDefaultValue = oldLoadDtd;
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+// Shows that the documents above do reach the secret when a loader lets local files through, so the
+// tests above would notice a leak.
+TEST_F(HostileDocuments, ControlPermissiveLoaderWouldLeakTheFile)
+{
+    const xmlExternalEntityLoader ours = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+    const std::string text = documents().front();
+    XmlDocument doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), documentUrl().c_str(), nullptr,
+                                  XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlSetExternalEntityLoader(ours);
+    ASSERT_TRUE(doc);
+    EXPECT_NE(dump(doc.get()).find(kSecret), std::string::npos);
+}
+
+xmlParserInputPtr loadAnything(const char *url, const char *, xmlParserCtxtPtr ctxt)
+{
+    return xmlNewInputFromFile(ctxt, url);
+}
+
+// The same for the network: a loader that fetches makes the server see the request.
+TEST_F(HostileDocuments, ControlFetchingLoaderWouldHitTheServer)
+{
+    const xmlExternalEntityLoader ours = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(loadAnything);
+    const std::string text = documents()[3];
+    XmlDocument doc(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), documentUrl().c_str(), nullptr,
+                      XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlSetExternalEntityLoader(ours);
+    ASSERT_TRUE(doc);
+    EXPECT_GT(server_.hits("/evil.dtd"), 0);
+    EXPECT_NE(dump(doc.get()).find(kRemote), std::string::npos);
+}
+
+TEST(XmlParser, InternalEntitiesAndCharacterReferencesAreRead)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY co \"Zandrel &amp; Co\">]>\n"
+                             "<rss><channel><title>&co; &#233;&lt;x&gt;</title></channel></rss>";
+    XmlDocument doc = parseXmlMemory(text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(title(doc.get()), "Zandrel & Co \xC3\xA9<x>");
+}
+
+TEST(XmlParser, RecoversBrokenDocumentsAndRefusesEmptyOnes)
+{
+    XmlDocument doc = parseXmlMemory("<rss><channel><title>kept</title><item><title>cut");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(title(doc.get()), "kept");
+    EXPECT_FALSE(parseXmlMemory(""));
+    EXPECT_FALSE(parseXmlFile("/nonexistent/folder/feed.xml"));
+}
+
+TEST(XmlParser, DeclaredAndGivenEncodingsGiveUtf8)
+{
+    XmlDocument declared =
+        parseXmlMemory("<?xml version=\"1.0\" encoding=\"windows-1251\"?><t><title>\xCF\xF0\xE8</title></t>");
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(title(declared.get()), "\xD0\x9F\xD1\x80\xD0\xB8");
+    XmlDocument given = parseXmlMemory("<t><title>caf\xE9</title></t>", {}, "ISO-8859-1");
+    ASSERT_TRUE(given);
+    EXPECT_EQ(title(given.get()), "caf\xC3\xA9");
+}
+
+TEST(HtmlParser, ReadsTagSoupAndGivenEncoding)
+{
+    XmlDocument doc = parseHtmlMemory("<html><head><title>\xCF\xF0\xE8</title><link rel=icon href=/f.ico>"
+                                      "</head><body><p>one<p>two</body>",
+                                      "http://h/", "windows-1251");
+    ASSERT_TRUE(doc);
+    XPathContext ctxt = createXPathContext(doc.get());
+    std::string href, text;
+    EXPECT_TRUE(getXPathAttribute(ctxt.get(), "//html/head/link[@rel='icon']", "href", href));
+    EXPECT_EQ(href, "/f.ico");
+    EXPECT_TRUE(getXPathText(doc.get(), ctxt.get(), "//title", text));
+    EXPECT_EQ(text, "\xD0\x9F\xD1\x80\xD0\xB8");
+    EXPECT_TRUE(getXPathText(doc.get(), ctxt.get(), "(//p)[2]", text));
+    EXPECT_EQ(text, "two");
+}
+
+struct HtmlSaxRecord {
+    std::vector<std::string> elements;
+    std::string text;
+};
+
+void recordStart(void *ctx, const xmlChar *name, const xmlChar **)
+{
+    static_cast<HtmlSaxRecord *>(ctx)->elements.emplace_back(reinterpret_cast<const char *>(name));
+}
+
+void recordCharacters(void *ctx, const xmlChar *ch, int len)
+{
+    static_cast<HtmlSaxRecord *>(ctx)->text.append(reinterpret_cast<const char *>(ch), len);
+}
+
+TEST(HtmlParser, SaxContextCallsTheGivenHandlersWithTheGivenData)
+{
+    xmlSAXHandler handler{};
+    handler.startElement = recordStart;
+    handler.characters = recordCharacters;
+    HtmlSaxRecord record;
+    const std::string page = "<html><body><a href=x>caf\xE9</a></body></html>";
+    XmlParserContext ctxt = createHtmlSaxContext(page, "ISO-8859-1", &handler, &record);
+    ASSERT_TRUE(ctxt);
+    htmlParseDocument(ctxt.get());
+    XmlDocument built(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    EXPECT_EQ(record.elements, (std::vector<std::string>{"html", "body", "a"}));
+    EXPECT_EQ(record.text, "caf\xC3\xA9");
+}
+
+TEST(XmlParser, ParsesFromManyThreadsAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> ok(8, 0);
+    for (std::size_t t = 0; t < ok.size(); ++t) {
+        threads.emplace_back([t, &ok] {
+            initXmlParser();
+            for (int i = 0; i < 50; ++i) {
+                XmlDocument doc =
+                    parseXmlMemory("<rss><channel><title>t" + std::to_string(t) + "</title></channel></rss>");
+                if (doc && title(doc.get()) == "t" + std::to_string(t))
+                    ++ok[t];
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (int n : ok)
+        EXPECT_EQ(n, 50);
+}
+
+} // namespace
