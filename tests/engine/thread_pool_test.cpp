@@ -198,12 +198,14 @@ TEST(ThreadPoolTest, JobWithoutReceiverIsDestroyedAfterItsRun)
     pool.queue(std::make_unique<TestJob>(PostTarget(), work));
     pool.queue(std::make_unique<TestJob>(goneTarget, work));
 
+    // Two queued, two removed.
     long long count = -1;
-    while (count != 0) {
+    for (int i = 0; i < 4; ++i) {
         std::optional<Message> message = next(counts);
         ASSERT_TRUE(message);
         count = message->lParam;
     }
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(runs, 2);
 }
 
