@@ -1,0 +1,326 @@
+#include "engine/downloader.h"
+
+#include "engine/prefs.h"
+#include "foundation/url_utils.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <strings.h>
+
+namespace zandrel {
+
+namespace {
+
+const char *const userAgent = "Zandrel/3.2";
+// For the first address and for every redirect: nothing the server names may
+// open a file, a mail box or anything else libcurl could reach.
+const char *const allowedProtocols = "http,https";
+
+bool initialiseCurl()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+struct EasyDeleter {
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+bool sameName(const std::string &a, const char *b)
+{
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
+
+} // namespace
+
+const char *httpValidatorKey(HttpValidator validator)
+{
+    return validator == HttpValidator::ETag ? "ETag" : "LastModified";
+}
+
+std::string getHttpValidator(const HttpProperties &properties, HttpValidator validator)
+{
+    auto it = properties.find(httpValidatorKey(validator));
+    return it == properties.end() ? std::string() : it->second;
+}
+
+void setHttpValidator(HttpProperties &properties, HttpValidator validator, const std::string &value)
+{
+    properties[httpValidatorKey(validator)] = value;
+}
+
+// The state of one running transfer, handed to libcurl's callbacks. The
+// callbacks are C functions: they catch everything and turn a failure into an
+// abort, so no exception unwinds through libcurl.
+struct Downloader::Transfer {
+    Transfer(Downloader &owner, std::uint64_t maxBodyBytes) : owner(owner), maxBodyBytes(maxBodyBytes) {}
+
+    Downloader &owner;
+    std::uint64_t maxBodyBytes;
+
+    // Headers of the response being received; a new status line (a redirect, an
+    // interim 100, a proxy's CONNECT answer) starts over, so only the final
+    // response's values are kept.
+    std::string etag;
+    std::string lastModified;
+    std::string contentType;
+    bool sawResponse = false;
+
+    bool tooLarge = false;
+    bool cancelled = false;
+    bool callbackFailed = false;
+
+    void startResponse()
+    {
+        etag.clear();
+        lastModified.clear();
+        contentType.clear();
+        sawResponse = true;
+    }
+
+    void takeHeader(const std::string &line)
+    {
+        if (line.starts_with("HTTP/")) {
+            startResponse();
+            return;
+        }
+        std::string name;
+        std::string value;
+        if (!parseHeaderLine(line, name, value))
+            return;
+        if (sameName(name, "Last-Modified"))
+            lastModified = value;
+        else if (sameName(name, "ETag"))
+            etag = value;
+        else if (sameName(name, "Content-Type"))
+            contentType = value;
+    }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *user) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        const size_t bytes = size * count;
+        try {
+            self->takeHeader(std::string(data, bytes));
+            return bytes;
+        } catch (...) {
+            self->callbackFailed = true;
+            return 0;
+        }
+    }
+
+    static size_t onBody(char *data, size_t size, size_t count, void *user) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        const size_t bytes = size * count;
+        try {
+            std::string &body = self->owner.body_;
+            if (body.size() + bytes > self->maxBodyBytes) {
+                self->tooLarge = true;
+                return 0;
+            }
+            body.append(data, bytes);
+            if (self->owner.observer_ && !self->owner.observer_->onData(bytes)) {
+                self->cancelled = true;
+                return 0;
+            }
+            return bytes;
+        } catch (...) {
+            self->callbackFailed = true;
+            return 0;
+        }
+    }
+
+    static int onProgress(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        try {
+            const Downloader &owner = self->owner;
+            if (owner.cancelled_ && owner.cancelled_()) {
+                self->cancelled = true;
+                return 1;
+            }
+            if (owner.observer_ &&
+                !owner.observer_->onProgress(static_cast<double>(total), static_cast<double>(now))) {
+                self->cancelled = true;
+                return 1;
+            }
+            return 0;
+        } catch (...) {
+            self->callbackFailed = true;
+            return 1;
+        }
+    }
+};
+
+namespace {
+
+// Sets options in order until one fails; the first failure is kept.
+class OptionSetter {
+public:
+    explicit OptionSetter(CURL *handle) : handle_(handle) {}
+
+    template <typename Value> OptionSetter &set(CURLoption option, Value value)
+    {
+        if (code_ == CURLE_OK)
+            code_ = curl_easy_setopt(handle_, option, value);
+        return *this;
+    }
+    bool ok() const { return code_ == CURLE_OK; }
+
+private:
+    CURL *handle_;
+    CURLcode code_ = CURLE_OK;
+};
+
+HeaderList conditionalHeaders(const HttpProperties &properties)
+{
+    HeaderList list;
+    auto append = [&list](const std::string &line) {
+        curl_slist *grown = curl_slist_append(list.get(), line.c_str());
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        list.release();
+        list.reset(grown);
+    };
+    const std::string lastModified = getHttpValidator(properties, HttpValidator::LastModified);
+    if (!lastModified.empty())
+        append("If-Modified-Since: " + lastModified);
+    const std::string etag = getHttpValidator(properties, HttpValidator::ETag);
+    if (!etag.empty())
+        append("If-None-Match: " + etag);
+    return list;
+}
+
+void applyProxy(OptionSetter &options, const ProxySettings &proxy)
+{
+    if (proxy.useProxy && !proxy.url.empty()) {
+        options.set(CURLOPT_PROXY, proxy.url.c_str()).set(CURLOPT_PROXYTYPE, static_cast<long>(proxy.type));
+        if (proxy.type == ProxySettings::http && proxy.tunnel)
+            options.set(CURLOPT_HTTPPROXYTUNNEL, 1L);
+    } else {
+        // No proxy of our own: libcurl's default choice (the environment) stays in
+        // force.
+        options.set(CURLOPT_PROXY, static_cast<const char *>(nullptr));
+    }
+}
+
+DownloadResult failureResult(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return DownloadResult::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+        return DownloadResult::TooLarge;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return DownloadResult::Refused;
+    case CURLE_HTTP_RETURNED_ERROR:
+        return DownloadResult::HttpError;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return DownloadResult::Cancelled;
+    default:
+        return DownloadResult::NetworkError;
+    }
+}
+
+} // namespace
+
+Downloader::Downloader(std::string url, Observer *observer) : observer_(observer), url_(std::move(url))
+{
+}
+
+Downloader::Downloader(std::string url, HttpProperties properties, Observer *observer)
+    : observer_(observer), url_(std::move(url)), properties_(std::move(properties))
+{
+}
+
+void Downloader::setLimits(const TransferLimits &limits)
+{
+    limits_ = limits;
+    ownLimits_ = true;
+}
+
+bool Downloader::perform()
+{
+    body_.clear();
+    contentType_.clear();
+    responseCode_ = 0;
+    result_ = DownloadResult::NetworkError;
+    if (!initialiseCurl())
+        return false;
+    EasyHandle handle(curl_easy_init());
+    if (!handle)
+        return false;
+
+    const TransferLimits limits = ownLimits_ ? limits_ : Prefs::instance().transferLimits();
+    const ProxySettings proxy = Prefs::instance().proxySettings();
+    Transfer transfer(*this, limits.maxBodyBytes);
+    HeaderList headers = conditionalHeaders(properties_);
+
+    OptionSetter options(handle.get());
+    options.set(CURLOPT_NOSIGNAL, 1L)
+        .set(CURLOPT_PROTOCOLS_STR, allowedProtocols)
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols)
+        .set(CURLOPT_NOPROGRESS, 0L)
+        .set(CURLOPT_XFERINFODATA, static_cast<void *>(&transfer))
+        .set(CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress)
+        .set(CURLOPT_WRITEFUNCTION, &Transfer::onBody)
+        .set(CURLOPT_WRITEDATA, static_cast<void *>(&transfer))
+        .set(CURLOPT_HEADERFUNCTION, &Transfer::onHeader)
+        .set(CURLOPT_HEADERDATA, static_cast<void *>(&transfer))
+        .set(CURLOPT_URL, url_.c_str())
+        .set(CURLOPT_USERAGENT, userAgent)
+        .set(CURLOPT_FOLLOWLOCATION, 1L)
+        .set(CURLOPT_MAXREDIRS, limits.maxRedirects)
+        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()))
+        .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes))
+        .set(CURLOPT_FAILONERROR, 1L);
+    if (headers)
+        options.set(CURLOPT_HTTPHEADER, headers.get());
+    // A proxy option that fails ends the transfer: going out directly would
+    // bypass the user's proxy.
+    applyProxy(options, proxy);
+    if (!options.ok())
+        return false;
+
+    const CURLcode code = curl_easy_perform(handle.get());
+    long status = 0;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        responseCode_ = status;
+
+    if (transfer.sawResponse) {
+        contentType_ = transfer.contentType;
+        if (!transfer.etag.empty())
+            setHttpValidator(properties_, HttpValidator::ETag, transfer.etag);
+        if (!transfer.lastModified.empty())
+            setHttpValidator(properties_, HttpValidator::LastModified, transfer.lastModified);
+    }
+
+    if (transfer.tooLarge)
+        result_ = DownloadResult::TooLarge;
+    else if (transfer.cancelled)
+        result_ = DownloadResult::Cancelled;
+    else if (transfer.callbackFailed)
+        result_ = DownloadResult::NetworkError;
+    else if (code != CURLE_OK)
+        result_ = failureResult(code);
+    else if (responseCode_ == 200)
+        result_ = DownloadResult::Ok;
+    else if (responseCode_ == 304)
+        result_ = DownloadResult::NotModified;
+    else
+        result_ = DownloadResult::HttpError;
+    return result_ == DownloadResult::Ok;
+}
+
+} // namespace zandrel

@@ -1,0 +1,90 @@
+#pragma once
+#include "engine/transfer_settings.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zandrel {
+
+// Request validators going in and response validators coming out of a transfer, by name.
+using HttpProperties = std::map<std::string, std::string>;
+
+enum class HttpValidator { ETag = 0, LastModified = 1 };
+
+// The key under which a validator is kept: "ETag" or "LastModified".
+const char *httpValidatorKey(HttpValidator validator);
+// The stored value, or empty text.
+std::string getHttpValidator(const HttpProperties &properties, HttpValidator validator);
+// Stores a value, replacing an older one.
+void setHttpValidator(HttpProperties &properties, HttpValidator validator, const std::string &value);
+
+// How a transfer ended. Everything but Ok is an outcome the callers expect and handle, never an
+// exception.
+enum class DownloadResult {
+    Ok,           // status 200 and the whole body arrived
+    NotModified,  // 304: the stored validators still match
+    HttpError,    // any other status (4xx and 5xx among them)
+    NetworkError, // no connection, a reset, a body cut short, a bad answer
+    TimedOut,     // the whole-transfer limit ran out
+    TooLarge,     // the body grew past the size cap
+    Refused,      // a scheme other than http or https, for the address or a redirect, or too many redirects
+    Cancelled,    // the observer or the cancel check stopped it
+};
+
+// One HTTP or HTTPS transfer into memory on the calling thread. Sends the stored validators as conditional
+// headers, collects the body, the response's validators and its content type, applies the user's proxy and
+// the transfer limits from the preferences. perform() gives the single verdict "the server answered 200 and
+// the whole body arrived"; result() tells the other outcomes apart.
+class Downloader {
+public:
+    // Told of received data and progress; answering false aborts the transfer. Called on the transfer's
+    // thread from inside libcurl: implementations must not throw (an exception is caught and aborts the
+    // transfer).
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual bool onData(std::size_t bytes) = 0;
+        virtual bool onProgress(double total, double now) = 0;
+    };
+
+    explicit Downloader(std::string url, Observer *observer = nullptr);
+    Downloader(std::string url, HttpProperties properties, Observer *observer = nullptr);
+
+    // Polled about once a second and whenever data arrives; true aborts the transfer as Cancelled.
+    void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+    // Replaces the limits taken from the preferences for this transfer only.
+    void setLimits(const TransferLimits &limits);
+
+    bool perform();
+
+    DownloadResult result() const { return result_; }
+    // The final status as the server sent it; 0 when no response came.
+    long responseCode() const { return responseCode_; }
+    std::string body() const { return body_; }
+    std::vector<unsigned char> bodyBytes() const { return {body_.begin(), body_.end()}; }
+    // The request's validators, replaced by those the final response carried.
+    HttpProperties properties() const { return properties_; }
+    // "Content-Type" of the final response, parameters included.
+    std::string contentType() const { return contentType_; }
+    const std::string &url() const { return url_; }
+
+private:
+    struct Transfer;
+    friend struct Transfer;
+
+    Observer *observer_;
+    std::string url_;
+    std::string body_;
+    HttpProperties properties_;
+    long responseCode_ = 0;
+    std::string contentType_;
+    DownloadResult result_ = DownloadResult::NetworkError;
+    std::function<bool()> cancelled_;
+    bool ownLimits_ = false;
+    TransferLimits limits_;
+};
+
+} // namespace zandrel
