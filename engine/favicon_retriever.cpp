@@ -1,0 +1,89 @@
+#include "engine/favicon_retriever.h"
+
+#include "engine/prefs.h"
+#include "foundation/url_utils.h"
+#include "foundation/xml_parser.h"
+#include "foundation/xpath.h"
+#include "model/db/zdb_channel.h"
+
+#include <algorithm>
+
+namespace zandrel {
+
+FaviconRetriever::FaviconRetriever(std::string url, std::string siteUrl, std::string iconUrl, std::string raw)
+    : url_(std::move(url)), siteUrl_(std::move(siteUrl)), iconUrl_(std::move(iconUrl)), raw_(std::move(raw))
+{
+}
+
+bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::string &body,
+                                std::string &contentType)
+{
+    Downloader downloader(url, this);
+    TransferLimits limits = Prefs::instance().transferLimits();
+    limits.maxBodyBytes = std::min(limits.maxBodyBytes, cap);
+    downloader.setLimits(limits);
+    if (!downloader.perform())
+        return false;
+    body = downloader.body();
+    contentType = downloader.contentType();
+    return true;
+}
+
+bool FaviconRetriever::downloadIcon(const std::string &url)
+{
+    std::string body;
+    std::string type;
+    if (!download(url, maxIconBytes, body, type))
+        return false;
+    contentType_ = type;
+    iconBytes_.assign(body.begin(), body.end());
+    return true;
+}
+
+bool FaviconRetriever::retrieve()
+{
+    if (!iconUrl_.empty() && downloadIcon(iconUrl_))
+        return !iconBytes_.empty();
+
+    const std::string root = siteRootWithSlash(siteUrl_.empty() ? url_ : siteUrl_);
+    if (root.empty())
+        return false;
+
+    std::string page;
+    std::string pageType;
+    if (download(root, maxPageBytes, page, pageType))
+        iconUrl_ = findIconLink(page, root);
+    if (iconUrl_.empty())
+        iconUrl_ = root + "favicon.ico";
+
+    return downloadIcon(iconUrl_) && !iconBytes_.empty();
+}
+
+std::string FaviconRetriever::findIconLink(const std::string &page, const std::string &pageUrl)
+{
+    const XmlDocument document = parseHtmlMemory(page, pageUrl);
+    if (!document)
+        return {};
+    const XPathContext context = createXPathContext(document.get());
+    if (!context)
+        return {};
+    std::string href;
+    if (!getXPathAttribute(context.get(), "//html/head/link[@rel='shortcut icon']", "href", href) &&
+        !getXPathAttribute(context.get(), "//html/head/link[@rel='icon']", "href", href))
+        return {};
+    return resolveUrl(pageUrl, href).value_or(std::string());
+}
+
+bool refreshChannelIcon(ZdbChannel &channel)
+{
+    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
+                               channel.get_raw());
+    if (!retriever.retrieve())
+        return false;
+    channel.set_icon_url(retriever.iconUrl());
+    channel.set_icon_mime_type(retriever.contentType());
+    channel.set_icon(retriever.iconBytes());
+    return true;
+}
+
+} // namespace zandrel

@@ -1,0 +1,138 @@
+#include "engine/favicon_retriever.h"
+
+#include "model/db/zdb_channel.h"
+#include "tests/support/local_http_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using zandrel::FaviconRetriever;
+using zandrel::test::LocalHttpServer;
+
+namespace {
+
+const std::string kIcon = std::string("\0\0\1\0icon-bytes", 14);
+
+void serveStatus(LocalHttpServer &server, const std::string &path, int status)
+{
+    server.server().Get(path, [status](const httplib::Request &, httplib::Response &res) {
+        res.status = status;
+        res.set_content("error", "text/plain");
+    });
+}
+
+std::string homePage(const std::string &head)
+{
+    return "<html><head><title>Home</title>" + head + "</head><body>hi</body></html>";
+}
+
+} // namespace
+
+TEST(FaviconRetriever, StoredAddressThatStillWorksIsTheOnlyDownload)
+{
+    LocalHttpServer server;
+    server.serve("/stored.ico", kIcon, "image/x-icon");
+    FaviconRetriever retriever(server.url("/feed.xml"), "", server.url("/stored.ico"), "");
+    ASSERT_TRUE(retriever.retrieve());
+    EXPECT_EQ(server.url("/stored.ico"), retriever.iconUrl());
+    EXPECT_EQ("image/x-icon", retriever.contentType());
+    const auto bytes = retriever.iconBytes();
+    EXPECT_EQ(kIcon, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(1, server.totalHits());
+}
+
+TEST(FaviconRetriever, IconLinkOfTheHomePage)
+{
+    struct Case {
+        const char *name;
+        std::string head;
+        std::string iconPath;
+    };
+    const Case cases[] = {
+        {"rootedIconLink", "<link rel=\"icon\" href=\"/img/i.png\">", "/img/i.png"},
+        {"relativeIconLink", "<link rel=\"icon\" href=\"img/i.png\">", "/img/i.png"},
+        {"shortcutIconFirst",
+         "<link rel=\"icon\" href=\"/b.png\"><link rel=\"shortcut icon\" href=\"/a.ico\">", "/a.ico"},
+        {"noIconLink", "<link rel=\"stylesheet\" href=\"/s.css\">", "/favicon.ico"},
+        {"scriptIconLinkRefused", "<link rel=\"icon\" href=\"javascript:alert(1)\">", "/favicon.ico"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        server.serve("/", homePage(c.head), "text/html");
+        server.serve(c.iconPath, kIcon, "image/png");
+        serveStatus(server, "/stored.ico", 404);
+        // The site address has a path; the root is scheme, host and "/".
+        FaviconRetriever retriever(server.url("/feed.xml"), server.url("/news/index.html"),
+                                   server.url("/stored.ico"), "");
+        ASSERT_TRUE(retriever.retrieve());
+        EXPECT_EQ(server.url(c.iconPath), retriever.iconUrl());
+        EXPECT_EQ(1, server.hits("/"));
+        EXPECT_EQ(1, server.hits(c.iconPath));
+    }
+}
+
+TEST(FaviconRetriever, ChannelAddressWithoutPathOrSite)
+{
+    LocalHttpServer server;
+    server.serve("/", homePage(""), "text/html");
+    server.serve("/favicon.ico", kIcon, "image/x-icon");
+    const std::string bare = "http://127.0.0.1:" + std::to_string(server.port());
+    FaviconRetriever retriever(bare, "", "", "");
+    ASSERT_TRUE(retriever.retrieve());
+    EXPECT_EQ(bare + "/favicon.ico", retriever.iconUrl());
+}
+
+TEST(FaviconRetriever, FailuresEndInFalse)
+{
+    {
+        // The stored address fails and the home page cannot be fetched: the stored address is tried
+        // again as the icon address.
+        LocalHttpServer server;
+        serveStatus(server, "/", 500);
+        serveStatus(server, "/stored.ico", 404);
+        FaviconRetriever retriever(server.url("/feed.xml"), "", server.url("/stored.ico"), "");
+        EXPECT_FALSE(retriever.retrieve());
+        EXPECT_EQ(2, server.hits("/stored.ico"));
+        EXPECT_EQ(0, server.hits("/favicon.ico"));
+    }
+    {
+        LocalHttpServer server;
+        server.serve("/stored.ico", "", "image/x-icon"); // 200 but empty
+        FaviconRetriever retriever(server.url("/feed.xml"), "", server.url("/stored.ico"), "");
+        EXPECT_FALSE(retriever.retrieve());
+        EXPECT_EQ(1, server.totalHits());
+    }
+    {
+        LocalHttpServer server;
+        server.serve("/", homePage(""), "text/html");
+        server.serve("/favicon.ico", std::string(FaviconRetriever::maxIconBytes + 1, 'x'), "image/x-icon");
+        FaviconRetriever retriever(server.url("/feed.xml"), "", "", "");
+        EXPECT_FALSE(retriever.retrieve());
+        EXPECT_TRUE(retriever.iconBytes().empty());
+    }
+    FaviconRetriever noAddress("", "", "", "");
+    EXPECT_FALSE(noAddress.retrieve());
+}
+
+TEST(FaviconRetriever, ChannelIconKeptWhenTheFetchFails)
+{
+    LocalHttpServer server;
+    serveStatus(server, "/", 404);
+    serveStatus(server, "/favicon.ico", 404);
+    ZdbChannel channel;
+    channel.set_url(server.url("/feed.xml"));
+    channel.set_icon_url(server.url("/old.ico"));
+    channel.set_icon_mime_type("image/png");
+    channel.set_icon({1, 2, 3});
+    const ZdbChannel before = channel;
+    EXPECT_FALSE(zandrel::refreshChannelIcon(channel));
+    EXPECT_EQ(before, channel);
+
+    server.serve("/new.ico", kIcon, "image/vnd.microsoft.icon");
+    channel.set_icon_url(server.url("/new.ico"));
+    EXPECT_TRUE(zandrel::refreshChannelIcon(channel));
+    EXPECT_EQ(server.url("/new.ico"), channel.get_icon_url());
+    EXPECT_EQ("image/vnd.microsoft.icon", channel.get_icon_mime_type());
+    EXPECT_EQ(ZdbBytes(kIcon.begin(), kIcon.end()), channel.icon());
+}
