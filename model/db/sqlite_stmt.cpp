@@ -15,10 +15,24 @@ constexpr const char *unit = "sqliteut";
 
 SQLiteStmt::SQLiteStmt(sqlite3 *db, std::string_view sql) : db_(db)
 {
+    prepare(sql);
+}
+
+SQLiteStmt::SQLiteStmt(SQLiteStmtCache &cache, sqlite3 *db, std::string_view sql)
+    : db_(db), cache_(&cache), sql_(sql)
+{
+    stmt_ = cache.take(sql_);
+    if (stmt_ == nullptr) {
+        prepare(sql);
+    }
+}
+
+void SQLiteStmt::prepare(std::string_view sql)
+{
     // A closed connection has no handle: refuse here rather than hand SQLite a null pointer.
-    int rc = db == nullptr
+    int rc = db_ == nullptr
                  ? SQLITE_MISUSE
-                 : sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+                 : sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -58,8 +72,41 @@ void SQLiteStmt::reset()
 
 void SQLiteStmt::finalize()
 {
-    sqlite3_finalize(stmt_);
+    if (stmt_ != nullptr && cache_ != nullptr) {
+        cache_->give_back(sql_, stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
     stmt_ = nullptr;
+}
+
+sqlite3_stmt *SQLiteStmtCache::take(const std::string &sql)
+{
+    auto found = stmts_.find(sql);
+    if (found == stmts_.end()) {
+        return nullptr;
+    }
+    sqlite3_stmt *stmt = found->second;
+    stmts_.erase(found);
+    return stmt;
+}
+
+void SQLiteStmtCache::give_back(const std::string &sql, sqlite3_stmt *stmt)
+{
+    // The result of a reset repeats the last step's failure, which its user has judged already.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!stmts_.emplace(sql, stmt).second) {
+        sqlite3_finalize(stmt);
+    }
+}
+
+void SQLiteStmtCache::clear()
+{
+    for (auto &[sql, stmt] : stmts_) {
+        sqlite3_finalize(stmt);
+    }
+    stmts_.clear();
 }
 
 void SQLiteStmt::bind_null(int index)

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -13,13 +14,37 @@ struct sqlite3_stmt;
 
 using ZdbBytes = std::vector<unsigned char>;
 
-// One prepared statement; finalized on destruction, so that no unfinished statement keeps a lock on the
-// file when an exception leaves the operation that made it. Values reach the SQL text only through `?`
-// parameters (1-based); columns are 0-based.
+// Prepared statements of one connection kept for reuse, so that a hot operation (the insertion of an item
+// with its duplicate test and count updates) does not parse its SQL anew each time. A statement is lent to
+// one user at a time and comes back reset, with its parameters cleared, so it holds no lock while kept.
+// The owner clears it before the connection closes.
+class SQLiteStmtCache {
+public:
+    SQLiteStmtCache() = default;
+    ~SQLiteStmtCache() { clear(); }
+    SQLiteStmtCache(const SQLiteStmtCache &) = delete;
+    SQLiteStmtCache &operator=(const SQLiteStmtCache &) = delete;
+
+    // The kept statement for this text, now owned by the caller; null when none is kept.
+    sqlite3_stmt *take(const std::string &sql);
+    // Resets a statement and keeps it, or finalizes it when one is kept for the text already.
+    void give_back(const std::string &sql, sqlite3_stmt *stmt);
+    // Finalizes every kept statement.
+    void clear();
+
+private:
+    std::unordered_map<std::string, sqlite3_stmt *> stmts_;
+};
+
+// One prepared statement; finalized (or given back to its cache) on destruction, so that no unfinished
+// statement keeps a lock on the file when an exception leaves the operation that made it. Values reach the
+// SQL text only through `?` parameters (1-based); columns are 0-based.
 class SQLiteStmt {
 public:
     // Prepares the whole text; throws ZdbException whose message is the SQL text when it does not parse.
     SQLiteStmt(sqlite3 *db, std::string_view sql);
+    // The same, reusing a statement of the connection's cache when one is kept for the text.
+    SQLiteStmt(SQLiteStmtCache &cache, sqlite3 *db, std::string_view sql);
     ~SQLiteStmt();
     SQLiteStmt(const SQLiteStmt &) = delete;
     SQLiteStmt &operator=(const SQLiteStmt &) = delete;
@@ -63,8 +88,12 @@ public:
     void column_blob(int col, ZdbBytes &bytes) const;
 
 private:
+    void prepare(std::string_view sql);
+
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
+    SQLiteStmtCache *cache_ = nullptr;
+    std::string sql_; // the cache's key; kept only for a cached statement
 };
 
 // Runs SQL text that returns no rows of interest; returns the SQLite result code (0 success).

@@ -151,6 +151,8 @@ void Zdb::close()
 {
     ZdbLock lock(*this);
     if (handle_ != nullptr) {
+        // Kept statements would keep the connection from closing.
+        stmts_.clear();
         sqlite3_close(handle_);
         handle_ = nullptr;
     }
@@ -283,7 +285,7 @@ void Zdb::transaction_rollback()
 std::string Zdb::get_prop(Prop key)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT value FROM props WHERE name = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT value FROM props WHERE name = ?");
     stmt.bind(1, prop_name(key));
     return stmt.next_row() ? stmt.column_string(0) : std::string();
 }
@@ -291,7 +293,7 @@ std::string Zdb::get_prop(Prop key)
 void Zdb::set_prop(Prop key, const std::string &value)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "INSERT OR REPLACE INTO props (name, value) VALUES (?, ?)");
+    SQLiteStmt stmt(stmts_, handle_, "INSERT OR REPLACE INTO props (name, value) VALUES (?, ?)");
     stmt.bind(1, prop_name(key));
     stmt.bind(2, value);
     ZDB_EXPECT_DONE(stmt, "Zdb::set_prop()", "Zdb::set_prop");

@@ -3,6 +3,7 @@
 // own; every operation takes the connection's recursive lock for its whole run, and a connection that
 // finds the file locked by another waits in 50 ms steps until it is free. Failures raise ZdbException.
 
+#include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_exception.h"
 #include "model/db/zdb_folder.h"
@@ -161,6 +162,7 @@ private:
 
     std::string path_;
     sqlite3 *handle_ = nullptr;
+    SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.
     bool doomed_ = false;

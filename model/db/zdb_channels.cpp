@@ -13,7 +13,7 @@ int Zdb::channel_count()
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::channel_count");
-    SQLiteStmt stmt(handle_, "SELECT count() FROM channels");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT count() FROM channels");
     return stmt.next_row() ? stmt.column_int(0) : 0;
 }
 
@@ -21,7 +21,7 @@ int Zdb::get_all_channels(channel_ids_t &ids)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_all_channels(channel_ids_t&)");
-    SQLiteStmt stmt(handle_, "SELECT cid FROM channels");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT cid FROM channels");
     int rows = 0;
     while (stmt.next_row()) {
         ids.insert(stmt.column_int64(0));
@@ -34,7 +34,7 @@ int Zdb::get_all_channels(ZdbChannels &channels)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_all_channels(ZdbChannels&)");
-    SQLiteStmt stmt(handle_, std::string("SELECT ") + ZdbChannel::columns() + " FROM channels");
+    SQLiteStmt stmt(stmts_, handle_, std::string("SELECT ") + ZdbChannel::columns() + " FROM channels");
     int rows = 0;
     while (stmt.next_row()) {
         channels.emplace_back().read(stmt);
@@ -47,7 +47,8 @@ bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel");
-    SQLiteStmt stmt(handle_, std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?");
     stmt.bind(1, cid);
     if (!stmt.next_row()) {
         return false;
@@ -63,8 +64,9 @@ int Zdb::get_channels(folder_id_t fid, channel_ids_t &ids)
         return get_all_channels(ids);
     }
     ZDB_PROFILE("Zdb::get_channels(folder_id_t, channel_ids_t&)");
-    SQLiteStmt stmt(handle_, "SELECT channels.cid FROM channels, folder_channels "
-                             "WHERE folder_channels.cid = channels.cid AND folder_channels.fid = ?");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "SELECT channels.cid FROM channels, folder_channels "
+                    "WHERE folder_channels.cid = channels.cid AND folder_channels.fid = ?");
     stmt.bind(1, fid);
     int rows = 0;
     while (stmt.next_row()) {
@@ -77,7 +79,7 @@ int Zdb::get_channels(folder_id_t fid, channel_ids_t &ids)
 channel_id_t Zdb::add_new_channel(const std::string &name, const std::string &url)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "INSERT INTO channels (name, url) VALUES (?, ?)");
+    SQLiteStmt stmt(stmts_, handle_, "INSERT INTO channels (name, url) VALUES (?, ?)");
     stmt.bind(1, name);
     stmt.bind(2, url);
     ZDB_EXPECT_DONE(stmt, "Unable to add new channel to database", "Zdb::add_new_channel");
@@ -102,7 +104,7 @@ void Zdb::update(const ZdbChannel &channel)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::update");
-    SQLiteStmt stmt(handle_,
+    SQLiteStmt stmt(stmts_, handle_,
                     "UPDATE channels SET name = ?, name_prot = ?, descr = ?, url = ?, site_url = ?, "
                     "logo_url = ?, logo = ?, data = ?, type = ?, rating = ?, published = ?, updated = ?, "
                     "accessed = ?, access_count = ?, interval = ?, ignore_interval = ?, keep = ?, "
@@ -149,7 +151,7 @@ void Zdb::update(const ZdbChannel &channel)
 void Zdb::delete_channel_row(channel_id_t cid)
 {
     // The trigger fk_fc_delchannel removes the channel's items and folder links with it.
-    SQLiteStmt stmt(handle_, "DELETE FROM channels WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "DELETE FROM channels WHERE cid = ?");
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE(stmt, "Zdb::delete_channel()", "Zdb::delete_channel");
 }

@@ -17,6 +17,12 @@ constexpr const char *item_count_label = "Zdb::item_count";
 constexpr const char *channel_count_expr =
     "(SELECT count() FROM items WHERE items.cid = channels.cid AND items.deleted = 0)";
 
+// The folders holding channel ?1: one primary-key look-up of (fid, cid) per folder. The links have no index
+// by channel alone, and a library has far fewer folders than links.
+constexpr const char *holds_channel =
+    "EXISTS (SELECT 1 FROM folder_channels"
+    " WHERE folder_channels.fid = folders.fid AND folder_channels.cid = ?1)";
+
 constexpr const char *folder_count_expr = "(SELECT count() FROM items, channels, folder_channels"
                                           " WHERE items.cid = channels.cid"
                                           " AND folder_channels.cid = channels.cid"
@@ -52,7 +58,7 @@ int count_of(SQLiteStmt &stmt)
 int Zdb::item_total_impl()
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT count() from items WHERE deleted = 0");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT count() from items WHERE deleted = 0");
     return count_of(stmt);
 }
 
@@ -81,16 +87,18 @@ int Zdb::item_count()
 void Zdb::refresh_item_total()
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "INSERT OR REPLACE INTO props (name, value) "
-                             "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "INSERT OR REPLACE INTO props (name, value) "
+                    "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))");
     ZDB_EXPECT_DONE(stmt, "Unable to set cached no. of items", "Zdb::refresh_item_total");
 }
 
 void Zdb::adjust_total(int delta)
 {
     // Moves a counted total only; an uncounted one is counted when next read.
-    SQLiteStmt stmt(handle_, "UPDATE props SET value = CAST(value AS INTEGER) + ? "
-                             "WHERE name = 'num_items' AND value <> '' AND CAST(value AS INTEGER) >= 0");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "UPDATE props SET value = CAST(value AS INTEGER) + ? "
+                    "WHERE name = 'num_items' AND value <> '' AND CAST(value AS INTEGER) >= 0");
     stmt.bind(1, delta);
     ZDB_EXPECT_DONE(stmt, "Unable to set cached no. of items", "Zdb::adjust_total");
 }
@@ -99,8 +107,9 @@ int Zdb::items_in_channel_impl(channel_id_t cid)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::items_in_channel_impl");
-    SQLiteStmt stmt(handle_, "SELECT count() FROM items, channels WHERE channels.cid = ?"
-                             " AND items.cid = channels.cid AND items.deleted = 0");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "SELECT count() FROM items, channels WHERE channels.cid = ?"
+                    " AND items.cid = channels.cid AND items.deleted = 0");
     stmt.bind(1, cid);
     return count_of(stmt);
 }
@@ -108,7 +117,7 @@ int Zdb::items_in_channel_impl(channel_id_t cid)
 int Zdb::cache_get_items_in_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT num_items FROM channels WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT num_items FROM channels WHERE cid = ?");
     stmt.bind(1, cid);
     return read_cached(stmt);
 }
@@ -116,7 +125,7 @@ int Zdb::cache_get_items_in_channel(channel_id_t cid)
 void Zdb::cache_set_items_in_channel(channel_id_t cid, int n)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE channels SET num_items = ? WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE channels SET num_items = ? WHERE cid = ?");
     stmt.bind(1, n);
     stmt.bind(2, cid);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
@@ -126,7 +135,7 @@ void Zdb::cache_set_items_in_channel(channel_id_t cid, int n)
 int Zdb::refresh_items_in_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_,
+    SQLiteStmt stmt(stmts_, handle_,
                     std::string("UPDATE channels SET num_items = ") + channel_count_expr + " WHERE cid = ?");
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
@@ -146,7 +155,7 @@ int Zdb::items_in_channel(channel_id_t cid)
 void Zdb::refresh_channel_counts()
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, std::string("UPDATE channels SET num_items = ") + channel_count_expr);
+    SQLiteStmt stmt(stmts_, handle_, std::string("UPDATE channels SET num_items = ") + channel_count_expr);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
                            "Zdb::refresh_channel_counts");
 }
@@ -155,11 +164,12 @@ int Zdb::item_count_impl(folder_id_t fid)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::item_count_impl");
-    SQLiteStmt stmt(handle_, "SELECT count() FROM items, channels, folder_channels"
-                             " WHERE items.cid = channels.cid"
-                             " AND folder_channels.cid = channels.cid"
-                             " AND folder_channels.fid = ?"
-                             " AND items.deleted = 0");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "SELECT count() FROM items, channels, folder_channels"
+                    " WHERE items.cid = channels.cid"
+                    " AND folder_channels.cid = channels.cid"
+                    " AND folder_channels.fid = ?"
+                    " AND items.deleted = 0");
     stmt.bind(1, fid);
     return count_of(stmt);
 }
@@ -167,7 +177,7 @@ int Zdb::item_count_impl(folder_id_t fid)
 int Zdb::cache_get_item_count(folder_id_t fid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT num_items FROM folders WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT num_items FROM folders WHERE fid = ?");
     stmt.bind(1, fid);
     return read_cached(stmt);
 }
@@ -175,7 +185,7 @@ int Zdb::cache_get_item_count(folder_id_t fid)
 void Zdb::cache_set_item_count(folder_id_t fid, int n)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE folders SET num_items = ? WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET num_items = ? WHERE fid = ?");
     stmt.bind(1, n);
     stmt.bind(2, fid);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::cache_set_item_count");
@@ -184,7 +194,7 @@ void Zdb::cache_set_item_count(folder_id_t fid, int n)
 void Zdb::refresh_item_count(folder_id_t fid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_,
+    SQLiteStmt stmt(stmts_, handle_,
                     std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE fid = ?");
     stmt.bind(1, fid);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_item_count");
@@ -218,8 +228,9 @@ int Zdb::item_count(const folder_ids_t &fids)
 void Zdb::inc_folder_counts(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE folders SET num_items = num_items + 1 WHERE num_items >= 0"
-                             " AND fid IN (SELECT fid FROM folder_channels WHERE cid = ?)");
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("UPDATE folders SET num_items = num_items + 1 WHERE num_items >= 0 AND ") +
+                        holds_channel);
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::inc_folder_counts");
 }
@@ -235,8 +246,9 @@ void Zdb::refresh_folder_counts(const folder_ids_t &fids)
 void Zdb::refresh_channel_folder_counts(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, std::string("UPDATE folders SET num_items = ") + folder_count_expr +
-                                 " WHERE fid IN (SELECT fid FROM folder_channels WHERE cid = ?)");
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE " +
+                        holds_channel);
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_channel_folder_counts");
 }
@@ -244,6 +256,6 @@ void Zdb::refresh_channel_folder_counts(channel_id_t cid)
 void Zdb::refresh_all_folder_counts()
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, std::string("UPDATE folders SET num_items = ") + folder_count_expr);
+    SQLiteStmt stmt(stmts_, handle_, std::string("UPDATE folders SET num_items = ") + folder_count_expr);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_all_folder_counts");
 }

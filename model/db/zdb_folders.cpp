@@ -23,7 +23,7 @@ std::string folder_query(const char *where)
 bool Zdb::get_folder(folder_id_t fid, ZdbFolder &folder)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, folder_query("fid = ?"));
+    SQLiteStmt stmt(stmts_, handle_, folder_query("fid = ?"));
     stmt.bind(1, fid);
     if (!stmt.next_row()) {
         return false;
@@ -35,7 +35,7 @@ bool Zdb::get_folder(folder_id_t fid, ZdbFolder &folder)
 void Zdb::get_folders_at_level(int level, ZdbFolders &folders)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, folder_query("level = ?"));
+    SQLiteStmt stmt(stmts_, handle_, folder_query("level = ?"));
     stmt.bind(1, level);
     while (stmt.next_row()) {
         folders.emplace_back().read(stmt);
@@ -45,7 +45,7 @@ void Zdb::get_folders_at_level(int level, ZdbFolders &folders)
 void Zdb::get_folder_ids(folder_ids_t &fids)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT fid FROM folders");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT fid FROM folders");
     while (stmt.next_row()) {
         fids.insert(stmt.column_int64(0));
     }
@@ -60,7 +60,7 @@ int Zdb::get_folder_tree(folder_id_t fid, folder_ids_t &fids)
     }
     // Descendants at any depth are the folders whose lineage begins with this folder's own lineage, its
     // id and "/". A plain prefix comparison: the lineage is never read as a pattern.
-    SQLiteStmt stmt(handle_, "SELECT fid FROM folders WHERE substr(lineage, 1, length(?1)) = ?1");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT fid FROM folders WHERE substr(lineage, 1, length(?1)) = ?1");
     stmt.bind(1, folder.get_lineage() + std::to_string(fid) + "/");
     while (stmt.next_row()) {
         fids.insert(stmt.column_int64(0));
@@ -89,7 +89,7 @@ int Zdb::folder_channel_count(folder_id_t fid)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::folder_channel_count");
-    SQLiteStmt stmt(handle_, "SELECT COUNT(cid) FROM folder_channels WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT COUNT(cid) FROM folder_channels WHERE fid = ?");
     stmt.bind(1, fid);
     return stmt.next_row() ? stmt.column_int(0) : 0;
 }
@@ -98,7 +98,7 @@ int Zdb::get_folders_with_channel(channel_id_t cid, folder_ids_t &fids)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_folders_with_channel");
-    SQLiteStmt stmt(handle_, "SELECT fid from folder_channels WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT fid from folder_channels WHERE cid = ?");
     stmt.bind(1, cid);
     int rows = 0;
     while (stmt.next_row()) {
@@ -112,7 +112,7 @@ bool Zdb::is_channel_in_folder(channel_id_t cid, folder_id_t fid)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::is_channel_in_folder");
-    SQLiteStmt stmt(handle_, "SELECT count() FROM folder_channels WHERE fid = ? AND cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT count() FROM folder_channels WHERE fid = ? AND cid = ?");
     stmt.bind(1, fid);
     stmt.bind(2, cid);
     return stmt.next_row() && stmt.column_int64(0) != 0;
@@ -121,7 +121,8 @@ bool Zdb::is_channel_in_folder(channel_id_t cid, folder_id_t fid)
 folder_id_t Zdb::add_folder(const ZdbFolder &folder)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "INSERT INTO folders (name, parent_fid, level, lineage) VALUES (?, ?, ?, ?)");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "INSERT INTO folders (name, parent_fid, level, lineage) VALUES (?, ?, ?, ?)");
     stmt.bind(1, folder.get_name());
     stmt.bind(2, folder.get_parent_fid());
     stmt.bind(3, folder.get_level());
@@ -140,7 +141,8 @@ folder_id_t Zdb::add_folder(folder_id_t parent, const std::string &name)
         level = parent_folder.get_level() + 1;
         lineage = parent_folder.get_lineage() + std::to_string(parent) + "/";
     }
-    SQLiteStmt stmt(handle_, "INSERT INTO folders (name, parent_fid, level, lineage) VALUES (?, ?, ?, ?)");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "INSERT INTO folders (name, parent_fid, level, lineage) VALUES (?, ?, ?, ?)");
     stmt.bind(1, name);
     stmt.bind(2, parent);
     stmt.bind(3, level);
@@ -152,7 +154,7 @@ folder_id_t Zdb::add_folder(folder_id_t parent, const std::string &name)
 void Zdb::set_expanded(folder_id_t fid, bool expanded)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE folders SET exp = ? WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET exp = ? WHERE fid = ?");
     stmt.bind_bool(1, expanded);
     stmt.bind(2, fid);
     ZDB_EXPECT_DONE(stmt, "Zdb::set_expanded()", "Zdb::set_expanded");
@@ -161,7 +163,7 @@ void Zdb::set_expanded(folder_id_t fid, bool expanded)
 void Zdb::rename_folder(folder_id_t fid, const std::string &name)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE folders SET name = ? WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET name = ? WHERE fid = ?");
     stmt.bind(1, name);
     stmt.bind(2, fid);
     ZDB_EXPECT_DONE(stmt, "Zdb::rename_folder()", "Zdb::rename_folder");
@@ -171,7 +173,8 @@ void Zdb::add_folder_channel_impl(folder_id_t fid, channel_id_t cid)
 {
     ZdbLock lock(*this);
     int order = folder_channel_count(fid);
-    SQLiteStmt stmt(handle_, "INSERT INTO folder_channels (fid, cid, channel_order) VALUES (?, ?, ?)");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "INSERT INTO folder_channels (fid, cid, channel_order) VALUES (?, ?, ?)");
     stmt.bind(1, fid);
     stmt.bind(2, cid);
     stmt.bind(3, order);
@@ -208,7 +211,7 @@ void Zdb::delete_folder(folder_id_t fid, bool delete_channels)
         }
     }
     // The trigger fk_fc_delfolder removes the folder's links.
-    SQLiteStmt stmt(handle_, "DELETE FROM folders WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "DELETE FROM folders WHERE fid = ?");
     stmt.bind(1, fid);
     int rc = stmt.step();
     if (rc != SQLITE_DONE) {
@@ -239,7 +242,7 @@ void Zdb::delete_folder_channels(folder_id_t fid, const channel_ids_t &cids)
     ZdbLock lock(*this);
     ZdbTransaction transaction(*this);
     for (channel_id_t cid : cids) {
-        SQLiteStmt stmt(handle_, "DELETE FROM folder_channels WHERE fid = ? AND cid = ?");
+        SQLiteStmt stmt(stmts_, handle_, "DELETE FROM folder_channels WHERE fid = ? AND cid = ?");
         stmt.bind(1, fid);
         stmt.bind(2, cid);
         ZDB_EXPECT_DONE(stmt, "Zdb::delete_folder_channels()", "Zdb::delete_folder_channels");
@@ -251,7 +254,7 @@ void Zdb::delete_folder_channels(folder_id_t fid, const channel_ids_t &cids)
 channel_id_t Zdb::get_sel_cid(folder_id_t fid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT sel_cid FROM folders WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT sel_cid FROM folders WHERE fid = ?");
     stmt.bind(1, fid);
     if (!stmt.next_row() || stmt.column_is_null(0)) {
         return -1;
@@ -266,7 +269,7 @@ void Zdb::set_sel_cid(folder_id_t fid, channel_id_t cid)
         set_lib_sel_cid(cid);
         return;
     }
-    SQLiteStmt stmt(handle_, "UPDATE folders SET sel_cid = ? WHERE fid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET sel_cid = ? WHERE fid = ?");
     stmt.bind(1, cid);
     stmt.bind(2, fid);
     ZDB_EXPECT_DONE(stmt, "set_sel_cid", "Zdb::set_sel_cid");

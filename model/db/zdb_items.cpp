@@ -36,7 +36,7 @@ int Zdb::get_items(channel_id_t cid, ZdbItems &items)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_items");
-    SQLiteStmt stmt(handle_, item_query("cid = ? AND deleted = 0"));
+    SQLiteStmt stmt(stmts_, handle_, item_query("cid = ? AND deleted = 0"));
     stmt.bind(1, cid);
     return read_items(stmt, items);
 }
@@ -49,7 +49,7 @@ int Zdb::get_items_sorted(channel_id_t cid, ZdbItems &items, int column, int ord
     std::string sql = item_query("cid = ? AND deleted = 0 ORDER BY ");
     sql += item_column_name(column);
     sql += order == 0 ? " ASC" : " DESC";
-    SQLiteStmt stmt(handle_, sql);
+    SQLiteStmt stmt(stmts_, handle_, sql);
     stmt.bind(1, cid);
     return read_items(stmt, items);
 }
@@ -58,7 +58,7 @@ bool Zdb::get_item(item_id_t iid, ZdbItem &item)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_item");
-    SQLiteStmt stmt(handle_, item_query("iid = ?"));
+    SQLiteStmt stmt(stmts_, handle_, item_query("iid = ?"));
     stmt.bind(1, iid);
     if (!stmt.next_row()) {
         return false;
@@ -72,7 +72,7 @@ bool Zdb::is_unique(const ZdbItem &item, channel_id_t cid)
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::is_unique");
     // Deleted items count too: an entry the user deleted is not stored again until it is purged.
-    SQLiteStmt stmt(handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
     stmt.bind(1, item.get_title());
     stmt.bind(2, cid);
     return !stmt.next_row();
@@ -81,7 +81,7 @@ bool Zdb::is_unique(const ZdbItem &item, channel_id_t cid)
 bool Zdb::is_locked(item_id_t iid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "SELECT locked FROM items WHERE iid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "SELECT locked FROM items WHERE iid = ?");
     stmt.bind(1, iid);
     return stmt.next_row() && stmt.column_bool(0);
 }
@@ -91,7 +91,7 @@ item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::insert(const ZdbItem&, channel_id_t)");
     ZdbTransaction transaction(*this);
-    SQLiteStmt stmt(handle_,
+    SQLiteStmt stmt(stmts_, handle_,
                     "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
                     "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
                     "encl_url, encl_loc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -118,7 +118,7 @@ item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
     ZDB_EXPECT_DONE(stmt, "Error adding items", "Zdb::insert");
     item_id_t iid = last_insert_rowid();
     if (!item.get_deleted()) {
-        SQLiteStmt channel(handle_,
+        SQLiteStmt channel(stmts_, handle_,
                            "UPDATE channels SET num_items = num_items + 1 WHERE cid = ? AND num_items >= 0");
         channel.bind(1, cid);
         ZDB_EXPECT_DONE(channel, "Unable to set cached no. of items in channel", "Zdb::insert");
@@ -132,7 +132,7 @@ item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
 void Zdb::set_visited(item_id_t iid, bool visited)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE items SET visited = ? WHERE iid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET visited = ? WHERE iid = ?");
     stmt.bind_bool(1, visited);
     stmt.bind(2, iid);
     ZDB_EXPECT_DONE(stmt, "Zdb::set_item_visited()", "Zdb::set_visited");
@@ -141,7 +141,7 @@ void Zdb::set_visited(item_id_t iid, bool visited)
 void Zdb::set_locked(item_id_t iid, bool locked)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE items SET locked = ? WHERE iid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET locked = ? WHERE iid = ?");
     stmt.bind_bool(1, locked);
     stmt.bind(2, iid);
     ZDB_EXPECT_DONE(stmt, "Zdb::set_locked()", "Zdb::set_locked");
@@ -152,13 +152,13 @@ void Zdb::set_deleted(channel_id_t, item_id_t iid, bool deleted)
     ZdbLock lock(*this);
     ZdbTransaction transaction(*this);
     // Only a real change moves the counts: deleting a deleted item twice must not lower them twice.
-    SQLiteStmt stmt(handle_, "UPDATE items SET deleted = ?1 WHERE iid = ?2 AND (deleted <> 0) <> ?1");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET deleted = ?1 WHERE iid = ?2 AND (deleted <> 0) <> ?1");
     stmt.bind_bool(1, deleted);
     stmt.bind(2, iid);
     ZDB_EXPECT_DONE(stmt, "Zdb::set_deleted()", "Zdb::set_deleted");
     if (changes() > 0) {
         // The counts follow the item's own channel, whatever channel the caller named.
-        SQLiteStmt owner(handle_, "SELECT cid FROM items WHERE iid = ?");
+        SQLiteStmt owner(stmts_, handle_, "SELECT cid FROM items WHERE iid = ?");
         owner.bind(1, iid);
         if (owner.next_row()) {
             channel_id_t item_cid = owner.column_int64(0);
@@ -174,7 +174,7 @@ void Zdb::set_deleted(channel_id_t, item_id_t iid, bool deleted)
 void Zdb::retire_items(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "UPDATE items SET new = 0 WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET new = 0 WHERE cid = ?");
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE(stmt, "Zdb::retire_items()", "Zdb::retire_items");
 }
@@ -184,7 +184,7 @@ void Zdb::clear_channel(channel_id_t cid)
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::clear_channel");
     ZdbTransaction transaction(*this);
-    SQLiteStmt stmt(handle_, "UPDATE items SET deleted = 1 WHERE cid = ? AND locked = 0");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET deleted = 1 WHERE cid = ? AND locked = 0");
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE(stmt, "Zdb::clear_channel", "Zdb::clear_channel");
     refresh_items_in_channel(cid);
@@ -215,7 +215,7 @@ void Zdb::set_all_deleted()
     ZdbLock lock(*this);
     // One transaction, so that no other connection sees the items deleted and the counts not yet redone.
     ZdbTransaction transaction(*this);
-    SQLiteStmt stmt(handle_, "UPDATE items SET deleted = 1 WHERE locked = 0");
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET deleted = 1 WHERE locked = 0");
     ZDB_EXPECT_DONE(stmt, "Zdb::set_all_deleted", "Zdb::set_all_deleted");
     refresh_channel_counts();
     refresh_item_total();
@@ -233,8 +233,9 @@ void Zdb::purge_channel(channel_id_t cid)
     std::int64_t keep = channel.get_keep() > 0 ? channel.get_keep() : default_keep_seconds;
     // Only deleted rows go, so the counts of undeleted items stay as they are. An item without a time
     // has no age and stays.
-    SQLiteStmt stmt(handle_, "DELETE FROM items WHERE deleted = 1 AND cid = ? "
-                             "AND (julianday('now')*86400-julianday(time)*86400) > ?");
+    SQLiteStmt stmt(stmts_, handle_,
+                    "DELETE FROM items WHERE deleted = 1 AND cid = ? "
+                    "AND (julianday('now')*86400-julianday(time)*86400) > ?");
     stmt.bind(1, cid);
     stmt.bind(2, keep);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot delete expired items", "Zdb::purge_channel");
@@ -243,6 +244,6 @@ void Zdb::purge_channel(channel_id_t cid)
 void Zdb::vacuum()
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(handle_, "VACUUM");
+    SQLiteStmt stmt(stmts_, handle_, "VACUUM");
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Zdb::vacuum", "Zdb::vacuum");
 }
