@@ -1,0 +1,36 @@
+# Script mode (cmake -P): writes OUTPUT, a C++ source holding the bytes of every file in FILES as a table
+# of (name, bytes) entries, reached through the function FUNCTION declared in HEADER. NAMES gives each
+# file's name in the table, in the order of FILES. Run at build time whenever one of the files changes.
+separate_arguments(files UNIX_COMMAND "${FILES}")
+separate_arguments(names UNIX_COMMAND "${NAMES}")
+list(LENGTH files count)
+list(LENGTH names name_count)
+if(NOT count EQUAL name_count)
+  message(FATAL_ERROR "embed_files: ${count} files but ${name_count} names")
+endif()
+
+set(body "// Generated from the files in ui/res by embed_files.cmake; do not edit.\n")
+string(APPEND body "#include \"${HEADER}\"\n\n#include <array>\n\nnamespace {\n\n")
+set(entries "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET files ${i} file)
+  list(GET names ${i} name)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," chars "${hex}")
+  string(APPEND body "const char kData${i}[] = {${chars} 0};\n")
+  string(APPEND entries "    EmbeddedFile{\"${name}\", std::string_view(kData${i}, ${size})},\n")
+endforeach()
+string(APPEND body "\nconst std::array<EmbeddedFile, ${count}> kFiles = {{\n${entries}}};\n\n} // namespace\n\n")
+string(APPEND body "std::span<const EmbeddedFile> ${FUNCTION}()\n{\n    return kFiles;\n}\n")
+
+# Rewrite only on change, so that an unchanged table does not rebuild its library.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${body}")

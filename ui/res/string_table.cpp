@@ -1,0 +1,125 @@
+#include "ui/res/string_table.h"
+
+#include "ui/res/command_ids.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+using Entry = std::pair<int, std::string_view>;
+
+// Sorted by id; a test checks the order.
+constexpr auto kTable = std::to_array<Entry>({
+    {kStrSocketsFailed, "Windows sockets initialization failed."},
+    {kStrOutOfMemory, "Out of memory."},
+    {kStrDeleteChannelFromLibrary, "Do you want to delete channel \"%s\" from the library?"},
+    {kStrLibrary, "Library"},
+    {kStrColumnName, "Name"},
+    {kStrLastUpdated, "Last updated"},
+    {kStrAppTitle, "Zandrel"},
+    {kStrQueuedChannels, "Queued %lu channel(s)"},
+    {kStrScheduleFailed, "Schedule cannot be started due to an error."},
+    {kStrTypeRss, "RSS"},
+    {kStrTypeUnknown, "???"},
+    {kStrDeleteSelectedFromLibrary, "Do you want to delete the selected channels from the library?"},
+    {kStrNotSet, "(not set)"},
+    {kStrDeleteChannelFromFolder, "Do you want to delete channel \"%s\" from folder \"%s\"?"},
+    // The %s is the support contact address, a setting of the program.
+    {kStrFatalError, "Zandrel has experienced an unrecoverable error and needs to close. If this happens "
+                     "regularly, please contact %s for help. Sorry for the inconvenience."},
+    {kStrDeleteSelectedFromFolder, "Do you want to delete the selected channels from folder \"%s\"?"},
+    {kStrStateIdle, "Idle"},
+    {kStrStateUpdating, "Updating"},
+    {kStrStateError, "Error"},
+    {kStrStateUpToDate, "Up to date"},
+    {kStrTypeRdf, "RDF"},
+    {kStrTypeAtom, "Atom"},
+    // Status bar placeholders: their length sizes the panes.
+    {kStrQueuePane, "                                           "},
+    {kStrLock, "Lock "},
+    {kStrUnreadItems, "%lu unread items"},
+    {kStrNoUnreadItems, "No unread items"},
+    {kStrUnlock, "Unlock "},
+    {kStrUnreadItem, "%lu unread item"},
+    {kStrDatabaseExists, "Database exists. Overwrite?"},
+    {kStrCannotLaunchUpdater, "Cannot launch updater application"},
+    {kStrPleaseWaitDots, "Please wait..."},
+    {kStrImportFilter, "All Supported Files|*.qel;*.qelx;*.opml;*.xml|Zandrel Channels (*.qel)|*.qel|Zandrel "
+                       "XML Channels (*.qelx)|*.qelx|OPML Files (*.opml)|*.opml|XML Files (*.xml)|*.xml|All "
+                       "Files (*.*)|*.*||"},
+    {kStrUpgradingData, "Upgrading data..."},
+    {kStrClearLibraryQuestion,
+     "Do you really want to delete all items from all channels, preserving locked items only?"},
+    {kStrUnknownFormat, "Unable to import file because the format is unknown."},
+    {kStrCannotAddChannel, "Unable to add new channel to the library"},
+    {kStrTypeQel, "QEL"},
+    {kStrAddToFolder, "&Add to \"%s\""},
+    {kStrDeleteFolder, "Do you want to delete folder \"%s\" from the library?"},
+    {kStrPleaseWait, "Please Wait"},
+    {kStrChooseChannelFolder, "Choose Channel Folder"},
+    {kStrSelectChannelDirectory, "Select a directory containing channel files"},
+    {kStrScanningFolders, "Scanning folders, found %u channel(s)..."},
+    {kStrNothingToImport, "Nothing to import."},
+    {kStrTipUpdating, "Updating - %s"},
+    {kStrTipUpdatingUnread, "Updating - %s - %lu Unread"},
+    {kStrTipIdle, "%s"},
+    {kStrTipUnread, "%s - %lu Unread"},
+    {kStrCaptionChannels, "Channels"},
+    {kStrCaptionLibrary, "Library"},
+    {kStrCaptionHeadlines, "Headlines"},
+    {kStrOpmlOutlineName, "OPML outline "},
+    {kStrOpmlOutline, "OPML outline"},
+    {kStrContentNotRecognised, "Content not recognised"},
+    {kStrRssFeed, "RSS Feed"},
+    {kStrRdfFeed, "RDF Feed"},
+    {kStrAtomFeed, "Atom Feed"},
+    {kStrDay, "Day"},
+    {kStrWorkingDay, "Working day"},
+    {kStrHour, "Hour"},
+    {kStrRefreshIn, "Refresh in %s"},
+    {kStrTimeSpanFormat, "%D.%H:%M:%S"},
+    {kStrDatabaseException, "Zandrel Database Exception"},
+    {kStrSchedulePane, "                                           "},
+    {kStrCountsPane, "Channels: 00000, unread items: 0000000"},
+    {kStrCounts, "Channels: %lu, unread items: %lu"},
+    {kStrReady, "Ready"},
+    {kStrGettingDocument, "Getting the document"},
+    {kStrGettingDocumentProgress, "Getting the document (%lu of %lu b)"},
+    {kStrReadyToImport, "Ready to import"},
+    {kStrImportNotPossible, "Importing is not possible"},
+    {kStrWaiting, "Waiting..."},
+    {kStrNoValidUrl, "No valid URL entered"},
+    // Command prompts: status bar text, line break, tool tip.
+    {kCmdChannelProperties, "Show the properties of the channel\nProperties"},
+    {kCmdDeleteChannel, "Delete the channel shown\nDelete Channel"},
+    {kCmdRefreshChannel, "Refresh the channel shown\nRefresh Channel"},
+    {kCmdCopyChannelLink, "Copy the address of the channel\nCopy Link"},
+    {kCmdCopyItemLink, "Copy the address of the item\nCopy Link"},
+    {kCmdClearChannel, "Delete the unlocked items of the channel shown\nClear Channel"},
+    {kCmdChannelMenu, "Show the channel menu\nChannel Menu"},
+    {kStrLoadingLibrary, "Loading library..."},
+});
+
+} // namespace
+
+std::string loadString(int id)
+{
+    const auto it = std::ranges::lower_bound(kTable, id, {}, &Entry::first);
+    return it != kTable.end() && it->first == id ? std::string(it->second) : std::string();
+}
+
+std::string loadCommandPrompt(int commandId)
+{
+    const std::string text = loadString(commandId);
+    return text.substr(0, text.find('\n'));
+}
+
+std::string loadCommandTip(int commandId)
+{
+    const std::string text = loadString(commandId);
+    const auto lineBreak = text.find('\n');
+    return lineBreak == std::string::npos ? std::string() : text.substr(lineBreak + 1);
+}
