@@ -1,0 +1,138 @@
+#include "foundation/html_sanitizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+struct Case {
+    const char *name;
+    const char *input;
+    const char *expected;
+};
+
+class SanitizeHtmlKeeps : public testing::TestWithParam<Case> {};
+
+TEST_P(SanitizeHtmlKeeps, SafeMarkup)
+{
+    EXPECT_EQ(sanitizeHtml(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SanitizeHtmlKeeps,
+    testing::Values(
+        Case{"PlainText", "Just text, nothing else", "Just text, nothing else"}, Case{"Empty", "", ""},
+        Case{"TextMarkup", "<p>One <b>bold</b> and <em>em</em><br>line</p>",
+             "<p>One <b>bold</b> and <em>em</em><br>line</p>"},
+        Case{"WebLink", "<a href=\"https://example.com/a?b=1&amp;c=2\" title=\"T\">x</a>",
+             "<a href=\"https://example.com/a?b=1&amp;c=2\" title=\"T\">x</a>"},
+        Case{"MailLink", "<a href=\"mailto:someone@example.com\">mail</a>",
+             "<a href=\"mailto:someone@example.com\">mail</a>"},
+        Case{"Image", "<img src=\"http://example.com/p.png\" alt=\"p\" width=\"20\" height=\"10%\">",
+             "<img src=\"http://example.com/p.png\" alt=\"p\" width=\"20\" height=\"10%\">"},
+        Case{"ListsAndTables",
+             "<ul><li>a</li></ul><table border=1><tr><td colspan=2 align=CENTER>c</td></tr></table>",
+             "<ul><li>a</li></ul><table border=\"1\"><tr><td colspan=\"2\" "
+             "align=\"center\">c</td></tr></table>"},
+        Case{"EntitiesStayText", "&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;",
+             "&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;"},
+        Case{"UnknownElementKeepsText", "<article><section>inner</section></article>", "inner"},
+        Case{"UppercaseTags", "<P><B>x</B></P>", "<p><b>x</b></p>"}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+class SanitizeHtmlRemoves : public testing::TestWithParam<Case> {};
+
+// Each hostile input must come out as the expected text, and nothing that can run or restyle must be
+// left in it whatever the exact form.
+TEST_P(SanitizeHtmlRemoves, HostileMarkup)
+{
+    const std::string out = sanitizeHtml(GetParam().input);
+    EXPECT_EQ(out, GetParam().expected);
+    const std::string low = lower(out);
+    for (const char *bad : {"<script", "<style", "<iframe", "<svg", "<form", "<meta", "<base", "<object",
+                            "<embed", "javascript:", " on", "style=", " id=", " class=", " name=", "<!--"})
+        EXPECT_EQ(low.find(bad), std::string::npos) << bad << " in " << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SanitizeHtmlRemoves,
+    testing::Values(
+        Case{"Script", "before<script>alert(1)</script>after", "beforeafter"},
+        Case{"ScriptUppercase", "<SCRIPT SRC=http://evil/x.js></SCRIPT>ok", "ok"},
+        Case{"ImageOnError", "<img src=\"http://example.com/x.png\" onerror=\"alert(1)\">",
+             "<img src=\"http://example.com/x.png\">"},
+        Case{"JavascriptHref", "<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
+        Case{"JavascriptHrefMixedCaseAndBlanks", "<a href=\"  JaVaScRiPt:alert(1)\">x</a>", "<a>x</a>"},
+        Case{"JavascriptHrefWithTabEntity", "<a href=\"jav&#x09;ascript:alert(1)\">x</a>", "<a>x</a>"},
+        Case{"DataAndVbscriptSources",
+             "<img src=\"data:image/svg+xml;base64,PHN2Zz4=\"><a href=\"vbscript:x\">v</a><a "
+             "href=\"file:///etc/passwd\">f</a>",
+             "<img><a>v</a><a>f</a>"},
+        Case{"StyleAttributeAndElement", "<style>body{display:none}</style><p style=\"color:red\">t</p>",
+             "<p>t</p>"},
+        Case{"PageIdsAndClasses", "<div id=\"iid:5\" class=\"item_1_1\" name=\"n\">x</div>", "<div>x</div>"},
+        Case{"EventHandlers", "<b onclick=\"x()\" onmouseover=\"y()\">b</b>", "<b>b</b>"},
+        Case{"NestedScriptTrick", "<scr<script>x</script>ipt>alert(1)</script>", "xipt&gt;alert(1)"},
+        Case{"SvgScript", "<svg><script>alert(1)</script><a xlink:href=\"javascript:x\">s</a></svg>t", "t"},
+        Case{"MathLink", "<math><mi xlink:href=\"javascript:alert(1)\">m</mi></math>", ""},
+        Case{"Frames",
+             "<iframe src=\"http://evil/\">inner</iframe><object data=\"x\"></object><embed src=\"y\">", ""},
+        Case{"MetaRefreshAndBase",
+             "<meta http-equiv=\"refresh\" content=\"0;url=http://evil/\"><base href=\"http://evil/\">text",
+             "text"},
+        Case{"Form", "<form action=\"http://evil/\"><input name=\"q\"><button>go</button></form>after",
+             "after"},
+        Case{"AttributeBreakout", "\"><b>x</b>", "&quot;&gt;<b>x</b>"},
+        Case{"TitleBreakout", "<a href=\"http://e.com/\" title='\"><script>alert(1)</script>'>t</a>",
+             "<a href=\"http://e.com/\" title=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">t</a>"},
+        Case{"ClosingThePageDivs", "</div></div><div id=\"iid:1\">fake</div>", "<div>fake</div>"},
+        Case{"Comment", "a<!-- <script>x</script> -->b", "ab"},
+        Case{"BadNumber", "<img width=\"100px;background:url(x)\" src=\"http://e.com/a\">",
+             "<img src=\"http://e.com/a\">"}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(SanitizeHtml, RelativeLinksAreResolvedAgainstTheBaseOrDropped)
+{
+    const char *html = "<a href=\"/x.html\">a</a><img src=\"pic.png\"><a href=\"//other.example/y\">b</a>";
+    EXPECT_EQ(sanitizeHtml(html, "http://h.example/news/a.html"),
+              "<a href=\"http://h.example/x.html\">a</a><img src=\"http://h.example/news/pic.png\">"
+              "<a href=\"http://other.example/y\">b</a>");
+    EXPECT_EQ(sanitizeHtml(html), "<a>a</a><img><a>b</a>");
+    // A base that is no web address does not make a relative link usable.
+    EXPECT_EQ(sanitizeHtml("<a href=\"x\">a</a>", "javascript:alert(1)"), "<a>a</a>");
+}
+
+TEST(SanitizeHtml, DeepNestingAndBadBytesEndInBoundedSafeText)
+{
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<div>";
+    deep += "bottom<script>x</script>";
+    const std::string out = sanitizeHtml(deep);
+    EXPECT_EQ(out.find("<script"), std::string::npos);
+    EXPECT_LT(out.size(), deep.size());
+
+    EXPECT_EQ(sanitizeHtml("a\xFF"
+                           "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+TEST(EscapeHtml, EscapesEveryMarkupCharacter)
+{
+    EXPECT_EQ(escapeHtml("<a href=\"x\" title='y'>&amp;</a>"),
+              "&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;amp;&lt;/a&gt;");
+    EXPECT_EQ(escapeHtml("plain %url% text"), "plain %url% text");
+    EXPECT_EQ(escapeHtml("bad\xC0"), "bad\xEF\xBF\xBD");
+}
+
+} // namespace
