@@ -19,13 +19,18 @@ TEST(ChannelSelectionFormat, WritesCountThenAscendingIdsAsUtf16WithNul)
 
     const std::string bytes = channelSelectionBytes({12, 5});
     ASSERT_EQ(bytes.size(), 14u);
-    EXPECT_EQ(bytes, std::string("2\0 \0" "5\0 \0" "1\0" "2\0" "\0\0", 14));
+    EXPECT_EQ(bytes, std::string("2\0 \0"
+                                 "5\0 \0"
+                                 "1\0"
+                                 "2\0"
+                                 "\0\0",
+                                 14));
 }
 
 TEST(ChannelSelectionFormat, RoundTrip)
 {
-    for (const channel_ids_t &ids :
-         {channel_ids_t{}, channel_ids_t{7}, channel_ids_t{1, 2, 3, 1000000000000}, channel_ids_t{-5, 0, 5}}) {
+    for (const channel_ids_t &ids : {channel_ids_t{}, channel_ids_t{7}, channel_ids_t{1, 2, 3, 1000000000000},
+                                     channel_ids_t{-5, 0, 5}}) {
         channel_ids_t read{99};
         readChannelSelection(channelSelectionBytes(ids), read);
         EXPECT_EQ(read, ids);
@@ -54,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"DuplicatesCollapse", utf16le("3 4 4 4"), {4}},
                     ReadCase{"ExtraIdsBeyondTheCountIgnored", utf16le("1 8 9"), {8}},
                     ReadCase{"OtherBlanks", utf16le("2\t3\r\n4"), {3, 4}},
-                    ReadCase{"TextAfterNulIgnored", utf16le("1 3") + std::string(2, '\0') + utf16le("7"), {3}},
+                    ReadCase{
+                        "TextAfterNulIgnored", utf16le("1 3") + std::string(2, '\0') + utf16le("7"), {3}},
                     ReadCase{"GarbageEndsReading", utf16le("3 1 x 2"), {1}},
                     ReadCase{"IdOutOfRange", utf16le("2 1 99999999999999999999"), {1}},
                     ReadCase{"NegativeCount", utf16le("-1 5"), {}},

@@ -1,0 +1,210 @@
+#include "ui/headline_page_model.h"
+
+#include "foundation/time_stamp.h"
+#include "tests/ui/headline_fixtures.h"
+#include "ui/headline_link.h"
+#include "ui/res/html_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using zandrel::test::TempLibrary;
+
+// The ids of the item divs in page order.
+std::vector<item_id_t> itemIdsIn(const std::string &page)
+{
+    std::vector<item_id_t> ids;
+    static const std::regex itemDiv("<div class=\"item_[01]_[01]\" id=\"iid:([0-9]+)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), itemDiv); it != std::sregex_iterator();
+         ++it)
+        ids.push_back(std::stoll((*it)[1]));
+    return ids;
+}
+
+// The value of the first attribute with that name in the HTML.
+std::string attribute(const std::string &html, const std::string &name)
+{
+    const std::string key = " " + name + "=\"";
+    const auto at = html.find(key);
+    if (at == std::string::npos)
+        return "(none)";
+    const auto start = at + key.size();
+    return html.substr(start, html.find('"', start) - start);
+}
+
+HeadlinePageStyle style(bool hilite)
+{
+    return {"Verdana, sans-serif", "small", hilite, 0x0008FF};
+}
+
+class HeadlinePageModelTest : public testing::Test {
+protected:
+    HeadlinePageModelTest() { model.setStyle(style(true)); }
+
+    std::string itemHtml(item_id_t iid)
+    {
+        model.buildPage(library.db(), library.channel());
+        return model.renderItem(library.item(iid));
+    }
+
+    TempLibrary library;
+    HeadlinePageModel model;
+};
+
+TEST_F(HeadlinePageModelTest, ItemsOldestFirstUndatedFirstTiesInIdOrder)
+{
+    const item_id_t late = library.addItem("late", 3000);
+    const item_id_t undated = library.addItem("undated", -1);
+    const item_id_t early = library.addItem("early", 1000);
+    const item_id_t tieA = library.addItem("tie a", 2000);
+    const item_id_t tieB = library.addItem("tie b", 2000);
+    const item_id_t gone = library.addItem("deleted", 1500);
+    library.db().set_deleted(library.channel(), gone, true);
+
+    const std::string page = model.buildPage(library.db(), library.channel());
+    const std::vector<item_id_t> expected = {undated, early, tieA, tieB, late};
+    EXPECT_EQ(model.itemIds(), expected);
+    EXPECT_EQ(itemIdsIn(page), expected);
+    EXPECT_TRUE(model.contains(tieA));
+    EXPECT_FALSE(model.contains(gone));
+}
+
+TEST_F(HeadlinePageModelTest, ClassesFollowVisitedNewAndTheHighlightSetting)
+{
+    const item_id_t fresh = library.addItem("fresh", 100);
+    const item_id_t visited = library.addItem("visited", 200);
+    library.db().set_visited(visited, true);
+    const item_id_t locked = library.addItem("locked", 300);
+    library.db().set_locked(locked, true);
+
+    const std::string freshHtml = itemHtml(fresh);
+    EXPECT_EQ(attribute(freshHtml, "class"), "item_1_1");
+    EXPECT_NE(freshHtml.find("class=\"heading_1\""), std::string::npos);
+    EXPECT_NE(freshHtml.find("class=\"link_1\""), std::string::npos);
+    EXPECT_NE(freshHtml.find(">Lock </a>"), std::string::npos);
+
+    const std::string visitedHtml = itemHtml(visited);
+    EXPECT_EQ(attribute(visitedHtml, "class"), "item_0_1");
+    EXPECT_NE(visitedHtml.find("class=\"link_0\""), std::string::npos);
+    EXPECT_NE(visitedHtml.find("class=\"speclink_0\""), std::string::npos);
+
+    EXPECT_NE(itemHtml(locked).find(">Unlock </a>"), std::string::npos);
+
+    model.setStyle(style(false));
+    EXPECT_EQ(attribute(itemHtml(fresh), "class"), "item_1_0");
+}
+
+TEST_F(HeadlinePageModelTest, PageCarriesStyleAndColourText)
+{
+    EXPECT_EQ(hiliteColorText(255u | (8u << 8)), "#ff0800");
+    EXPECT_EQ(hiliteColorText(0xCCFFFF), "#ffffcc");
+    const std::string page = model.buildPage(library.db(), library.channel());
+    EXPECT_NE(page.find("background-color: #ff0800"), std::string::npos);
+    EXPECT_NE(page.find("font-family: Verdana, sans-serif;"), std::string::npos);
+    EXPECT_NE(page.find("font-size: small;"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(page, std::regex("%[a-z_]+%"))); // every placeholder filled
+
+    model.setStyle({"x; } body { display: none } </style><script>", "1em;}", true, 0});
+    const std::string hostile = model.buildPage(library.db(), library.channel());
+    EXPECT_EQ(hostile.find("<script>"), std::string::npos);
+    EXPECT_EQ(hostile.find("display: none"), std::string::npos);
+    const auto rule = hostile.find("body, table {");
+    ASSERT_NE(rule, std::string::npos);
+    EXPECT_EQ(hostile.substr(rule, hostile.find('\n', rule) - rule),
+              "body, table { font-family: x  body  display none  stylescript; font-size: 1em; }");
+}
+
+TEST_F(HeadlinePageModelTest, EmptyOrMissingChannelGivesTemplateWithEmptyBody)
+{
+    const std::string empty = model.buildPage(library.db(), library.channel());
+    EXPECT_EQ(empty, model.fillPageTemplate(""));
+    EXPECT_NE(empty.find("marginwidth=\"0\"></body>"), std::string::npos);
+    EXPECT_TRUE(model.hasChannel());
+
+    library.addItem("an item", 10);
+    EXPECT_EQ(model.buildPage(library.db(), 999), empty);
+    EXPECT_FALSE(model.hasChannel());
+    EXPECT_TRUE(model.itemIds().empty());
+}
+
+TEST_F(HeadlinePageModelTest, ItemUrlTravelsAsBase64AndRoundTripsThroughTheLinkParser)
+{
+    const item_id_t shortUrl = library.addItem("short", 10, "a/b");
+    const std::string shortHtml = itemHtml(shortUrl);
+    EXPECT_EQ(attribute(shortHtml, "href").substr(0, 4), "do:l"); // the first link is the lock link
+    EXPECT_NE(shortHtml.find("href=\"goto:" + std::to_string(shortUrl) + ":YS9i\" title=\"a/b\""),
+              std::string::npos);
+
+    const std::string longUrl = "https://example.com/" + std::string(100, 'p') + "?q=\xC3\xA9&x=\"y\"";
+    const item_id_t longItem = library.addItem("long", 20, longUrl);
+    const std::string html = itemHtml(longItem);
+    const auto at = html.find("href=\"goto:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string href = html.substr(at + 6, html.find('"', at + 6) - at - 6);
+    EXPECT_NE(href.find("\r\n"), std::string::npos); // lines of 72 characters
+    for (std::string address : {href, std::regex_replace(href, std::regex("\r\n"), "")}) {
+        const HeadlineLink link = parseHeadlineLink(address);
+        EXPECT_EQ(link.kind, HeadlineLink::Kind::Goto);
+        EXPECT_EQ(link.idText, std::to_string(longItem));
+        EXPECT_EQ(link.address, longUrl);
+    }
+    EXPECT_NE(html.find("title=\"https://example.com/" + std::string(100, 'p') +
+                        "?q=\xC3\xA9&amp;x=&quot;y&quot;\""),
+              std::string::npos);
+}
+
+TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
+{
+    const item_id_t iid =
+        library.addItem("<b>Bold</b> & %url% \"quoted\"", -1, "http://h.example/news/a.html",
+                        "<p onclick=\"x()\">Text <img src=\"pic.png\"><script>alert(1)</script></p>");
+    const std::string html = itemHtml(iid);
+    // A placeholder name in the title is replaced by the (escaped) url, as the replacement order gives.
+    EXPECT_NE(
+        html.find(">&lt;b&gt;Bold&lt;/b&gt; &amp; http://h.example/news/a.html &quot;quoted&quot;</div>"),
+        std::string::npos);
+    EXPECT_NE(html.find("<div class=\"subhead\"><p>Text <img src=\"http://h.example/pic.png\"></p></div>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("onclick"), std::string::npos);
+    // No time: nothing after the dash.
+    EXPECT_NE(html.find("More...</a>&#8212;</div>"), std::string::npos);
+}
+
+TEST_F(HeadlinePageModelTest, TimeShownInLocalForm)
+{
+    const item_id_t iid = library.addItem("dated", 1700000000);
+    EXPECT_NE(itemHtml(iid).find("&#8212;" + TimeStamp(1700000000).localText() + "</div>"),
+              std::string::npos);
+}
+
+TEST(HeadlinePageModel, MissingTemplates)
+{
+    TempLibrary library;
+    HeadlinePageModel noItemTemplate(loadHtmlResource(kHtmlHeadlinePage), "", {});
+    EXPECT_NO_THROW(
+        noItemTemplate.buildPage(library.db(), library.channel())); // no items, no template needed
+    library.addItem("x", 1);
+    try {
+        noItemTemplate.buildPage(library.db(), library.channel());
+        FAIL() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Failed to load item template");
+    }
+
+    HeadlinePageModel noPageTemplate("", loadHtmlResource(kHtmlHeadlineItem), {});
+    EXPECT_EQ(noPageTemplate.buildPage(library.db(), library.channel()), "");
+}
+
+TEST(ReadItemId, ReadsLeadingDecimalNumber)
+{
+    const std::pair<const char *, item_id_t> cases[] = {
+        {"12", 12}, {"  7x", 7}, {"x7", 0}, {"", 0}, {"-3", -3}, {"+4", 4}, {"99999999999999999999", 0}};
+    for (const auto &[text, id] : cases)
+        EXPECT_EQ(readItemId(text), id) << text;
+}
+
+} // namespace

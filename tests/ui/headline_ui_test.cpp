@@ -1,0 +1,321 @@
+#include "ui/headline_ui.h"
+
+#include "foundation/base64.h"
+#include "tests/ui/headline_fixtures.h"
+#include "ui/res/command_ids.h"
+#include "ui/res/html_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace {
+
+using zandrel::test::RecordingObserver;
+using zandrel::test::TempLibrary;
+
+// The page surface as a list of element ids (read from each page written) and a log of what was asked.
+class FakeHeadlineView : public HeadlineUi {
+public:
+    using HeadlineUi::HeadlineUi;
+
+    std::vector<std::string> log;
+    std::set<std::string> elements;
+    std::string lastReplacement;
+    std::vector<bool> busyChanges;
+
+protected:
+    void writeDocument(const std::string &page) override
+    {
+        log.push_back("write");
+        elements.clear();
+        static const std::regex id(" id=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it)
+            elements.insert((*it)[1]);
+    }
+    void clearDocument() override
+    {
+        log.push_back("clear");
+        elements.clear();
+    }
+    bool replaceElement(const std::string &id, const std::string &html) override
+    {
+        if (!elements.contains(id))
+            return false;
+        log.push_back("replace " + id);
+        lastReplacement = html;
+        return true;
+    }
+    bool removeElement(const std::string &id, bool scrollFirst) override
+    {
+        if (elements.erase(id) == 0)
+            return false;
+        log.push_back("remove " + id + (scrollFirst ? " top" : ""));
+        return true;
+    }
+    void setLockLink(const std::string &id, const std::string &label, bool locked) override
+    {
+        log.push_back("lock " + id + " [" + label + "] " + (locked ? "1" : "0"));
+    }
+    void scrollToElement(const std::string &id) override { log.push_back("scroll " + id); }
+    void popupMenu(int menuId, std::optional<std::pair<int, int>> point) override
+    {
+        log.push_back(
+            "menu " + std::to_string(menuId) +
+            (point ? " " + std::to_string(point->first) + "," + std::to_string(point->second) : ""));
+    }
+    void openExternal(const std::string &url) override { log.push_back("open " + url); }
+    void copyToClipboard(const std::string &text) override { log.push_back("copy " + text); }
+    void forwardCommand(int id, long param) override
+    {
+        log.push_back("forward " + std::to_string(id) + " " + std::to_string(param));
+    }
+    void onBusyChanged(bool busy) override { busyChanges.push_back(busy); }
+};
+
+HeadlinePageModel testModel()
+{
+    HeadlinePageModel model;
+    model.setStyle({"serif", "small", true, 0});
+    return model;
+}
+
+class HeadlineUiTest : public testing::Test {
+protected:
+    HeadlineUiTest() : view(testModel()), observer(&library.db())
+    {
+        first = library.addItem("First", 100, "http://example.com/first");
+        second = library.addItem("Second", 200, "http://example.com/second");
+        view.Attach(&library.db(), &observer);
+    }
+
+    void show()
+    {
+        view.ShowChannel(library.channel());
+        view.log.clear();
+    }
+
+    // Replaces {c}, {a} and {b} by the channel id and the two item ids.
+    std::string expand(std::string text) const
+    {
+        text = std::regex_replace(text, std::regex("\\{c\\}"), std::to_string(library.channel()));
+        text = std::regex_replace(text, std::regex("\\{a\\}"), std::to_string(first));
+        return std::regex_replace(text, std::regex("\\{b\\}"), std::to_string(second));
+    }
+
+    TempLibrary library;
+    FakeHeadlineView view;
+    RecordingObserver observer;
+    item_id_t first = -1;
+    item_id_t second = -1;
+};
+
+struct LinkCase {
+    const char *name;
+    std::string url;
+    std::vector<std::string> surface;  // what the page was asked to do
+    std::vector<std::string> observer; // what the listener heard
+};
+
+std::string gotoLink(const std::string &address)
+{
+    return "goto:{a}:" + base64Encode(address);
+}
+
+class HeadlineLinks : public HeadlineUiTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(HeadlineLinks, EachRoadAndItsEffect)
+{
+    show();
+    EXPECT_FALSE(view.OnBeforeNavigate(expand(GetParam().url))) << "every link is cancelled";
+    std::vector<std::string> surface;
+    for (const std::string &s : GetParam().surface)
+        surface.push_back(expand(s));
+    std::vector<std::string> heard;
+    for (const std::string &s : GetParam().observer)
+        heard.push_back(expand(s));
+    EXPECT_EQ(view.log, surface);
+    EXPECT_EQ(observer.calls, heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlineLinks,
+    testing::Values(
+        LinkCase{"GotoOpensAndMarksVisited",
+                 gotoLink("http://example.com/first"),
+                 {"open http://example.com/first", "replace iid:{a}"},
+                 {"onItemVisited {c} {a}"}},
+        LinkCase{"GotoRefusesScriptAddress",
+                 gotoLink("javascript:alert(1)"),
+                 {"replace iid:{a}"},
+                 {"onItemVisited {c} {a}"}},
+        LinkCase{"GotoWithTwoPartsIsNoItemLink", "goto:{a}", {}, {}},
+        LinkCase{"DelRemovesAndReports",
+                 "do:del:{a}",
+                 {"remove iid:{a}"},
+                 {"onItemDeleted {c} {a}", "onItemsDeleted {c} {a}"}},
+        LinkCase{"EmptyPartsDropped",
+                 "do::del::{a}:",
+                 {"remove iid:{a}"},
+                 {"onItemDeleted {c} {a}", "onItemsDeleted {c} {a}"}},
+        LinkCase{"DelbScrollsFirst",
+                 "do:delb:{b}",
+                 {"remove iid:{b} top"},
+                 {"onItemDeleted {c} {b}", "onItemsDeleted {c} {b}"}},
+        LinkCase{"DelOfItemNotOnPage", "do:del:999999", {}, {}},
+        LinkCase{"DelWithIdTextNotCanonical", "do:del:0{a}", {}, {}},
+        LinkCase{"LockTogglesBothLinks",
+                 "do:lock:{a}",
+                 {"lock do:lock0:{a} [Unlock ] 1", "lock do:lock1:{a} [Unlock ] 1"},
+                 {}},
+        LinkCase{"MenuShowsItemMenu", "do:menu:{a}", {"menu 224"}, {}},
+        LinkCase{"ClearRebuildsPage", "do:clr", {"write"}, {"onChannelCleared {c}"}},
+        LinkCase{"UnknownCommand", "do:other:{a}", {}, {}}, LinkCase{"TooManyParts", "do:del:{a}:x", {}, {}},
+        LinkCase{"WebAddress", "https://example.org/page?x=1", {"open https://example.org/page?x=1"}, {}},
+        LinkCase{"MailAddress", "mailto:someone@example.org", {"open mailto:someone@example.org"}, {}},
+        LinkCase{"FileRefused", "file:///etc/passwd", {}, {}},
+        LinkCase{"ScriptRefused", "javascript:alert(document.cookie)", {}, {}},
+        LinkCase{"DataRefused", "data:text/html,<script>alert(1)</script>", {}, {}},
+        LinkCase{"BlankWithAnchorRefused", "about:blank#top", {}, {}},
+        LinkCase{"Anchor", "#botlinks", {"scroll botlinks"}, {}},
+        LinkCase{"AnchorWithColonIsAnAddress", "#h:{b}", {}, {}},
+        LinkCase{"BareWordIsItemZero", "plain", {}, {"onItemVisited {c} 0"}}),
+    [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
+
+TEST_F(HeadlineUiTest, OnlyBlankPageLoadsAndOnlyUserLinksAct)
+{
+    show();
+    EXPECT_TRUE(view.OnBeforeNavigate("about:blank"));
+    EXPECT_TRUE(view.OnBeforeNavigate("about:blank", false));
+    EXPECT_FALSE(view.OnBeforeNavigate(expand("do:del:{a}"), false));
+    EXPECT_FALSE(view.OnBeforeNavigate("http://example.org/", false));
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(observer.calls.empty());
+
+    view.OnNewWindow("http://example.org/new");
+    EXPECT_EQ(view.log, std::vector<std::string>{"open http://example.org/new"});
+}
+
+TEST_F(HeadlineUiTest, LinkEffectsReachTheDatabase)
+{
+    show();
+    view.OnBeforeNavigate(expand(gotoLink("http://example.com/first")));
+    EXPECT_TRUE(library.item(first).get_visited());
+    EXPECT_NE(view.lastReplacement.find("class=\"item_0_1\""), std::string::npos);
+
+    view.OnBeforeNavigate(expand("do:del:{b}"));
+    EXPECT_TRUE(library.item(second).get_deleted());
+    EXPECT_FALSE(view.pageModel().contains(second));
+    EXPECT_FALSE(view.UpdateItem(second)) << "a removed item is no longer on the page";
+
+    view.OnBeforeNavigate(expand("do:lock:{a}"));
+    EXPECT_TRUE(library.item(first).get_locked());
+    view.log.clear();
+    view.OnBeforeNavigate(expand("do:lock:{a}"));
+    EXPECT_FALSE(library.item(first).get_locked());
+    EXPECT_EQ(view.log, (std::vector<std::string>{expand("lock do:lock0:{a} [Lock ] 0"),
+                                                  expand("lock do:lock1:{a} [Lock ] 0")}));
+}
+
+TEST_F(HeadlineUiTest, ClearKeepsLockedItemsOnly)
+{
+    library.db().set_locked(second, true);
+    show();
+    view.OnBeforeNavigate("do:clr");
+    EXPECT_TRUE(library.item(first).get_deleted());
+    EXPECT_FALSE(library.item(second).get_deleted());
+    EXPECT_EQ(view.pageModel().itemIds(), std::vector<item_id_t>{second});
+    EXPECT_TRUE(view.elements.contains(expand("iid:{b}")));
+    EXPECT_FALSE(view.elements.contains(expand("iid:{a}")));
+}
+
+TEST_F(HeadlineUiTest, ItemMenuCopiesTheItemAddress)
+{
+    show();
+    view.OnCommand(kCmdCopyItemLink); // no menu shown yet: nothing to copy
+    view.OnBeforeNavigate(expand("do:menu:{b}"));
+    EXPECT_TRUE(view.OnCommand(kCmdCopyItemLink));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"menu 224", "copy http://example.com/second"}));
+}
+
+TEST_F(HeadlineUiTest, ChannelIdSurvivesClearAndRefreshShowsItAgain)
+{
+    EXPECT_EQ(view.GetChannelId(), -1);
+    view.Refresh();
+    EXPECT_EQ(view.log, std::vector<std::string>{"clear"});
+
+    show();
+    EXPECT_EQ(view.GetChannelId(), library.channel());
+    view.Clear();
+    EXPECT_EQ(view.GetChannelId(), library.channel());
+    EXPECT_FALSE(view.UpdateItem(first)) << "nothing is on a blank page";
+    view.Refresh();
+    EXPECT_EQ(view.log, (std::vector<std::string>{"clear", "write"}));
+    EXPECT_TRUE(view.elements.contains(expand("iid:{a}")));
+}
+
+TEST_F(HeadlineUiTest, UpdateItemRendersAgainOrReadsNothing)
+{
+    show();
+    library.db().set_visited(second, true);
+    EXPECT_TRUE(view.UpdateItem(second));
+    EXPECT_EQ(view.log, std::vector<std::string>{expand("replace iid:{b}")});
+    EXPECT_NE(view.lastReplacement.find(expand("<div class=\"item_0_1\" id=\"iid:{b}\"")), std::string::npos);
+
+    // An item that is not on the page is answered without the database: a closed one would throw.
+    library.db().close();
+    EXPECT_FALSE(view.UpdateItem(second + 100));
+}
+
+TEST_F(HeadlineUiTest, CommandsOfToolBarAndMenus)
+{
+    show();
+    EXPECT_TRUE(view.OnCommand(kCmdChannelProperties));
+    EXPECT_TRUE(view.OnCommand(kCmdRefreshChannel, 7));
+    EXPECT_TRUE(view.OnCommand(kCmdCopyChannelLink));
+    EXPECT_TRUE(view.OnCommand(kCmdChannelMenu, (20 << 16) | 10));
+    EXPECT_TRUE(view.OnCommand(kCmdDeleteChannel));
+    observer.confirmAnswer = false;
+    EXPECT_TRUE(view.OnCommand(kCmdDeleteChannel));
+    EXPECT_FALSE(view.OnCommand(kCmdRefresh));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"forward 32816 7", "copy http://example.com/feed.xml",
+                                                  "menu 221 10,20"}));
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{expand("showChannelProperties {c}"),
+                                                        expand("confirmDeleteChannels {c}"),
+                                                        expand("deleteChannels {c} noask library"),
+                                                        expand("confirmDeleteChannels {c}")}));
+
+    view.log.clear();
+    EXPECT_TRUE(view.OnCommand(kCmdClearChannel));
+    EXPECT_EQ(view.log, std::vector<std::string>{"write"});
+    EXPECT_TRUE(library.item(first).get_deleted());
+}
+
+TEST_F(HeadlineUiTest, ChannelCommandsNeedAChannel)
+{
+    for (int id : {kCmdChannelProperties, kCmdCopyChannelLink, kCmdDeleteChannel, kCmdCopyItemLink})
+        view.OnCommand(id);
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(observer.calls.empty());
+}
+
+TEST(HeadlineUi, BusyWhileShowingAlsoWhenItFails)
+{
+    TempLibrary library;
+    library.addItem("x", 1);
+    FakeHeadlineView view(HeadlinePageModel(loadHtmlResource(kHtmlHeadlinePage), "", {}));
+    view.Attach(&library.db(), nullptr);
+    EXPECT_THROW(view.ShowChannel(library.channel()), std::runtime_error);
+    EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(view.isBusy());
+}
+
+TEST_F(HeadlineUiTest, DatabaseErrorsOfLinkCommandsPassToTheCaller)
+{
+    show();
+    library.db().close();
+    EXPECT_THROW(view.OnBeforeNavigate(expand("do:lock:{a}")), ZdbException);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#include "ui/page_script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JsStringLiteral, NothingCanEndTheStringOrTheScript)
+{
+    EXPECT_EQ(jsStringLiteral("plain"), "\"plain\"");
+    EXPECT_EQ(jsStringLiteral("a\"b'c\\d"), "\"a\\\"b\\'c\\\\d\"");
+    EXPECT_EQ(jsStringLiteral("</script><!--&"), "\"\\u003c/script\\u003e\\u003c!--\\u0026\"");
+    EXPECT_EQ(jsStringLiteral("l1\nl2\r\t\x01"), "\"l1\\u000al2\\u000d\\u0009\\u0001\"");
+    EXPECT_EQ(jsStringLiteral("x\xE2\x80\xA8y\xE2\x80\xA9z"), "\"x\\u2028y\\u2029z\"");
+    EXPECT_EQ(jsStringLiteral("\xC3\xA9"), "\"\xC3\xA9\"");
+    EXPECT_EQ(jsStringLiteral("bad\xFF"), "\"bad\xEF\xBF\xBD\"");
+}
+
+TEST(PageScripts, ValuesGoInAsLiterals)
+{
+    const std::string script = replaceElementScript("iid:5", "<div id=\"iid:5\">\"</div>");
+    EXPECT_NE(script.find("getElementById(\"iid:5\")"), std::string::npos);
+    EXPECT_NE(script.find("outerHTML=\"\\u003cdiv id=\\\"iid:5\\\"\\u003e\\\"\\u003c/div\\u003e\""),
+              std::string::npos);
+    EXPECT_NE(removeElementScript("iid:5", true).find("scrollIntoView(true)"), std::string::npos);
+    EXPECT_EQ(removeElementScript("iid:5", false).find("scrollIntoView"), std::string::npos);
+    const std::string lock = lockLinkScript("do:lock0:5", "Unlock ", true);
+    EXPECT_NE(lock.find("+\"1\")"), std::string::npos);
+    EXPECT_NE(lock.find("e.innerText=\"Unlock \""), std::string::npos);
+}
+
+} // namespace

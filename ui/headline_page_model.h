@@ -1,0 +1,91 @@
+#pragma once
+// The headline page without a window: the HTML of the page and of each item, built from the templates
+// 133 (page) and 136 (item), and which items the page shows, in which order. The web view only renders
+// what this builds, so the page logic is tested without a display.
+//
+// Feed text is untrusted: titles and every value that lands in an attribute are escaped; subtitles go
+// through the HTML sanitiser after their relative links are fixed.
+
+#include "engine/item_proc_policy.h"
+#include "model/db/zdb_ids.h"
+#include "model/db/zdb_item.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Zdb;
+
+// What the page takes from the preferences.
+struct HeadlinePageStyle {
+    std::string font;
+    std::string fontSize;
+    bool hiliteNewItems = true;
+    std::uint32_t hiliteColor = 0; // red in the low byte, then green, then blue
+
+    // The current preferences.
+    static HeadlinePageStyle fromPrefs();
+};
+
+// "#rrggbb" in lowercase hexadecimal for a colour with red in the low byte.
+std::string hiliteColorText(std::uint32_t color);
+
+// A font family list or size made safe for the style sheet: only letters, digits, blanks, quotes and
+// , . - _ % are kept, so that a setting cannot end the rule or the style element.
+std::string cssSafeText(std::string_view text);
+
+// The item id an id text of a link names: leading blanks skipped, an optional sign, then decimal digits
+// up to the first other character; 0 when there are none (or the number does not fit).
+item_id_t readItemId(std::string_view text);
+
+// The element id of an item's outer div: "iid:" and the id in decimal.
+std::string itemElementId(item_id_t iid);
+
+class HeadlinePageModel {
+public:
+    using Policies = std::vector<std::shared_ptr<zandrel::IItemProcPolicy>>;
+
+    // Takes the templates from the program's resources and the one item policy: relative links fixed.
+    HeadlinePageModel();
+    // The given templates and policies (tests).
+    HeadlinePageModel(std::string pageTemplate, std::string itemTemplate, Policies policies);
+
+    void setStyle(const HeadlinePageStyle &style) { style_ = style; }
+    const HeadlinePageStyle &style() const { return style_; }
+    // The program file's name, which fills "%module%".
+    void setModuleName(std::string name) { moduleName_ = std::move(name); }
+
+    // Builds the page of the channel: its undeleted items, oldest first (an item without a time
+    // first; items of the same time in id order). The channel record is read once; without one the
+    // body is empty. Remembers the items shown. Throws std::runtime_error "Failed to load item template"
+    // when the item template is missing and the channel has items; database errors pass.
+    std::string buildPage(Zdb &db, channel_id_t cid);
+    // Forgets the page (a blank page is shown). The channel id stays.
+    void clear();
+
+    // The HTML of one item, for the page's channel.
+    std::string renderItem(const ZdbItem &item) const;
+    // The whole page around a body; empty when the page template is missing.
+    std::string fillPageTemplate(const std::string &body) const;
+
+    channel_id_t channelId() const { return cid_; }
+    bool hasChannel() const { return channelFound_; }
+    // The ids of the items on the page, in page order.
+    const std::vector<item_id_t> &itemIds() const { return shown_; }
+    bool contains(item_id_t iid) const;
+    // Takes an item off the page; false when it was not on it.
+    bool remove(item_id_t iid);
+
+private:
+    void fillItemTemplate(const ZdbItem &item, std::string &out) const;
+
+    std::string pageTemplate_;
+    std::string itemTemplate_;
+    Policies policies_;
+    HeadlinePageStyle style_;
+    std::string moduleName_;
+    channel_id_t cid_ = -1;
+    bool channelFound_ = false;
+    std::vector<item_id_t> shown_;
+};

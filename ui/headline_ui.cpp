@@ -1,0 +1,268 @@
+#include "ui/headline_ui.h"
+
+#include "foundation/url_utils.h"
+#include "model/db/zdb.h"
+#include "ui/headline_link.h"
+#include "ui/res/command_ids.h"
+#include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The running program's file name without its folder.
+std::string moduleFileName()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.filename().string();
+}
+
+std::string lockLinkId(int index, item_id_t iid)
+{
+    return "do:lock" + std::to_string(index) + ":" + std::to_string(iid);
+}
+
+} // namespace
+
+HeadlineUi::HeadlineUi() : HeadlineUi(HeadlinePageModel())
+{
+}
+
+HeadlineUi::HeadlineUi(HeadlinePageModel model) : model_(std::move(model))
+{
+    model_.setModuleName(moduleFileName());
+}
+
+void HeadlineUi::Attach(Zdb *db, MObserver *listener)
+{
+    db_ = db;
+    listener_ = listener;
+}
+
+void HeadlineUi::setBusy(bool busy)
+{
+    if (busy_ == busy)
+        return;
+    busy_ = busy;
+    onBusyChanged(busy);
+}
+
+void HeadlineUi::Clear()
+{
+    model_.clear();
+    clearDocument();
+}
+
+void HeadlineUi::ShowChannel(channel_id_t cid)
+{
+    cid_ = cid;
+    setBusy(true);
+    struct BusyGuard {
+        HeadlineUi *ui;
+        ~BusyGuard() { ui->setBusy(false); }
+    } guard{this};
+    const std::string page = model_.buildPage(*db_, cid);
+    writeDocument(page);
+}
+
+void HeadlineUi::Refresh()
+{
+    if (cid_ == -1)
+        Clear();
+    else
+        ShowChannel(cid_);
+}
+
+bool HeadlineUi::UpdateItem(item_id_t iid)
+{
+    // The page model knows which items are on the page: an item that is not there costs no query.
+    if (!model_.contains(iid))
+        return false;
+    ZdbItem item;
+    if (!db_->get_item(iid, item))
+        return false;
+    return replaceElement(itemElementId(iid), model_.renderItem(item));
+}
+
+bool HeadlineUi::OnBeforeNavigate(const std::string &url, bool userInitiated)
+{
+    const HeadlineLink link = parseHeadlineLink(url);
+    if (link.kind == HeadlineLink::Kind::Blank)
+        return true;
+    if (!userInitiated)
+        return false;
+    switch (link.kind) {
+    case HeadlineLink::Kind::Goto:
+        OpenItemLink(link.idText, link.address);
+        break;
+    case HeadlineLink::Kind::Do:
+        dispatchDoCommand(link.command, link.idText);
+        break;
+    case HeadlineLink::Kind::External:
+        openAddress(link.address);
+        break;
+    case HeadlineLink::Kind::Anchor:
+        scrollToElement(link.address);
+        break;
+    case HeadlineLink::Kind::Bare:
+        OpenItemLink({}, link.address);
+        break;
+    case HeadlineLink::Kind::DoIgnored:
+    case HeadlineLink::Kind::Blank:
+        break;
+    }
+    return false;
+}
+
+void HeadlineUi::OnNewWindow(const std::string &url, bool userInitiated)
+{
+    // Never a blank window either: the page has no use for one.
+    if (url != "about:blank")
+        OnBeforeNavigate(url, userInitiated);
+}
+
+void HeadlineUi::openAddress(const std::string &url)
+{
+    if (const std::optional<std::string> checked = checkedUrl(url, UrlSchemes::WebAndMail))
+        openExternal(*checked);
+}
+
+void HeadlineUi::OpenItemLink(const std::string &idText, const std::string &address)
+{
+    openAddress(address);
+    const item_id_t iid = readItemId(idText);
+    if (listener_ != nullptr)
+        listener_->onItemVisited(cid_, iid);
+    UpdateItem(iid);
+}
+
+void HeadlineUi::dispatchDoCommand(const std::string &name, const std::string &idText)
+{
+    try {
+        if (name == "del")
+            DeleteItemElement(idText, false);
+        else if (name == "delb")
+            DeleteItemElement(idText, true);
+        else if (name == "clr")
+            ClearChannel();
+        else if (name == "menu")
+            ShowItemMenu(idText);
+        else if (name == "lock")
+            ToggleItemLock(idText);
+    } catch (const ZdbException &) {
+        throw; // the caller reports database errors
+    } catch (const std::exception &) {
+        // A failed page change is not worth a message; the page stays as it was.
+    }
+}
+
+void HeadlineUi::DeleteItemElement(const std::string &idText, bool bottom)
+{
+    // The element's id is built from the text as the link gave it, like a lookup by id would.
+    const item_id_t iid = readItemId(idText);
+    if (idText != std::to_string(iid) || !model_.contains(iid))
+        return;
+    if (!removeElement(itemElementId(iid), bottom))
+        return;
+    model_.remove(iid);
+    if (listener_ != nullptr) {
+        listener_->onItemDeleted(cid_, iid);
+        listener_->onItemsDeleted(cid_, item_ids_t{iid});
+    }
+}
+
+void HeadlineUi::ToggleItemLock(const std::string &idText)
+{
+    const item_id_t iid = readItemId(idText);
+    const bool locked = !db_->is_locked(iid);
+    db_->set_locked(iid, locked);
+    UpdateLockLink(iid, 0, locked);
+    UpdateLockLink(iid, 1, locked);
+}
+
+void HeadlineUi::UpdateLockLink(item_id_t iid, int index, bool locked)
+{
+    setLockLink(lockLinkId(index, iid), loadString(locked ? kStrUnlock : kStrLock), locked);
+}
+
+void HeadlineUi::ShowItemMenu(const std::string &idText)
+{
+    menuItemId_ = idText;
+    popupMenu(kMenuItem, std::nullopt);
+}
+
+void HeadlineUi::ClearChannel()
+{
+    db_->clear_channel(cid_);
+    Refresh();
+    if (listener_ != nullptr)
+        listener_->onChannelCleared(cid_);
+}
+
+bool HeadlineUi::OnCommand(int id, long param)
+{
+    switch (id) {
+    case kCmdChannelProperties:
+        ShowChannelProperties();
+        return true;
+    case kCmdRefreshChannel:
+        // Refreshing is the frame's job.
+        forwardCommand(id, param);
+        return true;
+    case kCmdCopyChannelLink:
+        CopyChannelLink();
+        return true;
+    case kCmdCopyItemLink:
+        CopyItemLink();
+        return true;
+    case kCmdClearChannel:
+        ClearChannel();
+        return true;
+    case kCmdChannelMenu: {
+        const auto bits = static_cast<unsigned long>(param);
+        const auto signed16 = [](unsigned long v) {
+            return static_cast<int>(static_cast<std::int16_t>(v & 0xFFFF));
+        };
+        popupMenu(kMenuChannelHtml, std::pair(signed16(bits), signed16(bits >> 16)));
+        return true;
+    }
+    case kCmdDeleteChannel:
+        DeleteChannel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HeadlineUi::ShowChannelProperties()
+{
+    if (cid_ != -1 && listener_ != nullptr)
+        listener_->showChannelProperties(cid_);
+}
+
+void HeadlineUi::CopyChannelLink()
+{
+    ZdbChannel channel;
+    if (cid_ != -1 && db_->get_channel(cid_, channel))
+        copyToClipboard(channel.get_url());
+}
+
+void HeadlineUi::CopyItemLink()
+{
+    ZdbItem item;
+    if (cid_ != -1 && !menuItemId_.empty() && db_->get_item(readItemId(menuItemId_), item))
+        copyToClipboard(item.get_url());
+}
+
+void HeadlineUi::DeleteChannel()
+{
+    if (cid_ == -1 || listener_ == nullptr)
+        return;
+    const channel_ids_t cids{cid_};
+    bool alsoFromLibrary = false;
+    if (listener_->confirmDeleteChannels(cids, alsoFromLibrary))
+        listener_->deleteChannels(cids, false, alsoFromLibrary);
+}

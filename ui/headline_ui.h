@@ -1,0 +1,101 @@
+#pragma once
+// The behaviour of the headline view without its window: the MHeadlineUi operations, the decisions on
+// every address the page is about to load, the page's link commands ("goto", "do:lock", "do:del",
+// "do:delb", "do:clr", "do:menu", anchors) and the commands of the headline pane's tool bar and its two
+// context menus. The window (CHeadlineListCtrl over a web view) supplies the page surface below; a test
+// supplies a fake one.
+//
+// Only the page's own links act, and only as the user clicked them: every navigation but "about:blank"
+// is cancelled; an address leaves the program only when it is a web or mail address, through the link
+// opener's allow-list.
+
+#include "engine/m_headline_ui.h"
+#include "engine/m_observer.h"
+#include "ui/headline_page_model.h"
+
+#include <optional>
+#include <string>
+
+class HeadlineUi : public MHeadlineUi {
+public:
+    HeadlineUi();
+    explicit HeadlineUi(HeadlinePageModel model);
+
+    void Attach(Zdb *db, MObserver *listener) override;
+    void Clear() override;
+    void ShowChannel(channel_id_t cid) override;
+    void Refresh() override;
+    bool UpdateItem(item_id_t iid) override;
+    channel_id_t GetChannelId() const override { return cid_; }
+
+    // Decides on an address the page is about to load (UTF-8) and runs its link; true only for
+    // "about:blank", which may load. userInitiated is false for a navigation the user did not start
+    // (nothing is run for it).
+    bool OnBeforeNavigate(const std::string &url, bool userInitiated = true);
+    // A link that asks for a new window: handled like a navigation, never opening a window.
+    void OnNewWindow(const std::string &url, bool userInitiated = true);
+
+    // The commands of the tool bar and the context menus; false for any other id. param carries the
+    // menu position of the Channel Menu command: x in the low, y in the high 16 bits.
+    bool OnCommand(int id, long param = 0);
+
+    // The link roads.
+    void OpenItemLink(const std::string &idText, const std::string &address);
+    void dispatchDoCommand(const std::string &name, const std::string &idText);
+    void DeleteItemElement(const std::string &idText, bool bottom);
+    void ToggleItemLock(const std::string &idText);
+    void UpdateLockLink(item_id_t iid, int index, bool locked);
+    void ShowItemMenu(const std::string &idText);
+    void ClearChannel();
+
+    // The commands.
+    void ShowChannelProperties();
+    void CopyChannelLink();
+    void CopyItemLink();
+    void DeleteChannel();
+
+    bool isBusy() const { return busy_; }
+    const HeadlinePageModel &pageModel() const { return model_; }
+    HeadlinePageModel &pageModel() { return model_; }
+
+protected:
+    ~HeadlineUi() override = default;
+
+    // --- The page surface, supplied by the window ------------------------------------------------------
+    // Shows a whole new page.
+    virtual void writeDocument(const std::string &page) = 0;
+    // Shows a blank page.
+    virtual void clearDocument() = 0;
+    // Replaces the element with that id by the HTML; false when there is no such element.
+    virtual bool replaceElement(const std::string &id, const std::string &html) = 0;
+    // Removes the element (scrolled to the top first when scrollFirst); false when there is none.
+    virtual bool removeElement(const std::string &id, bool scrollFirst) = 0;
+    // Relabels a lock link ("do:lock0:<id>" or "do:lock1:<id>"); nothing when it is missing.
+    virtual void setLockLink(const std::string &id, const std::string &label, bool locked) = 0;
+    // Scrolls the element into view, aligned at the top; nothing when it is missing.
+    virtual void scrollToElement(const std::string &id) = 0;
+    // Shows a context menu (menu resource id) at the mouse position, or at the given screen point.
+    virtual void popupMenu(int menuId, std::optional<std::pair<int, int>> screenPoint) = 0;
+    // Hands an address that passed the allow-list to the system's browser or mail program.
+    virtual void openExternal(const std::string &url) = 0;
+    // Puts the text on the clipboard.
+    virtual void copyToClipboard(const std::string &text) = 0;
+    // Hands a command on to the frame the view lives in.
+    virtual void forwardCommand(int id, long param) = 0;
+    // The busy state changed (the window shows the wait cursor while busy).
+    virtual void onBusyChanged(bool busy) = 0;
+
+    Zdb *database() const { return db_; }
+    MObserver *listener() const { return listener_; }
+
+private:
+    void openAddress(const std::string &url);
+    void setBusy(bool busy);
+
+    HeadlinePageModel model_;
+    Zdb *db_ = nullptr;
+    MObserver *listener_ = nullptr;
+    channel_id_t cid_ = -1;
+    bool busy_ = false;
+    std::string menuItemId_;
+};

@@ -1,0 +1,81 @@
+#include "ui/page_script.h"
+
+#include "foundation/ustring.h"
+
+#include <fmt/format.h>
+
+std::string jsStringLiteral(std::string_view text)
+{
+    const std::string valid = makeValidUtf8(text);
+    std::string out = "\"";
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        // U+2028 and U+2029 end a line in older JavaScript: E2 80 A8 / E2 80 A9.
+        if (c == 0xE2 && i + 2 < valid.size() && static_cast<unsigned char>(valid[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(valid[i + 2]) == 0xA8 ||
+             static_cast<unsigned char>(valid[i + 2]) == 0xA9)) {
+            out += static_cast<unsigned char>(valid[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '<':
+        case '>':
+        case '&':
+            out += fmt::format("\\u{:04x}", c);
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                out += fmt::format("\\u{:04x}", c);
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string replaceElementScript(std::string_view id, std::string_view html)
+{
+    return fmt::format(
+        "(function(){{var e=document.getElementById({});if(!e)return 0;e.outerHTML={};return 1;}})()",
+        jsStringLiteral(id), jsStringLiteral(html));
+}
+
+std::string removeElementScript(std::string_view id, bool scrollFirst)
+{
+    return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;{}"
+                       "e.parentNode.removeChild(e);return 1;}})()",
+                       jsStringLiteral(id), scrollFirst ? "e.scrollIntoView(true);" : "");
+}
+
+std::string lockLinkScript(std::string_view id, std::string_view label, bool locked)
+{
+    return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;"
+                       "var s=e.getAttribute(\"src\");"
+                       "if(typeof s===\"string\"&&s.indexOf(\"_\")>=0)"
+                       "e.setAttribute(\"src\",s.substring(0,s.lastIndexOf(\"_\")+1)+\"{}\");"
+                       "e.setAttribute(\"alt\",{});e.innerText={};return 1;}})()",
+                       jsStringLiteral(id), locked ? 1 : 0, jsStringLiteral(label), jsStringLiteral(label));
+}
+
+std::string scrollIntoViewScript(std::string_view id)
+{
+    return fmt::format(
+        "(function(){{var e=document.getElementById({});if(!e)return 0;e.scrollIntoView(true);return 1;}})()",
+        jsStringLiteral(id));
+}
+
+std::string hasElementScript(std::string_view id)
+{
+    return fmt::format("(document.getElementById({})?1:0)", jsStringLiteral(id));
+}

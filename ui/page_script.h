@@ -1,0 +1,24 @@
+#pragma once
+// The scripts the program runs in the headline page to change it in place. The page's own script
+// markup is disabled; these are the only scripts that ever run in it. Every value goes in as a
+// JavaScript string literal that cannot end the string or the script.
+#include <string>
+#include <string_view>
+
+// A double-quoted JavaScript string literal for the UTF-8 text: quotes, backslashes, line breaks,
+// control characters, "<", ">", "&" and the line separators U+2028 and U+2029 are written as escapes.
+std::string jsStringLiteral(std::string_view text);
+
+// Each script evaluates to 1 when it found the element (and did its work), else 0.
+
+// Replaces the element with the given id by the HTML (its outer HTML).
+std::string replaceElementScript(std::string_view id, std::string_view html);
+// Removes the element; with scrollFirst it is first scrolled to the top of the view.
+std::string removeElementScript(std::string_view id, bool scrollFirst);
+// Sets a lock link's label as its text and "alt", and, when it has a "src" holding "_", the digit after
+// the last "_" to the lock state.
+std::string lockLinkScript(std::string_view id, std::string_view label, bool locked);
+// Scrolls the element into view, aligned at the top.
+std::string scrollIntoViewScript(std::string_view id);
+// Whether the element exists.
+std::string hasElementScript(std::string_view id);
