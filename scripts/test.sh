@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the headless tests, the display tests under
 # Xvfb, then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order,
-# and finally each fuzz target briefly (scripts/fuzz.sh).
+# the engine's threaded tests under ThreadSanitizer, and finally each fuzz target briefly (scripts/fuzz.sh).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -25,6 +25,14 @@ export GTEST_SHUFFLE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$ASAN_DIR" && ctest --output-on-failure -LE gui -j "$jobs") || status=1
+
+# The engine's threads (pool, scheduler, transfers) under ThreadSanitizer: only that test program is built.
+TSAN_DIR=${TSAN_BUILD_DIR:-$ROOT_DIR/build-tsan}
+cmake -S "$ROOT_DIR" -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TSAN=ON -DZANDREL_GUI=OFF \
+  -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
+cmake --build "$TSAN_DIR" --parallel "$jobs" --target engine_tests
+TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/engine/engine_tests" \
+  --gtest_filter='ThreadPool*:Scheduler*:Download*' || status=1
 
 # The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.
 "$ROOT_DIR/scripts/fuzz.sh" || status=1
