@@ -1,5 +1,7 @@
 #include "ui/ticker_item.h"
 
+#include "model/db/zdb_item.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -79,6 +81,11 @@ template <class Record> std::string writeList(const std::vector<Record> &records
 }
 
 } // namespace
+
+TickerItem::TickerItem(const ZdbItem &item)
+    : TickerItem(item.get_cid(), item.get_iid(), item.get_title(), item.get_url(), item.get_visited())
+{
+}
 
 bool TickerTextReader::nextLine(std::string_view &line)
 {

@@ -12,6 +12,8 @@
 // Reading skips empty lines, lines starting with "#", lines without ": " and unknown keys; a field given
 // twice keeps its last value. Writing never lets a field's value spill onto a line of its own: line
 // breaks in a title become blanks and are dropped from a URL, so feed text cannot add or end records.
+#include "model/db/zdb_ids.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,19 +21,23 @@
 
 // One headline: the channel that holds it, its id in the database (its identity), title, link and
 // whether the user has opened it.
+class ZdbItem;
+
 class TickerItem {
 public:
     TickerItem() = default;
-    TickerItem(std::int64_t channelId, std::int64_t itemId, std::string title, std::string url, bool visited)
+    TickerItem(channel_id_t channelId, item_id_t itemId, std::string title, std::string url, bool visited)
         : channelId_(channelId), itemId_(itemId), title_(std::move(title)), url_(std::move(url)),
           visited_(visited)
     {
     }
+    // The item's channel, id, title, link and visited flag.
+    explicit TickerItem(const ZdbItem &item);
 
-    std::int64_t channelId() const { return channelId_; }
-    void setChannelId(std::int64_t channelId) { channelId_ = channelId; }
-    std::int64_t itemId() const { return itemId_; }
-    void setItemId(std::int64_t itemId) { itemId_ = itemId; }
+    channel_id_t channelId() const { return channelId_; }
+    void setChannelId(channel_id_t channelId) { channelId_ = channelId; }
+    item_id_t itemId() const { return itemId_; }
+    void setItemId(item_id_t itemId) { itemId_ = itemId; }
     const std::string &title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     const std::string &url() const { return url_; }
@@ -42,8 +48,8 @@ public:
     bool operator==(const TickerItem &) const = default;
 
 private:
-    std::int64_t channelId_ = -1;
-    std::int64_t itemId_ = -1;
+    channel_id_t channelId_ = invalid_id;
+    item_id_t itemId_ = invalid_id;
     std::string title_;
     std::string url_;
     bool visited_ = false;
@@ -53,14 +59,14 @@ private:
 class TickerItemId {
 public:
     TickerItemId() = default;
-    explicit TickerItemId(std::int64_t itemId) : itemId_(itemId) {}
+    explicit TickerItemId(item_id_t itemId) : itemId_(itemId) {}
 
-    std::int64_t itemId() const { return itemId_; }
+    item_id_t itemId() const { return itemId_; }
 
     bool operator==(const TickerItemId &) const = default;
 
 private:
-    std::int64_t itemId_ = -1;
+    item_id_t itemId_ = invalid_id;
 };
 
 // Walks a text line by line, as the readers below consume it. A line ends at a line feed, which is not

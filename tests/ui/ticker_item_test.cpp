@@ -1,4 +1,6 @@
 #include "ui/ticker_item.h"
+
+#include "model/db/zdb_item.h"
 #include "ui/ticker_messages.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +157,14 @@ TEST(TickerItemTextForm, NumbersAreReadLikeTheOlderWriters)
     };
     for (const auto &[text, value] : cases)
         EXPECT_EQ(parseTickerNumber(text), value) << '"' << text << '"';
+}
+
+TEST(TickerItem, TakesItsFieldsFromADatabaseItem)
+{
+    ZdbItem stored(42, "Stored title", "subtitle", "https://g.example/1", 1700000000);
+    stored.set_visited(true);
+    EXPECT_EQ(TickerItem(stored),
+              TickerItem(42, stored.get_iid(), "Stored title", "https://g.example/1", true));
 }
 
 TEST(TickerMessages, CarryTheirPayloadsInTheTextForm)
