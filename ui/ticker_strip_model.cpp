@@ -117,22 +117,18 @@ void TickerStripModel::press()
         shown_[*hovered_].clicked = true;
 }
 
-std::optional<TickerOpenResult> TickerStripModel::open()
+std::optional<TickerItem> TickerStripModel::markHoveredVisited()
 {
-    if (!hovered_)
+    const TickerDisplayItem *shown = hovered();
+    if (shown == nullptr || shown->filler)
         return std::nullopt;
-    const TickerDisplayItem &shown = shown_[*hovered_];
-    TickerOpenResult result{shown.item.url(), std::nullopt};
-    if (!shown.filler) {
-        const auto listed = std::find_if(items_.begin(), items_.end(), [&shown](const TickerItem &item) {
-            return item.itemId() == shown.item.itemId();
-        });
-        if (listed != items_.end()) {
-            listed->setVisited(true);
-            result.listed = *listed;
-        }
-    }
-    return result;
+    const auto listed = std::find_if(items_.begin(), items_.end(), [shown](const TickerItem &item) {
+        return item.itemId() == shown->item.itemId();
+    });
+    if (listed == items_.end())
+        return std::nullopt;
+    listed->setVisited(true);
+    return *listed;
 }
 
 const TickerDisplayItem *TickerStripModel::hovered() const

@@ -49,13 +49,6 @@ struct TickerDisplayItem {
     StripRect sensitiveRect(const StripRect &client) const;
 };
 
-// What opening the item under the pointer gives: the link to open, and the list's copy of the item,
-// now marked visited, when the list still holds it (fillers never have one).
-struct TickerOpenResult {
-    std::string url;
-    std::optional<TickerItem> listed;
-};
-
 class TickerStripModel {
 public:
     // The width of a title in the ticker font, underlined or not, in pixels.
@@ -85,8 +78,9 @@ public:
 
     // The left button went down: the hovered copy is marked clicked.
     void press();
-    // The left button came up over an item: what to open. Nothing when no item is hovered.
-    std::optional<TickerOpenResult> open();
+    // The item under the pointer has been opened: the list's first item with its id is marked visited
+    // and returned. Nothing when no item is hovered, for a filler, or when the list no longer holds it.
+    std::optional<TickerItem> markHoveredVisited();
 
     const std::deque<TickerDisplayItem> &shown() const { return shown_; }
     const TickerDisplayItem *hovered() const;

@@ -67,10 +67,9 @@ TEST_F(TickerStripModelTest, EmptyListShowsFillersThatLightUpAndOpenTogether)
     for (const TickerDisplayItem &shown : model_.shown())
         EXPECT_TRUE(shown.hot);
 
-    const auto opened = model_.open();
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->url, kHome);
-    EXPECT_FALSE(opened->listed) << "a filler is no item of the owner";
+    ASSERT_NE(model_.hovered(), nullptr);
+    EXPECT_EQ(model_.hovered()->item.url(), kHome);
+    EXPECT_FALSE(model_.markHoveredVisited()) << "a filler is no item of the owner";
 }
 
 TEST_F(TickerStripModelTest, ShortItemRepeatsAcrossTheWidthAndAllCopiesLightUp)
@@ -253,24 +252,22 @@ TEST_F(TickerStripModelTest, ClickMarksTheCopyAndOpeningMarksTheListedItemVisite
     EXPECT_TRUE(model_.shown()[1].clicked);
     EXPECT_FALSE(model_.shown()[0].clicked);
 
-    const auto opened = model_.open();
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->url, "https://news.example/2");
-    ASSERT_TRUE(opened->listed);
-    EXPECT_EQ(opened->listed->itemId(), 2);
-    EXPECT_TRUE(opened->listed->visited());
+    EXPECT_EQ(model_.hovered()->item.url(), "https://news.example/2");
+    const auto listed = model_.markHoveredVisited();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, TickerItem(100, 2, "cd", "https://news.example/2", true));
     EXPECT_TRUE(model_.items()[1].visited());
     EXPECT_FALSE(model_.items()[0].visited());
 
     // Once the list no longer holds the item, opening it tells nobody.
     model_.setItems({item(3, "ef")});
     layout(pointIn(model_.shown()[1]));
-    const auto again = model_.open();
-    ASSERT_TRUE(again);
-    EXPECT_FALSE(again->listed);
+    ASSERT_NE(model_.hovered(), nullptr);
+    EXPECT_FALSE(model_.markHoveredVisited());
 
     layout();
-    EXPECT_FALSE(model_.open()) << "nothing is under the pointer";
+    EXPECT_EQ(model_.hovered(), nullptr);
+    EXPECT_FALSE(model_.markHoveredVisited()) << "nothing is under the pointer";
 }
 
 } // namespace

@@ -1,0 +1,450 @@
+#include "ui/mini_ticker.h"
+
+#include "foundation/zk/zk_message_event.h"
+#include "ui/ticker_manager.h"
+#include "ui/ticker_messages.h"
+#include "ui/ticker_snap.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+namespace {
+
+// The ticker's own texts and numbers, kept together until they move into the program's resources.
+// The toolkit takes menu ids below 0x7fff only, so the close command has a menu id of its own.
+constexpr const char *kCloseLabel = "&Close";
+constexpr int kCloseMenuId = wxID_HIGHEST + 1;
+constexpr const char *kHomePageUrl = "https://zandrel.example.org/";
+
+constexpr int kTimerId = 5;
+
+const wxColour kNormalText(0, 0, 255);
+const wxColour kHotText(255, 0, 0);
+const wxColour kClickedText(255, 0, 255);
+
+wxString fromUtf8(const std::string &text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+wxRect toWxRect(const StripRect &rect)
+{
+    return {rect.left, rect.top, rect.width(), rect.bottom - rect.top};
+}
+
+WindowRect toWindowRect(const wxRect &rect)
+{
+    return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+}
+
+// The work area (the display without panels and docks) of the display under a screen point, or of the
+// first display when the point is on none.
+WindowRect workAreaAt(const wxPoint &point)
+{
+    int index = wxDisplay::GetFromPoint(point);
+    if (index == wxNOT_FOUND)
+        index = 0;
+    return toWindowRect(wxDisplay(static_cast<unsigned>(index)).GetClientArea());
+}
+
+// A one-pixel edge inside the rectangle: light on the top and left, dark on the bottom and right for a
+// raised edge, the other way round for a sunken one.
+void drawEdge(wxDC &dc, const wxRect &rect, const wxColour &topLeft, const wxColour &bottomRight)
+{
+    const int right = rect.GetRight();
+    const int bottom = rect.GetBottom();
+    dc.SetPen(wxPen(topLeft));
+    dc.DrawLine(rect.x, rect.y, right, rect.y);
+    dc.DrawLine(rect.x, rect.y, rect.x, bottom);
+    dc.SetPen(wxPen(bottomRight));
+    dc.DrawLine(rect.x, bottom, right + 1, bottom);
+    dc.DrawLine(right, rect.y, right, bottom);
+}
+
+wxRect inflated(const StripRect &rect, int by)
+{
+    return {rect.left - by, rect.top - by, rect.width() + 2 * by, rect.bottom - rect.top + 2 * by};
+}
+
+} // namespace
+
+CMiniTicker::CMiniTicker()
+    : strip_(
+          [this](std::string_view title, bool underlined) {
+              int width = 0;
+              int height = 0;
+              const wxFont &font = underlined ? hotFont_ : font_;
+              GetTextExtent(wxString::FromUTF8(title.data(), title.size()), &width, &height, nullptr, nullptr,
+                            &font);
+              return width;
+          },
+          kHomePageUrl),
+      timer_(this, kTimerId), endpoint_(queueMessageEvents(*this))
+{
+    Bind(wxEVT_PAINT, &CMiniTicker::OnPaint, this);
+    Bind(wxEVT_TIMER, &CMiniTicker::OnTimer, this, kTimerId);
+    Bind(wxEVT_LEFT_DOWN, &CMiniTicker::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CMiniTicker::OnLeftUp, this);
+    Bind(wxEVT_LEFT_DCLICK, &CMiniTicker::OnLeftDoubleClick, this);
+    Bind(wxEVT_MOTION, &CMiniTicker::OnMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CMiniTicker::OnCaptureLost, this);
+    Bind(wxEVT_KEY_UP, &CMiniTicker::OnKeyUp, this);
+    Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent &) {});
+    Bind(wxEVT_MENU, &CMiniTicker::OnCloseCommand, this, kCloseMenuId);
+    Bind(wxEVT_CLOSE_WINDOW, &CMiniTicker::OnClose, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent &) {
+        if (IsShown())
+            LayOutStrip();
+        Refresh(false);
+    });
+    Bind(EVT_ZK_MESSAGE, &CMiniTicker::OnMessage, this);
+}
+
+CMiniTicker::~CMiniTicker()
+{
+    endpoint_.close();
+    timer_.Stop();
+    if (ITickerThreadObserver *observer = std::exchange(observer_, nullptr))
+        observer->onTickerThreadExit(this);
+}
+
+bool CMiniTicker::Create()
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!wxFrame::Create(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1, 1),
+                         wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxSTAY_ON_TOP | wxBORDER_NONE))
+        return false;
+    created_ = true;
+
+    font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    hotFont_ = font_.Underlined();
+    int width = 0;
+    int height = 0;
+    GetTextExtent("M", &width, &height, nullptr, nullptr, &font_);
+    lineHeight_ = height + 2;
+
+    menu_ = std::make_unique<wxMenu>();
+    menu_->Append(kCloseMenuId, kCloseLabel);
+    ApplyTransparency(false);
+
+    const WindowRect &rect = settings_.rect();
+    PlaceWindow(snapMovedTickerRect(
+        {rect.left, rect.top, rect.right, rect.top + TickerFrameGeometry::windowHeight(lineHeight_)},
+        workAreaAt(wxPoint(rect.left, rect.top))));
+    Show();
+    timer_.Start(kTickMilliseconds);
+    return true;
+}
+
+void CMiniTicker::SetSettings(const TickerSettings &settings)
+{
+    settings_ = settings;
+    if (created_)
+        GetTarget().post(WM_TICKER_REPAINT);
+}
+
+void CMiniTicker::SetOwner(zandrel::platform::PostTarget owner)
+{
+    owner_ = std::move(owner);
+}
+
+void CMiniTicker::SetObserver(ITickerThreadObserver *observer)
+{
+    observer_ = observer;
+}
+
+void CMiniTicker::SetUrlOpener(UrlOpener opener)
+{
+    openUrl_ = std::move(opener);
+}
+
+WindowRect CMiniTicker::GetWindowRect() const
+{
+    return toWindowRect(GetScreenRect());
+}
+
+StripRect CMiniTicker::GetStripRect() const
+{
+    const wxSize size = GetClientSize();
+    return TickerFrameGeometry::strip(size.x, size.y);
+}
+
+void CMiniTicker::PlaceWindow(const WindowRect &rect)
+{
+    const int width = std::max(rect.right - rect.left, TickerFrameGeometry::kMinWidth);
+    SetSize(rect.left, rect.top, width, TickerFrameGeometry::windowHeight(lineHeight_));
+}
+
+void CMiniTicker::PostRect()
+{
+    owner_.post(makeTickerRectChangedMessage(GetWindowRect()));
+}
+
+// Translucent while the pointer is elsewhere, when the settings ask for it; opaque under the pointer.
+void CMiniTicker::ApplyTransparency(bool hovered)
+{
+    const int alpha = hovered ? 255 : settings_.transparency();
+    if (alpha == appliedAlpha_ || !CanSetTransparent())
+        return;
+    if (SetTransparent(static_cast<wxByte>(alpha)))
+        appliedAlpha_ = alpha;
+}
+
+void CMiniTicker::LayOutStrip()
+{
+    const wxPoint pointer = ScreenToClient(wxGetMousePosition());
+    const bool inside = wxRect(GetClientSize()).Contains(pointer);
+    strip_.layout(GetStripRect(), inside ? std::optional(StripPoint{pointer.x, pointer.y}) : std::nullopt,
+                  menuOpen_);
+}
+
+void CMiniTicker::Tick()
+{
+    if (inTick_ || closing_)
+        return;
+    inTick_ = true;
+    ApplyTransparency(GetScreenRect().Contains(wxGetMousePosition()));
+    LayOutStrip();
+    strip_.advance();
+    RefreshRect(toWxRect(GetStripRect()), false);
+    if (drag_ == Drag::None)
+        UpdateCursor(ScreenToClient(wxGetMousePosition()));
+    inTick_ = false;
+}
+
+void CMiniTicker::UpdateCursor(const wxPoint &point)
+{
+    const wxSize size = GetClientSize();
+    const TickerHit hit = TickerFrameGeometry::hitTest(point.x, point.y, size.x, size.y);
+    if (hit == TickerHit::Strip && strip_.hovered() != nullptr)
+        SetCursor(wxCursor(wxCURSOR_HAND));
+    else if (hit == TickerHit::Size)
+        SetCursor(wxCursor(wxCURSOR_SIZEWE));
+    else
+        SetCursor(wxNullCursor);
+}
+
+void CMiniTicker::OnTimer(wxTimerEvent &)
+{
+    Tick();
+}
+
+void CMiniTicker::OnPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
+    const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+
+    // The frame: face colour in a black outline, raised one pixel inside it.
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(face));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    drawEdge(dc, wxRect(1, 1, size.x - 2, size.y - 2), light, shadow);
+
+    // The strip sits in a black frame, sunken into the face.
+    const StripRect strip = GetStripRect();
+    drawEdge(dc, inflated(strip, 2), shadow, light);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(inflated(strip, 1));
+
+    // The close box, sunken, black while pressed.
+    constexpr StripRect box = TickerFrameGeometry::kCloseBox;
+    drawEdge(dc, inflated(box, 1), shadow, light);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(drag_ == Drag::CloseBox ? *wxBLACK_BRUSH : *wxWHITE_BRUSH);
+    dc.DrawRectangle(toWxRect(box));
+
+    // The gripper: a column of dots, each with its shadow one pixel right and down.
+    const StripRect grip = TickerFrameGeometry::gripper(size.y);
+    for (const auto &[colour, shift] : {std::pair{shadow, 1}, std::pair{light, 0}}) {
+        dc.SetPen(wxPen(colour));
+        for (int y = grip.top; y < grip.bottom - 1; y += 3)
+            for (int x = grip.left + 1; x < grip.right - 1; x += 3)
+                dc.DrawPoint(x + shift, y + shift);
+    }
+
+    // The headlines.
+    dc.SetClippingRegion(toWxRect(strip));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRectangle(toWxRect(strip));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const TickerDisplayItem &shown : strip_.shown()) {
+        if (shown.textRect.left >= strip.right)
+            break;
+        dc.SetFont(shown.hot ? hotFont_ : font_);
+        dc.SetTextForeground(shown.clicked ? kClickedText : shown.hot ? kHotText : kNormalText);
+        const wxString title = fromUtf8(shown.item.title());
+        const wxSize extent = dc.GetTextExtent(title);
+        const int y = shown.textRect.top + (shown.textRect.bottom - shown.textRect.top - extent.y) / 2;
+        dc.DrawText(title, shown.textRect.left, y);
+    }
+    dc.DestroyClippingRegion();
+}
+
+void CMiniTicker::OnLeftDown(wxMouseEvent &event)
+{
+    const wxSize size = GetClientSize();
+    const wxPoint point = event.GetPosition();
+    switch (TickerFrameGeometry::hitTest(point.x, point.y, size.x, size.y)) {
+    case TickerHit::CloseBox:
+        drag_ = Drag::CloseBox;
+        RefreshRect(toWxRect(TickerFrameGeometry::kCloseBox), false);
+        break;
+    case TickerHit::Move:
+        drag_ = Drag::Move;
+        break;
+    case TickerHit::Size:
+        drag_ = Drag::Size;
+        break;
+    case TickerHit::Strip:
+        strip_.hover(StripPoint{point.x, point.y}, GetStripRect(), menuOpen_);
+        strip_.press();
+        RefreshRect(toWxRect(GetStripRect()), false);
+        return;
+    case TickerHit::Nowhere:
+        return;
+    }
+    dragStart_ = ClientToScreen(point);
+    dragStartRect_ = GetScreenRect();
+    CaptureMouse();
+}
+
+void CMiniTicker::OnMotion(wxMouseEvent &event)
+{
+    const wxPoint pointer = ClientToScreen(event.GetPosition());
+    const int dx = pointer.x - dragStart_.x;
+    const int dy = pointer.y - dragStart_.y;
+    const WindowRect start = toWindowRect(dragStartRect_);
+    if (drag_ == Drag::Move) {
+        PlaceWindow(snapMovedTickerRect(
+            {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, workAreaAt(pointer)));
+    } else if (drag_ == Drag::Size) {
+        PlaceWindow(snapSizedTickerRect({start.left, start.top, start.right + dx, start.bottom},
+                                        workAreaAt(pointer), TickerFrameGeometry::kMinWidth));
+        Refresh(false);
+    } else if (drag_ == Drag::None) {
+        strip_.hover(StripPoint{event.GetX(), event.GetY()}, GetStripRect(), menuOpen_);
+        UpdateCursor(event.GetPosition());
+    }
+}
+
+void CMiniTicker::OnLeftUp(wxMouseEvent &event)
+{
+    const Drag ended = std::exchange(drag_, Drag::None);
+    if (HasCapture())
+        ReleaseMouse();
+    const wxPoint point = event.GetPosition();
+    switch (ended) {
+    case Drag::CloseBox:
+        RefreshRect(toWxRect(TickerFrameGeometry::kCloseBox), false);
+        if (TickerFrameGeometry::kCloseBox.contains(point.x, point.y))
+            ShowCloseMenu();
+        return;
+    case Drag::Move:
+    case Drag::Size:
+        PostRect();
+        return;
+    case Drag::None:
+        break;
+    }
+    const wxSize size = GetClientSize();
+    if (TickerFrameGeometry::hitTest(point.x, point.y, size.x, size.y) == TickerHit::Strip) {
+        strip_.hover(StripPoint{point.x, point.y}, GetStripRect(), menuOpen_);
+        OpenHoveredItem();
+    }
+}
+
+void CMiniTicker::OnLeftDoubleClick(wxMouseEvent &event)
+{
+    const wxPoint point = event.GetPosition();
+    if (TickerFrameGeometry::kCloseBox.contains(point.x, point.y))
+        GetTarget().post(zandrel::platform::kMessageClose);
+    else
+        OnLeftDown(event);
+}
+
+void CMiniTicker::OnCaptureLost(wxMouseCaptureLostEvent &)
+{
+    const Drag ended = std::exchange(drag_, Drag::None);
+    if (ended == Drag::Move || ended == Drag::Size)
+        PostRect();
+    Refresh(false);
+}
+
+void CMiniTicker::OnKeyUp(wxKeyEvent &event)
+{
+    // F1 asks for no help here.
+    if (event.GetKeyCode() != WXK_F1)
+        event.Skip();
+}
+
+void CMiniTicker::ShowCloseMenu()
+{
+    constexpr StripRect box = TickerFrameGeometry::kCloseBox;
+    menuOpen_ = true;
+    PopupMenu(menu_.get(), box.left, box.bottom + 1);
+    menuOpen_ = false;
+}
+
+void CMiniTicker::OnCloseCommand(wxCommandEvent &)
+{
+    GetTarget().post(zandrel::platform::kMessageClose);
+}
+
+// Opens the link of the headline under the pointer. Only a link that was opened marks the item visited
+// and is reported to the owner, and only while the list still holds the item.
+void CMiniTicker::OpenHoveredItem()
+{
+    const TickerDisplayItem *hovered = strip_.hovered();
+    if (hovered == nullptr || hovered->item.url().empty())
+        return;
+    if (!openUrl_ || !openUrl_(hovered->item.url()))
+        return;
+    if (std::optional<TickerItem> listed = strip_.markHoveredVisited())
+        owner_.post(makeTickerItemOpenedMessage(*listed));
+    RefreshRect(toWxRect(GetStripRect()), false);
+}
+
+void CMiniTicker::OnMessage(ZKMessageEvent &event)
+{
+    const zandrel::platform::Message &message = event.message();
+    switch (message.id) {
+    case WM_TICKER_REPAINT:
+        Refresh();
+        break;
+    case WM_TICKER_ADD_ITEMS:
+        strip_.setItems(tickerItemsOf(message));
+        break;
+    case WM_TICKER_REMOVE_ITEMS:
+        strip_.removeItems(tickerItemIdsOf(message));
+        LayOutStrip();
+        Refresh(false);
+        break;
+    case zandrel::platform::kMessageClose:
+        Close(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMiniTicker::OnClose(wxCloseEvent &)
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    timer_.Stop();
+    if (HasCapture())
+        ReleaseMouse();
+    PostRect();
+    endpoint_.close();
+    if (ITickerThreadObserver *observer = std::exchange(observer_, nullptr))
+        observer->onTickerThreadExit(this);
+    Destroy();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The mini ticker: a small frameless strip that stays on top of other windows and scrolls headlines
+// from right to left, one text line high. It draws everything itself: a frame with a close box and a
+// gripper on the left (drag there to move it), a strip on the right (drag there to change the width),
+// and the sunken strip of headlines in between. It snaps to the edges of the work area it is dropped on.
+//
+// It runs on the UI thread, driven by a 100 ms timer: each tick lays the strip out and moves it one pixel
+// unless a headline is under the pointer; painting only draws what the last tick laid out. The item list arrives in posted messages (WM_TICKER_ADD_ITEMS replaces
+// it, WM_TICKER_REMOVE_ITEMS takes items off); a click on a headline opens its link and tells the owner
+// (WM_TICKER_ITEM_OPENED), and every move, resize and the close tell the owner the window's rectangle
+// (WM_TICKER_RECT_CHANGED). Closing it (close box menu, double click on the close box, or Close())
+// destroys the window and tells its observer.
+#include "engine/ticker_settings.h"
+#include "platform/post_target.h"
+#include "ui/ticker_frame_geometry.h"
+#include "ui/ticker_strip_model.h"
+
+#include <wx/font.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class ITickerThreadObserver;
+class ZKMessageEvent;
+class wxMenu;
+
+class CMiniTicker : public wxFrame {
+public:
+    static constexpr const char *kTitle = "Zandrel MiniTicker";
+    static constexpr int kTickMilliseconds = 100;
+
+    // Opens a link in the browser; false when it was refused or could not be opened.
+    using UrlOpener = std::function<bool(const std::string &url)>;
+
+    CMiniTicker();
+    ~CMiniTicker() override;
+
+    // Makes and shows the window at the settings' rectangle (kept inside the work area, as high as the
+    // font needs) and starts the timer. False when the window could not be made.
+    bool Create();
+
+    // Settings given after creation take effect at the next tick (transparency); the font and the
+    // rectangle are those given before creation.
+    void SetSettings(const TickerSettings &settings);
+    void SetOwner(zandrel::platform::PostTarget owner);
+    // Told once, when the window closes.
+    void SetObserver(ITickerThreadObserver *observer);
+    void SetUrlOpener(UrlOpener opener);
+
+    // Where to post WM_TICKER_ADD_ITEMS, WM_TICKER_REMOVE_ITEMS and WM_TICKER_REPAINT; posts fail once
+    // the window is closing.
+    zandrel::platform::PostTarget GetTarget() const { return endpoint_.target(); }
+
+    const TickerStripModel &GetStrip() const { return strip_; }
+    int GetLineHeight() const { return lineHeight_; }
+    // The rectangle the owner is told about, in screen pixels.
+    WindowRect GetWindowRect() const;
+
+private:
+    enum class Drag { None, CloseBox, Move, Size };
+
+    void Tick();
+    void LayOutStrip();
+    void ApplyTransparency(bool hovered);
+    void PlaceWindow(const WindowRect &rect);
+    void PostRect();
+    void OpenHoveredItem();
+    void ShowCloseMenu();
+    void UpdateCursor(const wxPoint &point);
+    StripRect GetStripRect() const;
+
+    void OnPaint(wxPaintEvent &event);
+    void OnTimer(wxTimerEvent &event);
+    void OnLeftDown(wxMouseEvent &event);
+    void OnLeftUp(wxMouseEvent &event);
+    void OnLeftDoubleClick(wxMouseEvent &event);
+    void OnMotion(wxMouseEvent &event);
+    void OnCaptureLost(wxMouseCaptureLostEvent &event);
+    void OnKeyUp(wxKeyEvent &event);
+    void OnCloseCommand(wxCommandEvent &event);
+    void OnClose(wxCloseEvent &event);
+    void OnMessage(ZKMessageEvent &event);
+
+    TickerSettings settings_;
+    zandrel::platform::PostTarget owner_;
+    ITickerThreadObserver *observer_ = nullptr;
+    UrlOpener openUrl_;
+    wxFont font_;
+    wxFont hotFont_;
+    int lineHeight_ = 0;
+    std::unique_ptr<wxMenu> menu_;
+    bool menuOpen_ = false;
+    bool created_ = false;
+    bool closing_ = false;
+    bool inTick_ = false;
+    int appliedAlpha_ = -1;
+    Drag drag_ = Drag::None;
+    wxPoint dragStart_;
+    wxRect dragStartRect_;
+    TickerStripModel strip_;
+    wxTimer timer_;
+    zandrel::platform::PostEndpoint endpoint_;
+};
