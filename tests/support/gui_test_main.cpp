@@ -20,6 +20,9 @@ void failOnAssert(const wxString &file, int line, const wxString &func, const wx
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // CTest lists the tests where there is no display; listing needs no toolkit.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     wxApp::SetInstance(new wxApp());
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk()) {
