@@ -1,6 +1,9 @@
 #include "ui/mini_ticker.h"
 
 #include "foundation/zk/zk_message_event.h"
+#include "ui/res/command_ids.h"
+#include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
 #include "ui/ticker_manager.h"
 #include "ui/ticker_messages.h"
 #include "ui/ticker_snap.h"
@@ -12,11 +15,9 @@
 
 namespace {
 
-// The ticker's own texts and numbers, kept together until they move into the program's resources.
-// The toolkit takes menu ids below 0x7fff only, so the close command has a menu id of its own.
-constexpr const char *kCloseLabel = "&Close";
-constexpr int kCloseMenuId = wxID_HIGHEST + 1;
-constexpr const char *kHomePageUrl = "https://zandrel.example.org/";
+// The toolkit takes menu ids below 0x7fff only; the items of the close box's menu get ids from here on,
+// in the order of the menu resource.
+constexpr int kFirstMenuId = wxID_HIGHEST + 1;
 
 constexpr int kTimerId = 5;
 
@@ -80,7 +81,7 @@ CMiniTicker::CMiniTicker()
                             &font);
               return width;
           },
-          kHomePageUrl),
+          loadString(kStrHomePage)),
       timer_(this, kTimerId), endpoint_(queueMessageEvents(*this))
 {
     Bind(wxEVT_PAINT, &CMiniTicker::OnPaint, this);
@@ -92,7 +93,7 @@ CMiniTicker::CMiniTicker()
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CMiniTicker::OnCaptureLost, this);
     Bind(wxEVT_KEY_UP, &CMiniTicker::OnKeyUp, this);
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent &) {});
-    Bind(wxEVT_MENU, &CMiniTicker::OnCloseCommand, this, kCloseMenuId);
+    Bind(wxEVT_MENU, &CMiniTicker::OnMenuCommand, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMiniTicker::OnClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent &) {
         if (IsShown())
@@ -126,7 +127,14 @@ bool CMiniTicker::Create()
     lineHeight_ = height + 2;
 
     menu_ = std::make_unique<wxMenu>();
-    menu_->Append(kCloseMenuId, kCloseLabel);
+    const auto entries = findMenuResource(kMenuMiniTicker);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].isSeparator())
+            menu_->AppendSeparator();
+        else
+            menu_->Append(kFirstMenuId + static_cast<int>(i),
+                          wxString::FromUTF8(entries[i].label.data(), entries[i].label.size()));
+    }
     ApplyTransparency(false);
 
     const WindowRect &rect = settings_.rect();
@@ -392,9 +400,14 @@ void CMiniTicker::ShowCloseMenu()
     menuOpen_ = false;
 }
 
-void CMiniTicker::OnCloseCommand(wxCommandEvent &)
+void CMiniTicker::OnMenuCommand(wxCommandEvent &event)
 {
-    GetTarget().post(zandrel::platform::kMessageClose);
+    const auto entries = findMenuResource(kMenuMiniTicker);
+    const auto index = static_cast<std::size_t>(event.GetId() - kFirstMenuId);
+    if (event.GetId() >= kFirstMenuId && index < entries.size() && entries[index].command == kCmdCloseTicker)
+        GetTarget().post(zandrel::platform::kMessageClose);
+    else
+        event.Skip();
 }
 
 // Opens the link of the headline under the pointer. Only a link that was opened marks the item visited

@@ -80,7 +80,7 @@ private:
     void OnMotion(wxMouseEvent &event);
     void OnCaptureLost(wxMouseCaptureLostEvent &event);
     void OnKeyUp(wxKeyEvent &event);
-    void OnCloseCommand(wxCommandEvent &event);
+    void OnMenuCommand(wxCommandEvent &event);
     void OnClose(wxCloseEvent &event);
     void OnMessage(ZKMessageEvent &event);
 

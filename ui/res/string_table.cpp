@@ -35,6 +35,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {kStrStateUpdating, "Updating"},
     {kStrStateError, "Error"},
     {kStrStateUpToDate, "Up to date"},
+    {kStrHomePage, "https://zandrel.example.org/"},
     {kStrTypeRdf, "RDF"},
     {kStrTypeAtom, "Atom"},
     // Status bar placeholders: their length sizes the panes.

@@ -26,6 +26,8 @@ inline constexpr int kStrStateIdle = 141;
 inline constexpr int kStrStateUpdating = 142;
 inline constexpr int kStrStateError = 143;
 inline constexpr int kStrStateUpToDate = 148;
+// The product's home page: the Home Page command and the mini ticker's "..." fillers open it.
+inline constexpr int kStrHomePage = 154;
 inline constexpr int kStrTypeRdf = 160;
 inline constexpr int kStrTypeAtom = 161;
 inline constexpr int kStrQueuePane = 171;

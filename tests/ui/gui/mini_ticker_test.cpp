@@ -1,6 +1,7 @@
 #include "ui/mini_ticker.h"
 
 #include "tests/ui/gui/gui_pump.h"
+#include "ui/res/string_table.h"
 #include "ui/ticker_manager.h"
 #include "ui/ticker_messages.h"
 
@@ -118,6 +119,7 @@ TEST_F(MiniTickerTest, ScrollsWithFillersUntilItemsArriveThenWithThem)
     ASSERT_TRUE(pumpUntil([this] { return ticker()->GetStrip().scrollOffset() >= 3; }));
     ASSERT_FALSE(ticker()->GetStrip().shown().empty());
     EXPECT_TRUE(ticker()->GetStrip().shown().front().filler);
+    EXPECT_EQ(ticker()->GetStrip().shown().front().item.url(), loadString(kStrHomePage));
 
     feed(headlines());
     // The fillers scroll out; the headlines follow them in order.
