@@ -1,5 +1,7 @@
 #include "foundation/crash_dumper.h"
 
+#include "platform/xdg_paths.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -189,14 +191,11 @@ void onFatalSignal(int signal, siginfo_t *info, void *)
     ::raise(signal);
 }
 
-void createPrivateFolder(const std::filesystem::path &folder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
-}
-
 } // namespace
+
+CrashDumper::CrashDumper(const std::string &applicationName) : CrashDumper(applicationName, platform::crashFolder())
+{
+}
 
 CrashDumper::CrashDumper(const std::string &applicationName, const std::filesystem::path &folder)
 {
@@ -206,7 +205,11 @@ CrashDumper::CrashDumper(const std::string &applicationName, const std::filesyst
         !copyText(crashState.applicationName, sizeof(crashState.applicationName),
                   applicationName.empty() ? std::string("Application") : applicationName))
         throw std::invalid_argument("CrashDumper: name or folder too long");
-    createPrivateFolder(folder);
+    try {
+        platform::createPrivateDirectories(folder, "cannot create the crash report folder");
+    } catch (const std::filesystem::filesystem_error &) {
+        // Not fatal: a report that finds no folder goes to stderr.
+    }
 
     // backtrace() loads the unwinder on its first call, which allocates: do that now, not in the handler.
     void *warmUp[1];

@@ -16,6 +16,8 @@ namespace zandrel {
 // the end. The destructor puts back the signal handlers that were there before.
 class CrashDumper {
 public:
+    // Reports go to the crash folder, $XDG_STATE_HOME/Zandrel.
+    explicit CrashDumper(const std::string &applicationName);
     // Creates the folder (mode 0700) when it is missing and installs the handlers.
     CrashDumper(const std::string &applicationName, const std::filesystem::path &folder);
     ~CrashDumper();

@@ -1,5 +1,7 @@
 #include "foundation/crash_reports.h"
 
+#include "platform/xdg_paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -45,6 +47,8 @@ CrashSaveResult failure(const char *format, const std::filesystem::path &destina
 }
 
 } // namespace
+
+CrashReports::CrashReports() : folder_(platform::crashFolder()) {}
 
 CrashReports::CrashReports(std::filesystem::path folder) : folder_(std::move(folder))
 {

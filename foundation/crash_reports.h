@@ -21,6 +21,8 @@ struct CrashSaveResult {
 // program asks at start-up: Yes saves them to a file the user chooses (and removes them), No discards them.
 class CrashReports {
 public:
+    // The reports in the crash folder, $XDG_STATE_HOME/Zandrel.
+    CrashReports();
     explicit CrashReports(std::filesystem::path folder);
 
     const std::filesystem::path &folder() const { return folder_; }

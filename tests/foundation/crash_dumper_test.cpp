@@ -18,6 +18,7 @@ namespace {
 
 using test::readFile;
 using test::TempDir;
+using test::TempHome;
 
 // A page that faults on every access, mapped before the fork so the parent knows the address the
 // child's report must name.
@@ -38,14 +39,15 @@ struct ChildEnd {
     int status;
 };
 
-// Runs the dying in a child with the crash handler installed; answers the child's id and wait status.
-ChildEnd dieInChild(const std::filesystem::path &folder, Death death, volatile int *faultAt)
+// Runs the dying in a child with the crash handler installed at its usual place; answers the child's id
+// and wait status.
+ChildEnd dieInChild(Death death, volatile int *faultAt)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-        CrashDumper dumper("Zandrel", folder);
+        CrashDumper dumper("Zandrel");
         switch (death) {
         case Death::Fault:
             *faultAt = 1;
@@ -75,16 +77,16 @@ class CrashReportWritten : public testing::TestWithParam<CrashCase> {};
 TEST_P(CrashReportWritten, NamesSignalAndBacktraceInPrivateFile)
 {
     const CrashCase &c = GetParam();
-    TempDir dir;
-    const auto folder = dir.path() / "state" / "Zandrel";
+    TempHome home;
+    const auto folder = home.stateHome() / "Zandrel";
     FaultingPage page;
 
-    const auto [child, status] = dieInChild(folder, c.death, page.address());
+    const auto [child, status] = dieInChild(c.death, page.address());
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child must still die of its signal";
     EXPECT_EQ(WTERMSIG(status), c.signal);
 
-    const auto reports = CrashReports(folder).waiting();
+    const auto reports = CrashReports().waiting();
     ASSERT_EQ(reports.size(), 1u);
     struct stat info {};
     ASSERT_EQ(::stat(reports[0].c_str(), &info), 0);

@@ -1,0 +1,243 @@
+#include "foundation/url_protocol_registration.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zandrel {
+namespace {
+
+using test::readFile;
+using test::TempHome;
+using test::writeFile;
+
+const std::string kProgram = "/opt/zandrel/bin/zandrel3";
+
+class Registration : public testing::Test {
+protected:
+    std::filesystem::path applications() const { return home_.dataHome() / "applications"; }
+    std::filesystem::path desktopEntry() const { return applications() / "zandrel3.desktop"; }
+    std::filesystem::path mimeapps() const { return home_.configHome() / "mimeapps.list"; }
+    UrlProtocolRegistration registration(const std::string &program = kProgram) const
+    {
+        return UrlProtocolRegistration(applications(), mimeapps(), program);
+    }
+
+    TempHome home_;
+};
+
+TEST_F(Registration, WritesDesktopEntryAndDefaultsForBothSchemes)
+{
+    const auto reg = registration();
+    ASSERT_TRUE(reg.registerScheme("feed"));
+    EXPECT_TRUE(reg.isRegistered("feed"));
+    EXPECT_FALSE(reg.isRegistered("rss")) << "registering one scheme leaves the other alone";
+    ASSERT_TRUE(reg.registerScheme("rss"));
+
+    const std::string entry = readFile(desktopEntry());
+    EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n")) << entry;
+    EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"/opt/zandrel/bin/zandrel3\" %u\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos) << entry;
+    EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
+                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+    EXPECT_TRUE(reg.isRegistered("feed"));
+    EXPECT_TRUE(reg.isRegistered("rss"));
+}
+
+TEST_F(Registration, RegisteringAgainChangesNothing)
+{
+    const auto reg = registration();
+    ASSERT_TRUE(reg.registerScheme("rss"));
+    ASSERT_TRUE(reg.registerScheme("feed"));
+    const std::string entry = readFile(desktopEntry());
+    const std::string list = readFile(mimeapps());
+
+    ASSERT_TRUE(reg.registerScheme("feed"));
+    ASSERT_TRUE(reg.registerScheme("rss"));
+    EXPECT_EQ(readFile(desktopEntry()), entry);
+    EXPECT_EQ(readFile(mimeapps()), list);
+    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos) << entry;
+}
+
+TEST_F(Registration, DefaultUserPlacesAreTheXdgOnes)
+{
+    ASSERT_TRUE(registerUrlProtocol("feed", "Feed Protocol", -169));
+    EXPECT_TRUE(std::filesystem::exists(home_.home() / ".local/share/applications/zandrel3.desktop"));
+    EXPECT_EQ(readFile(home_.home() / ".config/mimeapps.list"),
+              "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n");
+    EXPECT_TRUE(isUrlProtocolRegistered("feed"));
+    EXPECT_FALSE(isUrlProtocolRegistered("rss"));
+}
+
+struct MimeappsCase {
+    const char *name;
+    std::string before;
+    std::string after;
+};
+
+class MimeappsListUpdate : public Registration, public testing::WithParamInterface<MimeappsCase> {};
+
+TEST_P(MimeappsListUpdate, SetsDefaultAndKeepsOtherLines)
+{
+    writeFile(mimeapps(), GetParam().before);
+    ASSERT_TRUE(registration().registerScheme("feed"));
+    EXPECT_EQ(readFile(mimeapps()), GetParam().after);
+    EXPECT_TRUE(registration().isRegistered("feed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MimeappsListUpdate,
+    testing::Values(
+        MimeappsCase{"NoDefaultsGroup",
+                     "# my associations\n[Added Associations]\ntext/html=firefox.desktop;\n",
+                     "# my associations\n[Added Associations]\ntext/html=firefox.desktop;\n\n"
+                     "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n"},
+        MimeappsCase{"OtherHandlerReplaced",
+                     "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=other.desktop;\n"
+                     "x-scheme-handler/http=firefox.desktop;\n",
+                     "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"
+                     "x-scheme-handler/http=firefox.desktop;\n"},
+        MimeappsCase{"AddedAtEndOfGroupBeforeNextGroup",
+                     "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\n"
+                     "x-scheme-handler/feed=other.desktop;\n",
+                     "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n\n"
+                     "[Added Associations]\nx-scheme-handler/feed=other.desktop;\n"},
+        MimeappsCase{"DuplicateKeysCollapsed",
+                     "[Default Applications]\nx-scheme-handler/feed = a.desktop;\n# note\n"
+                     "x-scheme-handler/feed=b.desktop;\n",
+                     "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n# note\n"},
+        MimeappsCase{"LastLineWithoutLineEnd", "[Default Applications]\ntext/plain=gedit.desktop;",
+                     "[Default Applications]\ntext/plain=gedit.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"}),
+    [](const testing::TestParamInfo<MimeappsCase> &info) { return info.param.name; });
+
+TEST_F(Registration, MimeappsListLinkIsFollowedNotReplaced)
+{
+    const auto target = home_.home() / "dotfiles" / "mimeapps.list";
+    writeFile(target, "[Default Applications]\n");
+    std::filesystem::create_directories(mimeapps().parent_path());
+    std::filesystem::create_symlink(target, mimeapps());
+
+    ASSERT_TRUE(registration().registerScheme("rss"));
+    EXPECT_TRUE(std::filesystem::is_symlink(mimeapps()));
+    EXPECT_EQ(readFile(target), "[Default Applications]\nx-scheme-handler/rss=zandrel3.desktop;\n");
+}
+
+struct ExecCase {
+    const char *name;
+    std::string program;
+    std::string exec; // empty: the program cannot be registered
+};
+
+class ExecLine : public Registration, public testing::WithParamInterface<ExecCase> {};
+
+TEST_P(ExecLine, QuotesProgramPath)
+{
+    const auto &c = GetParam();
+    const auto reg = registration(c.program);
+    if (c.exec.empty()) {
+        EXPECT_FALSE(reg.registerScheme("feed"));
+        EXPECT_FALSE(reg.isRegistered("feed"));
+        EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
+        return;
+    }
+    ASSERT_TRUE(reg.registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nExec=" + c.exec + "\n"), std::string::npos) << readFile(desktopEntry());
+    EXPECT_TRUE(reg.isRegistered("feed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ExecLine,
+    testing::Values(ExecCase{"Blanks", "/opt/My Apps/zandrel3", "\"/opt/My Apps/zandrel3\" %u"},
+                    ExecCase{"ReservedCharacters", "/opt/a\"b$c`d\\e/zandrel3",
+                             "\"/opt/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e/zandrel3\" %u"},
+                    ExecCase{"Percent", "/opt/100%/zandrel3", "\"/opt/100%%/zandrel3\" %u"},
+                    ExecCase{"LineBreak", "/opt/a\nExec=evil/zandrel3", ""},
+                    ExecCase{"Relative", "zandrel3", ""}, ExecCase{"Unknown", "", ""}),
+    [](const testing::TestParamInfo<ExecCase> &info) { return info.param.name; });
+
+TEST_F(Registration, IsNotRegisteredWhenAnotherHandlerComesFirstOrProgramMoved)
+{
+    ASSERT_TRUE(registration().registerScheme("feed"));
+    EXPECT_FALSE(registration("/usr/local/bin/zandrel3").isRegistered("feed"));
+
+    writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/feed=other.desktop;zandrel3.desktop;\n");
+    EXPECT_FALSE(registration().isRegistered("feed"));
+    writeFile(mimeapps(), "[Added Associations]\nx-scheme-handler/feed=zandrel3.desktop;\n");
+    EXPECT_FALSE(registration().isRegistered("feed"));
+}
+
+TEST_F(Registration, RefusesNamesThatAreNotSchemes)
+{
+    for (const char *scheme : {"", "feed;x-scheme-handler/http", "fe ed", "1feed", "feed\n[Default Applications]"}) {
+        EXPECT_FALSE(registration().registerScheme(scheme)) << scheme;
+    }
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
+}
+
+// Runs fn in a child without the capabilities that let root write into folders closed to it, so a folder
+// of mode 0555 is read-only whoever runs the test. Answers fn's result.
+template <class Fn> bool inChildWithoutFileOverrides(Fn fn)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        ::syscall(SYS_capget, &header, data);
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        ::syscall(SYS_capset, &header, data);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Registration, ReadOnlyConfigFolderIsReportedAsFailure)
+{
+    std::filesystem::create_directories(home_.configHome());
+    writeFile(mimeapps(), "[Default Applications]\ntext/html=firefox.desktop;\n");
+    ::chmod(home_.configHome().c_str(), 0555);
+
+    const auto reg = registration();
+    EXPECT_FALSE(inChildWithoutFileOverrides([&] { return reg.registerScheme("feed"); }));
+    ::chmod(home_.configHome().c_str(), 0755);
+    EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\ntext/html=firefox.desktop;\n");
+    EXPECT_FALSE(reg.isRegistered("feed"));
+}
+
+struct UnwritableCase {
+    const char *name;
+    std::string blockedPath; // relative to HOME: a plain file put where a folder or the list must go
+};
+
+class UnwritablePlace : public Registration, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritablePlace, IsReportedAsFailure)
+{
+    writeFile(home_.home() / GetParam().blockedPath, "");
+    EXPECT_FALSE(registration().registerScheme("feed"));
+    EXPECT_FALSE(registration().isRegistered("feed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnwritablePlace,
+                         testing::Values(UnwritableCase{"ConfigFolderIsAFile", ".config"},
+                                         UnwritableCase{"ApplicationsFolderIsAFile", ".local/share/applications"}),
+                         [](const testing::TestParamInfo<UnwritableCase> &info) { return info.param.name; });
+
+TEST_F(Registration, MimeappsListThatIsAFolderIsReportedAsFailure)
+{
+    std::filesystem::create_directories(mimeapps());
+    EXPECT_FALSE(registration().registerScheme("feed"));
+    EXPECT_TRUE(std::filesystem::is_directory(mimeapps()));
+}
+
+} // namespace
+} // namespace zandrel
