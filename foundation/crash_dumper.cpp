@@ -193,7 +193,8 @@ void onFatalSignal(int signal, siginfo_t *info, void *)
 
 } // namespace
 
-CrashDumper::CrashDumper(const std::string &applicationName) : CrashDumper(applicationName, platform::crashFolder())
+CrashDumper::CrashDumper(const std::string &applicationName)
+    : CrashDumper(applicationName, platform::crashFolder())
 {
 }
 

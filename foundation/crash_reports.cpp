@@ -48,7 +48,9 @@ CrashSaveResult failure(const char *format, const std::filesystem::path &destina
 
 } // namespace
 
-CrashReports::CrashReports() : folder_(platform::crashFolder()) {}
+CrashReports::CrashReports() : folder_(platform::crashFolder())
+{
+}
 
 CrashReports::CrashReports(std::filesystem::path folder) : folder_(std::move(folder))
 {

@@ -178,7 +178,8 @@ std::string withDefault(const std::string &list, const std::string &key, const s
     const std::string line = key + "=" + entryName + ";";
     std::vector<std::string> lines = splitLines(list);
 
-    auto group = std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return trim(l) == kDefaultsGroup; });
+    auto group = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string &l) { return trim(l) == kDefaultsGroup; });
     if (group == lines.end()) {
         if (!lines.empty() && !trim(lines.back()).empty())
             lines.push_back("");
@@ -186,7 +187,8 @@ std::string withDefault(const std::string &list, const std::string &key, const s
         lines.push_back(line);
     } else {
         const auto begin = group + 1;
-        const auto end = std::find_if(begin, lines.end(), [](const std::string &l) { return trim(l).starts_with('['); });
+        const auto end =
+            std::find_if(begin, lines.end(), [](const std::string &l) { return trim(l).starts_with('['); });
         bool replaced = false;
         std::vector<std::string> rebuilt(lines.begin(), begin);
         for (auto it = begin; it != end; ++it) {
@@ -201,7 +203,8 @@ std::string withDefault(const std::string &list, const std::string &key, const s
         if (!replaced) {
             // After the group's last non-blank line, so a blank line before the next group stays.
             std::size_t insertAt = rebuilt.size();
-            while (insertAt > static_cast<std::size_t>(begin - lines.begin()) && trim(rebuilt[insertAt - 1]).empty())
+            while (insertAt > static_cast<std::size_t>(begin - lines.begin()) &&
+                   trim(rebuilt[insertAt - 1]).empty())
                 --insertAt;
             rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
         }
@@ -262,7 +265,9 @@ fs::path resolvedTarget(const fs::path &path, mode_t &mode)
     return chosen;
 }
 
-void logFailure(const fs::path &, int) {}
+void logFailure(const fs::path &, int)
+{
+}
 
 fs::path runningProgram()
 {
@@ -279,9 +284,10 @@ UrlProtocolRegistration::UrlProtocolRegistration()
 {
 }
 
-UrlProtocolRegistration::UrlProtocolRegistration(fs::path applicationsFolder, fs::path mimeappsList, fs::path program)
-    : desktopEntry_(std::move(applicationsFolder) / kDesktopEntryName), mimeappsList_(std::move(mimeappsList)),
-      program_(std::move(program))
+UrlProtocolRegistration::UrlProtocolRegistration(fs::path applicationsFolder, fs::path mimeappsList,
+                                                 fs::path program)
+    : desktopEntry_(std::move(applicationsFolder) / kDesktopEntryName),
+      mimeappsList_(std::move(mimeappsList)), program_(std::move(program))
 {
 }
 
@@ -308,7 +314,8 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
         logFailure(list, EACCES);
         return false;
     }
-    const std::string updated = withDefault(old.value_or(""), std::string(kSchemeHandlerPrefix) + name, kDesktopEntryName);
+    const std::string updated =
+        withDefault(old.value_or(""), std::string(kSchemeHandlerPrefix) + name, kDesktopEntryName);
     if (const int error = replaceFile(list, updated, mode); error != 0) {
         logFailure(list, error);
         return false;

@@ -65,7 +65,8 @@ TEST(DataFolder, FailureNamesFolderAndNeverFallsBackToCurrentFolder)
         initDataFolder();
         FAIL() << "a data folder under a file cannot be made";
     } catch (const DataFolderError &e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create the data folder '" + wanted.string() + "': Not a directory");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create the data folder '" + wanted.string() + "': Not a directory");
     }
     // Later users of the folder get the failure too, never a bare file name.
     EXPECT_THROW(makeDataFilePath("zandrel.db"), DataFolderError);

@@ -44,7 +44,8 @@ TEST_F(Registration, WritesDesktopEntryAndDefaultsForBothSchemes)
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n")) << entry;
     EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nExec=\"/opt/zandrel/bin/zandrel3\" %u\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos)
+        << entry;
     EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
                                     "x-scheme-handler/feed=zandrel3.desktop;\n"
                                     "x-scheme-handler/rss=zandrel3.desktop;\n");
@@ -64,7 +65,8 @@ TEST_F(Registration, RegisteringAgainChangesNothing)
     ASSERT_TRUE(reg.registerScheme("rss"));
     EXPECT_EQ(readFile(desktopEntry()), entry);
     EXPECT_EQ(readFile(mimeapps()), list);
-    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos)
+        << entry;
 }
 
 TEST_F(Registration, DefaultUserPlacesAreTheXdgOnes)
@@ -100,22 +102,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "# my associations\n[Added Associations]\ntext/html=firefox.desktop;\n",
                      "# my associations\n[Added Associations]\ntext/html=firefox.desktop;\n\n"
                      "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n"},
-        MimeappsCase{"OtherHandlerReplaced",
-                     "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=other.desktop;\n"
-                     "x-scheme-handler/http=firefox.desktop;\n",
-                     "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"
-                     "x-scheme-handler/http=firefox.desktop;\n"},
-        MimeappsCase{"AddedAtEndOfGroupBeforeNextGroup",
-                     "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\n"
-                     "x-scheme-handler/feed=other.desktop;\n",
-                     "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n\n"
-                     "[Added Associations]\nx-scheme-handler/feed=other.desktop;\n"},
+        MimeappsCase{
+            "OtherHandlerReplaced",
+            "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=other.desktop;\n"
+            "x-scheme-handler/http=firefox.desktop;\n",
+            "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"
+            "x-scheme-handler/http=firefox.desktop;\n"},
+        MimeappsCase{
+            "AddedAtEndOfGroupBeforeNextGroup",
+            "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\n"
+            "x-scheme-handler/feed=other.desktop;\n",
+            "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n\n"
+            "[Added Associations]\nx-scheme-handler/feed=other.desktop;\n"},
         MimeappsCase{"DuplicateKeysCollapsed",
                      "[Default Applications]\nx-scheme-handler/feed = a.desktop;\n# note\n"
                      "x-scheme-handler/feed=b.desktop;\n",
                      "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n# note\n"},
-        MimeappsCase{"LastLineWithoutLineEnd", "[Default Applications]\ntext/plain=gedit.desktop;",
-                     "[Default Applications]\ntext/plain=gedit.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"}),
+        MimeappsCase{
+            "LastLineWithoutLineEnd", "[Default Applications]\ntext/plain=gedit.desktop;",
+            "[Default Applications]\ntext/plain=gedit.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"}),
     [](const testing::TestParamInfo<MimeappsCase> &info) { return info.param.name; });
 
 TEST_F(Registration, MimeappsListLinkIsFollowedNotReplaced)
@@ -149,7 +154,8 @@ TEST_P(ExecLine, QuotesProgramPath)
         return;
     }
     ASSERT_TRUE(reg.registerScheme("feed"));
-    EXPECT_NE(readFile(desktopEntry()).find("\nExec=" + c.exec + "\n"), std::string::npos) << readFile(desktopEntry());
+    EXPECT_NE(readFile(desktopEntry()).find("\nExec=" + c.exec + "\n"), std::string::npos)
+        << readFile(desktopEntry());
     EXPECT_TRUE(reg.isRegistered("feed"));
 }
 
@@ -176,7 +182,8 @@ TEST_F(Registration, IsNotRegisteredWhenAnotherHandlerComesFirstOrProgramMoved)
 
 TEST_F(Registration, RefusesNamesThatAreNotSchemes)
 {
-    for (const char *scheme : {"", "feed;x-scheme-handler/http", "fe ed", "1feed", "feed\n[Default Applications]"}) {
+    for (const char *scheme :
+         {"", "feed;x-scheme-handler/http", "fe ed", "1feed", "feed\n[Default Applications]"}) {
         EXPECT_FALSE(registration().registerScheme(scheme)) << scheme;
     }
     EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
@@ -229,7 +236,8 @@ TEST_P(UnwritablePlace, IsReportedAsFailure)
 
 INSTANTIATE_TEST_SUITE_P(Places, UnwritablePlace,
                          testing::Values(UnwritableCase{"ConfigFolderIsAFile", ".config"},
-                                         UnwritableCase{"ApplicationsFolderIsAFile", ".local/share/applications"}),
+                                         UnwritableCase{"ApplicationsFolderIsAFile",
+                                                        ".local/share/applications"}),
                          [](const testing::TestParamInfo<UnwritableCase> &info) { return info.param.name; });
 
 TEST_F(Registration, MimeappsListThatIsAFolderIsReportedAsFailure)
