@@ -62,16 +62,17 @@ TEST_P(OpenUrlAllowList, PassesOnlyWebAndMailLinksAsOneArgument)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, OpenUrlAllowList,
-    testing::Values(OpenCase{"Http", "http://example.org/news?id=1&x=2", "http://example.org/news?id=1&x=2"},
-                    OpenCase{"Https", "https://example.org/a#top", "https://example.org/a#top"},
-                    OpenCase{"Mailto", "mailto:editor@example.org", "mailto:editor@example.org"},
-                    OpenCase{"ShellCharactersStayInsideTheArgument", "https://example.org/$(reboot);`id`|x",
-                             "https://example.org/$(reboot);%60id%60|x"},
-                    OpenCase{"LeadingBlanksTrimmed", "  https://example.org/", "https://example.org/"},
-                    OpenCase{"OptionLike", "-x", ""}, OpenCase{"OptionLikeUrl", "--help=https://example.org/", ""},
-                    OpenCase{"Javascript", "javascript:alert(1)", ""}, OpenCase{"File", "file:///etc/passwd", ""},
-                    OpenCase{"Data", "data:text/html,<b>x</b>", ""}, OpenCase{"NoScheme", "example.org/feed", ""},
-                    OpenCase{"Empty", "", ""}, OpenCase{"AboutBlank", "about:blank", ""}),
+    testing::Values(
+        OpenCase{"Http", "http://example.org/news?id=1&x=2", "http://example.org/news?id=1&x=2"},
+        OpenCase{"Https", "https://example.org/a#top", "https://example.org/a#top"},
+        OpenCase{"Mailto", "mailto:editor@example.org", "mailto:editor@example.org"},
+        OpenCase{"ShellCharactersStayInsideTheArgument", "https://example.org/$(reboot);`id`|x",
+                 "https://example.org/$(reboot);`id`|x"},
+        OpenCase{"LeadingBlanksTrimmed", "  https://example.org/", "https://example.org/"},
+        OpenCase{"OptionLike", "-x", ""}, OpenCase{"OptionLikeUrl", "--help=https://example.org/", ""},
+        OpenCase{"Javascript", "javascript:alert(1)", ""}, OpenCase{"File", "file:///etc/passwd", ""},
+        OpenCase{"Data", "data:text/html,<b>x</b>", ""}, OpenCase{"NoScheme", "example.org/feed", ""},
+        OpenCase{"Empty", "", ""}, OpenCase{"AboutBlank", "about:blank", ""}),
     [](const testing::TestParamInfo<OpenCase> &info) { return info.param.name; });
 
 TEST(OpenUrl, FallsBackToGioWhenXdgOpenIsMissing)
