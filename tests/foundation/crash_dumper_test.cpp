@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -71,6 +73,12 @@ struct CrashCase {
     int signal;
     const char *signalLine;
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const CrashCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CrashReportWritten : public testing::TestWithParam<CrashCase> {};
 

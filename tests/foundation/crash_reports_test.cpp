@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -68,6 +70,12 @@ struct SaveFailureCase {
     const char *failure;
     int error;
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const SaveFailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CrashReportsSaveFailure : public CrashReportsFixture,
                                 public testing::WithParamInterface<SaveFailureCase> {};

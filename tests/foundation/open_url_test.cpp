@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -40,6 +42,12 @@ struct OpenCase {
     std::string url;
     std::string passed; // the single argument xdg-open gets; empty when the link is refused
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const OpenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class OpenUrlAllowList : public testing::TestWithParam<OpenCase> {};
 

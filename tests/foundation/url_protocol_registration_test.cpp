@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -85,6 +87,12 @@ struct MimeappsCase {
     std::string after;
 };
 
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const MimeappsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MimeappsListUpdate : public Registration, public testing::WithParamInterface<MimeappsCase> {};
 
 TEST_P(MimeappsListUpdate, SetsDefaultAndKeepsOtherLines)
@@ -140,6 +148,12 @@ struct ExecCase {
     std::string program;
     std::string exec; // empty: the program cannot be registered
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const ExecCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ExecLine : public Registration, public testing::WithParamInterface<ExecCase> {};
 
@@ -224,6 +238,12 @@ struct UnwritableCase {
     const char *name;
     std::string blockedPath; // relative to HOME: a plain file put where a folder or the list must go
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const UnwritableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class UnwritablePlace : public Registration, public testing::WithParamInterface<UnwritableCase> {};
 

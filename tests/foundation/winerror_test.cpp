@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -15,6 +17,12 @@ struct WinerrorCase {
     std::string text;
     std::string expected;
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const WinerrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class WinerrorText : public testing::TestWithParam<WinerrorCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <deque>
 #include <vector>
 #include <wx/app.h>
@@ -14,6 +16,12 @@ struct SelectionCase {
     std::string given;
     std::string prepared;
 };
+
+// Keeps the case's name, not its bytes, in the test listing.
+void PrintTo(const SelectionCase &c, std::ostream *os)
+{
+    *os << '"' << c.given << '"';
+}
 
 class InitialSelection : public testing::TestWithParam<SelectionCase> {};
 
