@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/string_utils.h"
+#include "foundation/ustring.h"
 
 namespace {
 
@@ -91,6 +91,6 @@ FontDescription parseFontText(std::string_view text, bool heightInPoints, int pi
     font.clipPrecision = byteField(10);
     font.quality = byteField(11);
     font.pitchAndFamily = byteField(12);
-    font.faceName = cutToChars(std::string(field(13)), FontDescription::maxFaceNameChars);
+    font.faceName = truncateUtf8(field(13), FontDescription::maxFaceNameChars);
     return font;
 }

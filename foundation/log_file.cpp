@@ -1,7 +1,6 @@
 #include "foundation/log_file.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "foundation/string_utils.h"
+#include "platform/xdg_paths.h"
 
 namespace {
 
@@ -65,6 +64,18 @@ void LogFile::open(const std::string &folder, const std::string &name, unsigned 
         enabled_.store(true, std::memory_order_release);
     }
     newLine();
+}
+
+void LogFile::open()
+{
+    std::string folder;
+    try {
+        folder = zandrel::platform::logFolder().string();
+    } catch (const std::exception &) {
+        // No home folder to be found: no log either.
+        return;
+    }
+    open(folder, fileName, defaultMode);
 }
 
 void LogFile::logSysError()
@@ -144,6 +155,12 @@ void LogFile::setMirrorToStderr(bool on)
     mirror_ = on;
 }
 
+void LogFile::setClock(const zandrel::platform::Clock &clock)
+{
+    std::lock_guard lock(mutex_);
+    clock_ = &clock;
+}
+
 std::string LogFile::formatLine(const std::tm &localTime, bool error, std::string_view message)
 {
     std::string line = fmt::format("{:04d}.{:02d}.{:02d} {:d}:{:02d}:{:02d} {}", localTime.tm_year + 1900,
@@ -151,16 +168,20 @@ std::string LogFile::formatLine(const std::tm &localTime, bool error, std::strin
                                    localTime.tm_min, localTime.tm_sec, error ? "*** " : "");
     line += message;
     // The line end always survives the cut, so a long message never runs into the next line.
-    line = cutToChars(std::move(line), maxLineChars - 1);
+    line = truncateUtf8(line, maxLineChars - 1);
     line += '\n';
     return line;
 }
 
 void LogFile::writeStamped(bool error, std::string message)
 {
-    message = cutToChars(std::move(message), maxMessageChars);
+    message = truncateUtf8(message, maxMessageChars);
     // The time is read after formatting, as the line is about to be written.
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::time_t now = 0;
+    {
+        std::lock_guard lock(mutex_);
+        now = clock_->now();
+    }
     std::tm local{};
     ::localtime_r(&now, &local);
     write(formatLine(local, error, message));

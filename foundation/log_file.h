@@ -10,7 +10,8 @@
 
 #include <fmt/printf.h>
 
-#include "foundation/string_utils.h"
+#include "foundation/ustring.h"
+#include "platform/clock.h"
 
 // The process-wide diagnostic log. It is off unless its folder exists: nobody gets a log file who has not
 // created the folder. Every line is opened, appended and closed in one step under one process-wide lock, so
@@ -44,6 +45,8 @@ public:
     // already enabled or the folder is missing (the log then stays off for the run). Never creates the
     // folder. Every run begins with an empty line.
     void open(const std::string &folder, const std::string &name = fileName, unsigned mode = defaultMode);
+    // Opens the program's log: "zandrel.log" in $XDG_STATE_HOME/Zandrel/logs, mode 1.
+    void open();
 
     template <typename... Args> void log(const char *format, const Args &...args)
     {
@@ -62,7 +65,7 @@ public:
     template <typename... Args> void print(const char *format, const Args &...args)
     {
         if (isEnabled() && format != nullptr)
-            write(cutToChars(formatText(format, args...), maxPrintChars));
+            write(truncateUtf8(formatText(format, args...), maxPrintChars));
     }
     // Text as it is: the worker under all of the above.
     void write(std::string_view text);
@@ -78,6 +81,8 @@ public:
     unsigned limitKb() const;
     // Whether lines are mirrored to the standard error stream (on by default).
     void setMirrorToStderr(bool on);
+    // The clock of the time stamps (the system clock by default); it must outlive its use here.
+    void setClock(const zandrel::platform::Clock &clock);
 
     // Formats a time-stamped line: "2007.02.03 9:05:07 message\n", with "*** " before the message of an
     // error line. The line with its line end is cut to maxLineChars characters; the line end is kept.
@@ -111,5 +116,6 @@ private:
     unsigned mode_ = defaultMode;
     unsigned limitKb_ = defaultLimitKb;
     bool mirror_ = true;
+    const zandrel::platform::Clock *clock_ = &zandrel::platform::SystemClock::instance();
     std::atomic<bool> enabled_{false};
 };

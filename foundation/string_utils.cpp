@@ -206,25 +206,3 @@ bool hasVisibleText(std::string_view text)
     }
     return false;
 }
-
-std::string cutToChars(std::string text, std::size_t maxChars)
-{
-    std::size_t chars = 0;
-    // A continuation byte belongs to the character before it only within a well-formed sequence; stray
-    // ones count as characters of their own, so invalid text is limited too.
-    int continuationsLeft = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80 && continuationsLeft > 0) {
-            --continuationsLeft;
-            continue;
-        }
-        if (chars == maxChars) {
-            text.resize(i);
-            break;
-        }
-        ++chars;
-        continuationsLeft = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    }
-    return text;
-}

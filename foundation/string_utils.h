@@ -22,7 +22,3 @@ std::string collapseWhitespace(std::string_view text);
 // True when some character of the text is not blank: white space (tab, LF, VT, FF, CR, blank) and
 // no-break spaces (the byte 0xA0 of older 8-bit text, or U+00A0 in UTF-8) do not count. False for empty text.
 bool hasVisibleText(std::string_view text);
-
-// The first maxChars characters of the UTF-8 text: a cut never splits a character. A stray continuation
-// byte counts as a character of its own, so invalid text is limited too.
-std::string cutToChars(std::string text, std::size_t maxChars);

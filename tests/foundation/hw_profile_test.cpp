@@ -1,5 +1,6 @@
 #include "foundation/hw_profile.h"
 
+#include <atomic>
 #include <semaphore>
 #include <sstream>
 #include <thread>
@@ -214,6 +215,30 @@ TEST_F(HWProfileTest, KeepsSelfTimePerThread)
     EXPECT_EQ(lines[0].function, first);
     EXPECT_EQ(lines[0].total, "50.0ms "); // not stopped while the other thread ran
     EXPECT_EQ(lines[1].total, "20.0ms ");
+}
+
+TEST(HWProfile, CountsEveryCallFromManyThreads)
+{
+    static const char *const outer = "outer";
+    static const char *const inner = "inner";
+    // Every reading moves the counter on, so each operation has some time of its own.
+    std::atomic<std::int64_t> ticks{0};
+    CHWProfile profiler([&ticks] { return ticks++; }, 1000, false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&profiler] {
+            for (int i = 0; i < 500; ++i) {
+                CHWProfileScope a("zdb", 1, outer, profiler);
+                CHWProfileScope b("zdb", 2, inner, profiler);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const auto lines = listedLines(profiler.Report(0));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const ReportLine &line : lines)
+        EXPECT_EQ(line.calls, "4000x  ") << line.function;
 }
 
 TEST(HWProfile, TimeTexts)

@@ -1,7 +1,9 @@
 #include "foundation/log_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -10,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "tests/support/temp_home.h"
 
 using zandrel::test::readFile;
 using zandrel::test::TempDir;
+using zandrel::test::TempHome;
 using zandrel::test::writeFile;
 
 namespace {
@@ -134,6 +138,56 @@ TEST_F(LogFileTest, FormatsTheStampWithAnHourWithoutLeadingZero)
         tm.tm_sec = c.second;
         EXPECT_EQ(LogFile::formatLine(tm, c.error, "msg"), c.expected);
     }
+}
+
+// Sets TZ for the lifetime of the object.
+class TimeZone {
+public:
+    explicit TimeZone(const char *zone)
+    {
+        if (const char *old = std::getenv("TZ"))
+            saved_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(LogFileTest, StampsLinesWithTheLocalTimeOfItsClock)
+{
+    const TimeZone utc("UTC0");
+    zandrel::platform::ManualClock clock(1170460805); // 2007-02-03 00:00:05 UTC
+    log->setClock(clock);
+    openLog();
+    log->log("Zandrel starting");
+    clock.advance(9 * 3600 + 5 * 60 + 2);
+    log->logError("late");
+    EXPECT_EQ(contents(), "\n2007.02.03 0:00:05 Zandrel starting\n2007.02.03 9:05:07 *** late\n");
+}
+
+TEST_F(LogFileTest, ProgramLogLivesInTheStateFolderWhenThatExists)
+{
+    TempHome home;
+    log->open();
+    EXPECT_FALSE(log->isEnabled());
+
+    const std::filesystem::path folder = home.stateHome() / "Zandrel" / "logs";
+    std::filesystem::create_directories(folder);
+    log->open();
+    ASSERT_TRUE(log->isEnabled());
+    EXPECT_EQ(log->path(), (folder / "zandrel.log").string());
+    log->log("Zandrel starting");
+    EXPECT_TRUE(readFile(folder / "zandrel.log").ends_with(" Zandrel starting\n"));
 }
 
 TEST_F(LogFileTest, KeepsLongLinesWholeAndCutsThemBetweenCharacters)

@@ -293,26 +293,4 @@ TEST(HasVisibleText, WhiteSpaceAndNoBreakSpacesAreNotVisible)
         EXPECT_EQ(hasVisibleText(c.text), c.visible) << "'" << c.text << "'";
 }
 
-TEST(CutToChars, NeverSplitsACharacter)
-{
-    struct Case {
-        std::string text;
-        std::size_t maxChars;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"abcdef", 3, "abc"},
-        {"abc", 3, "abc"},
-        {"abc", 0, ""},
-        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
-        {"a\xE2\x82\xAC"
-         "b",
-         2, "a\xE2\x82\xAC"},
-        {"\xF0\x9F\x93\xB0x", 1, "\xF0\x9F\x93\xB0"},
-        {"\x80\x80\x80\x80", 2, "\x80\x80"}, // stray continuation bytes count one each
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(cutToChars(c.text, c.maxChars), c.expected);
-}
-
 } // namespace
