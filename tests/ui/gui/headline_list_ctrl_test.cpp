@@ -1,0 +1,212 @@
+#include "ui/headline_list_ctrl.h"
+
+#include "tests/ui/headline_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::test::RecordingObserver;
+using zandrel::test::TempLibrary;
+
+// Runs the event loop until the condition holds or the time is up; the condition's last answer.
+bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+void pumpFor(std::chrono::milliseconds time)
+{
+    pumpUntil([] { return false; }, time);
+}
+
+HeadlinePageModel testModel()
+{
+    HeadlinePageModel model;
+    model.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+    return model;
+}
+
+class HeadlineListCtrlTest : public testing::Test {
+protected:
+    HeadlineListCtrlTest() : observer(&library.db())
+    {
+        first = library.addItem("First headline", 1000, "http://example.com/1", "<p>One</p>");
+        second = library.addItem("Second headline", 2000, "http://example.com/2", "<p>Two</p>");
+        third = library.addItem("Third headline", 3000, "http://example.com/3", "<p>Three</p>");
+
+        frame = new wxFrame(nullptr, wxID_ANY, "headlines", wxPoint(0, 0), wxSize(900, 700));
+        ctrl = new CHeadlineListCtrl(testModel());
+        EXPECT_TRUE(ctrl->Create(frame, wxDefaultPosition, frame->GetClientSize()));
+        ctrl->setLinkOpener([this](const std::string &url) { opened.push_back(url); });
+        ctrl->Attach(&library.db(), &observer);
+        frame->Show();
+        EXPECT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));
+    }
+
+    ~HeadlineListCtrlTest() override
+    {
+        frame->Destroy();
+        pumpFor(50ms);
+    }
+
+    void showAndWait()
+    {
+        ctrl->ShowChannel(library.channel());
+        ASSERT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));
+    }
+
+    std::string script(const std::string &js) { return ctrl->runPageScript(js).value_or("(script failed)"); }
+
+    std::string id(item_id_t iid) const { return "iid:" + std::to_string(iid); }
+
+    std::string outerHtml(item_id_t iid)
+    {
+        return script("document.getElementById('" + id(iid) + "').outerHTML");
+    }
+
+    // Clicks the link with that href with the mouse, as a user would.
+    void clickLink(const std::string &href)
+    {
+        const std::string selector = "a[href=\"" + href + "\"]";
+        script("document.querySelector('" + selector + "').scrollIntoView(true)");
+        pumpFor(100ms);
+        const std::string rect = script("(function(){var r=document.querySelector('" + selector +
+                                        "').getBoundingClientRect();return Math.round(r.left+r.width/2)+','+"
+                                        "Math.round(r.top+r.height/2);})()");
+        const auto comma = rect.find(',');
+        ASSERT_NE(comma, std::string::npos) << rect;
+        const wxPoint inView(std::stoi(rect.substr(0, comma)), std::stoi(rect.substr(comma + 1)));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(ctrl->webView()->ClientToScreen(inView));
+        pumpFor(100ms);
+        mouse.MouseClick();
+    }
+
+    TempLibrary library;
+    RecordingObserver observer;
+    item_id_t first = -1;
+    item_id_t second = -1;
+    item_id_t third = -1;
+    wxFrame *frame = nullptr;
+    CHeadlineListCtrl *ctrl = nullptr;
+    std::vector<std::string> opened;
+};
+
+TEST_F(HeadlineListCtrlTest, ShowChannelRendersTheItemsOldestFirst)
+{
+    showAndWait();
+    EXPECT_EQ(script("Array.from(document.querySelectorAll('div[id^=\"iid:\"]')).map(function(e){return "
+                     "e.id;}).join(',')"),
+              id(first) + "," + id(second) + "," + id(third));
+    EXPECT_EQ(script("document.getElementById('h:" + std::to_string(second) + "').textContent"),
+              "Second headline");
+    EXPECT_EQ(script("document.getElementById('" + id(first) + "').className"), "item_1_1");
+    EXPECT_EQ(script("getComputedStyle(document.getElementById('" + id(first) + "')).backgroundColor"),
+              "rgb(255, 255, 204)");
+}
+
+TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)
+{
+    showAndWait();
+    script("window.zandrelMarker = 'kept'; 1");
+    const std::string before1 = outerHtml(first);
+    const std::string before3 = outerHtml(third);
+
+    library.db().set_visited(second, true);
+    EXPECT_TRUE(ctrl->UpdateItem(second));
+    EXPECT_EQ(script("document.getElementById('" + id(second) + "').className"), "item_0_1");
+    EXPECT_EQ(script("document.getElementById('l:" + std::to_string(second) + "').className"), "link_0");
+    EXPECT_EQ(outerHtml(first), before1);
+    EXPECT_EQ(outerHtml(third), before3);
+    EXPECT_EQ(script("window.zandrelMarker"), "kept") << "the page was not loaded again";
+    EXPECT_FALSE(ctrl->UpdateItem(third + 100));
+}
+
+TEST_F(HeadlineListCtrlTest, ChangesAskedForBeforeTheLoadAreMadeAfterIt)
+{
+    ctrl->ShowChannel(library.channel());
+    library.db().set_visited(first, true);
+    EXPECT_TRUE(ctrl->UpdateItem(first)); // the page is still loading
+    ASSERT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));
+    EXPECT_EQ(script("document.getElementById('" + id(first) + "').className"), "item_0_1");
+}
+
+TEST_F(HeadlineListCtrlTest, ClickOnDeleteRemovesTheItemWithoutNavigating)
+{
+    showAndWait();
+    script("window.zandrelMarker = 'kept'; 1");
+    const wxString pageUrl = ctrl->webView()->GetCurrentURL();
+    clickLink("do:del:" + std::to_string(second));
+    ASSERT_TRUE(pumpUntil([this] { return library.item(second).get_deleted(); }, 10s));
+    EXPECT_EQ(script("document.getElementById('" + id(second) + "') === null"), "true");
+    EXPECT_EQ(script("document.querySelectorAll('div[id^=\"iid:\"]').length"), "2");
+    EXPECT_EQ(script("window.zandrelMarker"), "kept");
+    EXPECT_EQ(ctrl->webView()->GetCurrentURL(), pageUrl);
+    EXPECT_FALSE(library.item(first).get_deleted());
+    const std::vector<std::string> expected = {
+        "onItemDeleted " + std::to_string(library.channel()) + " " + std::to_string(second),
+        "onItemsDeleted " + std::to_string(library.channel()) + " " + std::to_string(second)};
+    EXPECT_EQ(observer.calls, expected);
+}
+
+TEST_F(HeadlineListCtrlTest, ClickOnItemLinkOpensItAndMarksItVisited)
+{
+    showAndWait();
+    const std::string href =
+        script("document.getElementById('l:" + std::to_string(third) + "').getAttribute('href')");
+    clickLink(href);
+    ASSERT_TRUE(pumpUntil([this] { return !opened.empty(); }, 10s));
+    EXPECT_EQ(opened, std::vector<std::string>{"http://example.com/3"});
+    EXPECT_TRUE(library.item(third).get_visited());
+    EXPECT_TRUE(pumpUntil(
+        [&] { return script("document.getElementById('" + id(third) + "').className") == "item_0_1"; }, 5s));
+}
+
+TEST_F(HeadlineListCtrlTest, ClickOnLockRelabelsBothLockLinks)
+{
+    showAndWait();
+    clickLink("do:lock:" + std::to_string(first));
+    ASSERT_TRUE(pumpUntil([this] { return library.item(first).get_locked(); }, 10s));
+    const std::string n = std::to_string(first);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return script("document.getElementById('do:lock1:" + n + "').innerText") == "Unlock "; }, 5s));
+    EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').innerText"), "Unlock ");
+    EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').getAttribute('alt')"), "Unlock ");
+}
+
+TEST_F(HeadlineListCtrlTest, PageMarkupScriptsDoNotRunButProgramScriptsDo)
+{
+    EXPECT_TRUE(ctrl->pageScriptsDisabled());
+    ctrl->webView()->SetPage("<html><head><title>t</title></head><body>"
+                             "<script>document.title = 'script ran';</script>"
+                             "<img src=\"data:,x\" onerror=\"document.title = 'handler ran'\">"
+                             "<a id=\"a\" href=\"javascript:document.title='link ran'\">x</a></body></html>",
+                             "about:blank");
+    pumpFor(500ms);
+    ASSERT_TRUE(pumpUntil([this] { return !ctrl->webView()->IsBusy(); }));
+    wxString title;
+    ASSERT_TRUE(ctrl->webView()->RunScript("document.title", &title));
+    EXPECT_EQ(title, "t");
+    wxString sum;
+    ASSERT_TRUE(ctrl->webView()->RunScript("1 + 2", &sum));
+    EXPECT_EQ(sum, "3");
+}
+
+} // namespace

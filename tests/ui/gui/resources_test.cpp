@@ -1,0 +1,47 @@
+#include "ui/menu_builder.h"
+#include "ui/res/command_ids.h"
+#include "ui/res/menu_resources.h"
+#include "ui/res/svg_resources.h"
+#include "ui/svg_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+namespace {
+
+TEST(SvgIcons, EveryIconTheViewsNameRenders)
+{
+    for (const char *name :
+         {"HEADLINE_REFRESH", "HEADLINE_CLEAR", "HEADLINE_DELETE", "HEADLINE_MENU", "LOCK_0", "LOCK_1"}) {
+        ASSERT_FALSE(loadSvgResource(name).empty()) << name;
+        const wxBitmapBundle bundle = loadSvgIcon(name, wxSize(24, 24));
+        ASSERT_TRUE(bundle.IsOk()) << name;
+        const wxImage image = bundle.GetBitmap(wxSize(24, 24)).ConvertToImage();
+        ASSERT_EQ(image.GetWidth(), 24) << name;
+        // Something was drawn: not every pixel is transparent.
+        bool drawn = false;
+        for (int y = 0; y < 24 && !drawn; ++y)
+            for (int x = 0; x < 24 && !drawn; ++x)
+                drawn = !image.HasAlpha() || image.GetAlpha(x, y) > 0;
+        EXPECT_TRUE(drawn) << name;
+    }
+    EXPECT_FALSE(loadSvgIcon("NO_SUCH_ICON", wxSize(24, 24)).IsOk());
+}
+
+TEST(ContextMenus, BuiltFromTheResources)
+{
+    const std::unique_ptr<wxMenu> channel = buildContextMenu(kMenuChannelHtml);
+    ASSERT_EQ(channel->GetMenuItemCount(), 3u);
+    EXPECT_EQ(channel->FindItemByPosition(0)->GetId(), kCmdCopyChannelLink);
+    EXPECT_EQ(channel->FindItemByPosition(0)->GetItemLabelText(), "Copy Link");
+    EXPECT_TRUE(channel->FindItemByPosition(1)->IsSeparator());
+    EXPECT_EQ(channel->FindItemByPosition(2)->GetId(), kCmdChannelProperties);
+
+    const std::unique_ptr<wxMenu> item = buildContextMenu(kMenuItem);
+    ASSERT_EQ(item->GetMenuItemCount(), 1u);
+    EXPECT_EQ(item->FindItemByPosition(0)->GetId(), kCmdCopyItemLink);
+    EXPECT_EQ(buildContextMenu(1)->GetMenuItemCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#include "ui/res/html_resources.h"
+#include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StringTable, TextsByIdAndCommandPrompts)
+{
+    EXPECT_EQ(loadString(kStrLock), "Lock ");
+    EXPECT_EQ(loadString(kStrUnlock), "Unlock ");
+    EXPECT_EQ(loadString(kStrStateUpToDate), "Up to date");
+    EXPECT_EQ(loadString(kStrLoadingLibrary), "Loading library...");
+    EXPECT_EQ(loadString(kStrQueuePane).size(), 43u);
+    EXPECT_EQ(loadString(1), "");
+    EXPECT_EQ(loadString(99999), "");
+    EXPECT_EQ(loadCommandTip(32816), "Refresh Channel");
+    EXPECT_EQ(loadCommandPrompt(32816), "Refresh the channel shown");
+    EXPECT_EQ(loadCommandTip(kStrLock), "");
+}
+
+TEST(HtmlResources, TemplatesCarryTheirPlaceholders)
+{
+    const std::string page = loadHtmlResource(kHtmlHeadlinePage);
+    for (const char *placeholder : {"%font%", "%fontsize%", "%itemhilitecolor%", "%body%"})
+        EXPECT_NE(page.find(placeholder), std::string::npos) << placeholder;
+    const std::string item = loadHtmlResource(kHtmlHeadlineItem);
+    for (const char *placeholder : {"%iid%", "%title%", "%subtitle%", "%unvisited%", "%new%", "%locktext%",
+                                    "%time%", "%url_enc%", "%url%"})
+        EXPECT_NE(item.find(placeholder), std::string::npos) << placeholder;
+    EXPECT_EQ(loadHtmlResource(134), "");
+}
+
+TEST(MenuResources, HeadlineMenus)
+{
+    ASSERT_EQ(findMenuResource(kMenuItem).size(), 1u);
+    EXPECT_EQ(findMenuResource(kMenuItem)[0].command, 32820);
+    EXPECT_EQ(findMenuResource(kMenuItem)[0].label, "Copy &Link");
+    ASSERT_EQ(findMenuResource(kMenuChannelHtml).size(), 3u);
+    EXPECT_TRUE(findMenuResource(kMenuChannelHtml)[1].isSeparator());
+    EXPECT_TRUE(findMenuResource(0).empty());
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "ui/headline_list_ctrl.h"
+
+#include "model/db/zdb_exception.h"
+#include "ui/menu_builder.h"
+#include "ui/page_script.h"
+#include "ui/res/command_ids.h"
+#include "ui/webkit_settings.h"
+
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+namespace {
+
+constexpr const char *kBlankUrl = "about:blank";
+
+} // namespace
+
+CHeadlineListCtrl::CHeadlineListCtrl() = default;
+
+CHeadlineListCtrl::CHeadlineListCtrl(HeadlinePageModel model) : HeadlineUi(std::move(model))
+{
+}
+
+CHeadlineListCtrl::~CHeadlineListCtrl() = default;
+
+bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSize &size)
+{
+    if (!wxPanel::Create(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER))
+        return false;
+    web_ = wxWebView::New();
+    if (web_ == nullptr)
+        return false;
+    if (!web_->Create(this, kHeadlineControlId, "", wxDefaultPosition, GetClientSize())) {
+        delete web_;
+        web_ = nullptr;
+        return false;
+    }
+    scriptsDisabled_ = disablePageScripts(*web_);
+    if (!scriptsDisabled_)
+        wxLogWarning("The headline page's own scripts could not be switched off.");
+    web_->EnableContextMenu(false);
+
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(web_, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    web_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHeadlineListCtrl::onNavigating, this);
+    web_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHeadlineListCtrl::onNewWindow, this);
+    web_->Bind(wxEVT_WEBVIEW_LOADED, &CHeadlineListCtrl::onLoaded, this);
+    Bind(wxEVT_MENU, &CHeadlineListCtrl::onMenu, this);
+    Bind(wxEVT_SET_FOCUS, &CHeadlineListCtrl::onFocus, this);
+    setPage({});
+    return true;
+}
+
+void CHeadlineListCtrl::setPage(const std::string &html)
+{
+    loaded_ = false;
+    pendingScripts_.clear();
+    // Each page gets an address of its own, so that the end of an earlier load (or of the view's first
+    // blank page) is not taken for the end of this one.
+    pageUrl_ = std::string(kBlankUrl) + "?" + std::to_string(++pageNumber_);
+    web_->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(pageUrl_));
+}
+
+std::optional<std::string> CHeadlineListCtrl::runPageScript(const std::string &script)
+{
+    if (web_ == nullptr || !loaded_)
+        return std::nullopt;
+    wxString result;
+    if (!web_->RunScript(wxString::FromUTF8(script), &result))
+        return std::nullopt;
+    return result.utf8_string();
+}
+
+bool CHeadlineListCtrl::changePage(const std::string &script)
+{
+    if (web_ == nullptr)
+        return false;
+    if (!loaded_) {
+        // The page model already counts the change; it is made once the page is there.
+        pendingScripts_.push_back(script);
+        return true;
+    }
+    return runPageScript(script) == "1";
+}
+
+void CHeadlineListCtrl::writeDocument(const std::string &page)
+{
+    if (web_ != nullptr)
+        setPage(page);
+}
+
+void CHeadlineListCtrl::clearDocument()
+{
+    if (web_ != nullptr)
+        setPage({});
+}
+
+bool CHeadlineListCtrl::replaceElement(const std::string &id, const std::string &html)
+{
+    return changePage(replaceElementScript(id, html));
+}
+
+bool CHeadlineListCtrl::removeElement(const std::string &id, bool scrollFirst)
+{
+    return changePage(removeElementScript(id, scrollFirst));
+}
+
+void CHeadlineListCtrl::setLockLink(const std::string &id, const std::string &label, bool locked)
+{
+    changePage(lockLinkScript(id, label, locked));
+}
+
+void CHeadlineListCtrl::scrollToElement(const std::string &id)
+{
+    changePage(scrollIntoViewScript(id));
+}
+
+void CHeadlineListCtrl::popupMenu(int menuId, std::optional<std::pair<int, int>> screenPoint)
+{
+    std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
+    const wxPoint at =
+        screenPoint ? ScreenToClient(wxPoint(screenPoint->first, screenPoint->second)) : wxDefaultPosition;
+    PopupMenu(menu.get(), at);
+}
+
+void CHeadlineListCtrl::openExternal(const std::string &url)
+{
+    if (opener_)
+        opener_(url);
+}
+
+void CHeadlineListCtrl::copyToClipboard(const std::string &text)
+{
+    if (clipboard_)
+        clipboard_(text);
+}
+
+void CHeadlineListCtrl::forwardCommand(int id, long param)
+{
+    wxWindow *frame = wxGetTopLevelParent(this);
+    if (frame == nullptr)
+        return;
+    auto *event = new wxCommandEvent(wxEVT_MENU, id);
+    event->SetExtraLong(param);
+    wxQueueEvent(frame->GetEventHandler(), event);
+}
+
+void CHeadlineListCtrl::onBusyChanged(bool busy)
+{
+    SetCursor(busy ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+    if (web_ != nullptr)
+        web_->SetCursor(busy ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+}
+
+void CHeadlineListCtrl::runGuarded(const std::function<void()> &action)
+{
+    // Nothing may leave an event handler: database errors are reported, others logged.
+    try {
+        action();
+    } catch (const ZdbException &e) {
+        wxLogError("Database error in the headline page: %s", wxString::FromUTF8(e.what()));
+    } catch (const std::exception &e) {
+        wxLogError("Headline page: %s", wxString::FromUTF8(e.what()));
+    }
+}
+
+void CHeadlineListCtrl::onNavigating(wxWebViewEvent &event)
+{
+    const std::string url = event.GetURL().utf8_string();
+    if (url == kBlankUrl || url == pageUrl_)
+        return; // the program's own pages
+    event.Veto();
+    const bool user = event.GetNavigationAction() != wxWEBVIEW_NAV_ACTION_OTHER;
+    // Out of the engine's callback before anything changes the page or runs a script.
+    CallAfter([this, url, user] { runGuarded([&] { OnBeforeNavigate(url, user); }); });
+}
+
+void CHeadlineListCtrl::onNewWindow(wxWebViewEvent &event)
+{
+    const std::string url = event.GetURL().utf8_string();
+    const bool user = event.GetNavigationAction() != wxWEBVIEW_NAV_ACTION_OTHER;
+    CallAfter([this, url, user] { runGuarded([&] { OnNewWindow(url, user); }); });
+}
+
+void CHeadlineListCtrl::onLoaded(wxWebViewEvent &event)
+{
+    event.Skip();
+    if (web_ == nullptr || event.GetURL().utf8_string() != pageUrl_)
+        return;
+    loaded_ = true;
+    std::vector<std::string> scripts;
+    scripts.swap(pendingScripts_);
+    for (const std::string &script : scripts)
+        runPageScript(script);
+}
+
+void CHeadlineListCtrl::onMenu(wxCommandEvent &event)
+{
+    bool handled = false;
+    runGuarded([&] { handled = OnCommand(event.GetId(), event.GetExtraLong()); });
+    if (!handled)
+        event.Skip();
+}
+
+void CHeadlineListCtrl::onFocus(wxFocusEvent &event)
+{
+    event.Skip();
+    if (web_ != nullptr)
+        web_->SetFocus(); // so that the keyboard reaches the page
+}

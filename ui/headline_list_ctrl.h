@@ -1,0 +1,83 @@
+#pragma once
+// The headline view's window: a web view (WebKitGTK through wxWebView) showing the page that HeadlineUi
+// builds. It supplies the page surface: whole pages are set as HTML, single elements are changed in
+// place by scripts the program runs, and only after the page has loaded (a change asked for earlier
+// waits for the load). The page's own script markup is switched off.
+//
+// Every navigation the page starts is intercepted before it happens and cancelled (only "about:blank"
+// loads); the link's command then runs on the next turn of the event loop, outside the web engine's
+// callback. New-window requests are handled the same way and never open a window.
+
+#include "ui/headline_ui.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+class wxWebView;
+class wxWebViewEvent;
+
+class CHeadlineListCtrl : public wxPanel, public HeadlineUi {
+public:
+    // Hands an allowed address to the system's browser or mail program.
+    using LinkOpener = std::function<void(const std::string &url)>;
+    // Puts text on the clipboard.
+    using ClipboardWriter = std::function<void(const std::string &text)>;
+
+    CHeadlineListCtrl();
+    explicit CHeadlineListCtrl(HeadlinePageModel model);
+    ~CHeadlineListCtrl() override;
+
+    // Creates the window and its web view (control id 101) with a blank page.
+    bool Create(wxWindow *parent, const wxPoint &pos = wxDefaultPosition, const wxSize &size = wxDefaultSize);
+
+    void setLinkOpener(LinkOpener opener) { opener_ = std::move(opener); }
+    void setClipboardWriter(ClipboardWriter writer) { clipboard_ = std::move(writer); }
+
+    wxWebView *webView() const { return web_; }
+    // True once the page last set has finished loading.
+    bool isPageLoaded() const { return loaded_; }
+    // Whether the page's own scripts were switched off.
+    bool pageScriptsDisabled() const { return scriptsDisabled_; }
+    // Runs a script in the loaded page and gives its result as text; nothing when the page has not
+    // loaded yet or the script failed.
+    std::optional<std::string> runPageScript(const std::string &script);
+
+protected:
+    void writeDocument(const std::string &page) override;
+    void clearDocument() override;
+    bool replaceElement(const std::string &id, const std::string &html) override;
+    bool removeElement(const std::string &id, bool scrollFirst) override;
+    void setLockLink(const std::string &id, const std::string &label, bool locked) override;
+    void scrollToElement(const std::string &id) override;
+    void popupMenu(int menuId, std::optional<std::pair<int, int>> screenPoint) override;
+    void openExternal(const std::string &url) override;
+    void copyToClipboard(const std::string &text) override;
+    void forwardCommand(int id, long param) override;
+    void onBusyChanged(bool busy) override;
+
+private:
+    void setPage(const std::string &html);
+    // Runs the script now when the page has loaded, else when it has; true when it ran (or will) and
+    // answered 1.
+    bool changePage(const std::string &script);
+    void runGuarded(const std::function<void()> &action);
+
+    void onNavigating(wxWebViewEvent &event);
+    void onNewWindow(wxWebViewEvent &event);
+    void onLoaded(wxWebViewEvent &event);
+    void onMenu(wxCommandEvent &event);
+    void onFocus(wxFocusEvent &event);
+
+    wxWebView *web_ = nullptr;
+    bool loaded_ = false;
+    unsigned pageNumber_ = 0;
+    std::string pageUrl_;
+    bool scriptsDisabled_ = false;
+    std::vector<std::string> pendingScripts_;
+    LinkOpener opener_;
+    ClipboardWriter clipboard_;
+};
