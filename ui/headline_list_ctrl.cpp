@@ -1,5 +1,7 @@
 #include "ui/headline_list_ctrl.h"
 
+#include "foundation/open_url.h"
+#include "foundation/zk/clipboard.h"
 #include "model/db/zdb_exception.h"
 #include "ui/menu_builder.h"
 #include "ui/page_script.h"
@@ -15,11 +17,25 @@ namespace {
 
 constexpr const char *kBlankUrl = "about:blank";
 
+void openInBrowser(const std::string &url)
+{
+    zandrel::openUrl(url);
+}
+
+void copyText(const std::string &text)
+{
+    zandrel::Clipboard clipboard; // throws "Cannot open clipboard"
+    clipboard.setText(text);
+}
+
 } // namespace
 
-CHeadlineListCtrl::CHeadlineListCtrl() = default;
+CHeadlineListCtrl::CHeadlineListCtrl() : opener_(openInBrowser), clipboard_(copyText)
+{
+}
 
-CHeadlineListCtrl::CHeadlineListCtrl(HeadlinePageModel model) : HeadlineUi(std::move(model))
+CHeadlineListCtrl::CHeadlineListCtrl(HeadlinePageModel model)
+    : HeadlineUi(std::move(model)), opener_(openInBrowser), clipboard_(copyText)
 {
 }
 
@@ -144,7 +160,7 @@ void CHeadlineListCtrl::forwardCommand(int id, long param)
     wxWindow *frame = wxGetTopLevelParent(this);
     if (frame == nullptr)
         return;
-    auto *event = new wxCommandEvent(wxEVT_MENU, id);
+    auto *event = new wxCommandEvent(wxEVT_MENU, wxIdForCommand(id));
     event->SetExtraLong(param);
     wxQueueEvent(frame->GetEventHandler(), event);
 }
@@ -201,7 +217,7 @@ void CHeadlineListCtrl::onLoaded(wxWebViewEvent &event)
 void CHeadlineListCtrl::onMenu(wxCommandEvent &event)
 {
     bool handled = false;
-    runGuarded([&] { handled = OnCommand(event.GetId(), event.GetExtraLong()); });
+    runGuarded([&] { handled = OnCommand(commandForWxId(event.GetId()), event.GetExtraLong()); });
     if (!handled)
         event.Skip();
 }

@@ -7,6 +7,9 @@
 // Every navigation the page starts is intercepted before it happens and cancelled (only "about:blank"
 // loads); the link's command then runs on the next turn of the event loop, outside the web engine's
 // callback. New-window requests are handled the same way and never open a window.
+//
+// Commands reach the control as wxEVT_MENU events whose id is wxIdForCommand(command) (ui/menu_builder.h):
+// from its own context menus, and from the frame for the headline pane's tool bar.
 
 #include "ui/headline_ui.h"
 
@@ -22,9 +25,9 @@ class wxWebViewEvent;
 
 class CHeadlineListCtrl : public wxPanel, public HeadlineUi {
 public:
-    // Hands an allowed address to the system's browser or mail program.
+    // Hands an allowed address to the system's browser or mail program (openUrl unless replaced).
     using LinkOpener = std::function<void(const std::string &url)>;
-    // Puts text on the clipboard.
+    // Puts text on the clipboard (the system clipboard unless replaced).
     using ClipboardWriter = std::function<void(const std::string &text)>;
 
     CHeadlineListCtrl();

@@ -1,8 +1,15 @@
 #pragma once
-// Toolkit menus made from the context menu resources (ui/res/menu_resources.h).
+// Toolkit menus made from the context menu resources (ui/res/menu_resources.h), and the ids that commands
+// carry inside the toolkit. The program's command numbers (32776 to 59393) lie above the range wx allows
+// for menu items (below 0x7FFF), so every menu item and every command event posted between windows
+// carries wxIdForCommand(command); the receiver turns it back with commandForWxId.
 #include <memory>
 
 class wxMenu;
+
+// The toolkit id of a command, and back. The mapping is a fixed offset below wx's own id ranges.
+int wxIdForCommand(int command);
+int commandForWxId(int wxId);
 
 // The menu with that resource id; an empty menu when there is none.
 std::unique_ptr<wxMenu> buildContextMenu(int menuId);

@@ -5,11 +5,11 @@
 // and the sunken strip of headlines in between. It snaps to the edges of the work area it is dropped on.
 //
 // It runs on the UI thread, driven by a 100 ms timer: each tick lays the strip out and moves it one pixel
-// unless a headline is under the pointer; painting only draws what the last tick laid out. The item list arrives in posted messages (WM_TICKER_ADD_ITEMS replaces
-// it, WM_TICKER_REMOVE_ITEMS takes items off); a click on a headline opens its link and tells the owner
-// (WM_TICKER_ITEM_OPENED), and every move, resize and the close tell the owner the window's rectangle
-// (WM_TICKER_RECT_CHANGED). Closing it (close box menu, double click on the close box, or Close())
-// destroys the window and tells its observer.
+// unless a headline is under the pointer; painting only draws what the last tick laid out. The item list
+// arrives in posted messages (WM_TICKER_ADD_ITEMS replaces it, WM_TICKER_REMOVE_ITEMS takes items off); a
+// click on a headline opens its link and tells the owner (WM_TICKER_ITEM_OPENED), and every move, resize and
+// the close tell the owner the window's rectangle (WM_TICKER_RECT_CHANGED). Closing it (close box menu,
+// double click on the close box, or Close()) destroys the window and tells its observer.
 #include "engine/ticker_settings.h"
 #include "platform/post_target.h"
 #include "ui/ticker_frame_geometry.h"

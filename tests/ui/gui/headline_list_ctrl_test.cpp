@@ -7,7 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "ui/menu_builder.h"
+#include "ui/res/command_ids.h"
+
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -189,6 +193,18 @@ TEST_F(HeadlineListCtrlTest, ClickOnLockRelabelsBothLockLinks)
         [&] { return script("document.getElementById('do:lock1:" + n + "').innerText") == "Unlock "; }, 5s));
     EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').innerText"), "Unlock ");
     EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').getAttribute('alt')"), "Unlock ");
+}
+
+TEST_F(HeadlineListCtrlTest, CopyLinkPutsTheChannelAddressOnTheClipboard)
+{
+    showAndWait();
+    wxCommandEvent copy(wxEVT_MENU, wxIdForCommand(kCmdCopyChannelLink));
+    EXPECT_TRUE(ctrl->ProcessWindowEvent(copy));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject text;
+    EXPECT_TRUE(wxTheClipboard->GetData(text));
+    wxTheClipboard->Close();
+    EXPECT_EQ(text.GetText(), "http://example.com/feed.xml");
 }
 
 TEST_F(HeadlineListCtrlTest, PageMarkupScriptsDoNotRunButProgramScriptsDo)

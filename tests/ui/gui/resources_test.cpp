@@ -33,14 +33,15 @@ TEST(ContextMenus, BuiltFromTheResources)
 {
     const std::unique_ptr<wxMenu> channel = buildContextMenu(kMenuChannelHtml);
     ASSERT_EQ(channel->GetMenuItemCount(), 3u);
-    EXPECT_EQ(channel->FindItemByPosition(0)->GetId(), kCmdCopyChannelLink);
+    EXPECT_EQ(channel->FindItemByPosition(0)->GetId(), wxIdForCommand(kCmdCopyChannelLink));
     EXPECT_EQ(channel->FindItemByPosition(0)->GetItemLabelText(), "Copy Link");
     EXPECT_TRUE(channel->FindItemByPosition(1)->IsSeparator());
-    EXPECT_EQ(channel->FindItemByPosition(2)->GetId(), kCmdChannelProperties);
+    EXPECT_EQ(channel->FindItemByPosition(2)->GetId(), wxIdForCommand(kCmdChannelProperties));
 
     const std::unique_ptr<wxMenu> item = buildContextMenu(kMenuItem);
     ASSERT_EQ(item->GetMenuItemCount(), 1u);
-    EXPECT_EQ(item->FindItemByPosition(0)->GetId(), kCmdCopyItemLink);
+    EXPECT_EQ(item->FindItemByPosition(0)->GetId(), wxIdForCommand(kCmdCopyItemLink));
+    EXPECT_EQ(commandForWxId(wxIdForCommand(kCmdEditPaste)), kCmdEditPaste);
     EXPECT_EQ(buildContextMenu(1)->GetMenuItemCount(), 0u);
 }
 
