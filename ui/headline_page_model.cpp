@@ -107,6 +107,8 @@ std::string HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid)
 {
     cid_ = cid;
     shown_.clear();
+    if (!fixedStyle_)
+        style_ = HeadlinePageStyle::fromPrefs();
     ZdbChannel channel;
     channelFound_ = db.get_channel(cid, channel);
     std::string body;

@@ -51,7 +51,12 @@ public:
     // The given templates and policies (tests).
     HeadlinePageModel(std::string pageTemplate, std::string itemTemplate, Policies policies);
 
-    void setStyle(const HeadlinePageStyle &style) { style_ = style; }
+    // Without a style of its own the page takes the preferences each time it is built.
+    void setStyle(const HeadlinePageStyle &style)
+    {
+        style_ = style;
+        fixedStyle_ = true;
+    }
     const HeadlinePageStyle &style() const { return style_; }
     // The program file's name, which fills "%module%".
     void setModuleName(std::string name) { moduleName_ = std::move(name); }
@@ -84,6 +89,7 @@ private:
     std::string itemTemplate_;
     Policies policies_;
     HeadlinePageStyle style_;
+    bool fixedStyle_ = false;
     std::string moduleName_;
     channel_id_t cid_ = -1;
     bool channelFound_ = false;

@@ -1,5 +1,6 @@
 #include "ui/headline_page_model.h"
 
+#include "engine/prefs.h"
 #include "foundation/time_stamp.h"
 #include "tests/ui/headline_fixtures.h"
 #include "ui/headline_link.h"
@@ -197,6 +198,16 @@ TEST(HeadlinePageModel, MissingTemplates)
 
     HeadlinePageModel noPageTemplate("", loadHtmlResource(kHtmlHeadlineItem), {});
     EXPECT_EQ(noPageTemplate.buildPage(library.db(), library.channel()), "");
+}
+
+TEST(HeadlinePageModel, StyleComesFromThePreferencesUnlessGiven)
+{
+    TempLibrary library;
+    HeadlinePageModel model;
+    model.buildPage(library.db(), library.channel());
+    EXPECT_EQ(model.style().font, Prefs::instance().font());
+    EXPECT_EQ(model.style().hiliteColor, Prefs::instance().newItemHiliteColor());
+    EXPECT_EQ(model.style().hiliteNewItems, Prefs::instance().hiliteNewItems());
 }
 
 TEST(ReadItemId, ReadsLeadingDecimalNumber)

@@ -86,9 +86,11 @@ protected:
     }
 
     // Clicks the link with that href with the mouse, as a user would.
-    void clickLink(const std::string &href)
+    void clickLink(const std::string &href) { clickElement("a[href=\"" + href + "\"]"); }
+
+    // Clicks the element the CSS selector finds with the mouse.
+    void clickElement(const std::string &selector)
     {
-        const std::string selector = "a[href=\"" + href + "\"]";
         script("document.querySelector('" + selector + "').scrollIntoView(true)");
         pumpFor(100ms);
         const std::string rect = script("(function(){var r=document.querySelector('" + selector +
@@ -181,6 +183,21 @@ TEST_F(HeadlineListCtrlTest, ClickOnItemLinkOpensItAndMarksItVisited)
     EXPECT_TRUE(library.item(third).get_visited());
     EXPECT_TRUE(pumpUntil(
         [&] { return script("document.getElementById('" + id(third) + "').className") == "item_0_1"; }, 5s));
+}
+
+TEST_F(HeadlineListCtrlTest, LongItemAddressSurvivesTheWrappedBase64Link)
+{
+    const std::string url = "https://example.com/articles/2026/12/a-rather-long-address-for-one-item?"
+                            "source=feed&campaign=headline&x=%C3%A9";
+    const item_id_t longItem = library.addItem("Long address", 4000, url);
+    showAndWait();
+    const std::string link = "l:" + std::to_string(longItem);
+    ASSERT_NE(script("document.getElementById('" + link + "').getAttribute('href')").find('\n'),
+              std::string::npos)
+        << "the encoded address is wrapped";
+    clickElement("[id=\"" + link + "\"]");
+    ASSERT_TRUE(pumpUntil([this] { return !opened.empty(); }, 10s));
+    EXPECT_EQ(opened, std::vector<std::string>{url});
 }
 
 TEST_F(HeadlineListCtrlTest, ClickOnLockRelabelsBothLockLinks)
