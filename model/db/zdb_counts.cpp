@@ -203,7 +203,6 @@ void Zdb::refresh_item_count(folder_id_t fid)
 int Zdb::item_count(folder_id_t fid)
 {
     ZdbLock lock(*this);
-    ZDB_PROFILE(item_count_label);
     int n = cache_get_item_count(fid);
     if (n >= 0) {
         return n;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the sources of the Zdb operations; not part of the layer's interface.
 
+#include "foundation/hw_profile.h"
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_exception.h"
 
@@ -13,6 +14,6 @@ void zdb_expect_done(SQLiteStmt &stmt, const char *message, const char *function
 #define ZDB_EXPECT_DONE_OR_ROW(stmt, message, function)                                                      \
     zdb_expect_done(stmt, message, function, __LINE__, true)
 
-// Marks the operations timed by the process-wide profiler under `label`, charged to the unit "zdb". It
-// does nothing until the profiler is part of the build.
-#define ZDB_PROFILE(label) ((void)0)
+// Times the rest of the enclosing operation in the database layer's process-wide profiler under `label`,
+// charged to the source unit "zdb". The label must be a string literal: the profiler keys on its address.
+#define ZDB_PROFILE(label) const CHWProfileScope zdb_profile_scope_("zdb", __LINE__, label)
