@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+// Maps image addresses to files in a cache folder, with the map kept in the folder's index "cache.dat".
+// Start-up points it at the "imagecache" folder of the data folder and loads the index; the preferences
+// show its size and clear it. Used on the user-interface thread only.
+//
+// Index format: a header line "IMCH <version>", then one "<url>=<path>" line per entry. Version 1 (as
+// older releases wrote it) splits at the first "=", so it cannot hold an address with "=" in it; version
+// 2, which save() writes, escapes "%", "=", CR and LF in both fields as %XX, so every address survives.
+class ImageCache {
+public:
+    static constexpr const char *folderName = "imagecache";
+    static constexpr const char *indexName = "cache.dat";
+    static constexpr unsigned formatVersion = 2;
+
+    static ImageCache &instance();
+
+    ImageCache(const ImageCache &) = delete;
+    ImageCache &operator=(const ImageCache &) = delete;
+
+    void setFolder(const std::filesystem::path &folder) { folder_ = folder; }
+    const std::filesystem::path &folder() const { return folder_; }
+    std::filesystem::path indexPath() const { return folder_ / indexName; }
+
+    // Reads the index; a missing or damaged index is logged, never thrown (entries read before the damage
+    // stay).
+    void load();
+    // Writes the index (creating the folder); false when it could not be written.
+    bool save() const;
+    // Deletes the entries' files that lie inside the cache folder, and the index; forgets every entry.
+    void clear();
+    // Bytes taken by the entries' files inside the cache folder and by the index.
+    std::uint64_t totalSize() const;
+
+    // The local file for an address, downloaded when there is none yet; empty for an empty address.
+    // Throws std::invalid_argument when the address gives no usable file name.
+    std::filesystem::path fetch(const std::string &url);
+    // The file an address is stored in: the cache folder and the address's text after its last "/".
+    // Throws std::invalid_argument "ImageCache::localName" when that text is empty, "." or "..".
+    std::filesystem::path localName(const std::string &url) const;
+
+    const std::map<std::string, std::filesystem::path> &entries() const { return entries_; }
+
+private:
+    ImageCache() = default;
+
+    void readIndex(const std::filesystem::path &file);
+    bool isInsideFolder(const std::filesystem::path &file) const;
+
+    std::filesystem::path folder_;
+    std::map<std::string, std::filesystem::path> entries_;
+};
