@@ -1,5 +1,6 @@
 #include "foundation/url_protocol_registration.h"
 
+#include "foundation/log_file.h"
 #include "platform/xdg_paths.h"
 
 #include <algorithm>
@@ -265,8 +266,13 @@ fs::path resolvedTarget(const fs::path &path, mode_t &mode)
     return chosen;
 }
 
-void logFailure(const fs::path &, int)
+void logFailure(const fs::path &path, int error)
 {
+    if (LogFile *log = LogFile::instance()) {
+        log->logError("Registration update failed for file '%s' (error %d)", path.string(), error);
+        errno = error;
+        log->logSysError();
+    }
 }
 
 fs::path runningProgram()

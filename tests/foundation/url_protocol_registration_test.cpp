@@ -1,3 +1,4 @@
+#include "foundation/log_file.h"
 #include "foundation/url_protocol_registration.h"
 #include "tests/support/temp_home.h"
 
@@ -265,6 +266,22 @@ TEST_F(Registration, MimeappsListThatIsAFolderIsReportedAsFailure)
     std::filesystem::create_directories(mimeapps());
     EXPECT_FALSE(registration().registerScheme("feed"));
     EXPECT_TRUE(std::filesystem::is_directory(mimeapps()));
+}
+
+TEST_F(Registration, FailureIsLoggedWithFileAndReason)
+{
+    test::TempDir logs;
+    LogFile::instance()->setMirrorToStderr(false);
+    LogFile::instance()->open(logs.path().string(), "zandrel.log");
+    writeFile(home_.configHome(), "");
+
+    EXPECT_FALSE(registration().registerScheme("feed"));
+    LogFile::destroyInstance();
+    const std::string log = readFile(logs / "zandrel.log");
+    EXPECT_NE(log.find("*** Registration update failed for file '" + mimeapps().string() + "' (error 20)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("*** SysErr: Not a directory"), std::string::npos) << log;
 }
 
 } // namespace
