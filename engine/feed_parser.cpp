@@ -1,6 +1,7 @@
 #include "engine/feed_parser.h"
 
 #include "engine/feed_parser_atom.h"
+#include "engine/feed_parser_qel.h"
 #include "engine/feed_parser_rdf.h"
 #include "engine/feed_parser_rss.h"
 #include "foundation/ustring.h"
@@ -99,6 +100,7 @@ std::unique_ptr<MFeedParser> createFeedParser(const std::string &body, const Zdb
         if (auto parser = createXmlFeedParser(document, clock))
             return parser;
     }
-    (void)channel;
+    if (channel.get_type() == static_cast<int>(ChannelType::Qel))
+        return std::make_unique<FeedParserQel>(body, clock);
     return nullptr;
 }

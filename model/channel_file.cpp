@@ -1,5 +1,7 @@
 #include "model/channel_file.h"
 
+#include "foundation/log_file.h"
+
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -128,15 +130,25 @@ QelChannelFileReader::QelChannelFileReader(const std::string &fileName) : fileNa
     if (!zip)
         throw ChannelFile::Exception(fileName, -3);
 
-    auto definition = findMemberByExtension(zip.get(), ".xml");
-    if (!definition)
-        throw ChannelFile::Exception(fileName, -4);
-    xml_ = readMember(zip.get(), *definition, kMaxChannelDefinitionBytes, fileName, -4);
+    std::string definitionName;
+    try {
+        auto definition = findMemberByExtension(zip.get(), ".xml");
+        if (!definition)
+            throw ChannelFile::Exception(fileName, -4);
+        definitionName = definition->name;
+        xml_ = readMember(zip.get(), *definition, kMaxChannelDefinitionBytes, fileName, -4);
 
-    if (auto logo = findMemberByExtension(zip.get(), ".bmp")) {
-        logoFileName_ = logo->name;
-        const std::string bytes = readMember(zip.get(), *logo, kMaxChannelLogoBytes, fileName, -1);
-        logo_.assign(bytes.begin(), bytes.end());
+        if (auto logo = findMemberByExtension(zip.get(), ".bmp")) {
+            logoFileName_ = logo->name;
+            const std::string bytes = readMember(zip.get(), *logo, kMaxChannelLogoBytes, fileName, -1);
+            logo_.assign(bytes.begin(), bytes.end());
+        }
+    } catch (...) {
+        LogFile::instance()->logError(
+            "Exception in QelChannelFileReader ctor, file name '%s', xml name '%s', "
+            "logo name '%s'",
+            fileName, definitionName, logoFileName_);
+        throw;
     }
 }
 

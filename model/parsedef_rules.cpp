@@ -88,9 +88,9 @@ bool ParsedefRuleSet::has(ParsedefRuleKind kind) const
 ParsedefRuleKind parsedefRuleKind(const std::string &elementName)
 {
     static const std::pair<const char *, ParsedefRuleKind> kinds[] = {
-        {"start", ParsedefRuleKind::Start},     {"subheadend", ParsedefRuleKind::SubheadEnd},
+        {"start", ParsedefRuleKind::Start},       {"subheadend", ParsedefRuleKind::SubheadEnd},
         {"headline", ParsedefRuleKind::Headline}, {"subhead", ParsedefRuleKind::Subhead},
-        {"link", ParsedefRuleKind::Link},       {"skipto", ParsedefRuleKind::SkipTo},
+        {"link", ParsedefRuleKind::Link},         {"skipto", ParsedefRuleKind::SkipTo},
     };
     const std::string name = lowerCase(elementName);
     for (const auto &[text, kind] : kinds)

@@ -21,9 +21,9 @@ enum class ParsedefRuleKind {
 
 // How attribute values are compared: the rule set's "match" attribute.
 enum class ParsedefValueMatch {
-    Equal,    // equal ignoring case (any other or no "match")
+    Equal,     // equal ignoring case (any other or no "match")
     Substring, // "substr": the value contains the pattern ignoring case
-    Wildcard, // "regexp": wildcard pattern ("*", "?", bracketed sets) over lower-cased texts
+    Wildcard,  // "regexp": wildcard pattern ("*", "?", bracketed sets) over lower-cased texts
 };
 
 struct ParsedefAttributePattern {

@@ -1,4 +1,5 @@
 #include "engine/feed_parser.h"
+#include "engine/feed_parser_qel.h"
 
 #include "foundation/xml_parser.h"
 #include "tests/support/temp_home.h"
@@ -295,6 +296,8 @@ TEST(FeedParserChoice, RootElementDecides)
         {"atom", "<feed/>", 3, "atom"},
         {"upperCaseRss", "<RSS/>", 0, nullptr},
         {"htmlInRssChannel", "<html><body><p>x</p></body></html>", 0, nullptr},
+        {"htmlInScrapedChannel", "<html><body><p>x</p></body></html>", 3, "qel"},
+        {"notXmlInScrapedChannel", "just text", 3, "qel"},
         {"emptyInRdfChannel", "", 1, nullptr},
     };
     for (const auto &c : cases) {
@@ -308,6 +311,10 @@ TEST(FeedParserChoice, RootElementDecides)
             continue;
         }
         ASSERT_NE(nullptr, parser);
+        if (std::string(c.parsedType) == "qel") {
+            EXPECT_NE(nullptr, dynamic_cast<FeedParserQel *>(parser.get()));
+            continue;
+        }
         ZdbItems items;
         parser->parse(channel, items);
         const int expected = std::string(c.parsedType) == "rss"   ? 0
@@ -331,4 +338,45 @@ TEST(FeedParserChoice, RootTestsReadLocalNamesOnly)
     check("<a:feed xmlns:a=\"http://www.w3.org/2005/Atom\"/>", false, false, true);
     check("<rdf/>", false, false, false);
     EXPECT_FALSE(isRssDocument(nullptr));
+}
+
+TEST(FeedParserQel, ScrapesThePageThroughTheChannelsDefinition)
+{
+    ZdbChannel channel;
+    channel.set_cid(42);
+    channel.set_type(static_cast<int>(ChannelType::Qel));
+    channel.set_data(dataFile("scraper_parsedef.xml"));
+    channel.set_site_url("http://site.example/news/index.html");
+    const Parsed p = parseBody(dataFile("scraper_page.html"), channel);
+    ASSERT_TRUE(p.hasParser);
+    EXPECT_EQ(static_cast<int>(ChannelType::Qel), p.channel.get_type());
+    EXPECT_EQ(kNow, p.channel.get_published());
+    ASSERT_EQ(3, p.count);
+    ASSERT_EQ(3u, p.items.size());
+    // Links are resolved against the channel's site root.
+    EXPECT_EQ("Café opens", p.items[0].get_title());
+    EXPECT_EQ("A new café in town", p.items[0].get_subtitle());
+    EXPECT_EQ("http://site.example/story1.html", p.items[0].get_url());
+    EXPECT_EQ("http://site.example/abs/story2.html", p.items[1].get_url());
+    EXPECT_EQ("Fourth", p.items[2].get_title());
+    for (const auto &item : p.items) {
+        EXPECT_EQ(42, item.get_cid());
+        EXPECT_EQ(kNow, item.get_time());
+        EXPECT_TRUE(item.get_new());
+    }
+}
+
+TEST(FeedParserQel, DefinitionThatDoesNotLoadGivesNothing)
+{
+    for (const std::string data : {"", "<parsedef><rules>"}) {
+        ZdbChannel channel;
+        channel.set_type(static_cast<int>(ChannelType::Qel));
+        channel.set_data(data);
+        channel.set_published(5);
+        const Parsed p = parseBody(dataFile("scraper_page.html"), channel);
+        ASSERT_TRUE(p.hasParser);
+        EXPECT_EQ(0, p.count);
+        EXPECT_TRUE(p.items.empty());
+        EXPECT_EQ(5, p.channel.get_published());
+    }
 }

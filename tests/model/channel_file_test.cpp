@@ -1,5 +1,7 @@
 #include "model/channel_file.h"
 
+#include "foundation/log_file.h"
+
 #include "tests/model/zip_builder.h"
 #include "tests/support/temp_home.h"
 
@@ -179,4 +181,19 @@ TEST(QelxChannelFile, OversizedDefinitionIsRefused)
     const auto path = (dir / "big.qelx").string();
     writeFile(path, "<?xml" + std::string(kMaxChannelDefinitionBytes, ' '));
     EXPECT_EQ(-2, openFailureCode(path));
+}
+
+TEST(QelChannelFile, FailedReadIsLogged)
+{
+    zandrel::test::TempHome home;
+    TempDir logs;
+    LogFile::instance()->open(logs.path().string(), "test.log");
+    TempDir dir;
+    const auto path = dir / "nodef.qel";
+    writeZip(path, {{"a.txt", "t"}});
+    EXPECT_EQ(-4, openFailureCode(path.string()));
+    LogFile::destroyInstance();
+    EXPECT_NE(std::string::npos, readFile(logs / "test.log")
+                                     .find("*** Exception in QelChannelFileReader ctor, file name '" +
+                                           path.string() + "', xml name '', logo name ''"));
 }
