@@ -1,5 +1,8 @@
 #include "ui/mini_ticker.h"
 
+#include "foundation/log_file.h"
+#include "foundation/open_url.h"
+#include "foundation/zk/font_from_text.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
@@ -72,7 +75,8 @@ wxRect inflated(const StripRect &rect, int by)
 } // namespace
 
 CMiniTicker::CMiniTicker()
-    : strip_(
+    : openUrl_([](const std::string &url) { return zandrel::openUrl(url); }),
+      strip_(
           [this](std::string_view title, bool underlined) {
               int width = 0;
               int height = 0;
@@ -119,7 +123,9 @@ bool CMiniTicker::Create()
         return false;
     created_ = true;
 
-    font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font_ = createFontFromText(settings_.font());
+    if (!font_.IsOk())
+        font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     hotFont_ = font_.Underlined();
     int width = 0;
     int height = 0;
@@ -417,8 +423,12 @@ void CMiniTicker::OpenHoveredItem()
     const TickerDisplayItem *hovered = strip_.hovered();
     if (hovered == nullptr || hovered->item.url().empty())
         return;
-    if (!openUrl_ || !openUrl_(hovered->item.url()))
+    if (!openUrl_(hovered->item.url())) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("CMiniTicker::OpenHoveredItem(): cannot open the link of item %lld",
+                          static_cast<long long>(hovered->item.itemId()));
         return;
+    }
     if (std::optional<TickerItem> listed = strip_.markHoveredVisited())
         owner_.post(makeTickerItemOpenedMessage(*listed));
     RefreshRect(toWxRect(GetStripRect()), false);

@@ -32,7 +32,8 @@ public:
     static constexpr const char *kTitle = "Zandrel MiniTicker";
     static constexpr int kTickMilliseconds = 100;
 
-    // Opens a link in the browser; false when it was refused or could not be opened.
+    // Opens a link in the browser; false when it was refused or could not be opened. The ticker uses
+    // openUrl (web and mail links only) unless given another one.
     using UrlOpener = std::function<bool(const std::string &url)>;
 
     CMiniTicker();

@@ -33,8 +33,9 @@ std::vector<TickerItem> headlines()
 // recorded instead of reaching a browser.
 class MiniTickerTest : public testing::Test {
 protected:
-    // Starts the ticker; items given here are on the strip from its first tick on.
-    void start(const std::vector<TickerItem> &items = {})
+    // Starts the ticker; items given here are on the strip from its first tick on. Links opened are
+    // recorded instead of reaching a browser, unless the ticker is to keep its own opener.
+    void start(const std::vector<TickerItem> &items = {}, bool recordOpenedLinks = true)
     {
         manager_.setOwner(owner_.target());
         TickerSettings settings;
@@ -44,10 +45,11 @@ protected:
         ASSERT_TRUE(manager_.isRunning());
         if (!items.empty())
             manager_.addItems(items);
-        ticker()->SetUrlOpener([this](const std::string &url) {
-            opened_.push_back(url);
-            return true;
-        });
+        if (recordOpenedLinks)
+            ticker()->SetUrlOpener([this](const std::string &url) {
+                opened_.push_back(url);
+                return true;
+            });
         // Keep the pointer away from the strip unless a test moves it there.
         wxUIActionSimulator().MouseMove(5, 5);
         ASSERT_TRUE(pumpUntil([this] { return ticker()->IsShownOnScreen(); }));
@@ -176,8 +178,10 @@ TEST_F(MiniTickerTest, PausesUnderThePointerAndOpensTheClickedItem)
 
 TEST_F(MiniTickerTest, RefusedLinkIsNotReportedAsOpened)
 {
-    start({TickerItem(7, 702, "A headline whose link cannot be opened", "javascript:alert(1)", false)});
-    ticker()->SetUrlOpener([](const std::string &) { return false; });
+    // The ticker's own opener passes web and mail links only: this one is refused without starting
+    // anything.
+    start({TickerItem(7, 702, "A headline whose link cannot be opened", "javascript:alert(1)", false)},
+          false);
     ASSERT_TRUE(pumpUntil([this] { return visibleItem(702) != nullptr; }));
 
     wxUIActionSimulator mouse;

@@ -115,6 +115,21 @@ TEST_F(TickerManagerTest, LateNoticeOfAnOldTickerDoesNotEndTheNewOne)
     EXPECT_TRUE(manager_.isRunning());
 }
 
+TEST_F(TickerManagerTest, TickerTakesItsFontFromTheSettingsAndItsHeightFromTheFont)
+{
+    manager_.start(settingsAt({100, 100, 400, 130}));
+    const int defaultLine = manager_.ticker()->GetLineHeight();
+    manager_.stop();
+
+    TickerSettings large = settingsAt({100, 100, 400, 130});
+    large.setFont("28,0,0,0,700,0,0,0,0,0,0,0,0,DejaVu Sans");
+    manager_.start(large);
+    const int largeLine = manager_.ticker()->GetLineHeight();
+    EXPECT_GT(largeLine, defaultLine + 10);
+    const WindowRect rect = manager_.ticker()->GetWindowRect();
+    EXPECT_EQ(rect.bottom - rect.top, largeLine + 10);
+}
+
 TEST(TickerManagerLifetime, DestroyingTheManagerClosesItsTicker)
 {
     MessageQueue owner;
