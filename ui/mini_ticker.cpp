@@ -4,6 +4,7 @@
 #include "foundation/open_url.h"
 #include "foundation/zk/font_from_text.h"
 #include "foundation/zk/zk_message_event.h"
+#include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
@@ -17,10 +18,6 @@
 #include <wx/settings.h>
 
 namespace {
-
-// The toolkit takes menu ids below 0x7fff only; the items of the close box's menu get ids from here on,
-// in the order of the menu resource.
-constexpr int kFirstMenuId = wxID_HIGHEST + 1;
 
 constexpr int kTimerId = 5;
 
@@ -97,7 +94,7 @@ CMiniTicker::CMiniTicker()
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CMiniTicker::OnCaptureLost, this);
     Bind(wxEVT_KEY_UP, &CMiniTicker::OnKeyUp, this);
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent &) {});
-    Bind(wxEVT_MENU, &CMiniTicker::OnMenuCommand, this);
+    Bind(wxEVT_MENU, &CMiniTicker::OnCloseCommand, this, wxIdForCommand(kCmdCloseTicker));
     Bind(wxEVT_CLOSE_WINDOW, &CMiniTicker::OnClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent &) {
         if (IsShown())
@@ -132,15 +129,7 @@ bool CMiniTicker::Create()
     GetTextExtent("M", &width, &height, nullptr, nullptr, &font_);
     lineHeight_ = height + 2;
 
-    menu_ = std::make_unique<wxMenu>();
-    const auto entries = findMenuResource(kMenuMiniTicker);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].isSeparator())
-            menu_->AppendSeparator();
-        else
-            menu_->Append(kFirstMenuId + static_cast<int>(i),
-                          wxString::FromUTF8(entries[i].label.data(), entries[i].label.size()));
-    }
+    menu_ = buildContextMenu(kMenuMiniTicker);
     ApplyTransparency(false);
 
     const WindowRect &rect = settings_.rect();
@@ -406,14 +395,9 @@ void CMiniTicker::ShowCloseMenu()
     menuOpen_ = false;
 }
 
-void CMiniTicker::OnMenuCommand(wxCommandEvent &event)
+void CMiniTicker::OnCloseCommand(wxCommandEvent &)
 {
-    const auto entries = findMenuResource(kMenuMiniTicker);
-    const auto index = static_cast<std::size_t>(event.GetId() - kFirstMenuId);
-    if (event.GetId() >= kFirstMenuId && index < entries.size() && entries[index].command == kCmdCloseTicker)
-        GetTarget().post(zandrel::platform::kMessageClose);
-    else
-        event.Skip();
+    GetTarget().post(zandrel::platform::kMessageClose);
 }
 
 // Opens the link of the headline under the pointer. Only a link that was opened marks the item visited

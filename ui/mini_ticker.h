@@ -81,7 +81,7 @@ private:
     void OnMotion(wxMouseEvent &event);
     void OnCaptureLost(wxMouseCaptureLostEvent &event);
     void OnKeyUp(wxKeyEvent &event);
-    void OnMenuCommand(wxCommandEvent &event);
+    void OnCloseCommand(wxCommandEvent &event);
     void OnClose(wxCloseEvent &event);
     void OnMessage(ZKMessageEvent &event);
 
