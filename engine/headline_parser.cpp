@@ -8,7 +8,6 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include <iconv.h>
 
@@ -16,7 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 namespace {
@@ -120,13 +118,19 @@ struct HeadlineSax {
         try {
             f(*parser);
         } catch (const std::exception &e) {
-            log().logError("Exception in HeadlineParser, parse stopped: %s", e.what());
-            if (parser->parseContext_)
-                xmlStopParser(parser->parseContext_);
+            stop(parser, e.what());
         } catch (...) {
-            log().logError("Exception in HeadlineParser, parse stopped");
-            if (parser->parseContext_)
-                xmlStopParser(parser->parseContext_);
+            stop(parser, "unknown exception");
+        }
+    }
+
+    static void stop(HeadlineParser *parser, const char *what) noexcept
+    {
+        if (parser->parseContext_)
+            xmlStopParser(parser->parseContext_);
+        try {
+            log().logError("Exception in HeadlineParser, parse stopped: %s", what);
+        } catch (...) {
         }
     }
 
