@@ -1,0 +1,72 @@
+#pragma once
+// Copies an older library, loaded into a ChannelLibrary, into the database "zandrel.db": channels with
+// their cached items, folders with their channels, the item history, the selected folder and channel, and
+// the folder of the schedule. The whole copy is one transaction: a failure leaves the database as it was
+// before (empty), never half converted.
+
+#include "model/channel_library.h"
+#include "model/db/zdb_ids.h"
+#include "model/i_prog_dlg.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+class Zdb;
+
+class ZdbConverter {
+public:
+    // The schedule is kept in the preferences, above this layer: the caller passes the step that rewrites
+    // the schedule's folder through newFolderId. It runs after the database has been committed.
+    using ScheduleStep = std::function<void(const ZdbConverter &)>;
+
+    // None of the three is owned.
+    ZdbConverter(ChannelLibrary *library, Zdb *db, IProgDlg *progress, ScheduleStep schedule = {});
+
+    // The whole conversion. A ZdbException (or any other) leaves it with nothing stored.
+    void convert();
+
+    // The new id of the old folder whose id is the lower 32 bits of the value; -1 when it was not
+    // converted.
+    folder_id_t newFolderId(std::int64_t oldId) const;
+    // The new id of an old channel; -1 when it was not converted.
+    channel_id_t newChannelId(std::int32_t oldId) const;
+
+private:
+    void convert_channels();
+    void convert_items();
+    void convert_folders(const std::vector<LibFolder> &folders);
+    void convert_folder_channels();
+    void convert_history();
+    void convert_selection();
+
+    ChannelLibrary *library_;
+    Zdb *db_;
+    IProgDlg *progress_;
+    ScheduleStep schedule_;
+    std::map<std::int32_t, channel_id_t> channelMap_;
+    std::map<std::int32_t, folder_id_t> folderMap_;
+};
+
+// Where the older library and the database lie.
+struct OlderLibraryFiles {
+    std::string library; // "ZandrelLibrary.xml"
+    std::string content; // "ZandrelContent.xml"
+    std::string history; // "ZandrelHistory.xml"
+
+    // The three files in the data folder.
+    static OlderLibraryFiles inDataFolder();
+    // The three files in a folder.
+    static OlderLibraryFiles inFolder(const std::string &folder);
+};
+
+// True when there is no database file yet but an older library file.
+bool needsOlderLibraryConversion(const Zdb &db, const OlderLibraryFiles &files);
+
+// Loads the three older files into the library, makes the database anew and converts the library into
+// it, showing progress: "Loading library..." with a step per file, then "Upgrading data..." with the
+// converter's steps. A damaged file fails before the database is touched; a failed conversion removes the
+// database file again. Either way the exception goes on, and the next start tries again.
+void convertOlderLibrary(ChannelLibrary &library, Zdb &db, IProgDlg &progress, const OlderLibraryFiles &files,
+                         ZdbConverter::ScheduleStep schedule = {});
