@@ -321,3 +321,20 @@ TEST(HeadlineParser, FailingCallbackStopsTheParseCleanly)
     EXPECT_EQ(0, parser.parse("<div><h2><a href=\"3\">C</a></h2></div>"));
     EXPECT_EQ(2, calls);
 }
+
+TEST(HeadlineParser, ExternalEntitiesOfAnXmlPageAreNeverRead)
+{
+    zandrel::test::TempDir dir;
+    zandrel::test::writeFile(dir / "secret.txt", "TOPSECRET");
+    const std::string page = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY leak SYSTEM \"file://" +
+                             (dir / "secret.txt").string() +
+                             "\">]><rss><channel><title>x&leak;y</title><link>http://x.example/&leak;</link>"
+                             "</channel></rss>";
+    const Scraped s =
+        scrape(definition("<start><rss/></start><headline><title/></headline><link><link/></link>"), page);
+    ASSERT_EQ(1u, s.headlines.size());
+    for (const auto &h : s.headlines) {
+        EXPECT_EQ(std::string::npos, h.title().find("TOPSECRET"));
+        EXPECT_EQ(std::string::npos, h.link().find("TOPSECRET"));
+    }
+}
