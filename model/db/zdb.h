@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 struct sqlite3;
@@ -78,6 +79,11 @@ public:
     channel_id_t add_new_channel(const std::string &name, const std::string &url);
     channel_id_t add_channel(ZdbChannel &channel);
     void update(const ZdbChannel &channel);
+    // Writes back what a refresh of the channel changed, and nothing else: the status always, and of the
+    // columns a refresh owns (the feed's fields, the name while the row does not protect it, the interval,
+    // validators, document, icon and logo, update time) those that differ from the record as the refresh
+    // loaded it. An edit made meanwhile on another connection to any other column is kept.
+    void update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed);
     void delete_channel(channel_id_t cid);
     void delete_channels(const channel_ids_t &ids);
 
@@ -100,6 +106,9 @@ public:
     void clear_folder_tree(folder_id_t fid);
     void set_all_deleted();
     void purge_channel(channel_id_t cid);
+    // The same, sparing the deleted items whose titles the channel's feed still carries: purged, such an
+    // item would pass the title test at the next refresh and come back as new.
+    void purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed);
     void vacuum();
 
     // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted

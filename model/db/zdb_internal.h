@@ -5,6 +5,11 @@
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_exception.h"
 
+#include <cstdint>
+
+// Deleted items stay this long before a purge removes them when the channel names no keep time.
+inline constexpr std::int64_t default_keep_seconds = 2592000;
+
 // Steps a statement that changes data once; anything but done (or a row, where `accept_row`) throws
 // ZdbException with the result code and the operation's fixed message and name.
 void zdb_expect_done(SQLiteStmt &stmt, const char *message, const char *function, int line,

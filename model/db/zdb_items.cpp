@@ -12,9 +12,6 @@
 
 namespace {
 
-// Deleted items stay this long before a purge removes them when the channel names no keep time.
-constexpr std::int64_t default_keep_seconds = 2592000; // 30 days
-
 std::string item_query(const char *where)
 {
     return std::string("SELECT ") + ZdbItem::columns() + " FROM items WHERE " + where;

@@ -1,0 +1,142 @@
+// What a channel refresh writes: the columns it owns, and the purge of deleted items that spares those
+// the feed still carries.
+
+#include "model/db/zdb.h"
+
+#include "model/db/zdb_internal.h"
+#include "model/db/zdb_transaction.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An UPDATE of the columns whose values differ between two states of a record; the column names are
+// fixed texts of this file, the values are bound.
+class ChangedColumns {
+public:
+    void add(const char *assignment, int before, int after)
+    {
+        if (before == after)
+            return;
+        append(assignment);
+        binders_.push_back([after](SQLiteStmt &stmt, int index) { stmt.bind(index, after); });
+    }
+
+    // Text and bytes are bound from the caller's record, which outlives the statement; no copy of a
+    // stored document is made.
+    template <class T> void add(const char *assignment, const T &before, const T &after)
+    {
+        if (before == after)
+            return;
+        append(assignment);
+        binders_.push_back([&after](SQLiteStmt &stmt, int index) { stmt.bind(index, after); });
+    }
+    template <class T> void add(const char *, const T &, T &&) = delete;
+
+    void add_time(const char *assignment, std::time_t before, std::time_t after)
+    {
+        if (before == after)
+            return;
+        append(assignment);
+        binders_.push_back([after](SQLiteStmt &stmt, int index) { stmt.bind_time(index, after); });
+    }
+
+    void add_always(const char *assignment, int value)
+    {
+        append(assignment);
+        binders_.push_back([value](SQLiteStmt &stmt, int index) { stmt.bind(index, value); });
+    }
+
+    std::string sql() const { return "UPDATE channels SET " + assignments_ + " WHERE cid = ?"; }
+
+    // Binds the values and the channel id; returns nothing, the caller steps.
+    void bind(SQLiteStmt &stmt, channel_id_t cid) const
+    {
+        int index = 1;
+        for (const auto &binder : binders_)
+            binder(stmt, index++);
+        stmt.bind(index, cid);
+    }
+
+private:
+    void append(const char *assignment)
+    {
+        if (!assignments_.empty())
+            assignments_ += ", ";
+        assignments_ += assignment;
+    }
+
+    std::string assignments_;
+    std::vector<std::function<void(SQLiteStmt &, int)>> binders_;
+};
+
+// The publication time as it is stored: a feed without one counts as published when it was updated.
+std::time_t stored_published(const ZdbChannel &channel)
+{
+    return channel.get_published() != -1 ? channel.get_published() : channel.get_updated();
+}
+
+} // namespace
+
+void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::update_refreshed");
+    ChangedColumns columns;
+    columns.add_always("status = ?", refreshed.get_status());
+    // The feed renames a channel only while the row does not protect its name: the user may have
+    // protected it since the refresh read the record.
+    columns.add("name = CASE WHEN name_prot <> 0 THEN name ELSE ? END", loaded.get_name(),
+                refreshed.get_name());
+    columns.add("descr = ?", loaded.get_descr(), refreshed.get_descr());
+    columns.add("site_url = ?", loaded.get_site_url(), refreshed.get_site_url());
+    columns.add("logo_url = ?", loaded.get_logo_url(), refreshed.get_logo_url());
+    columns.add("logo = ?", loaded.logo(), refreshed.logo());
+    columns.add("type = ?", loaded.get_type(), refreshed.get_type());
+    columns.add_time("published = ?", stored_published(loaded), stored_published(refreshed));
+    columns.add_time("updated = ?", loaded.get_updated(), refreshed.get_updated());
+    columns.add("interval = ?", loaded.get_interval(), refreshed.get_interval());
+    columns.add("icon_url = ?", loaded.get_icon_url(), refreshed.get_icon_url());
+    columns.add("icon = ?", loaded.icon(), refreshed.icon());
+    columns.add("icon_mime_type = ?", loaded.get_icon_mime_type(), refreshed.get_icon_mime_type());
+    columns.add("etag = ?", loaded.get_etag(), refreshed.get_etag());
+    columns.add("last_mod = ?", loaded.get_last_mod(), refreshed.get_last_mod());
+    columns.add("raw = ?", loaded.get_raw(), refreshed.get_raw());
+
+    SQLiteStmt stmt(handle_, columns.sql());
+    columns.bind(stmt, refreshed.get_cid());
+    ZDB_EXPECT_DONE(stmt, "Zdb::update_refreshed()", "Zdb::update_refreshed");
+}
+
+void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::purge_channel(titles)");
+    ZdbChannel channel;
+    get_channel(cid, channel);
+    const std::int64_t keep = channel.get_keep() > 0 ? channel.get_keep() : default_keep_seconds;
+    ZdbTransaction transaction(*this);
+    std::vector<item_id_t> expired;
+    {
+        SQLiteStmt stmt(stmts_, handle_,
+                        "SELECT iid, title FROM items WHERE deleted = 1 AND cid = ? "
+                        "AND (julianday('now')*86400-julianday(time)*86400) > ?");
+        stmt.bind(1, cid);
+        stmt.bind(2, keep);
+        while (stmt.next_row()) {
+            // A deleted item that the feed still carries stays, so that the title test keeps it from
+            // coming back as new.
+            if (titles_in_feed.count(stmt.column_string(1)) == 0)
+                expired.push_back(stmt.column_int64(0));
+        }
+    }
+    SQLiteStmt remove(stmts_, handle_, "DELETE FROM items WHERE iid = ?");
+    for (item_id_t iid : expired) {
+        remove.bind(1, iid);
+        ZDB_EXPECT_DONE(remove, "Cannot delete expired items", "Zdb::purge_channel");
+        remove.reset();
+    }
+    transaction.commit();
+}
