@@ -1,0 +1,82 @@
+#pragma once
+#include "engine/downloader.h"
+#include "engine/job_base.h"
+#include "model/db/zdb_channel.h"
+#include "model/db/zdb_ids.h"
+#include "model/db/zdb_item.h"
+#include "platform/clock.h"
+#include "platform/post_target.h"
+
+#include <cstdint>
+#include <string>
+
+class Zdb;
+
+namespace zandrel {
+
+// The message a finished channel update arrives with; its payload is the job itself.
+inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp + 0x12D;
+
+// Refreshes one channel on a pool worker: loads the record on a database connection of its own, and when
+// the channel is due downloads its document with the stored validators, stores the document and the new
+// validators, adds the items whose titles are new to the channel, fetches the favicon and the logo and
+// writes back what it changed. It then delivers itself to its target with WM_CHANNEL_UPDATE_RESULT, also
+// when the channel was not due, the update failed or it was cancelled.
+//
+// Only a transfer that completed with status 200 stores anything of the document; a cancelled job (Stop)
+// stores nothing at all. The record is written back column by column, and only the columns a refresh
+// owns, so that an edit made meanwhile (a new name, interval override, login or password) is kept.
+class ChannelUpdateJob : public JobBase, public Downloader::Observer {
+public:
+    // What the run came to.
+    enum Result : int {
+        finished = 0,  // not due, or updated (the channel's status tells how)
+        noParser = 1,  // the document was stored, but no parser takes it
+        cancelled = 2, // Stop came before anything was stored
+        failed = 4,    // an exception ended the run (no channel with the id, a database error)
+    };
+
+    // The database is "zandrel.db" in the data folder unless a path is given; the clock says when the
+    // channel is due and stamps its update time.
+    ChannelUpdateJob(channel_id_t cid, platform::PostTarget target, std::string databasePath = {},
+                     const platform::Clock &clock = platform::SystemClock::instance());
+    ChannelUpdateJob(const ChannelUpdateJob &) = default;
+    ChannelUpdateJob(ChannelUpdateJob &&) = default;
+
+    // Never throws; always delivers the job.
+    void run() override;
+
+    // Stop aborts the transfer: both answer false once the pool's jobs are cancelled.
+    bool onData(std::size_t bytes) override;
+    bool onProgress(double total, double now) override;
+
+    channel_id_t channelId() const { return cid_; }
+    // The record as the run left it.
+    const ZdbChannel &channel() const { return channel_; }
+    // The items the parser produced, in document order (stored or not).
+    const ZdbItems &items() const { return items_; }
+    int newItemCount() const { return newItemCount_; }
+    int result() const { return result_; }
+    // How the channel's document transfer ended; NetworkError also when none was made.
+    DownloadResult downloadResult() const { return downloadResult_; }
+
+private:
+    void update();
+    void download(Zdb &db);
+    void storeDocument(Zdb &db, const Downloader &downloader);
+    void addNewItems(Zdb &db);
+    void refreshLogo();
+    std::string databasePath() const;
+
+    ZdbItems items_;
+    ZdbChannel channel_;
+    HttpProperties requestProperties_;
+    int result_ = finished;
+    channel_id_t cid_;
+    int newItemCount_ = 0;
+    DownloadResult downloadResult_ = DownloadResult::NetworkError;
+    std::string databasePath_;
+    const platform::Clock *clock_;
+};
+
+} // namespace zandrel

@@ -1,0 +1,620 @@
+#include "engine/channel_update_job.h"
+
+#include "engine/prefs.h"
+#include "engine/thread_pool.h"
+#include "model/db/sqlite_stmt.h"
+#include "model/db/zdb.h"
+#include "platform/post_target.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::ChannelUpdateJob;
+using zandrel::DownloadResult;
+using zandrel::ThreadPool;
+using zandrel::WM_CHANNEL_UPDATE_RESULT;
+using zandrel::platform::ManualClock;
+using zandrel::platform::MessageQueue;
+using zandrel::test::LocalHttpServer;
+using zandrel::test::TempHome;
+
+const std::string iconBytes("\x00\x00\x01\x00ICON", 8);
+const std::string logoBytes = "\x89PNGLOGO";
+
+// Feed documents of the three formats with the given item titles, their links and images on the site.
+enum class Format { Rss, Rdf, Atom };
+
+std::string feedDocument(Format format, const std::string &site, const std::vector<std::string> &titles)
+{
+    std::string items;
+    switch (format) {
+    case Format::Rss:
+        for (const auto &t : titles)
+            items += "<item><title>" + t + "</title><link>" + site + "story/" + t +
+                     "</link><pubDate>Mon, 11 Jul 2005 08:30:00 GMT</pubDate></item>";
+        return "<?xml version='1.0'?><rss version='2.0'><channel><title>RSS channel</title><link>" + site +
+               "</link><image><url>" + site + "logo.png</url></image>" + items + "</channel></rss>";
+    case Format::Rdf:
+        for (const auto &t : titles)
+            items += "<item rdf:about='" + site + t + "'><title>" + t + "</title><link>" + site + t +
+                     "</link></item>";
+        return "<?xml version='1.0'?><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
+               "xmlns='http://purl.org/rss/1.0/'><channel><title>RDF channel</title><link>" +
+               site + "</link></channel>" + items + "</rdf:RDF>";
+    case Format::Atom:
+        for (const auto &t : titles)
+            items += "<entry><title>" + t + "</title><link href='" + site + t + "'/></entry>";
+        return "<?xml version='1.0'?><feed xmlns='http://www.w3.org/2005/Atom'><title>Atom channel</title>"
+               "<link href='" +
+               site + "'/>" + items + "</feed>";
+    }
+    return {};
+}
+
+// A web site on 127.0.0.1 with feeds that answer conditional requests, a home page, a favicon and a logo.
+class FeedSite {
+public:
+    struct Resource {
+        std::string body;
+        std::string type = "text/xml";
+        std::string etag;
+        int status = 200;
+        std::chrono::milliseconds delay{0};
+        std::function<void()> beforeAnswer;
+    };
+
+    FeedSite()
+    {
+        server_.serve("/", "<html><head><title>home</title></head><body/></html>", "text/html");
+        server_.serve("/favicon.ico", iconBytes, "image/x-icon");
+        server_.serve("/logo.png", logoBytes, "image/png");
+    }
+
+    std::string site() const { return server_.url("/"); }
+    std::string url(const std::string &path) const { return server_.url(path); }
+    int hits(const std::string &path) const { return server_.hits(path); }
+
+    void set(const std::string &path, Resource resource)
+    {
+        std::lock_guard lock(mutex_);
+        if (resources_.count(path) == 0)
+            server_.server().Get(path, [this, path](const httplib::Request &req, httplib::Response &res) {
+                answer(path, req, res);
+            });
+        resources_[path] = std::move(resource);
+    }
+
+    void setFeed(const std::string &path, Format format, const std::vector<std::string> &titles,
+                 const std::string &etag)
+    {
+        Resource resource;
+        resource.body = feedDocument(format, site(), titles);
+        resource.etag = etag;
+        set(path, std::move(resource));
+    }
+
+    void setStatus(const std::string &path, int status)
+    {
+        std::lock_guard lock(mutex_);
+        resources_[path].status = status;
+    }
+
+    // The If-None-Match header of the last request for the path ("" when it had none).
+    std::string lastIfNoneMatch(const std::string &path)
+    {
+        std::lock_guard lock(mutex_);
+        return ifNoneMatch_[path];
+    }
+
+    httplib::Server &server() { return server_.server(); }
+
+private:
+    void answer(const std::string &path, const httplib::Request &req, httplib::Response &res)
+    {
+        Resource resource;
+        {
+            std::lock_guard lock(mutex_);
+            resource = resources_[path];
+            ifNoneMatch_[path] = req.get_header_value("If-None-Match");
+        }
+        if (resource.beforeAnswer)
+            resource.beforeAnswer();
+        std::this_thread::sleep_for(resource.delay);
+        if (resource.status != 200) {
+            res.status = resource.status;
+            res.set_content("failure", "text/plain");
+            return;
+        }
+        if (!resource.etag.empty() && req.get_header_value("If-None-Match") == resource.etag) {
+            res.status = 304;
+            return;
+        }
+        if (!resource.etag.empty())
+            res.set_header("ETag", resource.etag);
+        res.set_content(resource.body, resource.type);
+    }
+
+    LocalHttpServer server_;
+    std::mutex mutex_;
+    std::map<std::string, Resource> resources_;
+    std::map<std::string, std::string> ifNoneMatch_;
+};
+
+class ChannelUpdate : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prefs::instance().loadFrom({});
+        db.recreate();
+    }
+
+    channel_id_t addChannel(const std::string &path, const std::string &name = "unnamed")
+    {
+        ZdbChannel channel(name, "", site.url(path), "");
+        return db.add_channel(channel);
+    }
+
+    // Queues one job per channel on the pool and takes their deliveries from the queue, by channel.
+    std::map<channel_id_t, std::unique_ptr<ChannelUpdateJob>> refresh(const std::vector<channel_id_t> &cids)
+    {
+        for (channel_id_t cid : cids)
+            pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+        return collect(cids.size());
+    }
+
+    std::unique_ptr<ChannelUpdateJob> refreshOne(channel_id_t cid)
+    {
+        auto done = refresh({cid});
+        return done.empty() ? nullptr : std::move(done.begin()->second);
+    }
+
+    std::map<channel_id_t, std::unique_ptr<ChannelUpdateJob>> collect(std::size_t count)
+    {
+        std::map<channel_id_t, std::unique_ptr<ChannelUpdateJob>> done;
+        while (done.size() < count) {
+            std::optional<zandrel::platform::Message> message = deliveries.waitNext(60s);
+            if (!message) {
+                ADD_FAILURE() << "a job was not delivered";
+                break;
+            }
+            EXPECT_EQ(0x812Du, message->id);
+            std::unique_ptr<ChannelUpdateJob> job = message->takePayload<ChannelUpdateJob>();
+            if (!job) {
+                ADD_FAILURE() << "a delivery without its job";
+                continue;
+            }
+            EXPECT_TRUE(job->isDone());
+            const channel_id_t cid = job->channelId();
+            done[cid] = std::move(job);
+        }
+        return done;
+    }
+
+    ZdbChannel stored(channel_id_t cid)
+    {
+        ZdbChannel channel;
+        EXPECT_TRUE(db.get_channel(cid, channel));
+        return channel;
+    }
+
+    // Titles of the channel's undeleted items, and those of them still marked new.
+    std::vector<std::string> titles(channel_id_t cid, bool onlyNew = false)
+    {
+        ZdbItems items;
+        db.get_items(cid, items);
+        std::vector<std::string> result;
+        for (const auto &item : items) {
+            if (!onlyNew || item.get_new())
+                result.push_back(item.get_title());
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    // Rows of the channel, deleted ones included.
+    std::int64_t rowCount(channel_id_t cid)
+    {
+        SQLiteStmt stmt(db.get_handle(), "SELECT count() FROM items WHERE cid = ?");
+        stmt.bind(1, cid);
+        return stmt.next_row() ? stmt.column_int64(0) : -1;
+    }
+
+    std::string dbPath() const { return (home.home() / "zandrel.db").string(); }
+
+    TempHome home;
+    FeedSite site;
+    Zdb db{dbPath()};
+    ManualClock clock{std::time(nullptr)};
+    MessageQueue deliveries;
+    ThreadPool pool{10};
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+} // namespace
+
+TEST_F(ChannelUpdate, FirstRefreshAddsEveryItemOfEachFormat)
+{
+    struct Case {
+        Format format;
+        const char *path;
+        ChannelType type;
+        const char *name;
+    };
+    const Case cases[] = {
+        {Format::Rss, "/rss", ChannelType::Rss, "RSS channel"},
+        {Format::Rdf, "/rdf", ChannelType::Rdf, "RDF channel"},
+        {Format::Atom, "/atom", ChannelType::Atom, "Atom channel"},
+    };
+    const std::vector<std::string> news = {"one", "two", "three"};
+    std::vector<channel_id_t> cids;
+    for (const auto &c : cases) {
+        site.setFeed(c.path, c.format, news, std::string("\"v1") + c.path + "\"");
+        cids.push_back(addChannel(c.path));
+    }
+    auto done = refresh(cids);
+    ASSERT_EQ(cids.size(), done.size());
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.path);
+        const ChannelUpdateJob &job = *done[cids[i]];
+        EXPECT_EQ(ChannelUpdateJob::finished, job.result());
+        EXPECT_EQ(DownloadResult::Ok, job.downloadResult());
+        EXPECT_EQ(3, job.newItemCount());
+        EXPECT_EQ(3u, job.items().size());
+
+        const ZdbChannel channel = stored(cids[i]);
+        EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), channel.get_status());
+        EXPECT_EQ(static_cast<int>(c.type), channel.get_type());
+        EXPECT_EQ(c.name, channel.get_name());
+        EXPECT_EQ(clock.now(), channel.get_updated());
+        EXPECT_EQ(std::string("\"v1") + c.path + "\"", channel.get_etag());
+        EXPECT_EQ(feedDocument(c.format, site.site(), news), channel.get_raw());
+        EXPECT_EQ(ZdbBytes(iconBytes.begin(), iconBytes.end()), channel.icon());
+        EXPECT_EQ("image/x-icon", channel.get_icon_mime_type());
+        EXPECT_EQ(job.channel(), channel);
+        EXPECT_EQ(sorted(news), titles(cids[i], true));
+        EXPECT_EQ(3, db.items_in_channel(cids[i]));
+    }
+    EXPECT_EQ(9, db.item_count());
+    // Only the RSS feed names a logo.
+    EXPECT_EQ(ZdbBytes(logoBytes.begin(), logoBytes.end()), stored(cids[0]).logo());
+    EXPECT_EQ(1, site.hits("/logo.png"));
+}
+
+TEST_F(ChannelUpdate, SecondRefreshSendsTheValidatorsAndNotModifiedAddsNothing)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "\"e1\"");
+    const channel_id_t cid = addChannel("/rss");
+    ASSERT_EQ(2, refreshOne(cid)->newItemCount());
+    EXPECT_EQ("", site.lastIfNoneMatch("/rss"));
+    const ZdbChannel first = stored(cid);
+
+    clock.advance(60);
+    auto job = refreshOne(cid);
+    ASSERT_TRUE(job);
+    EXPECT_EQ("\"e1\"", site.lastIfNoneMatch("/rss"));
+    EXPECT_EQ(DownloadResult::NotModified, job->downloadResult());
+    EXPECT_EQ(0, job->newItemCount());
+    EXPECT_TRUE(job->items().empty());
+
+    const ZdbChannel second = stored(cid);
+    EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), second.get_status());
+    EXPECT_EQ(first.get_raw(), second.get_raw());
+    EXPECT_EQ("\"e1\"", second.get_etag());
+    EXPECT_EQ(first.get_updated(), second.get_updated());
+    // A 304 does not end the new marks of the last download's items.
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), titles(cid, true));
+    // The logo is stored, so it is not asked for again.
+    EXPECT_EQ(1, site.hits("/logo.png"));
+}
+
+TEST_F(ChannelUpdate, ChangedFeedAddsOnlyTheNewTitles)
+{
+    site.setFeed("/atom", Format::Atom, {"a", "b", "c"}, "\"1\"");
+    const channel_id_t cid = addChannel("/atom");
+    ASSERT_EQ(3, refreshOne(cid)->newItemCount());
+
+    // A new title twice in one document is stored once.
+    site.setFeed("/atom", Format::Atom, {"d", "a", "e", "b", "e", "c"}, "\"2\"");
+    clock.advance(60);
+    auto job = refreshOne(cid);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(2, job->newItemCount());
+    EXPECT_EQ(6u, job->items().size());
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e"}), titles(cid));
+    EXPECT_EQ((std::vector<std::string>{"d", "e"}), titles(cid, true));
+    EXPECT_EQ(5, db.items_in_channel(cid));
+    EXPECT_EQ(clock.now(), stored(cid).get_updated());
+    EXPECT_EQ("\"2\"", stored(cid).get_etag());
+
+    // Nothing new: the update time stays as it was.
+    const std::time_t updated = clock.now();
+    site.setFeed("/atom", Format::Atom, {"a", "b"}, "\"3\"");
+    clock.advance(60);
+    EXPECT_EQ(0, refreshOne(cid)->newItemCount());
+    EXPECT_EQ(updated, stored(cid).get_updated());
+    EXPECT_EQ("\"3\"", stored(cid).get_etag());
+}
+
+TEST_F(ChannelUpdate, FailedRefreshMarksTheChannelAndKeepsEverything)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "\"e1\"");
+    const channel_id_t cid = addChannel("/rss");
+    ASSERT_EQ(2, refreshOne(cid)->newItemCount());
+    const ZdbChannel before = stored(cid);
+
+    struct Case {
+        const char *name;
+        std::function<void()> breakIt;
+        DownloadResult result;
+    };
+    const Case cases[] = {
+        {"500", [&] { site.setStatus("/rss", 500); }, DownloadResult::HttpError},
+        {"404", [&] { site.setStatus("/rss", 404); }, DownloadResult::HttpError},
+        {"not a feed",
+         [&] {
+             FeedSite::Resource page;
+             page.body = "<html><body>moved</body></html>";
+             page.type = "text/html";
+             site.set("/rss", page);
+         },
+         DownloadResult::Ok},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        const int iconHits = site.hits("/favicon.ico");
+        clock.advance(60);
+        auto job = refreshOne(cid);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(c.result, job->downloadResult());
+        EXPECT_EQ(0, job->newItemCount());
+        const ZdbChannel after = stored(cid);
+        if (c.result == DownloadResult::Ok) {
+            // A document no parser takes is still stored; the channel counts as up to date.
+            EXPECT_EQ(ChannelUpdateJob::noParser, job->result());
+            EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), after.get_status());
+        } else {
+            EXPECT_EQ(ChannelUpdateJob::finished, job->result());
+            EXPECT_EQ(static_cast<int>(ChannelStatus::Failed), after.get_status());
+            EXPECT_EQ(before.get_raw(), after.get_raw());
+        }
+        EXPECT_EQ(before.get_etag(), after.get_etag());
+        EXPECT_EQ(before.get_updated(), after.get_updated());
+        EXPECT_EQ((std::vector<std::string>{"a", "b"}), titles(cid));
+        // The favicon step runs whatever the outcome; a known icon address is asked for directly.
+        EXPECT_EQ(iconHits + 1, site.hits("/favicon.ico"));
+        EXPECT_EQ(before.icon(), after.icon());
+    }
+}
+
+TEST_F(ChannelUpdate, IncompleteTransferStoresNoDocumentAndNoValidators)
+{
+    site.server().Get("/cut", [](const httplib::Request &, httplib::Response &res) {
+        res.set_header("ETag", "\"never\"");
+        res.set_content_provider(
+            100000, "text/xml", [](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                if (offset > 0)
+                    return false; // the connection drops half way
+                const std::string start = feedDocument(Format::Rss, "http://127.0.0.1/", {"x"});
+                return sink.write(start.data(), start.size());
+            });
+    });
+    const channel_id_t cid = addChannel("/cut");
+    auto job = refreshOne(cid);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(DownloadResult::NetworkError, job->downloadResult());
+    const ZdbChannel after = stored(cid);
+    EXPECT_EQ(static_cast<int>(ChannelStatus::Failed), after.get_status());
+    EXPECT_EQ("", after.get_etag());
+    EXPECT_EQ("", after.get_raw());
+    EXPECT_TRUE(titles(cid).empty());
+}
+
+TEST_F(ChannelUpdate, StopDuringASlowTransferEndsTheJobWithoutStoringAnything)
+{
+    std::atomic<bool> sending{false};
+    std::atomic<bool> stopServer{false};
+    site.server().Get("/slow", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_header("ETag", "\"slow\"");
+        res.set_chunked_content_provider("text/xml", [&](std::size_t offset, httplib::DataSink &sink) {
+            if (offset == 0) {
+                const std::string start = "<?xml version='1.0'?><rss version='2.0'><channel><title>t</title>";
+                sending = true;
+                return sink.write(start.data(), start.size());
+            }
+            // A trickle for as long as the client listens (bounded, so a broken test cannot hang).
+            for (int i = 0; i < 300 && !stopServer; ++i) {
+                std::this_thread::sleep_for(100ms);
+                if (!sink.write(" ", 1))
+                    return false;
+            }
+            return false;
+        });
+    });
+    const channel_id_t cid = addChannel("/slow");
+    const ZdbChannel before = stored(cid);
+    pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+    while (!sending)
+        std::this_thread::sleep_for(10ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    pool.cancelAll();
+
+    auto done = collect(1);
+    stopServer = true;
+    ASSERT_EQ(1u, done.size());
+    const ChannelUpdateJob &job = *done.begin()->second;
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 20s);
+    EXPECT_EQ(ChannelUpdateJob::cancelled, job.result());
+    EXPECT_EQ(DownloadResult::Cancelled, job.downloadResult());
+    EXPECT_EQ(before, stored(cid));
+    EXPECT_TRUE(titles(cid).empty());
+    EXPECT_EQ(0, site.hits("/favicon.ico"));
+}
+
+TEST_F(ChannelUpdate, TenJobsAtOnceOnOneDatabaseAllSucceed)
+{
+    const folder_id_t folder = db.add_folder(invalid_id, "all");
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 10; ++i) {
+        const std::string path = "/feed" + std::to_string(i);
+        std::vector<std::string> news;
+        for (int n = 0; n < 25; ++n)
+            news.push_back("story " + std::to_string(i) + "." + std::to_string(n));
+        site.setFeed(path, i % 2 ? Format::Atom : Format::Rss, news, "\"" + std::to_string(i) + "\"");
+        cids.push_back(addChannel(path));
+        db.add_folder_channel(folder, cids.back());
+    }
+    auto done = refresh(cids);
+    ASSERT_EQ(10u, done.size());
+    for (channel_id_t cid : cids) {
+        SCOPED_TRACE(cid);
+        EXPECT_EQ(ChannelUpdateJob::finished, done[cid]->result());
+        EXPECT_EQ(25, done[cid]->newItemCount());
+        EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), stored(cid).get_status());
+        EXPECT_EQ(25, db.items_in_channel(cid));
+    }
+    EXPECT_EQ(250, db.item_count());
+    EXPECT_EQ(250, db.item_count(folder));
+}
+
+TEST_F(ChannelUpdate, OnlyDueChannelsAreDownloaded)
+{
+    site.setFeed("/rdf", Format::Rdf, {"a"}, "");
+    const channel_id_t cid = addChannel("/rdf");
+    ASSERT_EQ(1, refreshOne(cid)->newItemCount());
+    // RDF without an update period: one day.
+    const ZdbChannel channel = stored(cid);
+    ASSERT_EQ(86400, channel.get_interval());
+
+    struct Case {
+        std::time_t sinceUpdate;
+        bool ignoreInterval;
+        bool downloaded;
+    };
+    const Case cases[] = {{86400, false, false}, {86401, false, true}, {10, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sinceUpdate);
+        ZdbChannel edit = stored(cid);
+        edit.set_updated(clock.now() - c.sinceUpdate);
+        edit.set_ignore_interval(c.ignoreInterval);
+        db.update(edit);
+        const int hits = site.hits("/rdf");
+        auto job = refreshOne(cid);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(ChannelUpdateJob::finished, job->result());
+        EXPECT_EQ(c.downloaded ? hits + 1 : hits, site.hits("/rdf"));
+        if (!c.downloaded) {
+            EXPECT_EQ(DownloadResult::NetworkError, job->downloadResult());
+            EXPECT_EQ(edit, stored(cid));
+        }
+    }
+}
+
+TEST_F(ChannelUpdate, MissingChannelIsDeliveredAsFailed)
+{
+    auto job = refreshOne(4242);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(ChannelUpdateJob::failed, job->result());
+    EXPECT_EQ(0, job->newItemCount());
+    EXPECT_EQ(0, site.hits("/favicon.ico"));
+}
+
+TEST_F(ChannelUpdate, EditsMadeDuringTheRefreshAreKept)
+{
+    const channel_id_t cid = addChannel("/rss", "Old name");
+    FeedSite::Resource feed;
+    feed.body = feedDocument(Format::Rss, site.site(), {"a"});
+    // The user edits the channel while its document is on the way.
+    feed.beforeAnswer = [&] {
+        Zdb ui(dbPath());
+        ui.open();
+        ZdbChannel edit;
+        ui.get_channel(cid, edit);
+        edit.set_name("My name");
+        edit.set_name_prot(true);
+        edit.set_ignore_interval(true);
+        edit.set_keep(7 * 86400);
+        edit.set_login("me");
+        edit.set_password("secret");
+        ui.update(edit);
+    };
+    site.set("/rss", feed);
+    ASSERT_EQ(1, refreshOne(cid)->newItemCount());
+
+    const ZdbChannel after = stored(cid);
+    EXPECT_EQ("My name", after.get_name());
+    EXPECT_TRUE(after.get_name_prot());
+    EXPECT_TRUE(after.get_ignore_interval());
+    EXPECT_EQ(7 * 86400, after.get_keep());
+    EXPECT_EQ("me", after.get_login());
+    EXPECT_EQ("secret", after.get_password());
+    // What the refresh owns is written all the same.
+    EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), after.get_status());
+    EXPECT_EQ(feed.body, after.get_raw());
+    EXPECT_EQ(site.site(), after.get_site_url());
+}
+
+TEST_F(ChannelUpdate, DeletedItemStillInTheFeedDoesNotComeBack)
+{
+    // The feed's items are dated 2005, long past any keep time.
+    site.setFeed("/rss", Format::Rss, {"kept", "gone"}, "\"1\"");
+    const channel_id_t cid = addChannel("/rss");
+    ASSERT_EQ(2, refreshOne(cid)->newItemCount());
+    ZdbItems items;
+    db.get_items(cid, items);
+    for (const auto &item : items)
+        db.set_deleted(cid, item.get_iid(), true);
+
+    // Still in the feed: the deleted items stay deleted and are not added again.
+    site.setFeed("/rss", Format::Rss, {"kept", "gone"}, "\"2\"");
+    clock.advance(60);
+    EXPECT_EQ(0, refreshOne(cid)->newItemCount());
+    EXPECT_TRUE(titles(cid).empty());
+    EXPECT_EQ(2, rowCount(cid));
+
+    // Gone from the feed: purged; the one still carried stays, deleted.
+    site.setFeed("/rss", Format::Rss, {"kept"}, "\"3\"");
+    clock.advance(60);
+    EXPECT_EQ(0, refreshOne(cid)->newItemCount());
+    EXPECT_TRUE(titles(cid).empty());
+    EXPECT_EQ(1, rowCount(cid));
+}
+
+TEST_F(ChannelUpdate, LogoThatFailsIsNotAskedForAgain)
+{
+    FeedSite::Resource feed;
+    feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() + "</link><image><url>" +
+                site.url("/missing-logo.png") + "</url></image><item><title>a</title></item></channel></rss>";
+    feed.etag = "\"1\"";
+    site.set("/rss", feed);
+    const channel_id_t cid = addChannel("/rss");
+    ASSERT_EQ(1, refreshOne(cid)->newItemCount());
+    EXPECT_EQ("", stored(cid).get_logo_url());
+    EXPECT_FALSE(stored(cid).has_logo());
+    clock.advance(60);
+    refreshOne(cid);
+    EXPECT_EQ(1, site.hits("/missing-logo.png"));
+}
