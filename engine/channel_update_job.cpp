@@ -94,7 +94,8 @@ void ChannelUpdateJob::download(Zdb &db)
 
     switch (downloadResult_) {
     case DownloadResult::Ok:
-        storeDocument(db, downloader);
+        takeDocument(downloader);
+        channel_.set_status(ChannelStatus::UpToDate);
         break;
     case DownloadResult::NotModified:
         channel_.set_status(ChannelStatus::UpToDate);
@@ -107,10 +108,17 @@ void ChannelUpdateJob::download(Zdb &db)
     // A failed retrieval keeps the icon the channel had.
     refreshChannelIcon(channel_);
     refreshLogo();
+
+    // The new items and the record that names their document's validators are stored together, in one
+    // write transaction that holds the file only for the writes: the transfers and the parse are done.
+    ZdbTransaction transaction(db);
+    const int added = downloadResult_ == DownloadResult::Ok ? addNewItems(db) : 0;
     db.update_refreshed(loaded, channel_);
+    transaction.commit();
+    newItemCount_ = added;
 }
 
-void ChannelUpdateJob::storeDocument(Zdb &db, const Downloader &downloader)
+void ChannelUpdateJob::takeDocument(const Downloader &downloader)
 {
     const HttpProperties response = downloader.properties();
     const std::string lastModified = getHttpValidator(response, HttpValidator::LastModified);
@@ -121,26 +129,21 @@ void ChannelUpdateJob::storeDocument(Zdb &db, const Downloader &downloader)
         channel_.set_etag(etag);
 
     const std::string body = downloader.body();
-    if (!body.empty()) {
-        channel_.set_raw(body);
-        if (std::unique_ptr<MFeedParser> parser = createFeedParser(body, channel_, *clock_))
-            parser->parse(channel_, items_);
-        else
-            result_ = noParser;
-    }
-    addNewItems(db);
-    channel_.set_status(ChannelStatus::UpToDate);
+    if (body.empty())
+        return;
+    channel_.set_raw(body);
+    if (std::unique_ptr<MFeedParser> parser = createFeedParser(body, channel_, *clock_))
+        parser->parse(channel_, items_);
+    else
+        result_ = noParser;
 }
 
-void ChannelUpdateJob::addNewItems(Zdb &db)
+int ChannelUpdateJob::addNewItems(Zdb &db)
 {
     std::set<std::string> titles;
     for (const ZdbItem &item : items_)
         titles.insert(item.get_title());
 
-    // The purge, the end of the old items' new marks and the insertions form one transaction, so that a
-    // failure leaves the channel's items as they were.
-    ZdbTransaction transaction(db);
     db.purge_channel(cid_, titles);
     db.retire_items(cid_);
     int added = 0;
@@ -151,10 +154,9 @@ void ChannelUpdateJob::addNewItems(Zdb &db)
             ++added;
         }
     }
-    transaction.commit();
-    newItemCount_ = added;
     if (added != 0)
         channel_.set_updated(clock_->now());
+    return added;
 }
 
 void ChannelUpdateJob::refreshLogo()

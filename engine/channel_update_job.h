@@ -63,8 +63,10 @@ public:
 private:
     void update();
     void download(Zdb &db);
-    void storeDocument(Zdb &db, const Downloader &downloader);
-    void addNewItems(Zdb &db);
+    // Keeps the validators and the document of a complete 200 answer and parses the document.
+    void takeDocument(const Downloader &downloader);
+    // Purges, ends the old items' new marks and inserts the items with new titles; the number inserted.
+    int addNewItems(Zdb &db);
     void refreshLogo();
     std::string databasePath() const;
 
