@@ -3,9 +3,9 @@
 #include "engine/favicon_retriever.h"
 #include "engine/feed_parser.h"
 #include "engine/prefs.h"
+#include "foundation/data_folder.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
-#include "platform/xdg_paths.h"
 
 #include <algorithm>
 #include <memory>
@@ -56,7 +56,7 @@ std::string ChannelUpdateJob::databasePath() const
 {
     if (!databasePath_.empty())
         return databasePath_;
-    return (platform::dataFolder() / Zdb::file_name()).string();
+    return makeDataFilePath(Zdb::file_name()).string();
 }
 
 void ChannelUpdateJob::update()

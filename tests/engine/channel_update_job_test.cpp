@@ -2,6 +2,7 @@
 
 #include "engine/prefs.h"
 #include "engine/thread_pool.h"
+#include "foundation/data_folder.h"
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb.h"
 #include "platform/post_target.h"
@@ -617,4 +618,20 @@ TEST_F(ChannelUpdate, LogoThatFailsIsNotAskedForAgain)
     clock.advance(60);
     refreshOne(cid);
     EXPECT_EQ(1, site.hits("/missing-logo.png"));
+}
+
+TEST_F(ChannelUpdate, WithoutAPathTheJobWorksOnTheDatabaseInTheDataFolder)
+{
+    zandrel::initDataFolder();
+    Zdb library(zandrel::makeDataFilePath(Zdb::file_name()).string());
+    library.recreate();
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "");
+    ZdbChannel channel("", "", site.url("/rss"), "");
+    const channel_id_t cid = library.add_channel(channel);
+
+    pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target()));
+    auto done = collect(1);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(2, done.begin()->second->newItemCount());
+    EXPECT_EQ(2, library.items_in_channel(cid));
 }
