@@ -4,6 +4,7 @@
 #include "engine/feed_parser.h"
 #include "engine/prefs.h"
 #include "foundation/data_folder.h"
+#include "foundation/log_file.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
 
@@ -33,10 +34,12 @@ void ChannelUpdateJob::run()
 {
     try {
         update();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The database connection closes and an open transaction rolls back as the stack unwinds; the
         // record is not written.
         result_ = failed;
+        if (LogFile *log = LogFile::instance())
+            log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
     }
     setDone();
     notify(std::make_unique<ChannelUpdateJob>(std::move(*this)));

@@ -1,5 +1,6 @@
 #include "model/opml_importer.h"
 
+#include "foundation/log_file.h"
 #include "foundation/url_utils.h"
 #include "foundation/xpath.h"
 #include "model/db/zdb.h"
@@ -111,7 +112,7 @@ void OpmlImporter::importOutline(const xmlNode *outline)
         // A channel outline; anything below it is not looked at.
         const std::optional<std::string> url = checkedUrl(feedUrl);
         if (!url) {
-            refusals_.push_back({name, feedUrl, "only http and https feeds are imported"});
+            refuse({name, feedUrl, "only http and https feeds are imported"});
             return;
         }
         std::string siteUrl = property(outline, "htmlUrl");
@@ -119,9 +120,9 @@ void OpmlImporter::importOutline(const xmlNode *outline)
             if (std::optional<std::string> checked = checkedUrl(siteUrl)) {
                 siteUrl = std::move(*checked);
             } else {
-                refusals_.push_back({name, siteUrl,
-                                     "only http and https site addresses are kept; the channel is imported "
-                                     "without one"});
+                refuse({name, siteUrl,
+                        "only http and https site addresses are kept; the channel is imported "
+                        "without one"});
                 siteUrl.clear();
             }
         }
@@ -139,6 +140,15 @@ void OpmlImporter::importOutline(const xmlNode *outline)
     if (outline->children != nullptr)
         importOutlines(outline->children);
     openFolders_.pop_back();
+}
+
+void OpmlImporter::refuse(OpmlRefusal refusal)
+{
+    // The address itself stays out of the log: it may carry a user name and password.
+    if (LogFile *log = LogFile::instance())
+        log->logError("OPML import: outline '%s', %s address refused: %s", refusal.name,
+                      urlScheme(refusal.url).empty() ? "an unnamed" : urlScheme(refusal.url), refusal.reason);
+    refusals_.push_back(std::move(refusal));
 }
 
 bool isOpmlDocument(xmlDoc *document, std::string &title)

@@ -47,6 +47,8 @@ public:
 private:
     void importOutlines(const _xmlNode *first);
     void importOutline(const _xmlNode *outline);
+    // Keeps the refusal and writes it, without the address, to the diagnostic log.
+    void refuse(OpmlRefusal refusal);
 
     Zdb &db_;
     std::string path_;
