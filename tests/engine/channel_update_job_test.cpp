@@ -38,8 +38,14 @@ using zandrel::test::TempHome;
 const std::string iconBytes("\x00\x00\x01\x00ICON", 8);
 const std::string logoBytes = "\x89PNGLOGO";
 
+// The rules that find a page's headlines: the title cells of the headline table.
+const std::string pageRules =
+    "<?xml version='1.0'?><parsedef name='Scraped'><rules match='substr'><start><table class='headlines'/>"
+    "</start><headline><td class='title'/></headline><subhead><td class='summary'/></subhead>"
+    "<end><div id='footer'/></end></rules></parsedef>";
+
 // Feed documents of the three formats with the given item titles, their links and images on the site.
-enum class Format { Rss, Rdf, Atom };
+enum class Format { Rss, Rdf, Atom, Page };
 
 std::string feedDocument(Format format, const std::string &site, const std::vector<std::string> &titles)
 {
@@ -64,6 +70,13 @@ std::string feedDocument(Format format, const std::string &site, const std::vect
         return "<?xml version='1.0'?><feed xmlns='http://www.w3.org/2005/Atom'><title>Atom channel</title>"
                "<link href='" +
                site + "'/>" + items + "</feed>";
+    case Format::Page:
+        for (const auto &t : titles)
+            items += "<tr><td class='title'><a href='" + site + "story/" + t + "'>" + t +
+                     "</a></td><td class='summary'>About " + t + "</td></tr>";
+        return "<html><head><title>Site</title></head><body><table class='nav'><tr><td class='title'>"
+               "<a href='nav.html'>Navigation</a></td></tr></table><table class='headlines'>" +
+               items + "</table><div id='footer'></div></body></html>";
     }
     return {};
 }
@@ -106,6 +119,8 @@ public:
     {
         Resource resource;
         resource.body = feedDocument(format, site(), titles);
+        if (format == Format::Page)
+            resource.type = "text/html";
         resource.etag = etag;
         set(path, std::move(resource));
     }
@@ -266,12 +281,20 @@ TEST_F(ChannelUpdate, FirstRefreshAddsEveryItemOfEachFormat)
         {Format::Rss, "/rss", ChannelType::Rss, "RSS channel"},
         {Format::Rdf, "/rdf", ChannelType::Rdf, "RDF channel"},
         {Format::Atom, "/atom", ChannelType::Atom, "Atom channel"},
+        // A scraped page keeps the name it was given.
+        {Format::Page, "/page", ChannelType::Qel, "unnamed"},
     };
     const std::vector<std::string> news = {"one", "two", "three"};
     std::vector<channel_id_t> cids;
     for (const auto &c : cases) {
         site.setFeed(c.path, c.format, news, std::string("\"v1") + c.path + "\"");
         cids.push_back(addChannel(c.path));
+        if (c.format == Format::Page) {
+            ZdbChannel scraped = stored(cids.back());
+            scraped.set_type(ChannelType::Qel);
+            scraped.set_data(pageRules);
+            db.update(scraped);
+        }
     }
     auto done = refresh(cids);
     ASSERT_EQ(cids.size(), done.size());
@@ -298,7 +321,7 @@ TEST_F(ChannelUpdate, FirstRefreshAddsEveryItemOfEachFormat)
         EXPECT_EQ(sorted(news), titles(cids[i], true));
         EXPECT_EQ(3, db.items_in_channel(cids[i]));
     }
-    EXPECT_EQ(9, db.item_count());
+    EXPECT_EQ(12, db.item_count());
     // Only the RSS feed names a logo.
     EXPECT_EQ(ZdbBytes(logoBytes.begin(), logoBytes.end()), stored(cids[0]).logo());
     EXPECT_EQ(1, site.hits("/logo.png"));
