@@ -1,0 +1,173 @@
+#include "engine/engine.h"
+
+#include "engine/channel_update_job.h"
+#include "engine/m_observer.h"
+#include "engine/prefs.h"
+#include "foundation/data_folder.h"
+#include "foundation/log_file.h"
+#include "model/db/zdb_exception.h"
+
+#include <utility>
+
+namespace {
+
+std::string defaultDatabasePath(std::string path)
+{
+    if (!path.empty())
+        return path;
+    return zandrel::makeDataFilePath(Zdb::file_name()).string();
+}
+
+} // namespace
+
+Engine::Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databasePath,
+               zandrel::ThreadPool *pool)
+    : headlineUi_(headlineUi), observer_(observer), db_(defaultDatabasePath(std::move(databasePath))),
+      pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
+{
+}
+
+Engine::~Engine()
+{
+    shutdown();
+}
+
+void Engine::setNotifyTarget(zandrel::platform::PostTarget target, std::uint32_t messageId)
+{
+    params_.target = std::move(target);
+    params_.message = messageId;
+    params_.wParam = channelQueued;
+}
+
+std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
+{
+    if (observer_ != nullptr)
+        observer_->onChannelUpdateStarted(cid);
+    return pool_.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params_.target, db_.get_path()));
+}
+
+std::size_t Engine::refreshFolderTree(folder_id_t fid)
+{
+    folder_ids_t fids;
+    db_.get_folder_tree(fid, fids);
+    channel_ids_t all;
+    for (folder_id_t folder : fids) {
+        channel_ids_t ids;
+        db_.get_channels(folder, ids);
+        all.insert(ids.begin(), ids.end());
+    }
+    for (channel_id_t cid : all)
+        queueChannelUpdate(cid);
+    if (params_.message != 0)
+        params_.target.post(params_.message, refreshQueued, static_cast<std::int64_t>(all.size()));
+    return all.size();
+}
+
+void Engine::startRefresh(folder_id_t fid)
+{
+    reapRefreshThreads();
+    RefreshThreadParams params = params_;
+    params.folderId = fid;
+    params.databasePath = db_.get_path();
+    RefreshThread refresh{
+        {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
+    refresh.thread = std::thread([params, stop = refresh.stop, ended = refresh.ended, &pool = pool_] {
+        refreshThreadProc(params, *stop, pool);
+        ended->store(true);
+    });
+    std::lock_guard lock(threadsMutex_);
+    threads_.push_back(std::move(refresh));
+}
+
+void Engine::refreshThreadProc(const RefreshThreadParams &params, const std::atomic<bool> &stop,
+                               zandrel::ThreadPool &pool)
+{
+    std::int64_t queued = 0;
+    try {
+        channel_ids_t ids;
+        {
+            Zdb db(params.databasePath);
+            db.open();
+            if (params.folderId == -1)
+                db.get_all_channels(ids);
+            else
+                db.get_channels(params.folderId, ids);
+        }
+        for (channel_id_t cid : ids) {
+            if (stop.load())
+                break;
+            // Said before the job is queued, so that the job's result can never arrive before it.
+            if (params.message != 0 && params.target.isAlive())
+                params.target.post(params.message, params.wParam, cid);
+            pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath));
+            ++queued;
+        }
+    } catch (const ZdbException &e) {
+        // The channels queued so far stay queued.
+        if (LogFile *log = LogFile::instance())
+            log->logError("Engine::refreshThreadProc(): %s", e.get_message());
+    } catch (const std::exception &e) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("Engine::refreshThreadProc(): %s", e.what());
+    }
+    // Always said, so a refresh that queued nothing is seen to be over.
+    if (params.message != 0)
+        params.target.post(params.message, refreshQueued, queued);
+}
+
+void Engine::reapRefreshThreads()
+{
+    std::vector<RefreshThread> ended;
+    {
+        std::lock_guard lock(threadsMutex_);
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->ended->load()) {
+                ended.push_back(std::move(*it));
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (RefreshThread &refresh : ended)
+        refresh.thread.join();
+}
+
+void Engine::stopRefreshThreads()
+{
+    std::vector<RefreshThread> threads;
+    {
+        std::lock_guard lock(threadsMutex_);
+        threads.swap(threads_);
+    }
+    for (RefreshThread &refresh : threads)
+        refresh.stop->store(true);
+    for (RefreshThread &refresh : threads)
+        refresh.thread.join();
+}
+
+void Engine::stop()
+{
+    // The refresh threads first: a job queued after the cancel would reset it.
+    stopRefreshThreads();
+    pool_.cancelAll();
+}
+
+void Engine::shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    stopRefreshThreads();
+    pool_.shutdown();
+}
+
+void Engine::convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files)
+{
+    ::convertOlderLibrary(library_, db_, progress, files, [](const ZdbConverter &converter) {
+        Prefs &prefs = Prefs::instance();
+        ScheduleSettings schedule = prefs.schedule();
+        schedule.setFolder(converter.newFolderId(schedule.storedFolder()));
+        prefs.setSchedule(schedule);
+    });
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The main frame's entry into the feed engine. It owns the user-interface thread's database connection and
+// the older XML channel library, and starts channel updates: one channel or a folder with all folders below
+// it, queued from the calling thread, or one folder or the whole library through a refresh thread that
+// reads the channel ids on a connection of its own. Every queued channel is reported to the notify target
+// with the registered message "ZandrelEngineMsg".
+//
+// Messages "ZandrelEngineMsg": wParam channelQueued with lParam the queued channel's whole 64-bit id, one
+// per channel in ascending id, each posted just before its job is queued (so before the job's result);
+// then wParam refreshQueued with lParam the number of channels the refresh queued, once it has queued all
+// it will, also when that is none. The pool's job count ("ZandrelThreadPoolMsg") can touch 0 while a
+// refresh is still queueing; the refresh is over when its refreshQueued message has arrived and the last
+// job count received is 0 (at once when it queued nothing).
+
+#include "engine/thread_pool.h"
+#include "model/channel_library.h"
+#include "model/db/zdb.h"
+#include "model/db/zdb_ids.h"
+#include "model/i_prog_dlg.h"
+#include "model/zdb_converter.h"
+#include "platform/post_target.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class MHeadlineUi;
+class MObserver;
+
+class Engine {
+public:
+    static constexpr const char *notifyMessageName = "ZandrelEngineMsg";
+    // wParam of "ZandrelEngineMsg".
+    static constexpr std::uint64_t refreshStarted = 0; // understood by the frame; never posted
+    static constexpr std::uint64_t channelQueued = 1;  // lParam: the channel id
+    static constexpr std::uint64_t refreshQueued = 2;  // lParam: how many channels the refresh queued
+
+    // The database is "zandrel.db" in the data folder unless a path is given; it is opened by the caller.
+    // Jobs go to the program's pool unless another is given. Neither interface is owned; either may be null.
+    Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databasePath = {},
+           zandrel::ThreadPool *pool = nullptr);
+    // Stops the refresh threads and shuts the pool down (see shutdown).
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    // Where "ZandrelEngineMsg" and the channel update jobs' results go.
+    void setNotifyTarget(zandrel::platform::PostTarget target, std::uint32_t messageId);
+
+    // Tells the observer, then queues an update job for the channel; returns the job id. Called on the
+    // user-interface thread.
+    std::uint32_t queueChannelUpdate(channel_id_t cid);
+    // Queues every channel of the folder and of all folders below it, each once, in ascending id, from the
+    // calling thread; returns how many. Throws ZdbException when the folder does not exist.
+    std::size_t refreshFolderTree(folder_id_t fid);
+    // Refreshes the folder's own channels (not those of its sub-folders), or with -1 every channel,
+    // through a refresh thread of its own.
+    void startRefresh(folder_id_t fid);
+    // Stop: the refresh threads queue no more channels and the pool's jobs are cancelled (running
+    // transfers abort and store nothing). Waits for the refresh threads to end.
+    void stop();
+    // At exit, before the process-wide objects go: ends the refresh threads and shuts the pool down, so no
+    // job outlives the preferences, the log or the database it uses. Done once; later calls do nothing.
+    void shutdown();
+
+    // Converts the older library files into the database when there is no database yet (see
+    // convertOlderLibrary); the schedule's folder is rewritten in the preferences.
+    void convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files);
+
+    Zdb &database() { return db_; }
+    ChannelLibrary &library() { return library_; }
+    MHeadlineUi *headlineUi() const { return headlineUi_; }
+    MObserver *observer() const { return observer_; }
+
+private:
+    // What one refresh thread works with: its own copy, so a later startRefresh never changes it.
+    struct RefreshThreadParams {
+        folder_id_t folderId = -1;
+        std::string databasePath;
+        zandrel::platform::PostTarget target;
+        std::uint32_t message = 0;
+        std::uint64_t wParam = channelQueued;
+    };
+    struct RefreshThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> stop;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
+    static void refreshThreadProc(const RefreshThreadParams &params, const std::atomic<bool> &stop,
+                                  zandrel::ThreadPool &pool);
+    // Joins the refresh threads that have ended.
+    void reapRefreshThreads();
+    void stopRefreshThreads();
+
+    MHeadlineUi *headlineUi_;
+    MObserver *observer_;
+    ChannelLibrary library_;
+    Zdb db_;
+    zandrel::ThreadPool &pool_;
+    RefreshThreadParams params_;
+    std::mutex threadsMutex_;
+    std::vector<RefreshThread> threads_;
+    bool shutDown_ = false;
+};

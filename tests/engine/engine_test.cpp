@@ -1,0 +1,372 @@
+#include "engine/engine.h"
+
+#include "engine/channel_update_job.h"
+#include "engine/m_observer.h"
+#include "engine/prefs.h"
+#include "engine/thread_pool.h"
+#include "model/db/sqlite_stmt.h"
+#include "platform/post_target.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::ChannelUpdateJob;
+using zandrel::ThreadPool;
+using zandrel::platform::Message;
+using zandrel::platform::MessageQueue;
+using zandrel::platform::registerMessage;
+using zandrel::test::LocalHttpServer;
+using zandrel::test::TempHome;
+
+// The observer of the main frame; the engine tells it which channels it queues from the calling thread.
+class RecordingObserver : public MObserver {
+public:
+    void onChannelUpdateStarted(channel_id_t cid) override { started.push_back(cid); }
+    std::vector<channel_id_t> started;
+
+    void onItemsAdded(channel_id_t, const item_ids_t &) override {}
+    void onItemsDeleted(channel_id_t, const item_ids_t &) override {}
+    void onChannelChanged(channel_id_t) override {}
+    void onChannelsDeleted(const channel_ids_t &, bool) override {}
+    bool isReady() override { return true; }
+    void onFolderSelected(folder_id_t, folder_id_t) override {}
+    void onBeginDragChannels(int) override {}
+    void onDropChannels(folder_id_t, const channel_ids_t &) override {}
+    bool confirmDeleteChannels(const channel_ids_t &, bool &) override { return false; }
+    void deleteChannels(const channel_ids_t &, bool, bool) override {}
+    bool confirmDeleteFolder(folder_id_t, bool &) override { return false; }
+    void onRefreshStarted() override {}
+    void onChannelUpdateFinished(channel_id_t) override {}
+    void onRefreshFinished() override {}
+    void onRefreshProgress(unsigned, unsigned) override {}
+    folder_id_t getCurrentFolderId() override { return -1; }
+    unsigned getSelectedChannels(channel_ids_t &) override { return 0; }
+    channel_id_t getCurrentChannelId() override { return -1; }
+    void onChannelSelected(channel_id_t) override {}
+    void pumpUi() override {}
+    void onChannelCleared(channel_id_t) override {}
+    void onItemDeleted(channel_id_t, item_id_t) override {}
+    void onItemVisited(channel_id_t, item_id_t) override {}
+    bool showChannelProperties(channel_id_t) override { return false; }
+};
+
+std::string rssDocument(const std::string &title)
+{
+    return "<?xml version='1.0'?><rss version='2.0'><channel><title>" + title +
+           "</title><link>http://127.0.0.1/</link><item><title>" + title +
+           " item</title><link>http://127.0.0.1/item</link></item></channel></rss>";
+}
+
+// One message of a refresh as the frame would see it.
+struct Event {
+    enum Kind { queued, queuedAll, delivered, count } kind;
+    std::int64_t value; // channel id, number queued, or job count
+    int result = -1;    // of a delivered job
+};
+
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Prefs::instance().loadFrom({});
+        pool.setNotifyTarget(queue.target(), poolMessage);
+        engine = std::make_unique<Engine>(nullptr, &observer, (home.home() / "zandrel.db").string(), &pool);
+        engine->setNotifyTarget(queue.target(), engineMessage);
+        engine->database().recreate();
+        server.server().Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
+            for (int i = 0; i < 2000 && !release.load(); ++i)
+                std::this_thread::sleep_for(10ms);
+            res.set_content(rssDocument("slow"), "text/xml");
+        });
+    }
+
+    void TearDown() override
+    {
+        release = true;
+        engine.reset();
+    }
+
+    channel_id_t addChannel(const std::string &name, bool slow = false)
+    {
+        if (!slow)
+            server.serve("/" + name, rssDocument(name));
+        ZdbChannel channel(name, "", server.url(slow ? "/slow" : "/" + name), "");
+        return engine->database().add_channel(channel);
+    }
+
+    folder_id_t addFolder(folder_id_t parent, const std::string &name, const std::vector<channel_id_t> &cids)
+    {
+        const folder_id_t fid = engine->database().add_folder(parent, name);
+        for (channel_id_t cid : cids)
+            engine->database().add_folder_channel(fid, cid);
+        return fid;
+    }
+
+    // The messages of one refresh, up to the point where the frame knows it is over: the engine has said
+    // it queued all it will, and the last job count is 0.
+    std::vector<Event> collectRefresh()
+    {
+        std::vector<Event> events;
+        bool allQueued = false;
+        std::int64_t lastCount = 0;
+        while (!(allQueued && lastCount == 0)) {
+            std::optional<Message> message = queue.waitNext(60s);
+            if (!message) {
+                ADD_FAILURE() << "the refresh did not end";
+                break;
+            }
+            if (message->id == engineMessage) {
+                const bool all = message->wParam == Engine::refreshQueued;
+                allQueued = allQueued || all;
+                events.push_back({all ? Event::queuedAll : Event::queued, message->lParam});
+            } else if (message->id == poolMessage) {
+                lastCount = message->lParam;
+                events.push_back({Event::count, message->lParam});
+            } else if (message->id == zandrel::WM_CHANNEL_UPDATE_RESULT) {
+                auto job = message->takePayload<ChannelUpdateJob>();
+                EXPECT_NE(nullptr, job);
+                if (job)
+                    events.push_back({Event::delivered, job->channelId(), job->result()});
+            } else {
+                ADD_FAILURE() << "unexpected message " << message->id;
+            }
+        }
+        return events;
+    }
+
+    static std::vector<std::int64_t> values(const std::vector<Event> &events, Event::Kind kind)
+    {
+        std::vector<std::int64_t> found;
+        for (const Event &event : events)
+            if (event.kind == kind)
+                found.push_back(event.value);
+        return found;
+    }
+
+    // Every channel queued once in ascending id, each announced before its result, every result before
+    // the final count of 0.
+    static void expectOrderedRefresh(const std::vector<Event> &events, const std::vector<channel_id_t> &cids,
+                                     bool announced)
+    {
+        if (announced) {
+            EXPECT_EQ(std::vector<std::int64_t>(cids.begin(), cids.end()), values(events, Event::queued));
+        }
+        std::vector<std::int64_t> delivered = values(events, Event::delivered);
+        EXPECT_EQ(std::set<std::int64_t>(cids.begin(), cids.end()),
+                  std::set<std::int64_t>(delivered.begin(), delivered.end()));
+        EXPECT_EQ(cids.size(), delivered.size());
+        EXPECT_EQ(std::vector<std::int64_t>{static_cast<std::int64_t>(cids.size())},
+                  values(events, Event::queuedAll));
+        std::set<std::int64_t> announcedSoFar;
+        std::size_t lastDelivery = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i].kind == Event::queued)
+                announcedSoFar.insert(events[i].value);
+            if (events[i].kind == Event::delivered) {
+                lastDelivery = i;
+                if (announced) {
+                    EXPECT_EQ(1u, announcedSoFar.count(events[i].value)) << "result before announcement";
+                }
+            }
+        }
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(Event::count, events.back().kind);
+        EXPECT_EQ(0, events.back().value);
+        EXPECT_LT(lastDelivery, events.size() - 1);
+    }
+
+    TempHome home;
+    LocalHttpServer server;
+    std::atomic<bool> release{false};
+    MessageQueue queue;
+    ThreadPool pool{4};
+    const std::uint32_t poolMessage = registerMessage(ThreadPool::notifyMessageName);
+    const std::uint32_t engineMessage = registerMessage(Engine::notifyMessageName);
+    RecordingObserver observer;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(EngineTest, OneChannelIsToldToTheObserverAndDelivered)
+{
+    const channel_id_t cid = addChannel("one");
+    engine->queueChannelUpdate(cid);
+    EXPECT_EQ(std::vector<channel_id_t>{cid}, observer.started);
+
+    std::vector<Event> events;
+    while (events.empty() || events.back().kind != Event::count || events.back().value != 0) {
+        std::optional<Message> message = queue.waitNext(60s);
+        ASSERT_TRUE(message);
+        if (message->id == poolMessage)
+            events.push_back({Event::count, message->lParam});
+        else if (auto job = message->takePayload<ChannelUpdateJob>())
+            events.push_back({Event::delivered, job->channelId(), job->result()});
+    }
+    EXPECT_EQ(std::vector<std::int64_t>{cid}, values(events, Event::delivered));
+    ZdbItems items;
+    engine->database().get_items(cid, items);
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ("one item", items[0].get_title());
+}
+
+TEST_F(EngineTest, FolderTreeQueuesEveryChannelBelowOnce)
+{
+    const channel_id_t c1 = addChannel("c1");
+    const channel_id_t c2 = addChannel("c2");
+    const channel_id_t c3 = addChannel("c3");
+    const channel_id_t c4 = addChannel("c4");
+    const folder_id_t a = addFolder(-1, "A", {c2, c1});
+    const folder_id_t a1 = addFolder(a, "A1", {c2, c3});
+    addFolder(a1, "A1a", {});
+    addFolder(-1, "B", {c4});
+
+    EXPECT_EQ(3u, engine->refreshFolderTree(a));
+    EXPECT_EQ((std::vector<channel_id_t>{c1, c2, c3}), observer.started);
+    expectOrderedRefresh(collectRefresh(), {c1, c2, c3}, false);
+}
+
+TEST_F(EngineTest, RefreshThreadQueuesTheFolderOwnChannelsOrTheWholeLibrary)
+{
+    const channel_id_t c1 = addChannel("c1");
+    const channel_id_t c2 = addChannel("c2");
+    const channel_id_t c3 = addChannel("c3");
+    const folder_id_t a = addFolder(-1, "A", {c2, c1});
+    addFolder(a, "A1", {c3});
+
+    engine->startRefresh(a);
+    expectOrderedRefresh(collectRefresh(), {c1, c2}, true);
+
+    engine->startRefresh(-1);
+    expectOrderedRefresh(collectRefresh(), {c1, c2, c3}, true);
+    EXPECT_TRUE(observer.started.empty()); // the frame learns of these from the messages
+}
+
+TEST_F(EngineTest, MessagesCarryTheWholeChannelId)
+{
+    SQLiteStmt stmt(engine->database().get_handle(),
+                    "INSERT INTO channels (cid, name, url) VALUES (8589934593, 'big', ?1)");
+    server.serve("/big", rssDocument("big"));
+    stmt.bind(1, server.url("/big"));
+    ASSERT_EQ(101, stmt.step());
+    stmt.finalize();
+
+    engine->startRefresh(-1);
+    expectOrderedRefresh(collectRefresh(), {8589934593LL}, true);
+}
+
+TEST_F(EngineTest, RefreshThatQueuesNothingStillEnds)
+{
+    const folder_id_t empty = addFolder(-1, "Empty", {});
+    const struct {
+        const char *name;
+        std::function<void()> start;
+    } cases[] = {
+        {"emptyFolder", [&] { engine->startRefresh(empty); }},
+        {"missingFolder", [&] { engine->startRefresh(empty + 100); }},
+        {"emptyLibrary", [&] { engine->startRefresh(-1); }},
+        {"emptyFolderTree", [&] { EXPECT_EQ(0u, engine->refreshFolderTree(empty)); }},
+    };
+    for (const auto &c : cases) {
+        c.start();
+        std::vector<Event> events = collectRefresh();
+        ASSERT_EQ(1u, events.size()) << c.name;
+        EXPECT_EQ(Event::queuedAll, events[0].kind) << c.name;
+        EXPECT_EQ(0, events[0].value) << c.name;
+    }
+}
+
+TEST_F(EngineTest, StopEndsARefreshInProgress)
+{
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 3; ++i)
+        cids.push_back(addChannel("slow" + std::to_string(i), true));
+    engine->startRefresh(-1);
+    while (server.hits("/slow") == 0)
+        std::this_thread::sleep_for(5ms);
+    engine->stop();
+
+    std::vector<Event> events = collectRefresh();
+    for (const Event &event : events) {
+        if (event.kind == Event::delivered) {
+            EXPECT_EQ(ChannelUpdateJob::cancelled, event.result) << event.value;
+        }
+    }
+    EXPECT_EQ(0, events.back().value);
+    // Nothing was stored for the cancelled channels.
+    for (channel_id_t cid : cids) {
+        ZdbItems items;
+        engine->database().get_items(cid, items);
+        EXPECT_TRUE(items.empty());
+    }
+}
+
+TEST_F(EngineTest, DestroyingTheEngineEndsItsRefreshAndThePool)
+{
+    for (int i = 0; i < 3; ++i)
+        addChannel("slow" + std::to_string(i), true);
+    engine->startRefresh(-1);
+    while (server.hits("/slow") == 0)
+        std::this_thread::sleep_for(5ms);
+    engine.reset();
+    EXPECT_EQ(0u, pool.jobCount());
+    // The pool takes no more work.
+    pool.queue(std::make_unique<ChannelUpdateJob>(1, queue.target(), (home.home() / "zandrel.db").string()));
+    EXPECT_EQ(0u, pool.jobCount());
+}
+
+class SilentProgress : public IProgDlg {
+public:
+    void Show() override {}
+    void Hide() override {}
+    void SetRange(unsigned) override {}
+    void SetPos(unsigned) override {}
+    void Step() override {}
+    void SetText(int) override {}
+};
+
+TEST_F(EngineTest, ConvertingAnOlderLibraryMovesTheScheduleToTheNewFolder)
+{
+    const auto folder = home.home() / "older";
+    zandrel::test::writeFile(folder / "ZandrelLibrary.xml", R"(<ZandrelLibrary>
+  <NetChannel id="1" name="One" uri="http://one.test/"/>
+  <LibFolder id="3" folderName="Three"/><LibFolder id="4" folderName="Four"><ChannelId>1</ChannelId></LibFolder>
+</ZandrelLibrary>)");
+    Prefs::instance().loadFrom(home.home() / "zandrel.ini");
+    ScheduleSettings schedule = Prefs::instance().schedule();
+    schedule.setWhat(ScheduleSettings::whatFolder);
+    schedule.setFolder(4);
+    Prefs::instance().setSchedule(schedule);
+
+    engine->database().close();
+    std::filesystem::remove(engine->database().get_path());
+    SilentProgress progress;
+    engine->convertOlderLibrary(progress, OlderLibraryFiles::inFolder(folder.string()));
+
+    folder_ids_t fids;
+    engine->database().get_folder_ids(fids);
+    ASSERT_EQ(2u, fids.size());
+    const folder_id_t four = *fids.rbegin();
+    ZdbFolder record;
+    ASSERT_TRUE(engine->database().get_folder(four, record));
+    EXPECT_EQ("Four", record.get_name());
+    EXPECT_EQ(four, Prefs::instance().schedule().folder());
+    // The preferences file says so too.
+    Prefs::instance().loadFrom(home.home() / "zandrel.ini");
+    EXPECT_EQ(four, Prefs::instance().schedule().folder());
+    Prefs::instance().loadFrom({});
+}
+
+} // namespace
