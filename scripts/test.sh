@@ -32,7 +32,7 @@ cmake -S "$ROOT_DIR" -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_
   -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
 cmake --build "$TSAN_DIR" --parallel "$jobs" --target engine_tests
 TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/engine/engine_tests" \
-  --gtest_filter='ThreadPool*:Scheduler*:Download*' || status=1
+  --gtest_filter='ThreadPool*:Scheduler*:Download*:EngineTest*' || status=1
 
 # The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.
 "$ROOT_DIR/scripts/fuzz.sh" || status=1
