@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -144,6 +145,22 @@ void ZandrelRefresh(benchmark::State &state)
         benchmark::Counter(static_cast<double>(s.channels), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Items in newsboat's cache, so that a reload that fetched nothing does not pass for a fast one.
+long long storedItems(const fs::path &cache)
+{
+    sqlite3 *db = nullptr;
+    long long count = -1;
+    if (sqlite3_open_v2(cache.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rss_item", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 void NewsboatReload(benchmark::State &state)
 {
     const Settings &s = settings();
@@ -177,6 +194,10 @@ void NewsboatReload(benchmark::State &state)
             state.SkipWithError("newsboat did not run to its end");
             return;
         }
+        state.PauseTiming();
+        if (storedItems(cache) != static_cast<long long>(s.channels) * s.items)
+            state.SkipWithError("newsboat did not store every item");
+        state.ResumeTiming();
     }
     state.counters["channels/s"] =
         benchmark::Counter(static_cast<double>(s.channels), benchmark::Counter::kIsIterationInvariantRate);

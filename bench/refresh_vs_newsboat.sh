@@ -13,9 +13,13 @@ if ! command -v newsboat >/dev/null 2>&1; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq newsboat
 fi
 
-cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZANDREL_BENCH=ON -DZANDREL_GUI=OFF \
-  -DZANDREL_FUZZ=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j4 --target refresh_bench >/dev/null
+build_log="$BUILD_DIR/refresh_bench_build.log"
+mkdir -p "$BUILD_DIR"
+if ! { cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZANDREL_BENCH=ON -DZANDREL_GUI=OFF \
+         -DZANDREL_FUZZ=OFF && cmake --build "$BUILD_DIR" -j4 --target refresh_bench; } >"$build_log" 2>&1; then
+  cat "$build_log"
+  exit 1
+fi
 
 # Both readers talk to 127.0.0.1 directly.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
