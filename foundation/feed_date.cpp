@@ -200,6 +200,49 @@ std::optional<int> numericOffset(Cursor &c)
     return hours * 3600 + minutes * 60;
 }
 
+// A signed numeric offset ("+hhmm", "-hh:mm", "+hh") into the fields. Reading::Time when it was read,
+// OutOfRange for a field above its range, NotRecognized for another shape.
+Reading::Kind readSignedOffset(Cursor &c, Fields &f)
+{
+    const int sign = c.peek() == '-' ? -1 : 1;
+    if (!c.take('+') && !c.take('-'))
+        return Reading::NotRecognized;
+    auto offset = numericOffset(c);
+    if (!offset)
+        return Reading::NotRecognized;
+    if (*offset == kOffsetOutOfRange)
+        return Reading::OutOfRange;
+    f.offsetSeconds = sign * *offset;
+    return Reading::Time;
+}
+
+// "hh:mm[:ss]" into the fields, the hour with at least minHourDigits digits; with allowFraction a
+// fraction after the seconds (".5" or ",5") is read and dropped. False for another shape.
+bool readClock(Cursor &c, std::size_t minHourDigits, bool allowFraction, Fields &f)
+{
+    auto hour = c.number(minHourDigits, 2);
+    if (!hour || !c.take(':'))
+        return false;
+    auto minute = c.number(2, 2);
+    if (!minute)
+        return false;
+    f.hour = *hour;
+    f.minute = *minute;
+    if (!c.take(':'))
+        return true;
+    auto second = c.number(2, 2);
+    if (!second)
+        return false;
+    f.second = *second;
+    if (allowFraction && (c.take('.') || c.take(','))) {
+        if (c.digitsAhead() == 0)
+            return false;
+        while (Cursor::isDigit(c.peek()))
+            c.take(c.peek());
+    }
+    return true;
+}
+
 // "[Day[,]] DD Mon YYYY [hh:mm[:ss] [zone]] [(comment)]", with "-" also allowed between day, month and
 // year (the RFC 850 form 10-Jul-05).
 Reading readRfc822(std::string_view text)
@@ -238,30 +281,12 @@ Reading readRfc822(std::string_view text)
 
     c.skipBlanks();
     if (Cursor::isDigit(c.peek())) {
-        auto hour = c.number(1, 2);
-        if (!hour || !c.take(':'))
+        if (!readClock(c, 1, false, f))
             return kNotRecognized;
-        auto minute = c.number(2, 2);
-        if (!minute)
-            return kNotRecognized;
-        f.hour = *hour;
-        f.minute = *minute;
-        if (c.take(':')) {
-            auto second = c.number(2, 2);
-            if (!second)
-                return kNotRecognized;
-            f.second = *second;
-        }
         c.skipBlanks();
         if (c.peek() == '+' || c.peek() == '-') {
-            const int sign = c.peek() == '-' ? -1 : 1;
-            c.take(c.peek());
-            auto offset = numericOffset(c);
-            if (!offset)
-                return kNotRecognized;
-            if (*offset == kOffsetOutOfRange)
-                return kOutOfRange;
-            f.offsetSeconds = sign * *offset;
+            if (const Reading::Kind kind = readSignedOffset(c, f); kind != Reading::Time)
+                return {kind};
         } else if (Cursor::isAlpha(c.peek())) {
             auto zone = zoneFromName(c.word());
             if (!zone)
@@ -311,38 +336,14 @@ Reading readIso8601(std::string_view text)
         return kNotRecognized;
 
     if (c.take('T') || c.take('t') || (c.skipBlanks() && Cursor::isDigit(c.peek()))) {
-        auto hour = c.number(2, 2);
-        if (!hour || !c.take(':'))
+        if (!readClock(c, 2, true, f))
             return kNotRecognized;
-        auto minute = c.number(2, 2);
-        if (!minute)
-            return kNotRecognized;
-        f.hour = *hour;
-        f.minute = *minute;
-        if (c.take(':')) {
-            auto second = c.number(2, 2);
-            if (!second)
-                return kNotRecognized;
-            f.second = *second;
-            if (c.take('.') || c.take(',')) {
-                if (c.digitsAhead() == 0)
-                    return kNotRecognized;
-                while (Cursor::isDigit(c.peek()))
-                    c.take(c.peek());
-            }
-        }
         c.skipBlanks();
         if (c.take('Z') || c.take('z')) {
             f.offsetSeconds = 0;
         } else if (c.peek() == '+' || c.peek() == '-') {
-            const int sign = c.peek() == '-' ? -1 : 1;
-            c.take(c.peek());
-            auto offset = numericOffset(c);
-            if (!offset)
-                return kNotRecognized;
-            if (*offset == kOffsetOutOfRange)
-                return kOutOfRange;
-            f.offsetSeconds = sign * *offset;
+            if (const Reading::Kind kind = readSignedOffset(c, f); kind != Reading::Time)
+                return {kind};
         }
     }
     c.skipBlanks();
