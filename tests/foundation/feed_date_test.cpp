@@ -1,6 +1,6 @@
 #include "foundation/feed_date.h"
 
-#include "tests/foundation/tz_guard.h"
+#include "tests/support/tz_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,7 @@
 #include "foundation/log_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -14,10 +12,12 @@
 
 #include "platform/clock.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tz_guard.h"
 
 using zandrel::test::readFile;
 using zandrel::test::TempDir;
 using zandrel::test::TempHome;
+using zandrel::test::TzGuard;
 using zandrel::test::writeFile;
 
 namespace {
@@ -140,32 +140,9 @@ TEST_F(LogFileTest, FormatsTheStampWithAnHourWithoutLeadingZero)
     }
 }
 
-// Sets TZ for the lifetime of the object.
-class TimeZone {
-public:
-    explicit TimeZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            saved_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (saved_)
-            ::setenv("TZ", saved_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST_F(LogFileTest, StampsLinesWithTheLocalTimeOfItsClock)
 {
-    const TimeZone utc("UTC0");
+    const TzGuard utc("UTC0");
     zandrel::platform::ManualClock clock(1170460805); // 2007-02-03 00:00:05 UTC
     log->setClock(clock);
     openLog();

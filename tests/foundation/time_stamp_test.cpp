@@ -1,6 +1,6 @@
 #include "foundation/time_stamp.h"
 
-#include "tests/foundation/tz_guard.h"
+#include "tests/support/tz_guard.h"
 
 #include <gtest/gtest.h>
 
