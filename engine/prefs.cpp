@@ -1,5 +1,6 @@
 #include "engine/prefs.h"
 
+#include "foundation/log_file.h"
 #include "platform/private_profile.h"
 #include "platform/secret_store.h"
 
@@ -173,9 +174,12 @@ bool Prefs::save()
     bool protectedOk = true;
     try {
         batch.write(preferences, "ProxyURL", zandrel::platform::protectSecret(proxy.url));
-    } catch (const zandrel::platform::SecretStoreError &) {
-        // Never store the address (it may hold a password) in the clear: the key stays as it was.
+    } catch (const zandrel::platform::SecretStoreError &error) {
+        // Never store the address (it may hold a password) in the clear: the key stays as it was. The
+        // error names the key file and the reason, never the secret.
         protectedOk = false;
+        if (LogFile *log = LogFile::instance())
+            log->logError("Cannot protect the proxy address: %s", error.what());
     }
     batch.writeInt(preferences, "ProxyType", proxy.type);
     batch.write(preferences, "ProxyTunnel", boolText(proxy.tunnel));

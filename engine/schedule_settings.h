@@ -1,5 +1,6 @@
 #pragma once
-#include <cstdint>
+#include "model/db/zdb_ids.h"
+
 #include <ctime>
 #include <filesystem>
 
@@ -47,10 +48,10 @@ public:
     unsigned everyUnits() const { return everyUnits_; }
     void setEveryUnits(unsigned units) { everyUnits_ = units; }
     // The folder to refresh, or -1 (the whole library) unless the schedule refreshes one folder.
-    std::int64_t folder() const { return what_ != whatLibrary ? folder_ : -1; }
+    folder_id_t folder() const { return what_ != whatLibrary ? folder_ : -1; }
     // The stored folder, whatever what() says.
-    std::int64_t storedFolder() const { return folder_; }
-    void setFolder(std::int64_t folder) { folder_ = folder; }
+    folder_id_t storedFolder() const { return folder_; }
+    void setFolder(folder_id_t folder) { folder_ = folder; }
     std::time_t lastRunTime() const { return lastRunTime_; }
     void setLastRunTime(std::time_t time) { lastRunTime_ = time; }
     bool onceDone() const { return onceDone_; }
@@ -77,7 +78,7 @@ private:
     std::time_t startTimeOnce_ = -1;
     std::time_t startTimeEvery_ = -1;
     unsigned everyUnits_ = 1;
-    std::int64_t folder_ = -1;
+    folder_id_t folder_ = -1;
     std::time_t lastRunTime_ = -1;
     bool onceDone_ = true;
     long contPause_ = 30;

@@ -1,5 +1,7 @@
 #include "engine/thread_pool.h"
 
+#include "foundation/log_file.h"
+
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -48,6 +50,16 @@ struct ThreadPool::State {
         postCountLocked();
     }
 };
+
+namespace {
+
+void logEscapedException(std::uint32_t jobId, const char *what)
+{
+    if (LogFile *log = LogFile::instance())
+        log->logError("ThreadPool: job %u ended with an exception: %s", jobId, what);
+}
+
+} // namespace
 
 ThreadPool &ThreadPool::instance()
 {
@@ -138,8 +150,11 @@ void ThreadPool::work(const std::shared_ptr<State> &state)
         }
         try {
             job->run();
-        } catch (...) {
+        } catch (const std::exception &error) {
             // A job reports its own failures; one that escapes must not end the worker.
+            logEscapedException(job->jobId(), error.what());
+        } catch (...) {
+            logEscapedException(job->jobId(), "unknown exception");
         }
         const std::uint32_t id = job->jobId();
         job.reset();

@@ -266,6 +266,22 @@ TEST(ThreadPoolTest, StuckWorkerOutlivesThePoolHarmlessly)
     }
 }
 
+TEST(ThreadPoolTest, ExceptionOutOfAJobLeavesTheWorkerRunning)
+{
+    MessageQueue queue;
+    ThreadPool pool(1);
+    pool.queue(
+        std::make_unique<TestJob>(queue.target(), [](TestJob &) { throw std::runtime_error("job failed"); }));
+    pool.queue(std::make_unique<TestJob>(queue.target()));
+
+    std::optional<Message> delivery = next(queue);
+    ASSERT_TRUE(delivery);
+    std::unique_ptr<TestJob> job = takeJob(*delivery);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->jobId(), 1u);
+    EXPECT_FALSE(queue.waitNext(20ms));
+}
+
 TEST(ThreadPoolTest, ProgramPoolIsOneInstance)
 {
     EXPECT_EQ(&ThreadPool::instance(), &ThreadPool::instance());
