@@ -2,6 +2,7 @@
 
 #include "platform/private_profile.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tz_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,13 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using zandrel::test::TempDir;
+using zandrel::test::TzGuard;
 using zandrel::test::writeFile;
-
-// Sets the local time zone for one test (POSIX rules, so no zone database is needed).
-class TimeZone {
-public:
-    explicit TimeZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            saved_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (saved_)
-            ::setenv("TZ", saved_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 constexpr const char *utc = "UTC0";
 constexpr const char *centralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -70,21 +50,28 @@ void PrintTo(const NextRunCase &c, std::ostream *os)
 
 class NextRunTest : public testing::TestWithParam<NextRunCase> {};
 
+// The cases written for UTC hold in every zone: they are local wall-clock times away from any daylight
+// saving change, so they also run in zones with odd offsets and on the other hemisphere.
 TEST_P(NextRunTest, SecondsToNextRun)
 {
     const NextRunCase &c = GetParam();
-    TimeZone zone(c.zone);
-    ScheduleSettings schedule;
-    schedule.setWhen(c.when);
-    schedule.setEvery(c.every);
-    if (c.start) {
-        schedule.setStartTimeOnce(local(c.start));
-        schedule.setStartTimeEvery(local(c.start));
-    }
-    schedule.setLastRunTime(c.lastRun ? local(c.lastRun) : -1);
-    schedule.setContPause(c.contPause);
+    std::vector<std::string> zones{c.zone};
+    if (std::string(c.zone) == utc)
+        zones.assign(std::begin(zandrel::test::kTestZones), std::end(zandrel::test::kTestZones));
+    for (const std::string &name : zones) {
+        TzGuard zone(name);
+        ScheduleSettings schedule;
+        schedule.setWhen(c.when);
+        schedule.setEvery(c.every);
+        if (c.start) {
+            schedule.setStartTimeOnce(local(c.start));
+            schedule.setStartTimeEvery(local(c.start));
+        }
+        schedule.setLastRunTime(c.lastRun ? local(c.lastRun) : -1);
+        schedule.setContPause(c.contPause);
 
-    EXPECT_EQ(schedule.secondsToNextRun(local(c.now)), c.expected);
+        EXPECT_EQ(schedule.secondsToNextRun(local(c.now)), c.expected) << name;
+    }
 }
 
 constexpr int once = ScheduleSettings::whenOnce;
@@ -151,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScheduleSettingsTest, NeverRunScheduleKeepsNowAsItsLastRun)
 {
-    TimeZone zone(utc);
+    TzGuard zone(utc);
     const std::time_t now = local("2024-01-08 10:25:00");
     for (int when : {continuous, periodic}) {
         ScheduleSettings schedule;
