@@ -191,15 +191,8 @@ void readWideText(xmlTextReader *reader, const char *elementName, std::string &o
 
 void readWideTextElement(xmlTextReader *reader, const char *elementName, std::string &out)
 {
-    advanceToElement(reader);
-    const xmlChar *name = xmlTextReaderConstName(reader);
-    if (name == nullptr)
-        return;
-    if (std::strcmp(asChars(name), elementName) != 0)
-        throw XmlPersistException(XmlPersistException::wrongElement, elementName);
-    if (isEmptyElement(reader))
-        return;
-    readWideText(reader, elementName, out);
+    readTextElement(reader, elementName, out);
+    sanitizeUtf8(out);
 }
 
 std::int32_t parseInt32(const char *text)
