@@ -1,6 +1,6 @@
 #include "ui/channel_selection.h"
 
-#include "ui/channel_selection_format.h"
+#include "ui/logic/channel_selection_format.h"
 
 #include <wx/clipbrd.h>
 

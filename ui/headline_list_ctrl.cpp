@@ -4,7 +4,7 @@
 #include "foundation/zk/clipboard.h"
 #include "model/db/zdb_exception.h"
 #include "ui/menu_builder.h"
-#include "ui/page_script.h"
+#include "ui/logic/page_script.h"
 #include "ui/res/command_ids.h"
 #include "ui/webkit_settings.h"
 

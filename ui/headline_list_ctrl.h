@@ -11,7 +11,7 @@
 // Commands reach the control as wxEVT_MENU events whose id is wxIdForCommand(command) (ui/menu_builder.h):
 // from its own context menus, and from the frame for the headline pane's tool bar.
 
-#include "ui/headline_ui.h"
+#include "ui/logic/headline_ui.h"
 
 #include <functional>
 #include <optional>

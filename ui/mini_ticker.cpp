@@ -9,8 +9,8 @@
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
 #include "ui/ticker_manager.h"
-#include "ui/ticker_messages.h"
-#include "ui/ticker_snap.h"
+#include "ui/logic/ticker_messages.h"
+#include "ui/logic/ticker_snap.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/display.h>

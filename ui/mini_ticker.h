@@ -12,8 +12,8 @@
 // double click on the close box, or Close()) destroys the window and tells its observer.
 #include "engine/ticker_settings.h"
 #include "platform/post_target.h"
-#include "ui/ticker_frame_geometry.h"
-#include "ui/ticker_strip_model.h"
+#include "ui/logic/ticker_frame_geometry.h"
+#include "ui/logic/ticker_strip_model.h"
 
 #include <wx/font.h>
 #include <wx/frame.h>

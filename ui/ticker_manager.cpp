@@ -1,7 +1,7 @@
 #include "ui/ticker_manager.h"
 
 #include "ui/mini_ticker.h"
-#include "ui/ticker_messages.h"
+#include "ui/logic/ticker_messages.h"
 
 #include <memory>
 

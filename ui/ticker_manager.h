@@ -5,7 +5,7 @@
 // ITickerThreadObserver when the window has gone, however it was closed.
 #include "engine/ticker_settings.h"
 #include "platform/post_target.h"
-#include "ui/ticker_item.h"
+#include "ui/logic/ticker_item.h"
 
 #include <vector>
 

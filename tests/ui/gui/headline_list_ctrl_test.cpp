@@ -1,6 +1,6 @@
 #include "ui/headline_list_ctrl.h"
 
-#include "tests/ui/headline_fixtures.h"
+#include "tests/ui/logic/headline_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the PNG file to write (scripts/screenshot-headlines.sh); skipped otherwise.
 #include "ui/headline_list_ctrl.h"
 
-#include "tests/ui/headline_fixtures.h"
+#include "tests/ui/logic/headline_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/ui/gui/gui_pump.h"
 #include "ui/res/string_table.h"
 #include "ui/ticker_manager.h"
-#include "ui/ticker_messages.h"
+#include "ui/logic/ticker_messages.h"
 
 #include <gtest/gtest.h>
 #include <wx/display.h>

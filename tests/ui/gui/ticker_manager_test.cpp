@@ -2,7 +2,7 @@
 
 #include "tests/ui/gui/gui_pump.h"
 #include "ui/mini_ticker.h"
-#include "ui/ticker_messages.h"
+#include "ui/logic/ticker_messages.h"
 
 #include <gtest/gtest.h>
 

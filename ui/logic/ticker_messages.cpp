@@ -1,4 +1,4 @@
-#include "ui/ticker_messages.h"
+#include "ui/logic/ticker_messages.h"
 
 using zandrel::platform::Message;
 

@@ -1,4 +1,4 @@
-#include "ui/ticker_strip_model.h"
+#include "ui/logic/ticker_strip_model.h"
 
 #include <gtest/gtest.h>
 

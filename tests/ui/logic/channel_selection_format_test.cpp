@@ -1,4 +1,4 @@
-#include "ui/channel_selection_format.h"
+#include "ui/logic/channel_selection_format.h"
 
 #include "foundation/ustring.h"
 

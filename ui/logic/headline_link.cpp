@@ -1,4 +1,4 @@
-#include "ui/headline_link.h"
+#include "ui/logic/headline_link.h"
 
 #include "foundation/base64.h"
 

@@ -1,8 +1,8 @@
-#include "ui/headline_ui.h"
+#include "ui/logic/headline_ui.h"
 
 #include "foundation/url_utils.h"
 #include "model/db/zdb.h"
-#include "ui/headline_link.h"
+#include "ui/logic/headline_link.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"

@@ -1,4 +1,4 @@
-#include "tests/ui/headline_fixtures.h"
+#include "tests/ui/logic/headline_fixtures.h"
 
 namespace zandrel::test {
 

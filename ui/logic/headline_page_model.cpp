@@ -1,4 +1,4 @@
-#include "ui/headline_page_model.h"
+#include "ui/logic/headline_page_model.h"
 
 #include "engine/prefs.h"
 #include "foundation/base64.h"

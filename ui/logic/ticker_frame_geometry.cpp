@@ -1,4 +1,4 @@
-#include "ui/ticker_frame_geometry.h"
+#include "ui/logic/ticker_frame_geometry.h"
 
 TickerHit TickerFrameGeometry::hitTest(int x, int y, int width, int height)
 {

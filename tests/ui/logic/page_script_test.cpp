@@ -1,4 +1,4 @@
-#include "ui/page_script.h"
+#include "ui/logic/page_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/ticker_item.h"
+#include "ui/logic/ticker_item.h"
 
 #include "model/db/zdb_item.h"
 

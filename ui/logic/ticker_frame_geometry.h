@@ -4,7 +4,7 @@
 // there changes the width), and between them, 5 pixels in from the top, right and bottom edges, the
 // sunken strip where the headlines scroll. The height always follows the font: one text line and the
 // 10 pixels of frame.
-#include "ui/ticker_strip_model.h"
+#include "ui/logic/ticker_strip_model.h"
 
 enum class TickerHit { Nowhere, CloseBox, Move, Size, Strip };
 

@@ -1,4 +1,4 @@
-#include "ui/ticker_snap.h"
+#include "ui/logic/ticker_snap.h"
 
 #include <gtest/gtest.h>
 

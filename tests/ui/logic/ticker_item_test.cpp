@@ -1,7 +1,7 @@
-#include "ui/ticker_item.h"
+#include "ui/logic/ticker_item.h"
 
 #include "model/db/zdb_item.h"
-#include "ui/ticker_messages.h"
+#include "ui/logic/ticker_messages.h"
 
 #include <gtest/gtest.h>
 

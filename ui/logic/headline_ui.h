@@ -11,7 +11,7 @@
 
 #include "engine/m_headline_ui.h"
 #include "engine/m_observer.h"
-#include "ui/headline_page_model.h"
+#include "ui/logic/headline_page_model.h"
 
 #include <optional>
 #include <string>

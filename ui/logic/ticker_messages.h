@@ -13,7 +13,7 @@
 // different receivers.
 #include "engine/ticker_settings.h"
 #include "platform/post_target.h"
-#include "ui/ticker_item.h"
+#include "ui/logic/ticker_item.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 // the list is empty, fillers ("...", linking to the home page) take the place of items. The first item
 // moves out to the left one pixel per tick and leaves the strip when nothing of it is left; while an
 // item is under the pointer nothing moves.
-#include "ui/ticker_item.h"
+#include "ui/logic/ticker_item.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "ui/headline_ui.h"
+#include "ui/logic/headline_ui.h"
 
 #include "foundation/base64.h"
-#include "tests/ui/headline_fixtures.h"
+#include "tests/ui/logic/headline_fixtures.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/html_resources.h"
 

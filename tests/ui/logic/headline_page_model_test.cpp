@@ -1,9 +1,9 @@
-#include "ui/headline_page_model.h"
+#include "ui/logic/headline_page_model.h"
 
 #include "engine/prefs.h"
 #include "foundation/time_stamp.h"
-#include "tests/ui/headline_fixtures.h"
-#include "ui/headline_link.h"
+#include "tests/ui/logic/headline_fixtures.h"
+#include "ui/logic/headline_link.h"
 #include "ui/res/html_resources.h"
 
 #include <gtest/gtest.h>
