@@ -5,7 +5,8 @@
 #include "model/db/zdb_exception.h"
 #include "ui/logic/dir_import.h"
 #include "ui/res/string_table.h"
-#include "ui/wx_utf8.h"
+#include "ui/ui_text.h"
+#include "ui/zdb_exception_dialog.h"
 
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
@@ -40,7 +41,7 @@ private:
 
 CDirImportProgressDialog::CDirImportProgressDialog(Zdb &db, wxWindow *parent, std::string folderPath,
                                                    std::string folderName)
-    : wxDialog(parent, wxID_ANY, utf8ToWx(loadString(kStrPleaseWait)), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, uiText(loadString(kStrPleaseWait)), wxDefaultPosition, wxDefaultSize,
                wxCAPTION),
       db_(db), folderPath_(std::move(folderPath)), folderName_(std::move(folderName))
 {
@@ -78,7 +79,7 @@ void CDirImportProgressDialog::Tell(const std::string &text, long style)
     if (messageBox_)
         messageBox_(text, style);
     else
-        wxMessageBox(utf8ToWx(text), utf8ToWx(loadString(kStrAppTitle)), style | wxOK, this);
+        wxMessageBox(uiText(text), uiText(loadString(kStrAppTitle)), style | wxOK, this);
 }
 
 void CDirImportProgressDialog::Run()
@@ -90,7 +91,7 @@ void CDirImportProgressDialog::Run()
         const DirImportScan scan = DirImport::scan(folderPath_, [&](std::size_t found) {
             if (!pacer.due())
                 return;
-            text_->SetLabelText(utf8ToWx(fmt::sprintf(scanFormat, static_cast<unsigned>(found))));
+            text_->SetLabelText(uiText(fmt::sprintf(scanFormat, static_cast<unsigned>(found))));
             zandrel::pumpMessages();
         });
 
@@ -109,7 +110,7 @@ void CDirImportProgressDialog::Run()
                 DirImport::import(db_, scan, folderName_, [&](const std::filesystem::path &file, std::size_t n) {
                     if (!pacer.due() && n != scan.fileCount)
                         return;
-                    text_->SetLabelText(utf8ToWx(file.filename().string()));
+                    text_->SetLabelText(uiText(file.filename().string()));
                     progress_->SetValue(static_cast<int>(std::min<std::size_t>(n, INT32_MAX)));
                     zandrel::pumpMessages();
                 });
@@ -133,7 +134,10 @@ void CDirImportProgressDialog::Run()
     } catch (const ZdbException &e) {
         // The library folders themselves could not be made: what was made stays, and the user is told.
         LogFile::instance()->logError("CDirImportProgressDialog::Run(): %s", e.what());
-        Tell(loadString(kStrCannotAddChannel), wxICON_EXCLAMATION);
+        if (messageBox_)
+            Tell(e.what(), wxICON_ERROR);
+        else
+            showZdbException(this, e);
         // Folders made before the failure stay; the caller shows the library again.
         result = wxID_OK;
     } catch (const std::exception &e) {

@@ -11,7 +11,7 @@
 #include "ui/logic/import_url.h"
 #include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
-#include "ui/wx_utf8.h"
+#include "ui/ui_text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -44,7 +44,7 @@ wxString fileFilter()
     std::string filter = loadString(kStrImportFilter);
     while (!filter.empty() && filter.back() == '|')
         filter.pop_back();
-    return utf8ToWx(filter);
+    return uiText(filter);
 }
 
 std::string trimmed(const std::string &text)
@@ -230,7 +230,7 @@ void CImportDialog::SelectPage(int page)
 
 void CImportDialog::SetUrlText(const std::string &text)
 {
-    url_->ChangeValue(utf8ToWx(text));
+    url_->ChangeValue(uiText(text));
     UrlTextChanged();
 }
 
@@ -242,7 +242,7 @@ void CImportDialog::OnUrlText(wxCommandEvent &)
 void CImportDialog::UrlTextChanged()
 {
     // Every change restarts the pause; a text that is no address stops it.
-    if (urlPage_.setText(wxToUtf8(url_->GetValue())) && GetCurrentPage() == kPageUrl)
+    if (urlPage_.setText(fromUiText(url_->GetValue())) && GetCurrentPage() == kPageUrl)
         urlTimer_.StartOnce(ImportUrlPage::kPauseMilliseconds);
     else
         urlTimer_.Stop();
@@ -293,18 +293,18 @@ void CImportDialog::OnMessage(ZKMessageEvent &event)
 
 void CImportDialog::ShowUrlPageState()
 {
-    status_->SetLabelText(utf8ToWx(urlPage_.statusText()));
-    information_->SetLabelText(utf8ToWx(urlPage_.informationText()));
-    information_->SetToolTip(utf8ToWx(urlPage_.informationText()));
+    status_->SetLabelText(uiText(urlPage_.statusText()));
+    information_->SetLabelText(uiText(urlPage_.informationText()));
+    information_->SetToolTip(uiText(urlPage_.informationText()));
     UpdateButtons();
 }
 
 void CImportDialog::UpdateButtons()
 {
     add_->Enable(urlPage_.canAdd());
-    importFile_->Enable(import_pages::canImportFile(wxToUtf8(filePath_->GetValue())));
+    importFile_->Enable(import_pages::canImportFile(fromUiText(filePath_->GetValue())));
     importFolder_->Enable(
-        import_pages::canImportFolder(wxToUtf8(folderPath_->GetValue()), wxToUtf8(newFolderName_->GetValue())));
+        import_pages::canImportFolder(fromUiText(folderPath_->GetValue()), fromUiText(newFolderName_->GetValue())));
 }
 
 void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
@@ -334,8 +334,8 @@ void CImportDialog::OnBrowseFolder(wxCommandEvent &)
     dialog.setPrompt(loadString(kStrSelectChannelDirectory));
     if (!dialog.Browse(this))
         return;
-    folderPath_->ChangeValue(utf8ToWx(dialog.path()));
-    newFolderName_->ChangeValue(utf8ToWx(import_pages::folderNameFromPath(dialog.path())));
+    folderPath_->ChangeValue(uiText(dialog.path()));
+    newFolderName_->ChangeValue(uiText(import_pages::folderNameFromPath(dialog.path())));
     UpdateButtons();
     newFolderName_->SetFocus();
     newFolderName_->SelectAll();
@@ -354,12 +354,12 @@ void CImportDialog::Confirm(int page)
         request.body = urlPage_.body();
     } else if (page == kPageFile) {
         request.makeVisible = makeVisibleFile_->GetValue();
-        request.filePath = wxToUtf8(filePath_->GetValue());
+        request.filePath = fromUiText(filePath_->GetValue());
         if (!import_pages::canImportFile(request.filePath))
             return;
     } else {
-        request.folderPath = wxToUtf8(folderPath_->GetValue());
-        request.newFolderName = wxToUtf8(newFolderName_->GetValue());
+        request.folderPath = fromUiText(folderPath_->GetValue());
+        request.newFolderName = fromUiText(newFolderName_->GetValue());
         if (!import_pages::canImportFolder(request.folderPath, request.newFolderName))
             return;
     }
