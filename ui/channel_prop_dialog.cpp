@@ -209,7 +209,7 @@ void CChannelPropDialog::OnOK(wxCommandEvent &)
         for (const ChannelPropertiesError &error : check.errors) {
             wxStaticText *label = error.field == ChannelPropertiesField::Address    ? addressError_
                                   : error.field == ChannelPropertiesField::KeepDays ? keepDaysError_
-                                                                                     : definitionError_;
+                                                                                    : definitionError_;
             label->SetLabelText(uiText(error.text));
             label->Show();
         }

@@ -106,8 +106,8 @@ void CDirImportProgressDialog::Run()
             progress_->SetValue(0);
             progress_->Show();
             Layout();
-            const DirImportResult done =
-                DirImport::import(db_, scan, folderName_, [&](const std::filesystem::path &file, std::size_t n) {
+            const DirImportResult done = DirImport::import(
+                db_, scan, folderName_, [&](const std::filesystem::path &file, std::size_t n) {
                     if (!pacer.due() && n != scan.fileCount)
                         return;
                     text_->SetLabelText(uiText(file.filename().string()));

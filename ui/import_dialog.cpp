@@ -84,21 +84,30 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
     SetSize(wxSize(520, GetSize().GetHeight()));
 
     Bind(wxEVT_TEXT, &CImportDialog::OnUrlText, this, kIdUrl);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdFilePath);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdFolderPath);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdNewFolderName);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdFilePath);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdFolderPath);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdNewFolderName);
     Bind(wxEVT_TIMER, &CImportDialog::OnUrlTimer, this, urlTimer_.GetId());
     Bind(EVT_ZK_MESSAGE, &CImportDialog::OnMessage, this);
     book_->Bind(wxEVT_TOOLBOOK_PAGE_CHANGED, &CImportDialog::OnPageChanged, this);
     Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFile, this, kIdBrowseFile);
     Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFolder, this, kIdBrowseFolder);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageUrl); }, kIdAdd);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageFile); }, kIdImportFile);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageFolder); }, kIdImportFolder);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageUrl); }, kIdAdd);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageFile); }, kIdImportFile);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageFolder); }, kIdImportFolder);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent &) {
             StopTimers();
             Hide();
-        }, wxID_CANCEL);
+        },
+        wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &CImportDialog::OnClose, this);
     UpdateButtons();
 }
@@ -260,8 +269,8 @@ void CImportDialog::StartDownload()
         const std::optional<std::string> url = urlPage_.startDownload();
         if (url) {
             zandrel::ThreadPool &pool = pool_ != nullptr ? *pool_ : zandrel::ThreadPool::instance();
-            const std::uint32_t jobId =
-                pool.queue(std::make_unique<zandrel::DownloadJob>(*url, endpoint_.target(), downloaderMessage_));
+            const std::uint32_t jobId = pool.queue(
+                std::make_unique<zandrel::DownloadJob>(*url, endpoint_.target(), downloaderMessage_));
             urlPage_.downloadQueued(jobId);
         }
     } catch (const std::exception &e) {
@@ -303,8 +312,8 @@ void CImportDialog::UpdateButtons()
 {
     add_->Enable(urlPage_.canAdd());
     importFile_->Enable(import_pages::canImportFile(fromUiText(filePath_->GetValue())));
-    importFolder_->Enable(
-        import_pages::canImportFolder(fromUiText(folderPath_->GetValue()), fromUiText(newFolderName_->GetValue())));
+    importFolder_->Enable(import_pages::canImportFolder(fromUiText(folderPath_->GetValue()),
+                                                        fromUiText(newFolderName_->GetValue())));
 }
 
 void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)

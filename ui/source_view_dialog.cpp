@@ -25,7 +25,8 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
     SetSizer(sizer);
     SetSize(wxSize(720, 540));
     SetEscapeId(wxID_CLOSE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { EndModal(wxID_CLOSE); }, wxID_CLOSE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { EndModal(wxID_CLOSE); }, wxID_CLOSE);
 }
 
 std::string CSourceViewDialog::GetShownText() const

@@ -26,7 +26,8 @@ using zandrel::test::LocalHttpServer;
 using zandrel::test::pumpFor;
 using zandrel::test::pumpUntil;
 
-const std::string kRss = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+const std::string kRss =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
 const std::string kOpml = "<opml><head><title>News &amp; Views</title></head><body/></opml>";
 
 class ImportDialogTest : public testing::Test {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,18 +158,74 @@ TEST_F(DirImportTest, SymlinkLoopsAreNotFollowedAndDepthIsCapped)
     EXPECT_NE(scan.skippedFolders[0].find("too deep"), std::string::npos);
 }
 
+namespace {
+
+struct ScanCounts {
+    std::size_t files = 0;
+    std::vector<std::string> skipped;
+};
+
+// Root reads every folder whatever its mode, so as root the scan runs in a child process that has
+// become the unprivileged user "nobody"; it sends back what it found.
+std::optional<ScanCounts> scanAsUnprivilegedUser(const fs::path &root)
+{
+    if (geteuid() != 0) {
+        const DirImportScan scan = DirImport::scan(root);
+        return ScanCounts{scan.fileCount, scan.skippedFolders};
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const DirImportScan scan = DirImport::scan(root);
+        std::string out = std::to_string(scan.fileCount) + "\n";
+        for (const std::string &line : scan.skippedFolders)
+            out += line + "\n";
+        const bool written = write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        _exit(written ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    ScanCounts counts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (start == 0)
+            counts.files = std::stoul(line);
+        else
+            counts.skipped.push_back(line);
+    }
+    return counts;
+}
+
+} // namespace
+
 TEST_F(DirImportTest, UnreadableFolderIsSkippedAndReported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     writeFile(tree / "open/a.qelx", definition("A"));
     writeFile(tree / "closed/b.qelx", definition("B"));
-    ASSERT_EQ(chmod((tree / "closed").c_str(), 0), 0);
-    const DirImportScan scan = DirImport::scan(tree.path());
-    chmod((tree / "closed").c_str(), 0755);
-    EXPECT_EQ(scan.fileCount, 1u);
-    ASSERT_EQ(scan.skippedFolders.size(), 1u);
-    EXPECT_NE(scan.skippedFolders[0].find("closed"), std::string::npos);
+    for (const fs::path &p : {tree.path(), tree / "open", tree / "open/a.qelx"})
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(tree / "closed", fs::perms::none);
+    const std::optional<ScanCounts> counts = scanAsUnprivilegedUser(tree.path());
+    fs::permissions(tree / "closed", fs::perms::owner_all);
+    ASSERT_TRUE(counts) << "the scan could not run as an unprivileged user";
+    EXPECT_EQ(counts->files, 1u);
+    ASSERT_EQ(counts->skipped.size(), 1u);
+    EXPECT_NE(counts->skipped[0].find("closed"), std::string::npos);
 }
 
 TEST_F(DirImportTest, EmptyOrMissingTreeFindsNothing)
