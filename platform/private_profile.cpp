@@ -1,5 +1,7 @@
 #include "platform/private_profile.h"
 
+#include "platform/unique_fd.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -320,29 +322,6 @@ IniText readIni(const fs::path &file)
     return bytes ? parseText(*bytes) : IniText{};
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded.
-    bool close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -371,7 +350,7 @@ bool replaceFileAtomically(const fs::path &requested, std::string_view bytes)
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
 
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     auto fail = [&] {
@@ -387,7 +366,7 @@ bool replaceFileAtomically(const fs::path &requested, std::string_view bytes)
         return fail();
     if (::rename(pattern.c_str(), file.c_str()) != 0)
         return fail();
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
     return true;

@@ -94,6 +94,11 @@ constexpr auto kTable = std::to_array<Entry>({
     {kStrWaiting, "Waiting..."},
     {kStrNoValidUrl, "No valid URL entered"},
     // Command prompts: status bar text, line break, tool tip.
+    {kCmdRefresh, "Refresh the channels of the library or of the selected folder\nRefresh"},
+    {kCmdNewChannel, "Add a new channel to the library\nNew Channel"},
+    {kCmdNewFolder, "Add a new folder to the library\nNew Folder"},
+    {kCmdStop, "Stop the refresh or the schedule\nStop"},
+    {kCmdUpdate, "Look for updates of the program\nUpdate"},
     {kCmdChannelProperties, "Show the properties of the channel\nProperties"},
     {kCmdDeleteChannel, "Delete the channel shown\nDelete Channel"},
     {kCmdRefreshChannel, "Refresh the channel shown\nRefresh Channel"},
