@@ -4,9 +4,9 @@
 #include "engine/prefs.h"
 #include "foundation/log_file.h"
 #include "foundation/url_protocol_registration.h"
+#include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/res/dialog_resources.h"
-#include "ui/ui_text.h"
 #include "ui/zdb_exception_dialog.h"
 
 #include <fmt/printf.h>
@@ -38,7 +38,8 @@ wxSizerFlags gap(wxWindow *window)
 CPrefsDialog::CPrefsDialog(wxWindow *parent, Zdb *db, PrefsDialogOptions options)
     : wxDialog(parent, kDlgPrefs, kTextPreferences), db_(db), options_(options),
       registrar_([](std::string_view scheme) {
-          return zandrel::registerUrlProtocol(scheme, scheme == "feed" ? "Feed Protocol" : "RSS Protocol", -169);
+          return zandrel::registerUrlProtocol(scheme, scheme == "feed" ? "Feed Protocol" : "RSS Protocol",
+                                              -169);
       })
 {
     build();
@@ -80,7 +81,8 @@ void CPrefsDialog::build()
     addProblemLabel(box, proxy, PrefsField::proxyUrl);
     auto *typeRow = new wxBoxSizer(wxHORIZONTAL);
     proxyTypeLabel_ = new wxStaticText(box, kIdProxyTypeLabel, kTextType);
-    proxyHttp_ = new wxRadioButton(box, kIdProxyHttp, kTextHttp, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    proxyHttp_ =
+        new wxRadioButton(box, kIdProxyHttp, kTextHttp, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     proxySocks5_ = new wxRadioButton(box, kIdProxySocks5, kTextSocks5);
     typeRow->Add(proxyTypeLabel_, wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(8)));
     typeRow->Add(proxyHttp_, wxSizerFlags().Border(wxRIGHT, FromDIP(8)));
@@ -93,7 +95,8 @@ void CPrefsDialog::build()
     auto *fontRow = new wxBoxSizer(wxHORIZONTAL);
     font_ = new wxTextCtrl(box, kIdFont, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1));
     fontSize_ = new wxTextCtrl(box, kIdFontSize, wxString(), wxDefaultPosition, wxSize(FromDIP(80), -1));
-    fontRow->Add(new wxStaticText(box, wxID_ANY, kTextFont), wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
+    fontRow->Add(new wxStaticText(box, wxID_ANY, kTextFont),
+                 wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
     fontRow->Add(font_, wxSizerFlags(1).Border(wxRIGHT, FromDIP(4)));
     fontRow->Add(fontSize_);
     display->Add(fontRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
@@ -112,7 +115,8 @@ void CPrefsDialog::build()
     auto *cacheRow = new wxBoxSizer(wxHORIZONTAL);
     cacheSize_ = new wxStaticText(box, kIdCacheSize, "0 B");
     clearCache_ = new wxButton(box, kIdClearCache, kTextClear);
-    cacheRow->Add(new wxStaticText(box, wxID_ANY, kTextSize), wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
+    cacheRow->Add(new wxStaticText(box, wxID_ANY, kTextSize),
+                  wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
     cacheRow->Add(cacheSize_, wxSizerFlags(1).Centre());
     cacheRow->Add(clearCache_);
     cache->Add(cacheRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
@@ -131,7 +135,8 @@ void CPrefsDialog::build()
     auto *databaseRow = new wxBoxSizer(wxHORIZONTAL);
     databaseSize_ = new wxStaticText(box, kIdDatabaseSize, "0 B");
     compact_ = new wxButton(box, kIdCompact, kTextCompact);
-    databaseRow->Add(new wxStaticText(box, wxID_ANY, kTextSize), wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
+    databaseRow->Add(new wxStaticText(box, wxID_ANY, kTextSize),
+                     wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
     databaseRow->Add(databaseSize_, wxSizerFlags(1).Centre());
     databaseRow->Add(compact_);
     database->Add(databaseRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
@@ -143,7 +148,8 @@ void CPrefsDialog::build()
     box = protocols->GetStaticBox();
     protocols->Add(new wxStaticText(box, wxID_ANY, kTextMakeDefaultHandler), gap(this));
     auto *protocolRow = new wxBoxSizer(wxHORIZONTAL);
-    protocolRow->Add(new wxButton(box, kIdRegisterFeed, kTextFeedProtocol), wxSizerFlags().Border(wxRIGHT, FromDIP(8)));
+    protocolRow->Add(new wxButton(box, kIdRegisterFeed, kTextFeedProtocol),
+                     wxSizerFlags().Border(wxRIGHT, FromDIP(8)));
     protocolRow->Add(new wxButton(box, kIdRegisterRss, kTextRssProtocol));
     protocols->Add(protocolRow, gap(this));
     right->Add(protocols, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
@@ -168,12 +174,18 @@ void CPrefsDialog::build()
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClose, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClearCache, this, kIdClearCache);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onCompact, this, kIdCompact);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onRegister("feed"); }, kIdRegisterFeed);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onRegister("rss"); }, kIdRegisterRss);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { updateEnabling(); }, kIdUseProxy);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { updateEnabling(); }, kIdHiliteNewItems);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { updateEnabling(); }, kIdProxyHttp);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { updateEnabling(); }, kIdProxySocks5);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { onRegister("feed"); }, kIdRegisterFeed);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { onRegister("rss"); }, kIdRegisterRss);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent &) { updateEnabling(); }, kIdUseProxy);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent &) { updateEnabling(); }, kIdHiliteNewItems);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { updateEnabling(); }, kIdProxyHttp);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { updateEnabling(); }, kIdProxySocks5);
 }
 
 wxStaticText *CPrefsDialog::addProblemLabel(wxWindow *parent, wxSizer *sizer, PrefsField field)
@@ -193,12 +205,12 @@ void CPrefsDialog::fill(const PrefsFormValues &values)
     minimiseToTray_->SetValue(values.minimiseToTray);
     useProxy_->SetValue(values.useProxy);
     // Stored texts come from a file: made valid before they reach a control.
-    proxyUrl_->ChangeValue(uiText(values.proxyUrl));
+    proxyUrl_->ChangeValue(toWxText(values.proxyUrl));
     (values.proxyTypeIndex == 1 ? proxySocks5_ : proxyHttp_)->SetValue(true);
-    font_->ChangeValue(uiText(values.font));
+    font_->ChangeValue(toWxText(values.font));
     hilite_->SetValue(values.hiliteNewItems);
     setColourChoiceValue(*hiliteColour_, values.hiliteColor);
-    fontSize_->ChangeValue(uiText(values.fontSize));
+    fontSize_->ChangeValue(toWxText(values.fontSize));
 }
 
 PrefsFormValues CPrefsDialog::formValues() const
@@ -208,12 +220,12 @@ PrefsFormValues CPrefsDialog::formValues() const
     values.confirmDeleteFolder = confirmFolder_->GetValue();
     values.minimiseToTray = minimiseToTray_->GetValue();
     values.useProxy = useProxy_->GetValue();
-    values.proxyUrl = fromUiText(proxyUrl_->GetValue());
+    values.proxyUrl = proxyUrl_->GetValue().utf8_string();
     values.proxyTypeIndex = proxySocks5_->GetValue() ? 1 : 0;
-    values.font = fromUiText(font_->GetValue());
+    values.font = font_->GetValue().utf8_string();
     values.hiliteNewItems = hilite_->GetValue();
     values.hiliteColor = colourChoiceValue(*hiliteColour_);
-    values.fontSize = fromUiText(fontSize_->GetValue());
+    values.fontSize = fontSize_->GetValue().utf8_string();
     return values;
 }
 
@@ -230,8 +242,9 @@ wxString CPrefsDialog::statusText() const
 
 void CPrefsDialog::updateEnabling()
 {
-    const PrefsEnabling enabling = prefsEnabling(formValues(), ImageCache::instance().totalSize(),
-                                                 options_.trayAvailable, options_.refreshRunning, db_ != nullptr);
+    const PrefsEnabling enabling =
+        prefsEnabling(formValues(), ImageCache::instance().totalSize(), options_.trayAvailable,
+                      options_.refreshRunning, db_ != nullptr);
     for (wxWindow *control : std::initializer_list<wxWindow *>{proxyUrlLabel_, proxyUrl_, proxyHint_,
                                                                proxyTypeLabel_, proxyHttp_, proxySocks5_})
         control->Enable(enabling.proxyControls);
@@ -272,12 +285,15 @@ void CPrefsDialog::onClose(wxCommandEvent &)
         label->Hide();
     for (const FieldProblem &problem : problems) {
         wxStaticText *label = problems_.at(problem.field);
-        label->SetLabelText(uiText(problem.message));
+        label->SetLabelText(toWxText(problem.message));
         label->Show();
     }
     if (!problems.empty()) {
         const PrefsField first = problems.front().field;
-        (first == PrefsField::proxyUrl ? proxyUrl_ : first == PrefsField::font ? font_ : fontSize_)->SetFocus();
+        (first == PrefsField::proxyUrl ? proxyUrl_
+         : first == PrefsField::font   ? font_
+                                       : fontSize_)
+            ->SetFocus();
         GetSizer()->SetSizeHints(this);
         Layout();
         return;
@@ -314,6 +330,7 @@ void CPrefsDialog::onRegister(const char *scheme)
 {
     const bool registered = registrar_ && registrar_(scheme);
     const std::string name = std::string(scheme) + ":";
-    showStatus(uiText(fmt::sprintf(registered ? kTextProtocolRegistered : kTextProtocolNotRegistered, name)),
-               !registered);
+    showStatus(
+        toWxText(fmt::sprintf(registered ? kTextProtocolRegistered : kTextProtocolNotRegistered, name)),
+        !registered);
 }

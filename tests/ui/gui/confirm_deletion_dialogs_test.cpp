@@ -106,7 +106,8 @@ TEST_F(ConfirmDeletionTest, DoNotAskCountsOnlyWhenTheUserConfirms)
     // No longer asked: no dialog opens, and the answer is yes.
     EXPECT_TRUE(confirmChannelDeletion(nullptr, db, folder, three, also));
     EXPECT_FALSE(also);
-    EXPECT_NE(zandrel::test::readFile(home.home() / "zandrel.ini").find("ConfirmDeleteChannel=0"), std::string::npos);
+    EXPECT_NE(zandrel::test::readFile(home.home() / "zandrel.ini").find("ConfirmDeleteChannel=0"),
+              std::string::npos);
 }
 
 TEST_F(ConfirmDeletionTest, FolderBoxFollowsTheChannelsOfTheWholeSubtree)

@@ -63,7 +63,8 @@ protected:
         ImageCache::instance().setFolder(home.home() / "imagecache");
         writeFile(home.home() / "imagecache" / "logo.png", std::string(3000, 'x'));
         writeFile(home.home() / "imagecache" / "cache.dat",
-                  "IMCH 2\nhttp://example.com/logo.png=" + (home.home() / "imagecache" / "logo.png").string() + "\n");
+                  "IMCH 2\nhttp://example.com/logo.png=" +
+                      (home.home() / "imagecache" / "logo.png").string() + "\n");
         ImageCache::instance().load();
     }
     ~PrefsDialogTest() override
@@ -73,7 +74,10 @@ protected:
         ImageCache::instance().load();
     }
 
-    std::string stored(const char *key) const { return getProfileString("Preferences", key, "<missing>", ini); }
+    std::string stored(const char *key) const
+    {
+        return getProfileString("Preferences", key, "<missing>", ini);
+    }
 
     zandrel::test::TempHome home;
     std::filesystem::path ini;
@@ -90,7 +94,8 @@ TEST_F(PrefsDialogTest, EveryControlChangedAndClosedStoresExactlyTheNewValues)
         clickId(dialog, kIdProxySocks5);
         setText(dialog, kIdFont, "Gëorgia, serif");
         setText(dialog, kIdFontSize, "large");
-        setColourChoiceValue(*dynamic_cast<ColourChoiceCtrl *>(dialog.FindWindow(kIdHiliteColour)), 0x00302010);
+        setColourChoiceValue(*dynamic_cast<ColourChoiceCtrl *>(dialog.FindWindow(kIdHiliteColour)),
+                             0x00302010);
         clickId(dialog, wxID_OK);
     });
     CPrefsDialog dialog(nullptr, &db);
@@ -250,7 +255,9 @@ TEST_F(PrefsDialogTest, CompactShowsTheNewSizeOrTheDatabaseError)
     // Pages freed by a deletion stay in the file until it is compacted.
     const channel_id_t cid = db.add_new_channel("c", "http://example.com/c");
     for (int i = 0; i < 300; ++i)
-        db.insert(ZdbItem(cid, "title " + std::to_string(i), std::string(2000, 's'), "http://example.com/", i), cid);
+        db.insert(
+            ZdbItem(cid, "title " + std::to_string(i), std::string(2000, 's'), "http://example.com/", i),
+            cid);
     ASSERT_EQ(sqlite3_exec(db.get_handle(), "DELETE FROM items", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::uintmax_t bigger = db.file_size();
     CPrefsDialog dialog(nullptr, &db);
@@ -292,7 +299,8 @@ TEST_F(PrefsDialogTest, StoredTextThatIsNotUtf8StillShows)
     writeFile(ini, "[Preferences]\nFont=Caf\xE9 Sans\nFontSizeStr=a&b\n");
     Prefs::instance().loadFrom(ini);
     CPrefsDialog dialog(nullptr, &db);
-    EXPECT_EQ(static_cast<wxTextCtrl *>(dialog.FindWindow(kIdFont))->GetValue().utf8_string(), "Caf\xEF\xBF\xBD Sans");
+    EXPECT_EQ(static_cast<wxTextCtrl *>(dialog.FindWindow(kIdFont))->GetValue().utf8_string(),
+              "Caf\xEF\xBF\xBD Sans");
     EXPECT_EQ(static_cast<wxTextCtrl *>(dialog.FindWindow(kIdFontSize))->GetValue(), "a&b");
 }
 
