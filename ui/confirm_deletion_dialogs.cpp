@@ -1,9 +1,9 @@
 #include "ui/confirm_deletion_dialogs.h"
 
 #include "engine/prefs.h"
+#include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/res/dialog_resources.h"
-#include "ui/ui_text.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -18,11 +18,12 @@ namespace {
 wxSizer *questionRow(wxDialog *dialog, const std::string &text)
 {
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticBitmap(dialog, kIdQuestionIcon, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
+    row->Add(new wxStaticBitmap(dialog, kIdQuestionIcon,
+                                wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
              0, wxALL, dialog->FromDIP(8));
     auto *label = new wxStaticText(dialog, kIdQuestionText, wxString());
     // Channel and folder names keep their "&".
-    label->SetLabelText(uiText(text));
+    label->SetLabelText(toWxText(text));
     label->Wrap(dialog->FromDIP(360));
     row->Add(label, 1, wxALIGN_CENTER_VERTICAL | wxALL, dialog->FromDIP(8));
     return row;
@@ -43,7 +44,8 @@ void finishLayout(wxDialog *dialog, wxBoxSizer *sizer)
 
 } // namespace
 
-CConfirmChannelDeletionDialog::CConfirmChannelDeletionDialog(wxWindow *parent, Zdb &db, const ZdbFolder &folder,
+CConfirmChannelDeletionDialog::CConfirmChannelDeletionDialog(wxWindow *parent, Zdb &db,
+                                                             const ZdbFolder &folder,
                                                              const channel_ids_t &channels)
     : wxDialog(parent, kDlgConfirmChannelDeletion, kTextConfirmChannelDeletion),
       question_(channelDeletionQuestion(db, folder, channels))
@@ -94,8 +96,8 @@ bool CConfirmFolderDeletionDialog::doNotAsk() const
     return doNotAsk_->GetValue();
 }
 
-bool confirmChannelDeletion(wxWindow *parent, Zdb &db, folder_id_t currentFolder, const channel_ids_t &channels,
-                            bool &alsoFromLibrary)
+bool confirmChannelDeletion(wxWindow *parent, Zdb &db, folder_id_t currentFolder,
+                            const channel_ids_t &channels, bool &alsoFromLibrary)
 {
     alsoFromLibrary = false;
     Prefs &prefs = Prefs::instance();

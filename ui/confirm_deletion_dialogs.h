@@ -15,13 +15,17 @@ class wxStaticText;
 // "Confirm Channel Deletion": the channels of the set, from the folder (id -1: the whole library).
 class CConfirmChannelDeletionDialog : public wxDialog {
 public:
-    CConfirmChannelDeletionDialog(wxWindow *parent, Zdb &db, const ZdbFolder &folder, const channel_ids_t &channels);
+    CConfirmChannelDeletionDialog(wxWindow *parent, Zdb &db, const ZdbFolder &folder,
+                                  const channel_ids_t &channels);
 
     const ChannelDeletionQuestion &question() const { return question_; }
     // After the dialog: the boxes as the user left them.
     bool alsoDeleteFromLibrary() const;
     bool doNotAsk() const;
-    DeletionAnswer answer(int result) const { return {result == wxID_OK, alsoDeleteFromLibrary(), doNotAsk()}; }
+    DeletionAnswer answer(int result) const
+    {
+        return {result == wxID_OK, alsoDeleteFromLibrary(), doNotAsk()};
+    }
 
 private:
     ChannelDeletionQuestion question_;
@@ -50,6 +54,6 @@ private:
 // is asked while the preference turns the question off; "Do not ask me any more" turns it off only when
 // the user confirms. A current folder or a folder to delete that cannot be read answers false. Database
 // errors are thrown as ZdbException.
-bool confirmChannelDeletion(wxWindow *parent, Zdb &db, folder_id_t currentFolder, const channel_ids_t &channels,
-                            bool &alsoFromLibrary);
+bool confirmChannelDeletion(wxWindow *parent, Zdb &db, folder_id_t currentFolder,
+                            const channel_ids_t &channels, bool &alsoFromLibrary);
 bool confirmFolderDeletion(wxWindow *parent, Zdb &db, folder_id_t fid, bool &alsoChannels);

@@ -1,8 +1,8 @@
 #include "ui/new_lib_dir_dialog.h"
 
+#include "foundation/zk/wx_text.h"
 #include "ui/logic/deletion_question.h"
 #include "ui/res/dialog_resources.h"
-#include "ui/ui_text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -32,14 +32,14 @@ CNewLibDirDialog::CNewLibDirDialog(wxWindow *parent, bool folderSelected)
 void CNewLibDirDialog::SetParentName(const std::string &name)
 {
     if (!name.empty()) {
-        addToParent_->SetLabel(uiText(addToFolderLabel(name)));
+        addToParent_->SetLabel(toWxText(addToFolderLabel(name)));
         Fit();
     }
 }
 
 std::string CNewLibDirDialog::GetFolderName() const
 {
-    return fromUiText(name_->GetValue());
+    return name_->GetValue().utf8_string();
 }
 
 bool CNewLibDirDialog::GetAddToParent() const

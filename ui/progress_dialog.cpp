@@ -1,9 +1,9 @@
 #include "ui/progress_dialog.h"
 
 #include "foundation/message_pump.h"
+#include "foundation/zk/wx_text.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
-#include "ui/ui_text.h"
 
 #include <wx/app.h>
 #include <wx/gauge.h>
@@ -24,7 +24,7 @@ CProgressDialog::~CProgressDialog()
 bool CProgressDialog::Create(wxWindow *parent)
 {
     // A caption and no close box: the dialog goes when the work is done.
-    if (!wxDialog::Create(parent, kDlgProgress, uiText(loadString(kStrPleaseWait)), wxDefaultPosition,
+    if (!wxDialog::Create(parent, kDlgProgress, toWxText(loadString(kStrPleaseWait)), wxDefaultPosition,
                           wxDefaultSize, wxCAPTION))
         return false;
     text_ = new wxStaticText(this, kIdProgressText, wxString());
@@ -96,7 +96,7 @@ void CProgressDialog::Step()
 void CProgressDialog::SetText(int kind)
 {
     if (text_ != nullptr)
-        text_->SetLabelText(uiText(loadString(progressTextId(kind))));
+        text_->SetLabelText(toWxText(loadString(progressTextId(kind))));
     zandrel::pumpMessages();
     if (wxTheApp != nullptr)
         wxTheApp->ProcessIdle();

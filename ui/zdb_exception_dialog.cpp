@@ -1,8 +1,8 @@
 #include "ui/zdb_exception_dialog.h"
 
+#include "foundation/zk/wx_text.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
-#include "ui/ui_text.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -12,7 +12,7 @@
 #include <algorithm>
 
 CZdbExceptionDialog::CZdbExceptionDialog(wxWindow *parent, const ZdbException &exception)
-    : wxDialog(parent, kDlgZdbException, uiText(loadString(kStrDatabaseException)))
+    : wxDialog(parent, kDlgZdbException, toWxText(loadString(kStrDatabaseException)))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, kTextDatabaseOperationFailed), 0, wxALL, FromDIP(8));
@@ -34,7 +34,7 @@ void CZdbExceptionDialog::addField(wxSizer *grid, int id, const char *label, con
 {
     grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     // The message may come from SQLite or the file system: made valid before it is shown.
-    grid->Add(new wxTextCtrl(this, id, uiText(value), wxDefaultPosition, wxDefaultSize, wxTE_READONLY), 1,
+    grid->Add(new wxTextCtrl(this, id, toWxText(value), wxDefaultPosition, wxDefaultSize, wxTE_READONLY), 1,
               wxEXPAND);
 }
 

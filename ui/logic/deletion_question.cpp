@@ -37,7 +37,8 @@ ChannelDeletionQuestion channelDeletionQuestion(folder_id_t folder, const std::s
     return question;
 }
 
-ChannelDeletionQuestion channelDeletionQuestion(Zdb &db, const ZdbFolder &folder, const channel_ids_t &channels)
+ChannelDeletionQuestion channelDeletionQuestion(Zdb &db, const ZdbFolder &folder,
+                                                const channel_ids_t &channels)
 {
     std::optional<std::string> name;
     if (channels.size() == 1) {

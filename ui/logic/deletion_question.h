@@ -26,7 +26,8 @@ ChannelDeletionQuestion channelDeletionQuestion(folder_id_t folder, const std::s
                                                 std::size_t channelCount,
                                                 const std::optional<std::string> &channelName);
 // The same, reading the one channel's name from the database.
-ChannelDeletionQuestion channelDeletionQuestion(Zdb &db, const ZdbFolder &folder, const channel_ids_t &channels);
+ChannelDeletionQuestion channelDeletionQuestion(Zdb &db, const ZdbFolder &folder,
+                                                const channel_ids_t &channels);
 
 // The folder deletion question; the "Also delete all enclosed channels" box is offered only when the
 // folder or a folder below it holds a channel.

@@ -57,7 +57,8 @@ bool isBlank(const std::string &text)
     return text.find_first_not_of(' ') == std::string::npos;
 }
 
-void checkText(std::vector<FieldProblem> &problems, PrefsField field, const std::string &text, std::size_t maxChars)
+void checkText(std::vector<FieldProblem> &problems, PrefsField field, const std::string &text,
+               std::size_t maxChars)
 {
     if (hasControlCharacter(text))
         problems.push_back({field, kTextControlCharacters});
@@ -108,7 +109,8 @@ std::string formatByteSize(std::uint64_t bytes)
         divisor *= 1024;
         whole = bytes / divisor;
     }
-    const std::uint64_t hundredths = whole * 100 + static_cast<std::uint64_t>((static_cast<unsigned __int128>(rest) * 100) / divisor);
+    const std::uint64_t hundredths =
+        whole * 100 + static_cast<std::uint64_t>((static_cast<unsigned __int128>(rest) * 100) / divisor);
     if (whole < 10)
         return fmt::format("{}.{:02} {}", hundredths / 100, hundredths % 100, units[unit]);
     if (whole < 100)

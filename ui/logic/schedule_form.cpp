@@ -60,12 +60,14 @@ ScheduleFolder lookUp(Zdb &db, folder_id_t fid)
 
 ScheduleForm::ScheduleForm(const ScheduleSettings &settings, ScheduleFolder scheduleFolder,
                            ScheduleFolder selectedFolder, std::time_t now)
-    : stored_(settings), scheduleFolder_(std::move(scheduleFolder)), selectedFolder_(std::move(selectedFolder))
+    : stored_(settings), scheduleFolder_(std::move(scheduleFolder)),
+      selectedFolder_(std::move(selectedFolder))
 {
     ScheduleFormValues &values = initial_;
     values.what = settings.storedFolder() == -1 ? 0 : settings.what();
     const int when = settings.when();
-    values.when = when >= ScheduleSettings::whenOnce && when <= ScheduleSettings::whenContinuously ? when : -1;
+    values.when =
+        when >= ScheduleSettings::whenOnce && when <= ScheduleSettings::whenContinuously ? when : -1;
     values.every = settings.every();
     splitLocalTime(settings.startTimeOnce() != -1 ? settings.startTimeOnce() : now, values.onceDate,
                    values.onceTime);
@@ -115,8 +117,10 @@ std::vector<ScheduleProblem> ScheduleForm::check(const ScheduleFormValues &value
         problems.push_back({ScheduleField::selectedFolder, kTextFolderNoLongerExists});
     if (values.when == ScheduleSettings::whenPeriodically &&
         !parseNumberInRange(values.everyCount, kMinEveryCount, kMaxEveryCount))
-        problems.push_back({ScheduleField::everyCount, fmt::sprintf(kTextWholeNumber, kMinEveryCount, kMaxEveryCount)});
-    if (values.when == ScheduleSettings::whenContinuously && !parseNumberInRange(values.pause, kMinPause, kMaxPause))
+        problems.push_back(
+            {ScheduleField::everyCount, fmt::sprintf(kTextWholeNumber, kMinEveryCount, kMaxEveryCount)});
+    if (values.when == ScheduleSettings::whenContinuously &&
+        !parseNumberInRange(values.pause, kMinPause, kMaxPause))
         problems.push_back({ScheduleField::pause, fmt::sprintf(kTextWholeNumber, kMinPause, kMaxPause)});
     return problems;
 }
@@ -125,7 +129,8 @@ void ScheduleForm::apply(const ScheduleFormValues &values, ScheduleSettings &set
 {
     if (values.what == 2) {
         settings.setFolder(selectedFolder_.id);
-        settings.setWhat(selectedFolder_.id != -1 ? ScheduleSettings::whatFolder : ScheduleSettings::whatLibrary);
+        settings.setWhat(selectedFolder_.id != -1 ? ScheduleSettings::whatFolder
+                                                  : ScheduleSettings::whatLibrary);
     } else {
         settings.setWhat(values.what == 1 ? ScheduleSettings::whatFolder : ScheduleSettings::whatLibrary);
     }
@@ -138,10 +143,12 @@ void ScheduleForm::apply(const ScheduleFormValues &values, ScheduleSettings &set
     // moments a fall-back hour shows twice.
     const bool onceKept = values.onceDate == initial_.onceDate && values.onceTime == initial_.onceTime &&
                           stored_.startTimeOnce() != -1;
-    settings.setStartTimeOnce(onceKept ? stored_.startTimeOnce() : localTimeOf(values.onceDate, values.onceTime));
+    settings.setStartTimeOnce(onceKept ? stored_.startTimeOnce()
+                                       : localTimeOf(values.onceDate, values.onceTime));
     const bool everyKept = values.everyDate == initial_.everyDate && values.everyTime == initial_.everyTime &&
                            stored_.startTimeEvery() != -1;
-    settings.setStartTimeEvery(everyKept ? stored_.startTimeEvery() : localTimeOf(values.everyDate, values.everyTime));
+    settings.setStartTimeEvery(everyKept ? stored_.startTimeEvery()
+                                         : localTimeOf(values.everyDate, values.everyTime));
     if (const auto pause = parseNumberInRange(values.pause, kMinPause, kMaxPause))
         settings.setContPause(*pause);
 }

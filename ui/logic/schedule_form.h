@@ -86,8 +86,8 @@ inline constexpr int kMaxPause = 86400;
 class ScheduleForm {
 public:
     // now fills the date and time pickers of times that are not set.
-    ScheduleForm(const ScheduleSettings &settings, ScheduleFolder scheduleFolder, ScheduleFolder selectedFolder,
-                 std::time_t now);
+    ScheduleForm(const ScheduleSettings &settings, ScheduleFolder scheduleFolder,
+                 ScheduleFolder selectedFolder, std::time_t now);
     // Looks the two folders up in the database.
     static ScheduleForm read(const ScheduleSettings &settings, folder_id_t selectedFolder, Zdb &db,
                              std::time_t now);

@@ -93,7 +93,8 @@ inline constexpr const char *kTextMinimiseToTray = "&Minimise to tray";
 inline constexpr const char *kTextDatabase = "Database";
 inline constexpr const char *kTextCompact = "Com&pact";
 inline constexpr const char *kTextProtocols = "Protocols";
-inline constexpr const char *kTextMakeDefaultHandler = "Make Zandrel the default handler for these protocols:";
+inline constexpr const char *kTextMakeDefaultHandler =
+    "Make Zandrel the default handler for these protocols:";
 inline constexpr const char *kTextFeedProtocol = "f&eed:";
 inline constexpr const char *kTextRssProtocol = "rss:";
 inline constexpr const char *kTextClose = "Close";

@@ -45,6 +45,7 @@ ModalAnswer::Answer answerWith(Seen &seen, int alsoBoxId, bool tickDoNotAsk, int
 
 class ConfirmDeletionTest : public testing::Test {
 protected:
+    zandrel::test::FailOnWxAssert failOnAssert;
     ConfirmDeletionTest() : db((home.home() / "zandrel.db").string())
     {
         Prefs::instance().loadFrom(home.home() / "zandrel.ini");
@@ -106,7 +107,8 @@ TEST_F(ConfirmDeletionTest, DoNotAskCountsOnlyWhenTheUserConfirms)
     // No longer asked: no dialog opens, and the answer is yes.
     EXPECT_TRUE(confirmChannelDeletion(nullptr, db, folder, three, also));
     EXPECT_FALSE(also);
-    EXPECT_NE(zandrel::test::readFile(home.home() / "zandrel.ini").find("ConfirmDeleteChannel=0"), std::string::npos);
+    EXPECT_NE(zandrel::test::readFile(home.home() / "zandrel.ini").find("ConfirmDeleteChannel=0"),
+              std::string::npos);
 }
 
 TEST_F(ConfirmDeletionTest, FolderBoxFollowsTheChannelsOfTheWholeSubtree)
@@ -149,6 +151,7 @@ TEST_F(ConfirmDeletionTest, FolderBoxFollowsTheChannelsOfTheWholeSubtree)
 
 TEST(NewLibDirDialog, OkWaitsForANameAndTheBoxForASelectedFolder)
 {
+    zandrel::test::FailOnWxAssert failOnAssert;
     {
         CNewLibDirDialog dialog(nullptr, false);
         EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());

@@ -1,6 +1,7 @@
 #include "ui/progress_dialog.h"
 
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using zandrel::test::pumpUntil;
 
 class ProgressDialogTest : public testing::Test {
 protected:
+    zandrel::test::FailOnWxAssert failOnAssert;
     ProgressDialogTest()
     {
         frame = new wxFrame(nullptr, wxID_ANY, "frame", wxPoint(40, 30), wxSize(700, 500));

@@ -19,11 +19,11 @@ TEST(ProgressModel, PercentOfPositionAndTotal)
     const PercentCase cases[] = {
         {100, 0, 0},
         {100, 37, 37},
-        {3, 1, 33},    // integer division
+        {3, 1, 33}, // integer division
         {3, 2, 66},
         {3, 3, 100},
-        {7, 8, 100},   // past the end: a full bar, never more
-        {0, 0, 0},     // no total: no division by zero
+        {7, 8, 100}, // past the end: a full bar, never more
+        {0, 0, 0},   // no total: no division by zero
         {0, 5, 0},
         {UINT_MAX, UINT_MAX, 100}, // position × 100 does not overflow
         {UINT_MAX, UINT_MAX / 2, 49},

@@ -103,20 +103,54 @@ TEST(ScheduleForm, Checks)
         {"valid periodic", kNews, kNews, 1, 1, "1000", "30", {}},
         {"count 0", kNoFolder, kNoFolder, 0, 1, "0", "30", {{ScheduleField::everyCount, countMessage}}},
         {"count 1001", kNoFolder, kNoFolder, 0, 1, "1001", "30", {{ScheduleField::everyCount, countMessage}}},
-        {"count not a number", kNoFolder, kNoFolder, 0, 1, "12abc", "30", {{ScheduleField::everyCount, countMessage}}},
+        {"count not a number",
+         kNoFolder,
+         kNoFolder,
+         0,
+         1,
+         "12abc",
+         "30",
+         {{ScheduleField::everyCount, countMessage}}},
         {"count empty", kNoFolder, kNoFolder, 0, 1, "", "30", {{ScheduleField::everyCount, countMessage}}},
-        {"count huge", kNoFolder, kNoFolder, 0, 1, "99999999999999999999", "30",
+        {"count huge",
+         kNoFolder,
+         kNoFolder,
+         0,
+         1,
+         "99999999999999999999",
+         "30",
          {{ScheduleField::everyCount, countMessage}}},
         {"count with blanks", kNoFolder, kNoFolder, 0, 1, " 7 ", "30", {}},
-        {"count negative", kNoFolder, kNoFolder, 0, 1, "-5", "30", {{ScheduleField::everyCount, countMessage}}},
+        {"count negative",
+         kNoFolder,
+         kNoFolder,
+         0,
+         1,
+         "-5",
+         "30",
+         {{ScheduleField::everyCount, countMessage}}},
         {"bad count, not periodic", kNoFolder, kNoFolder, 0, 0, "0", "x", {}},
         {"pause 0", kNoFolder, kNoFolder, 0, 2, "5", "0", {{ScheduleField::pause, pauseMessage}}},
         {"pause 86401", kNoFolder, kNoFolder, 0, 2, "5", "86401", {{ScheduleField::pause, pauseMessage}}},
         {"pause -1", kNoFolder, kNoFolder, 0, 2, "5", "-1", {{ScheduleField::pause, pauseMessage}}},
         {"pause 1.5", kNoFolder, kNoFolder, 0, 2, "5", "1.5", {{ScheduleField::pause, pauseMessage}}},
-        {"deleted schedule folder", kGone, kNoFolder, 1, 0, "1", "30", {{ScheduleField::specificFolder, goneMessage}}},
+        {"deleted schedule folder",
+         kGone,
+         kNoFolder,
+         1,
+         0,
+         "1",
+         "30",
+         {{ScheduleField::specificFolder, goneMessage}}},
         {"deleted folder, another target", kGone, kNoFolder, 0, 0, "1", "30", {}},
-        {"deleted selected folder", kNoFolder, kGone, 2, 0, "1", "30", {{ScheduleField::selectedFolder, goneMessage}}},
+        {"deleted selected folder",
+         kNoFolder,
+         kGone,
+         2,
+         0,
+         "1",
+         "30",
+         {{ScheduleField::selectedFolder, goneMessage}}},
         {"selected library root", kNoFolder, kNoFolder, 2, 0, "1", "30", {}},
         {"never, nothing chosen", kNoFolder, kNoFolder, 0, -1, "0", "0", {}},
     };
@@ -227,8 +261,8 @@ TEST(ScheduleForm, LocalStartTimeAcrossBothDaylightSavingDays)
     };
     for (const Case &c : cases) {
         TzGuard zone(c.zone);
-        EXPECT_EQ(localTimeOf(c.date, c.clock), c.utc) << c.zone << " " << c.date.month << "/" << c.date.day << " "
-                                                      << c.clock.hour << ":" << c.clock.minute;
+        EXPECT_EQ(localTimeOf(c.date, c.clock), c.utc) << c.zone << " " << c.date.month << "/" << c.date.day
+                                                       << " " << c.clock.hour << ":" << c.clock.minute;
     }
 }
 
@@ -253,7 +287,7 @@ TEST(ScheduleForm, StoredStartTimesSurviveTheDialogUnchanged)
     v.everyDate = {2026, 3, 8};
     v.everyTime = {9, 15, 0};
     form.apply(v, result);
-    EXPECT_EQ(result.startTimeOnce(), 1'793'538'000); // 08:00 EST = 13:00 UTC
+    EXPECT_EQ(result.startTimeOnce(), 1'793'538'000);  // 08:00 EST = 13:00 UTC
     EXPECT_EQ(result.startTimeEvery(), 1'772'975'700); // 09:15 EDT = 13:15 UTC
 }
 
