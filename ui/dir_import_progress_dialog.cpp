@@ -54,7 +54,10 @@ CDirImportProgressDialog::CDirImportProgressDialog(Zdb &db, wxWindow *parent, st
     SetSizerAndFit(sizer);
     progress_->Hide();
 
-    // No way out halfway: Esc and the close box do nothing while the walk runs.
+    // No way out halfway: Esc, a cancel command and the close box do nothing while the walk runs.
+    SetEscapeId(wxID_NONE);
+    Bind(
+        wxEVT_BUTTON, [](wxCommandEvent &) {}, wxID_CANCEL);
     Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &event) {
         if (event.GetKeyCode() != WXK_ESCAPE)
             event.Skip();

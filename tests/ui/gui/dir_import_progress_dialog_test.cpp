@@ -88,3 +88,24 @@ TEST_F(DirImportDialogTest, NothingToImportCreatesNoFolder)
     db.get_folder_ids(folders);
     EXPECT_TRUE(folders.empty());
 }
+
+TEST_F(DirImportDialogTest, EscAndTheCloseBoxDoNotEndTheImportHalfway)
+{
+    writeFile(tree / "one.qelx", definition("One"));
+    writeFile(tree / "damaged.qel", "not an archive");
+    CDirImportProgressDialog dialog(db, parent, tree.path().string(), "Imported");
+    bool stillOpen = false;
+    // The closing message comes while the dialog still runs: try to leave it then.
+    dialog.SetMessageBox([&](const std::string &, long) {
+        wxKeyEvent esc(wxEVT_CHAR_HOOK);
+        esc.m_keyCode = WXK_ESCAPE;
+        dialog.GetEventHandler()->ProcessEvent(esc);
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        dialog.GetEventHandler()->ProcessEvent(cancel);
+        dialog.Close();
+        stillOpen = dialog.IsModal();
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(dialog.GetImportedCount(), 1u);
+}
