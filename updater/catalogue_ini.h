@@ -1,6 +1,8 @@
 #pragma once
 #include "updater/version_number.h"
 
+#include "platform/private_profile.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,10 +10,6 @@
 
 // Access to the catalogue files through the private-profile layer, with the catalogue's rules: a value is
 // read with a limit of 511 characters (longer values are cut), a missing key reads as empty.
-namespace zandrel::platform {
-class ProfileDocument;
-}
-
 namespace updater {
 
 using CatalogueDocument = zandrel::platform::ProfileDocument;
