@@ -38,20 +38,6 @@ UniqueFd openChildFolder(int parent, const std::string &name, bool create, std::
     return UniqueFd(fd);
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 std::string randomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -64,6 +50,20 @@ std::string randomSuffix()
 }
 
 } // namespace
+
+std::error_code writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return {};
+}
 
 UniqueFd::~UniqueFd()
 {
@@ -201,6 +201,20 @@ UniqueFd ContainedPath::createNew(std::error_code &ec, mode_t mode, bool createF
     return file;
 }
 
+std::error_code ContainedPath::writeNew(std::string_view bytes, mode_t mode) const
+{
+    std::error_code ec;
+    UniqueFd file = createNew(ec, mode);
+    if (ec)
+        return ec;
+    ec = writeAll(file.get(), bytes);
+    if (const auto closeError = file.close(); !ec)
+        ec = closeError;
+    if (ec)
+        remove();
+    return ec;
+}
+
 WriteResult ContainedPath::replace(std::string_view bytes, mode_t mode) const
 {
     std::error_code ec;
@@ -221,7 +235,9 @@ WriteResult ContainedPath::replace(std::string_view bytes, mode_t mode) const
         return {lastError(), WriteStep::Create};
 
     WriteResult result;
-    if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0)
+    if (auto writeError = writeAll(file.get(), bytes))
+        result = {writeError, WriteStep::Write};
+    else if (::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0)
         result = {lastError(), WriteStep::Write};
     else if (auto closeError = file.close())
         result = {closeError, WriteStep::Write};

@@ -38,6 +38,9 @@ private:
     int fd_ = -1;
 };
 
+// Writes all of bytes to fd, going on after interruptions; the error of the write that failed, if any.
+std::error_code writeAll(int fd, std::string_view bytes);
+
 // A file named by a path relative to a trusted folder, its root. Every operation reaches the file without
 // following a symbolic link below the root: each folder on the way is opened with O_NOFOLLOW from the one
 // before, the file itself is never opened through a link, and a file is replaced by renaming a new file
@@ -68,6 +71,8 @@ public:
     // A new file open for writing (O_CREAT|O_EXCL|O_NOFOLLOW): EEXIST when anything, a link included, has
     // the name already.
     UniqueFd createNew(std::error_code &ec, mode_t mode, bool createFolders = false) const;
+    // A new file as createNew makes it, holding bytes; a file that could not be written whole is removed.
+    std::error_code writeNew(std::string_view bytes, mode_t mode) const;
     // Replaces the file by bytes with mode, atomically: a new temporary file in the same folder, written,
     // flushed and renamed over the name. A failure leaves the old file as it was.
     WriteResult replace(std::string_view bytes, mode_t mode) const;

@@ -1,8 +1,6 @@
 #include "updater/http_transfer.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 #include <curl/curl.h>
 #include <stdexcept>
 #include <system_error>
@@ -191,17 +189,10 @@ TransferResult downloadToFile(HttpTransfer &transfer, const std::string &url, co
     TransferResult result = transfer.get(
         url, limits,
         [&](std::string_view bytes) {
-            const std::size_t size = bytes.size();
-            while (!bytes.empty()) {
-                const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return false;
-                bytes.remove_prefix(std::size_t(n));
-            }
+            if (writeAll(file.get(), bytes))
+                return false;
             if (onBytes)
-                onBytes(size);
+                onBytes(bytes.size());
             return true;
         },
         stop);

@@ -8,10 +8,8 @@
 
 #include "platform/private_profile.h"
 
-#include <cerrno>
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -279,20 +277,8 @@ void UpdateSession::fetchCatalogue()
                         Exception::NotFound);
 
     // A copy for the record, made new in the emptied temporary folder.
-    std::error_code ec;
     const ContainedPath copy(list_.tempFolder(), list_.remoteCatalogueCopy().filename());
-    UniqueFd file = copy.createNew(ec, 0600);
-    std::string_view rest = catalogue;
-    while (!ec && !rest.empty()) {
-        const ssize_t n = ::write(file.get(), rest.data(), rest.size());
-        if (n < 0 && errno != EINTR)
-            ec = std::error_code(errno, std::generic_category());
-        else if (n > 0)
-            rest.remove_prefix(std::size_t(n));
-    }
-    if (!ec)
-        ec = file.close();
-    if (ec)
+    if (const auto ec = copy.writeNew(catalogue, 0600))
         throw Exception("The list of updates could not be stored in " + quoted(copy.path().string()) + ": " +
                             ec.message() + ".",
                         Exception::NotFound);
