@@ -358,6 +358,22 @@ TEST_F(UpdateSessionTest, ADescriptionThatStallsIsGivenUpAfterItsOwnTimeLimit)
     EXPECT_LT(elapsed, std::chrono::seconds(8));
 }
 
+TEST_F(UpdateSessionTest, ACatalogueThatStallsIsGivenUpAfterItsOwnTimeLimit)
+{
+    test::serveStalled(server_, "/updatersrc.ini", "[Root]\n", release_);
+    UpdateSettings limited = settings();
+    limited.catalogueTimeout = std::chrono::milliseconds(300);
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+    UpdateSession session(limited, observer_);
+    const auto start = std::chrono::steady_clock::now();
+    session.runUntilWaiting();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(session.outcome(), UpdateOutcome::RemoteCatalogueNotFound);
+    EXPECT_NE(session.message().find("timed out"), std::string::npos) << session.message();
+    EXPECT_LT(elapsed, std::chrono::seconds(8));
+    EXPECT_EQ(test::snapshotFolder(root()), before);
+}
+
 // Runs that end at the check: nothing may change.
 struct CheckEnd {
     const char *name;
