@@ -94,6 +94,12 @@ constexpr auto kTable = std::to_array<Entry>({
     {kStrWaiting, "Waiting..."},
     {kStrNoValidUrl, "No valid URL entered"},
     // Command prompts: status bar text, line break, tool tip.
+    {kCmdRefresh, "Refresh the channels of the selected folder\nRefresh"},
+    {kCmdNewChannel, "Add a new channel\nNew Channel"},
+    {kCmdPreferences, "Change the preferences\nPreferences"},
+    {kCmdNewFolder, "Add a new folder\nNew Folder"},
+    {kCmdStop, "Stop refreshing\nStop"},
+    {kCmdUpdate, "Update the program\nUpdate"},
     {kCmdChannelProperties, "Show the properties of the channel\nProperties"},
     {kCmdDeleteChannel, "Delete the channel shown\nDelete Channel"},
     {kCmdRefreshChannel, "Refresh the channel shown\nRefresh Channel"},

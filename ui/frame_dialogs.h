@@ -1,0 +1,25 @@
+#pragma once
+// The dialogs the main window needs from the dialog kit, behind one small seam so the window can be
+// built and tested before (and independently of) the full dialogs: the progress window shown while an
+// older library is converted, and the database error dialog. The defaults are plain wx windows.
+#include "model/i_prog_dlg.h"
+
+#include <functional>
+#include <string>
+#include <memory>
+
+class wxWindow;
+class ZdbException;
+
+struct FrameDialogs {
+    // A hidden progress window owned by the parent.
+    std::function<std::unique_ptr<IProgDlg>(wxWindow *parent)> makeProgress;
+    // Shows the database error modally.
+    std::function<void(wxWindow *owner, const ZdbException &error)> showDatabaseError;
+};
+
+FrameDialogs defaultFrameDialogs();
+
+// A modal message box of the program (a toolkit-drawn dialog, so that tests and signals can end it).
+// style: wxOK, wxYES_NO, wxICON_ERROR...; returns wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL.
+int showProgramMessage(wxWindow *owner, const std::string &text, const std::string &caption, long style);

@@ -1,0 +1,274 @@
+// The main window: construction, layout of the panes, position, closing.
+#include "ui/main_frame.h"
+
+#include "engine/prefs.h"
+#include "foundation/log_file.h"
+#include "foundation/zk/zk_message_event.h"
+#include "ui/channel_list_ctrl.h"
+#include "ui/guarded_call.h"
+#include "ui/headline_list_ctrl.h"
+#include "ui/library_tree.h"
+#include "ui/logic/frame_rect.h"
+#include "ui/logic/pane_widths.h"
+#include "ui/panes.h"
+#include "ui/res/string_table.h"
+
+#include <wx/display.h>
+#include <wx/splitter.h>
+
+CMainFrame::CMainFrame() : CMainFrame(Options{}) {}
+
+CMainFrame::CMainFrame(Options options)
+    : options_(std::move(options)), endpoint_(queueMessageEvents(*this))
+{
+    libraryPaneWidth_ = Prefs::instance().libraryPaneWidth();
+    channelPaneWidth_ = Prefs::instance().channelPaneWidth();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
+    // while the preferences, the log and the database are still there.
+    endpoint_.close();
+    shutDownEngine();
+}
+
+void CMainFrame::shutDownEngine()
+{
+    if (engine_) {
+        engine_->shutdown();
+        engine_.reset();
+    }
+}
+
+bool CMainFrame::Create()
+{
+    if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(loadString(kStrAppTitle)), wxDefaultPosition,
+                         wxSize(kDefaultFrameWidth, kDefaultFrameHeight)))
+        return false;
+    Bind(EVT_ZK_MESSAGE, &CMainFrame::onMessage, this);
+    if (!createClient())
+        return false;
+    createMenuBar();
+    createMainToolBar();
+    createStatusBar();
+    restorePosition();
+
+    engine_ = std::make_unique<Engine>(headlineList_, this, std::string(), options_.pool);
+    GetChannelList()->Attach(&engine_->database(), this);
+    headlineList_->Attach(&engine_->database(), this);
+    progress_ = options_.dialogs.makeProgress ? options_.dialogs.makeProgress(this) : nullptr;
+
+    endpoint_.target().post(WM_LOAD_LIBRARY);
+
+    // The pool's and the engine's messages come back to this window.
+    threadPoolMessage_ = zandrel::platform::registerMessage(zandrel::ThreadPool::notifyMessageName);
+    engineMessage_ = zandrel::platform::registerMessage(Engine::notifyMessageName);
+    zandrel::ThreadPool &pool = options_.pool != nullptr ? *options_.pool : zandrel::ThreadPool::instance();
+    pool.setNotifyTarget(endpoint_.target(), threadPoolMessage_);
+    engine_->setNotifyTarget(endpoint_.target(), engineMessage_);
+
+    Bind(wxEVT_SIZE, &CMainFrame::onSize, this);
+    Bind(wxEVT_MOVE_END, &CMainFrame::onMoveOrSize, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
+    Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
+    Bind(wxEVT_CHILD_FOCUS, &CMainFrame::onChildFocus, this);
+    ActivateLibraryView();
+    return true;
+}
+
+bool CMainFrame::createClient()
+{
+    outerSplitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxSP_LIVE_UPDATE | wxSP_3DSASH | wxBORDER_NONE);
+    innerSplitter_ = new wxSplitterWindow(outerSplitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxSP_LIVE_UPDATE | wxSP_3DSASH | wxBORDER_NONE);
+    channelView_ = new CChannelListView();
+    libraryView_ = new CLibraryView();
+    headlineView_ = new CHeadlineView();
+    if (!channelView_->Create(innerSplitter_) || !libraryView_->Create(outerSplitter_) ||
+        !headlineView_->Create(innerSplitter_))
+        return false;
+    outerSplitter_->SetMinimumPaneSize(20);
+    innerSplitter_->SetMinimumPaneSize(20);
+    outerSplitter_->SplitVertically(libraryView_, innerSplitter_, 200);
+    innerSplitter_->SplitVertically(channelView_, headlineView_, 200);
+    outerSplitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::onSashChanged, this);
+    innerSplitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::onSashChanged, this);
+    // A double click on a sash would unsplit it; the three panes always stay.
+    outerSplitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent &event) { event.Veto(); });
+    innerSplitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent &event) { event.Veto(); });
+
+    headlineList_ = headlineView_->headlines();
+    const auto activate = [this] { ActivateHeadlineView(); };
+    channelView_->list()->setActivateHeadlines(activate);
+    CLibraryTree *tree = libraryView_->tree();
+    tree->setActivateHeadlines(activate);
+    tree->setCommandSink([this](int command, folder_id_t folder) { folderCommand(command, folder); });
+    tree->setGuard([this](const char *where, const std::function<void()> &work) { guarded(where, work); });
+    splitterCreated_ = true;
+    return true;
+}
+
+CLibraryTree *CMainFrame::GetLibraryTree() const
+{
+    return libraryView_ != nullptr ? libraryView_->tree() : nullptr;
+}
+
+IChannelList *CMainFrame::GetChannelList() const
+{
+    return channelView_ != nullptr ? channelView_->list() : nullptr;
+}
+
+Zdb *CMainFrame::GetDatabase() const
+{
+    return engine_ ? &engine_->database() : nullptr;
+}
+
+bool CMainFrame::guarded(const char *where, const std::function<void()> &work)
+{
+    return guardedCall(this, options_.dialogs, where, work);
+}
+
+std::vector<int> CMainFrame::paneWidths() const
+{
+    if (!splitterCreated_)
+        return {};
+    return {libraryView_->GetSize().x, channelView_->GetSize().x, headlineView_->GetSize().x};
+}
+
+void CMainFrame::restorePosition()
+{
+    std::vector<DisplayArea> displays;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxRect area = wxDisplay(i).GetClientArea();
+        displays.push_back({area.x, area.y, area.width, area.height});
+    }
+    const std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
+    if (rect)
+        SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    else
+        Centre();
+}
+
+void CMainFrame::storeFramePosition()
+{
+    if (IsIconized() || IsMaximized() || !IsShown())
+        return;
+    const wxRect rect = GetRect();
+    Prefs::instance().setFramePos({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1});
+}
+
+void CMainFrame::layoutPanes()
+{
+    if (!splitterCreated_)
+        return;
+    const int width = outerSplitter_->GetClientSize().x - 2 * outerSplitter_->GetSashSize();
+    if (width <= 0)
+        return;
+    const PaneWidths widths = ::layoutPanes(width, libraryPaneWidth_, channelPaneWidth_);
+    if (widths.storeLibrary >= 0) {
+        libraryPaneWidth_ = widths.storeLibrary;
+        Prefs::instance().setLibraryPaneWidth(libraryPaneWidth_);
+    }
+    if (widths.storeChannel >= 0) {
+        channelPaneWidth_ = widths.storeChannel;
+        Prefs::instance().setChannelPaneWidth(channelPaneWidth_);
+    }
+    layingOut_ = true;
+    outerSplitter_->SetSashPosition(widths.library);
+    innerSplitter_->SetSashPosition(widths.channel);
+    layingOut_ = false;
+}
+
+void CMainFrame::onSize(wxSizeEvent &event)
+{
+    event.Skip();
+    // The splitter takes its new size first; the panes are laid out after it.
+    CallAfter([this] { layoutPanes(); });
+    storeFramePosition();
+}
+
+void CMainFrame::onMoveOrSize(wxEvent &event)
+{
+    event.Skip();
+    storeFramePosition();
+}
+
+void CMainFrame::onSashChanged(wxSplitterEvent &event)
+{
+    event.Skip();
+    if (layingOut_)
+        return;
+    // The user moved a bar: the new width is stored at once.
+    if (event.GetEventObject() == outerSplitter_) {
+        libraryPaneWidth_ = event.GetSashPosition();
+        Prefs::instance().setLibraryPaneWidth(libraryPaneWidth_);
+    } else if (event.GetEventObject() == innerSplitter_) {
+        channelPaneWidth_ = event.GetSashPosition();
+        Prefs::instance().setChannelPaneWidth(channelPaneWidth_);
+    }
+}
+
+void CMainFrame::onIconize(wxIconizeEvent &event)
+{
+    event.Skip();
+    // Hiding to the tray needs a tray icon that shows; the tray comes with the notification area support.
+}
+
+void CMainFrame::onChildFocus(wxChildFocusEvent &event)
+{
+    event.Skip();
+    for (wxWindow *window = event.GetWindow(); window != nullptr && window != this; window = window->GetParent()) {
+        if (window == libraryView_ || window == channelView_ || window == headlineView_) {
+            libraryView_->SetCaptionActive(window == libraryView_);
+            channelView_->SetCaptionActive(window == channelView_);
+            headlineView_->SetCaptionActive(window == headlineView_);
+            return;
+        }
+    }
+}
+
+void CMainFrame::ActivateLibraryView()
+{
+    channelView_->SetCaptionActive(false);
+    headlineView_->SetCaptionActive(false);
+    libraryView_->SetCaptionActive(true);
+    libraryView_->tree()->SetFocus();
+}
+
+void CMainFrame::ActivateHeadlineView()
+{
+    libraryView_->SetCaptionActive(false);
+    channelView_->SetCaptionActive(false);
+    headlineView_->SetCaptionActive(true);
+    headlineList_->SetFocus();
+}
+
+void CMainFrame::onClose(wxCloseEvent &event)
+{
+    LogFile *log = LogFile::instance();
+    if (IsRefreshing()) {
+        if (log != nullptr)
+            log->log("CMainFrame::OnClose(): update in progress, setting stop flag");
+        closePending_ = true;
+    } else if (log != nullptr) {
+        log->log("CMainFrame::OnClose(): idle, closing");
+    }
+    if (loading_ && event.CanVeto()) {
+        // The older library is being converted: closing waits until it is done.
+        closePending_ = true;
+        event.Veto();
+        return;
+    }
+    storeFramePosition();
+    ticker_.stop();
+    // The ticker's last rectangle is on its way here: store it before the window stops listening.
+    if (m_pendingEvents != nullptr && !m_pendingEvents->IsEmpty())
+        ProcessPendingEvents();
+    // Posts still queued are dropped from here on; the Engine goes with the window.
+    endpoint_.close();
+    shutDownEngine();
+    progress_.reset();
+    Destroy();
+}
