@@ -256,6 +256,17 @@ const wxBitmap *CChannelListCtrl::favicon(channel_id_t cid, const std::vector<st
 
 void CChannelListCtrl::OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const
 {
+    // Painting never throws: a row whose record cannot be read shows its background only.
+    try {
+        drawRow(dc, rect, n);
+    } catch (const std::exception &error) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("Channel list: row %u not painted: %s", static_cast<unsigned>(n), error.what());
+    }
+}
+
+void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
+{
     if (db_ == nullptr || n >= rows_.size())
         return;
     ZdbChannel channel;

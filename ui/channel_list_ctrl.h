@@ -51,6 +51,7 @@ protected:
     wxCoord OnMeasureItem(size_t n) const override;
 
 private:
+    void drawRow(wxDC &dc, const wxRect &rect, size_t n) const;
     void onClick(wxCommandEvent &event);
     void onDoubleClick(wxCommandEvent &event);
     void onContextMenu(wxContextMenuEvent &event);

@@ -1,0 +1,356 @@
+// The main window on a prepared library: the tree, the list, the banner and the headline page working
+// together as the user clicks, plus start-up on a damaged database and on the older library files.
+#include "ui/main_frame.h"
+
+#include "engine/prefs.h"
+#include "foundation/data_folder.h"
+#include "model/db/zdb.h"
+#include "tests/support/temp_home.h"
+#include "tests/ui/gui/gui_pump.h"
+#include "ui/channel_banner.h"
+#include "ui/channel_list_ctrl.h"
+#include "ui/headline_list_ctrl.h"
+#include "ui/library_tree.h"
+#include "ui/logic/library_tree_model.h"
+#include "ui/panes.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/modalhook.h>
+#include <wx/splitter.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::test::pumpFor;
+using zandrel::test::pumpUntil;
+namespace fs = std::filesystem;
+
+// A 16 x 16 red PNG, used as favicon and logo.
+ZdbBytes pngBytes()
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler());
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), 200, 30, 30);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    ZdbBytes bytes(out.GetLength());
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Answers every modal dialog at once and remembers its title.
+class DialogAnswerer : public wxModalDialogHook {
+public:
+    DialogAnswerer() { Register(); }
+    ~DialogAnswerer() override { Unregister(); }
+    std::vector<std::string> titles;
+
+protected:
+    int Enter(wxDialog *dialog) override
+    {
+        titles.push_back(dialog->GetTitle().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog *) override {}
+};
+
+class MainFrameTest : public testing::Test {
+protected:
+    MainFrameTest()
+    {
+        zandrel::initDataFolder();
+        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
+        Prefs::instance().setLibraryPaneWidth(-1);
+        Prefs::instance().setChannelPaneWidth(-1);
+        Prefs::instance().setFramePos({});
+    }
+    ~MainFrameTest() override { closeFrame(); }
+
+    fs::path dataFile(const char *name) const { return zandrel::makeDataFilePath(name); }
+
+    // News (expanded) with World below it; a channel with items in each; one channel in the library only.
+    void prepareLibrary()
+    {
+        Zdb db(dataFile("zandrel.db").string());
+        db.recreate();
+        news = db.add_folder(-1, "News");
+        world = db.add_folder(news, "World");
+        sport = db.add_folder(-1, "Sport");
+        daily = addChannel(db, "Daily Planet", {"First story", "Second story", "Third story"});
+        globe = addChannel(db, "Globe", {"Far away", "Further"});
+        loose = addChannel(db, "Loose", {"Alone"});
+        db.add_folder_channel(news, daily);
+        db.add_folder_channel(world, globe);
+        db.set_expanded(news, true);
+        ZdbChannel record;
+        db.get_channel(daily, record);
+        record.set_descr("News from the city");
+        record.set_logo(pngBytes());
+        record.set_icon(pngBytes());
+        record.set_icon_mime_type("image/png");
+        record.set_published(1170493507);
+        db.update(record);
+    }
+    channel_id_t addChannel(Zdb &db, const std::string &name, const std::vector<std::string> &titles)
+    {
+        const channel_id_t cid = db.add_new_channel(name, "http://example.com/" + name);
+        std::time_t time = 1170000000;
+        // Inserted newest first, so that the page's order (oldest first) differs from the id order.
+        for (auto it = titles.rbegin(); it != titles.rend(); ++it)
+            db.insert(ZdbItem(cid, *it, "", "http://example.com/" + *it, time--), cid);
+        return cid;
+    }
+
+    void openFrame()
+    {
+        CMainFrame::Options options;
+        options.pool = &pool;
+        options.dialogs.showDatabaseError = [this](wxWindow *, const ZdbException &error) {
+            databaseErrors.push_back(error.what());
+        };
+        frame = new CMainFrame(std::move(options));
+        ASSERT_TRUE(frame->Create());
+        frame->Show();
+        ASSERT_TRUE(pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); }, 10s));
+        pumpFor(200ms);
+    }
+    void closeFrame()
+    {
+        if (frame) {
+            frame->Close(true);
+            pumpUntil([&] { return !frame; }, 5s);
+        }
+    }
+
+    std::string treeText(folder_id_t fid)
+    {
+        CLibraryTree *tree = frame->GetLibraryTree();
+        return tree->GetItemText(tree->itemOf(fid)).utf8_string();
+    }
+    CChannelListCtrl *list() { return frame->GetChannelListView()->list(); }
+    ChannelBanner *banner() { return frame->GetHeadlineView()->banner(); }
+    std::string script(const std::string &js)
+    {
+        return frame->GetHeadlineUi()->runPageScript(js).value_or("(script failed)");
+    }
+    // The ids of the page's items in document order.
+    std::string pageItems()
+    {
+        return script("Array.from(document.querySelectorAll('[id^=\"iid:\"]')).map(function(e){return "
+                      "e.id.substring(4)}).join(',')");
+    }
+    std::string itemsOf(channel_id_t cid)
+    {
+        ZdbItems items;
+        frame->GetDatabase()->get_items(cid, items);
+        std::sort(items.begin(), items.end(), [](const ZdbItem &a, const ZdbItem &b) { return a.get_time() < b.get_time(); });
+        std::string ids;
+        for (const ZdbItem &item : items)
+            ids += (ids.empty() ? "" : ",") + std::to_string(item.get_iid());
+        return ids;
+    }
+    void selectFolder(folder_id_t fid)
+    {
+        frame->GetLibraryTree()->SelectFolder(fid);
+        pumpFor(100ms);
+    }
+    // Clicks the channel's row with the mouse.
+    void clickChannel(channel_id_t cid)
+    {
+        const int row = list()->rowOf(cid);
+        ASSERT_GE(row, 0);
+        const wxPoint point(60, row * list()->rowHeight() + list()->rowHeight() / 2);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(list()->ClientToScreen(point));
+        pumpFor(100ms);
+        mouse.MouseClick();
+        ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == cid; }, 5s));
+        ASSERT_TRUE(pumpUntil([&] { return frame->GetHeadlineUi()->isPageLoaded() && !pageItems().empty(); }, 10s));
+    }
+
+    zandrel::test::TempHome home;
+    zandrel::ThreadPool pool{2};
+    wxWeakRef<CMainFrame> frame;
+    std::vector<std::string> databaseErrors;
+    folder_id_t news = -1, world = -1, sport = -1;
+    channel_id_t daily = -1, globe = -1, loose = -1;
+};
+
+TEST_F(MainFrameTest, FirstRunCreatesTheDatabaseAndSplitsTheWidthInThirds)
+{
+    openFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(fs::exists(dataFile("zandrel.db")));
+    EXPECT_EQ(treeText(-1), "Library");
+    ASSERT_TRUE(pumpUntil([&] { return Prefs::instance().libraryPaneWidth() > 0; }, 3s));
+    const std::vector<int> widths = frame->paneWidths();
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_NEAR(widths[0], widths[1], 2);
+    EXPECT_NEAR(widths[1], widths[2], 12);
+    EXPECT_EQ(Prefs::instance().libraryPaneWidth(), Prefs::instance().channelPaneWidth());
+}
+
+TEST_F(MainFrameTest, TreeAndListShowTheLibrary)
+{
+    prepareLibrary();
+    openFrame();
+    EXPECT_EQ(treeText(-1), "Library (6)");
+    EXPECT_EQ(treeText(news), "News (5)");
+    EXPECT_EQ(treeText(world), "World (2)");
+    EXPECT_EQ(treeText(sport), "Sport");
+    CLibraryTree *tree = frame->GetLibraryTree();
+    EXPECT_TRUE(tree->IsBold(tree->itemOf(news)));
+    EXPECT_FALSE(tree->IsBold(tree->itemOf(sport)));
+    EXPECT_TRUE(tree->IsExpanded(tree->itemOf(news)));
+    // The whole library: every channel in the order it was added.
+    EXPECT_EQ(list()->rows(), (std::vector<channel_id_t>{daily, globe, loose}));
+    selectFolder(news);
+    EXPECT_EQ(list()->rows(), std::vector<channel_id_t>{daily});
+    EXPECT_EQ(frame->countsText(), "Channels: 3, unread items: 6");
+}
+
+TEST_F(MainFrameTest, ClickOnAChannelShowsItsItemsOldestFirstAndTheBanner)
+{
+    prepareLibrary();
+    openFrame();
+    clickChannel(daily);
+    EXPECT_EQ(pageItems(), itemsOf(daily));
+    EXPECT_EQ(banner()->content().title, "Daily Planet");
+    EXPECT_EQ(banner()->content().description, "News from the city");
+    EXPECT_EQ(banner()->content().unread, 3u);
+    EXPECT_EQ(banner()->lines().status, "3 unread items");
+    EXPECT_TRUE(banner()->hasLogo());
+    // The banner asked its pane for the height of its four lines.
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetHeadlineView()->bannerHeight() == banner()->requestedHeight(); }));
+    EXPECT_GT(banner()->requestedHeight(), 40);
+}
+
+TEST_F(MainFrameTest, LibraryFolderAndLibraryAgainShowsTheChannelAgain)
+{
+    prepareLibrary();
+    openFrame();
+    clickChannel(globe);
+    selectFolder(news);
+    EXPECT_EQ(frame->shownChannel(), -1) << "News has no stored channel";
+    selectFolder(-1);
+    ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == globe; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return pageItems() == itemsOf(globe); }, 10s));
+    EXPECT_EQ(banner()->content().title, "Globe");
+}
+
+TEST_F(MainFrameTest, DeletingAnItemOnThePageLowersEveryCount)
+{
+    prepareLibrary();
+    openFrame();
+    selectFolder(news);
+    clickChannel(daily);
+    const std::string first = itemsOf(daily).substr(0, itemsOf(daily).find(','));
+    frame->GetHeadlineUi()->OnBeforeNavigate("do:del:" + first);
+    ASSERT_TRUE(pumpUntil([&] { return banner()->content().unread == 2u; }, 5s));
+    EXPECT_EQ(treeText(news), "News (4)");
+    EXPECT_EQ(treeText(-1), "Library (5)");
+    EXPECT_EQ(frame->countsText(), "Channels: 3, unread items: 5");
+    EXPECT_EQ(frame->GetDatabase()->items_in_channel(daily), 2);
+}
+
+TEST_F(MainFrameTest, CloseAndReopenKeepsFolderChannelWidthsAndSize)
+{
+    prepareLibrary();
+    openFrame();
+    selectFolder(world);
+    clickChannel(globe);
+    frame->SetSize(60, 40, 900, 640);
+    pumpFor(300ms);
+    // The user drags the first bar.
+    wxSplitterEvent drag(wxEVT_SPLITTER_SASH_POS_CHANGED, frame->splitter());
+    drag.SetEventObject(frame->splitter());
+    drag.SetSashPosition(210);
+    frame->splitter()->SetSashPosition(210);
+    frame->splitter()->ProcessWindowEvent(drag);
+    const wxSize size = frame->GetSize();
+    closeFrame();
+    ASSERT_FALSE(frame);
+    EXPECT_EQ(Prefs::instance().libraryPaneWidth(), 210);
+
+    Prefs::instance().loadFrom(dataFile("zandrel.ini"));
+    openFrame();
+    EXPECT_EQ(frame->currentFolder(), world);
+    EXPECT_EQ(frame->GetLibraryTree()->GetCurrentFolderId(), world);
+    ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == globe; }, 5s));
+    ASSERT_TRUE(pumpUntil([&] { return frame->paneWidths().size() == 3 && frame->paneWidths()[0] == 210; }, 3s));
+    EXPECT_EQ(frame->GetSize(), size);
+}
+
+TEST_F(MainFrameTest, ExpandedFoldersAreRemembered)
+{
+    prepareLibrary();
+    openFrame();
+    CLibraryTree *tree = frame->GetLibraryTree();
+    tree->Collapse(tree->itemOf(news));
+    pumpFor(100ms);
+    closeFrame();
+    {
+        Zdb db(dataFile("zandrel.db").string());
+        db.open();
+        ZdbFolder folder;
+        ASSERT_TRUE(db.get_folder(news, folder));
+        EXPECT_FALSE(folder.get_exp());
+    }
+    openFrame();
+    EXPECT_FALSE(frame->GetLibraryTree()->IsExpanded(frame->GetLibraryTree()->itemOf(news)));
+}
+
+TEST_F(MainFrameTest, ADatabaseOfRandomBytesIsReportedAndLeftAlone)
+{
+    std::string bytes(8192, '\0');
+    std::mt19937 random(14);
+    for (char &byte : bytes)
+        byte = static_cast<char>(random());
+    zandrel::test::writeFile(dataFile("zandrel.db"), bytes);
+    const auto before = std::distance(fs::directory_iterator(dataFile("")), fs::directory_iterator());
+    openFrame();
+    EXPECT_EQ(databaseErrors.size(), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "the program ends";
+    EXPECT_EQ(zandrel::test::readFile(dataFile("zandrel.db")), bytes);
+    const auto after = std::distance(fs::directory_iterator(dataFile("")), fs::directory_iterator());
+    EXPECT_EQ(after, before) << "no journal, WAL or new database beside it";
+}
+
+TEST_F(MainFrameTest, OlderLibraryIsConvertedAtFirstStart)
+{
+    fs::copy_file(ZANDREL_TEST_DATA "/older_library.xml", dataFile("ZandrelLibrary.xml"));
+    fs::copy_file(ZANDREL_TEST_DATA "/older_content.xml", dataFile("ZandrelContent.xml"));
+    fs::copy_file(ZANDREL_TEST_DATA "/older_history.xml", dataFile("ZandrelHistory.xml"));
+    openFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(databaseErrors.empty());
+    EXPECT_TRUE(fs::exists(dataFile("zandrel.db")));
+    EXPECT_FALSE(frame->isLoading());
+    EXPECT_GT(frame->GetLibraryTree()->GetCount(), 1u) << "the converted folders are in the tree";
+    EXPECT_FALSE(list()->rows().empty() && frame->currentFolder() == -1);
+}
+
+TEST_F(MainFrameTest, ATruncatedOlderLibraryLeavesNoDatabase)
+{
+    const std::string whole = zandrel::test::readFile(ZANDREL_TEST_DATA "/older_library.xml");
+    zandrel::test::writeFile(dataFile("ZandrelLibrary.xml"), whole.substr(0, whole.size() / 2));
+    DialogAnswerer answerer;
+    openFrame();
+    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "the program ends";
+    EXPECT_EQ(answerer.titles, std::vector<std::string>{"Zandrel"}) << "the reason is shown";
+    EXPECT_FALSE(fs::exists(dataFile("zandrel.db")));
+    EXPECT_TRUE(fs::exists(dataFile("ZandrelLibrary.xml"))) << "the next start tries again";
+}
+
+} // namespace
