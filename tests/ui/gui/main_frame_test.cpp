@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -351,6 +353,29 @@ TEST_F(MainFrameTest, ATruncatedOlderLibraryLeavesNoDatabase)
     EXPECT_EQ(answerer.titles, std::vector<std::string>{"Zandrel"}) << "the reason is shown";
     EXPECT_FALSE(fs::exists(dataFile("zandrel.db")));
     EXPECT_TRUE(fs::exists(dataFile("ZandrelLibrary.xml"))) << "the next start tries again";
+}
+
+// Shows the main window on the prepared library with a channel open and saves a picture of it, when
+// ZANDREL_SCREENSHOT names the PNG file to write (scripts/screenshot-main.sh); skipped otherwise.
+TEST_F(MainFrameTest, Screenshot)
+{
+    const char *target = std::getenv("ZANDREL_SCREENSHOT");
+    if (target == nullptr || *target == '\0')
+        GTEST_SKIP() << "set ZANDREL_SCREENSHOT to the PNG file to write";
+    prepareLibrary();
+    Prefs::instance().setFramePos({20, 20, 1220, 820});
+    openFrame();
+    selectFolder(news);
+    clickChannel(daily);
+    pumpFor(1500ms);
+    const wxRect area(frame->GetScreenPosition(), frame->GetSize());
+    wxBitmap shot(area.GetSize());
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    EXPECT_TRUE(shot.SaveFile(target, wxBITMAP_TYPE_PNG));
 }
 
 } // namespace
