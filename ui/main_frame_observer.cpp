@@ -123,6 +123,9 @@ void CMainFrame::onBeginDragChannels(int)
 void CMainFrame::onDropChannels(folder_id_t fid, const channel_ids_t &cids)
 {
     guarded("CMainFrame::onDropChannels", [&] {
+        // Every channel is in the library already: a drop on "Library" adds nothing.
+        if (fid == -1)
+            return;
         Zdb &db = engine_->database();
         for (channel_id_t cid : cids)
             db.add_folder_channel(fid, cid);

@@ -54,7 +54,7 @@ ZdbBytes pngBytes()
 // Answers every modal dialog at once and remembers its title.
 class DialogAnswerer : public wxModalDialogHook {
 public:
-    DialogAnswerer() { Register(); }
+    explicit DialogAnswerer(int answer = wxID_OK) : answer_(answer) { Register(); }
     ~DialogAnswerer() override { Unregister(); }
     std::vector<std::string> titles;
 
@@ -62,9 +62,12 @@ protected:
     int Enter(wxDialog *dialog) override
     {
         titles.push_back(dialog->GetTitle().utf8_string());
-        return wxID_OK;
+        return answer_;
     }
     void Exit(wxDialog *) override {}
+
+private:
+    int answer_;
 };
 
 class MainFrameTest : public testing::Test {
@@ -353,6 +356,87 @@ TEST_F(MainFrameTest, ATruncatedOlderLibraryLeavesNoDatabase)
     EXPECT_EQ(answerer.titles, std::vector<std::string>{"Zandrel"}) << "the reason is shown";
     EXPECT_FALSE(fs::exists(dataFile("zandrel.db")));
     EXPECT_TRUE(fs::exists(dataFile("ZandrelLibrary.xml"))) << "the next start tries again";
+}
+
+TEST_F(MainFrameTest, FolderNamesAreEditedWithoutTheirCount)
+{
+    prepareLibrary();
+    openFrame();
+    CLibraryTree *tree = frame->GetLibraryTree();
+    // "Library" cannot be renamed.
+    wxTreeEvent begin(wxEVT_TREE_BEGIN_LABEL_EDIT, tree, tree->itemOf(-1));
+    tree->ProcessWindowEvent(begin);
+    EXPECT_FALSE(begin.IsAllowed());
+    // A folder's editor starts from its name alone; the new name comes back with the count.
+    wxTreeEvent edit(wxEVT_TREE_BEGIN_LABEL_EDIT, tree, tree->itemOf(news));
+    tree->ProcessWindowEvent(edit);
+    EXPECT_TRUE(edit.IsAllowed());
+    EXPECT_EQ(treeText(news), "News");
+    wxTreeEvent end(wxEVT_TREE_END_LABEL_EDIT, tree, tree->itemOf(news));
+    end.SetLabel("Headlines");
+    tree->ProcessWindowEvent(end);
+    pumpFor(100ms);
+    EXPECT_EQ(treeText(news), "Headlines (5)");
+    ZdbFolder folder;
+    ASSERT_TRUE(frame->GetDatabase()->get_folder(news, folder));
+    EXPECT_EQ(folder.get_name(), "Headlines");
+}
+
+TEST_F(MainFrameTest, ChannelsDroppedOnAFolderAreAddedToIt)
+{
+    prepareLibrary();
+    openFrame();
+    CLibraryTree *tree = frame->GetLibraryTree();
+    tree->dropChannels(tree->itemOf(sport), {loose, globe});
+    pumpFor(100ms);
+    EXPECT_EQ(treeText(sport), "Sport (3)");
+    EXPECT_TRUE(frame->GetDatabase()->is_channel_in_folder(loose, sport));
+    // Dropping on "Library" changes nothing: every channel is there already.
+    tree->dropChannels(tree->itemOf(-1), {daily});
+    EXPECT_EQ(treeText(-1), "Library (6)");
+    EXPECT_EQ(frame->GetDatabase()->channel_count(), 3);
+}
+
+TEST_F(MainFrameTest, DeleteKeyRemovesTheSelectedChannelFromTheFolder)
+{
+    prepareLibrary();
+    openFrame();
+    selectFolder(news);
+    clickChannel(daily);
+    DialogAnswerer answerer(wxID_YES);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    list()->ProcessWindowEvent(key);
+    pumpFor(200ms);
+    EXPECT_EQ(answerer.titles.size(), 1u) << "the deletion was confirmed";
+    EXPECT_TRUE(list()->rows().empty());
+    EXPECT_FALSE(frame->GetDatabase()->is_channel_in_folder(daily, news));
+    EXPECT_EQ(frame->GetDatabase()->channel_count(), 3) << "still in the library";
+    EXPECT_EQ(treeText(news), "News (2)");
+    EXPECT_EQ(frame->shownChannel(), -1);
+}
+
+TEST_F(MainFrameTest, FolderIdsAbove32BitsReachTheTree)
+{
+    prepareLibrary();
+    const folder_id_t big = 5'000'000'000LL;
+    {
+        Zdb db(dataFile("zandrel.db").string());
+        db.open();
+        ZdbLock lock(db);
+        SQLiteStmt insert(db.get_handle(), "INSERT INTO folders (fid, name, type, parent_fid, level, lineage) "
+                                           "VALUES (?, 'Big', 0, -1, 0, '/')");
+        insert.bind(1, static_cast<std::int64_t>(big));
+        insert.step();
+        db.add_folder_channel(big, loose);
+    }
+    openFrame();
+    CLibraryTree *tree = frame->GetLibraryTree();
+    ASSERT_TRUE(tree->itemOf(big).IsOk());
+    EXPECT_EQ(tree->folderOf(tree->itemOf(big)), big);
+    selectFolder(big);
+    EXPECT_EQ(frame->currentFolder(), big);
+    EXPECT_EQ(list()->rows(), std::vector<channel_id_t>{loose});
 }
 
 // Shows the main window on the prepared library with a channel open and saves a picture of it, when
