@@ -1,27 +1,25 @@
 #pragma once
-// A pane of the main window: a one-line caption strip (drawn in the active caption colour while the pane
-// has the focus), a small tool bar right under it, and one control filling the rest. The library,
-// channel and headline panes derive from it.
+// A pane of the main window: the window kit's captioned view (a caption strip that shows whether the
+// focus is inside the pane) with a small tool bar right under the caption and one control filling the
+// rest. The library, channel and headline panes derive from it.
+#include "foundation/zk/captioned_view.h"
+
 #include <string>
 
-#include <wx/panel.h>
+class ZKToolBar;
 
-class wxToolBar;
-
-class CCaptionedViewEx : public wxPanel {
+class CCaptionedViewEx : public CCaptionedView {
 public:
     CCaptionedViewEx() = default;
     bool Create(wxWindow *parent, const std::string &caption);
 
-    void SetCaption(const std::string &text);
-    void SetCaptionActive(bool active);
-    bool IsCaptionActive() const { return active_; }
-    // Builds the tool bar from its table (ui/res/frame_toolbars.h); true when it exists.
+    // Builds the tool bar from its resource (ui/res/tool_bar_resources.h); true when it exists. A second
+    // call finds it made.
     bool CreateToolBar(int toolBarId);
-    wxToolBar *toolBar() const { return toolBar_; }
-    // The height of the caption and the tool bar together: where the pane's control starts.
-    int GetCaptionHeight() const;
-    int captionStripHeight() const { return captionHeight_; }
+    ZKToolBar *toolBar() const { return toolBar_; }
+    // The caption and the tool bar together: where the pane's control starts. Without a tool bar, the
+    // caption alone.
+    int GetCaptionHeight() const override;
 
 protected:
     // Lays the pane's own control(s) out in the area below the caption and tool bar.
@@ -30,11 +28,6 @@ protected:
 
 private:
     void onSize(wxSizeEvent &event);
-    void onPaintCaption(wxPaintEvent &event);
 
-    wxWindow *caption_ = nullptr;
-    wxToolBar *toolBar_ = nullptr;
-    std::string captionText_;
-    int captionHeight_ = 0;
-    bool active_ = false;
+    ZKToolBar *toolBar_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
-// The dialogs the main window needs from the dialog kit, behind one small seam so the window can be
-// built and tested before (and independently of) the full dialogs: the progress window shown while an
-// older library is converted, and the database error dialog. The defaults are plain wx windows.
+// The dialogs the main window shows for its own work, behind one small seam so that tests can stand in
+// for them: the progress dialog shown while an older library is converted, and the database error
+// dialog. The defaults are the program's own (CProgressDialog, showZdbException).
 #include "model/i_prog_dlg.h"
 
 #include <functional>

@@ -14,7 +14,9 @@
 #include "ui/res/string_table.h"
 
 #include <wx/display.h>
-#include <wx/splitter.h>
+#include "foundation/zk/zk_tool_bar.h"
+
+#include <wx/sizer.h>
 
 CMainFrame::CMainFrame() : CMainFrame(Options{}) {}
 
@@ -52,6 +54,10 @@ bool CMainFrame::Create()
     createMenuBar();
     createMainToolBar();
     createStatusBar();
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(toolBar_, 0, wxEXPAND);
+    sizer->Add(splitter_, 1, wxEXPAND);
+    SetSizer(sizer);
     restorePosition();
 
     engine_ = std::make_unique<Engine>(headlineList_, this, std::string(), options_.pool);
@@ -72,32 +78,26 @@ bool CMainFrame::Create()
     Bind(wxEVT_MOVE_END, &CMainFrame::onMoveOrSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
-    Bind(wxEVT_CHILD_FOCUS, &CMainFrame::onChildFocus, this);
     ActivateLibraryView();
     return true;
 }
 
 bool CMainFrame::createClient()
 {
-    outerSplitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                          wxSP_LIVE_UPDATE | wxSP_3DSASH | wxBORDER_NONE);
-    innerSplitter_ = new wxSplitterWindow(outerSplitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                          wxSP_LIVE_UPDATE | wxSP_3DSASH | wxBORDER_NONE);
+    splitter_ = new CZKSplitterWnd();
+    if (!splitter_->CreateStatic(this, 3))
+        return false;
     channelView_ = new CChannelListView();
     libraryView_ = new CLibraryView();
     headlineView_ = new CHeadlineView();
-    if (!channelView_->Create(innerSplitter_) || !libraryView_->Create(outerSplitter_) ||
-        !headlineView_->Create(innerSplitter_))
+    if (!channelView_->Create(splitter_->GetPaneParent(1)) || !libraryView_->Create(splitter_->GetPaneParent(0)) ||
+        !headlineView_->Create(splitter_->GetPaneParent(2)))
         return false;
-    outerSplitter_->SetMinimumPaneSize(20);
-    innerSplitter_->SetMinimumPaneSize(20);
-    outerSplitter_->SplitVertically(libraryView_, innerSplitter_, 200);
-    innerSplitter_->SplitVertically(channelView_, headlineView_, 200);
-    outerSplitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::onSashChanged, this);
-    innerSplitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CMainFrame::onSashChanged, this);
-    // A double click on a sash would unsplit it; the three panes always stay.
-    outerSplitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent &event) { event.Veto(); });
-    innerSplitter_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent &event) { event.Veto(); });
+    wxWindow *const panes[] = {libraryView_, channelView_, headlineView_};
+    const int widths[] = {std::max(libraryPaneWidth_, 200), std::max(channelPaneWidth_, 200)};
+    if (!splitter_->SetPanes(panes, widths))
+        return false;
+    splitter_->SetObserver(this);
 
     headlineList_ = headlineView_->headlines();
     const auto activate = [this] { ActivateHeadlineView(); };
@@ -134,7 +134,7 @@ std::vector<int> CMainFrame::paneWidths() const
 {
     if (!splitterCreated_)
         return {};
-    return {libraryView_->GetSize().x, channelView_->GetSize().x, headlineView_->GetSize().x};
+    return {splitter_->GetColumnWidth(0), splitter_->GetColumnWidth(1), splitter_->GetColumnWidth(2)};
 }
 
 void CMainFrame::restorePosition()
@@ -163,7 +163,7 @@ void CMainFrame::layoutPanes()
 {
     if (!splitterCreated_)
         return;
-    const int width = outerSplitter_->GetClientSize().x - 2 * outerSplitter_->GetSashSize();
+    const int width = splitter_->GetClientSize().x - 2 * splitter_->GetSashSize();
     if (width <= 0)
         return;
     const PaneWidths widths = ::layoutPanes(width, libraryPaneWidth_, channelPaneWidth_);
@@ -175,10 +175,8 @@ void CMainFrame::layoutPanes()
         channelPaneWidth_ = widths.storeChannel;
         Prefs::instance().setChannelPaneWidth(channelPaneWidth_);
     }
-    layingOut_ = true;
-    outerSplitter_->SetSashPosition(widths.library);
-    innerSplitter_->SetSashPosition(widths.channel);
-    layingOut_ = false;
+    splitter_->SetColumnWidth(0, widths.library);
+    splitter_->SetColumnWidth(1, widths.channel);
 }
 
 void CMainFrame::onSize(wxSizeEvent &event)
@@ -195,18 +193,16 @@ void CMainFrame::onMoveOrSize(wxEvent &event)
     storeFramePosition();
 }
 
-void CMainFrame::onSashChanged(wxSplitterEvent &event)
+void CMainFrame::OnRowResized(int, int) {}
+
+void CMainFrame::OnColumnResized(int size, int column)
 {
-    event.Skip();
-    if (layingOut_)
-        return;
-    // The user moved a bar: the new width is stored at once.
-    if (event.GetEventObject() == outerSplitter_) {
-        libraryPaneWidth_ = event.GetSashPosition();
-        Prefs::instance().setLibraryPaneWidth(libraryPaneWidth_);
-    } else if (event.GetEventObject() == innerSplitter_) {
-        channelPaneWidth_ = event.GetSashPosition();
-        Prefs::instance().setChannelPaneWidth(channelPaneWidth_);
+    if (column == 0) {
+        libraryPaneWidth_ = size;
+        Prefs::instance().setLibraryPaneWidth(size);
+    } else if (column == 1) {
+        channelPaneWidth_ = size;
+        Prefs::instance().setChannelPaneWidth(size);
     }
 }
 
@@ -214,19 +210,6 @@ void CMainFrame::onIconize(wxIconizeEvent &event)
 {
     event.Skip();
     // Hiding to the tray needs a tray icon that shows; the tray comes with the notification area support.
-}
-
-void CMainFrame::onChildFocus(wxChildFocusEvent &event)
-{
-    event.Skip();
-    for (wxWindow *window = event.GetWindow(); window != nullptr && window != this; window = window->GetParent()) {
-        if (window == libraryView_ || window == channelView_ || window == headlineView_) {
-            libraryView_->SetCaptionActive(window == libraryView_);
-            channelView_->SetCaptionActive(window == channelView_);
-            headlineView_->SetCaptionActive(window == headlineView_);
-            return;
-        }
-    }
 }
 
 void CMainFrame::ActivateLibraryView()

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
+#include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
 #include "ui/ticker_manager.h"
@@ -31,14 +32,13 @@ class CLibraryTree;
 class CLibraryView;
 class IChannelList;
 class ZKMessageEvent;
-class wxSplitterEvent;
-class wxSplitterWindow;
+class ZKToolBar;
 
 // Fixed message numbers of the frame.
 inline constexpr std::uint32_t WM_LOAD_LIBRARY = zandrel::platform::kMessageApp + 1;
 inline constexpr std::uint32_t WM_OPEN_URL = zandrel::platform::kMessageApp + 6;
 
-class CMainFrame : public wxFrame, public MObserver {
+class CMainFrame : public wxFrame, public MObserver, public IZKSplitterObserver {
 public:
     struct Options {
         // The dialogs the frame shows; plain wx ones unless replaced.
@@ -62,7 +62,8 @@ public:
     IChannelList *GetChannelList() const;
     CHeadlineView *GetHeadlineView() const { return headlineView_; }
     CHeadlineListCtrl *GetHeadlineUi() const { return headlineList_; }
-    wxSplitterWindow *splitter() const { return outerSplitter_; }
+    CZKSplitterWnd *splitter() const { return splitter_; }
+    ZKToolBar *mainToolBar() const { return toolBar_; }
     Zdb *GetDatabase() const;
     Engine *engine() const { return engine_.get(); }
     TickerManager &tickerManager() { return ticker_; }
@@ -122,6 +123,10 @@ public:
     void onItemVisited(channel_id_t cid, item_id_t iid) override;
     bool showChannelProperties(channel_id_t cid) override;
 
+    // --- IZKSplitterObserver: the user dragged a bar; the width is stored at once ----------------------
+    void OnRowResized(int size, int row) override;
+    void OnColumnResized(int size, int column) override;
+
 private:
     // main_frame.cpp
     bool createClient();
@@ -130,10 +135,8 @@ private:
     void storeFramePosition();
     void onSize(wxSizeEvent &event);
     void onMoveOrSize(wxEvent &event);
-    void onSashChanged(wxSplitterEvent &event);
     void onClose(wxCloseEvent &event);
     void onIconize(wxIconizeEvent &event);
-    void onChildFocus(wxChildFocusEvent &event);
     void shutDownEngine();
     // main_frame_library.cpp
     void loadOrCreateDatabase();
@@ -165,8 +168,8 @@ private:
     TickerManager ticker_;
     zandrel::platform::PostEndpoint endpoint_;
 
-    wxSplitterWindow *outerSplitter_ = nullptr; // library | (channels | headlines)
-    wxSplitterWindow *innerSplitter_ = nullptr; // channels | headlines
+    CZKSplitterWnd *splitter_ = nullptr;
+    ZKToolBar *toolBar_ = nullptr;
     CLibraryView *libraryView_ = nullptr;
     CChannelListView *channelView_ = nullptr;
     CHeadlineView *headlineView_ = nullptr;

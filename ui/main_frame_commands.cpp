@@ -10,14 +10,14 @@
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/frame_menu.h"
-#include "ui/res/frame_toolbars.h"
+#include "foundation/zk/zk_tool_bar.h"
+#include "ui/res/tool_bar_resources.h"
+#include "ui/tool_bar_loader.h"
 #include "ui/res/string_table.h"
-#include "ui/svg_icon.h"
 
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 
 #include <fmt/printf.h>
 
@@ -99,18 +99,8 @@ void CMainFrame::createMenuBar()
 
 void CMainFrame::createMainToolBar()
 {
-    wxToolBar *bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-    const wxSize size(kToolBarButtonSize, kToolBarButtonSize);
-    bar->SetToolBitmapSize(size);
-    for (const ToolBarButton &button : findFrameToolBar(kToolBarMain)) {
-        if (button.isSeparator()) {
-            bar->AddSeparator();
-            continue;
-        }
-        const wxString tip = wxString::FromUTF8(loadCommandTip(button.command));
-        bar->AddTool(wxIdForCommand(button.command), tip, loadSvgIcon(button.icon, size), tip);
-    }
-    bar->Realize();
+    toolBar_ = new ZKToolBar(this);
+    loadToolBarResource(*toolBar_, kToolBarMain);
 }
 
 void CMainFrame::createStatusBar()
@@ -163,12 +153,15 @@ void CMainFrame::onUpdateCommand(wxUpdateUIEvent &event)
         event.Check(ticker_.isRunning());
         event.Enable(!loading_);
     } else if (command == kCmdViewToolbar) {
-        event.Check(GetToolBar() != nullptr && GetToolBar()->IsShown());
+        event.Check(toolBar_ != nullptr && toolBar_->IsShown());
     } else if (command == kCmdViewStatusBar) {
         event.Check(GetStatusBar() != nullptr && GetStatusBar()->IsShown());
     } else if (handledCommands().contains(command)) {
         event.Enable(true);
-    } else if (event.GetEventObject() == GetMenuBar() || event.GetEventObject() == GetToolBar() ||
+    } else if (command == kCmdClearChannel || command == kCmdDeleteChannel || command == kCmdChannelMenu) {
+        // The headline pane's own commands, about the channel it shows.
+        event.Enable(shownChannel_ != -1 && !loading_);
+    } else if (event.GetEventObject() == GetMenuBar() || dynamic_cast<ZKToolBar *>(event.GetEventObject()) != nullptr ||
                dynamic_cast<wxMenu *>(event.GetEventObject()) != nullptr) {
         event.Enable(false);
     } else {
@@ -194,9 +187,9 @@ void CMainFrame::onCommand(wxCommandEvent &event)
             onTicker();
             break;
         case kCmdViewToolbar:
-            if (wxToolBar *bar = GetToolBar()) {
-                bar->Show(!bar->IsShown());
-                SendSizeEvent();
+            if (toolBar_ != nullptr) {
+                toolBar_->Show(!toolBar_->IsShown());
+                Layout();
             }
             break;
         case kCmdViewStatusBar:

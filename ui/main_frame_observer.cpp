@@ -7,6 +7,7 @@
 #include "foundation/message_pump.h"
 #include "model/db/zdb.h"
 #include "ui/channel_list_ctrl.h"
+#include "ui/confirm_deletion_dialogs.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
 #include "ui/panes.h"
@@ -137,24 +138,7 @@ void CMainFrame::onDropChannels(folder_id_t fid, const channel_ids_t &cids)
 
 bool CMainFrame::confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary)
 {
-    alsoFromLibrary = false;
-    if (!Prefs::instance().confirmDeleteChannel())
-        return true;
-    // Until the confirmation dialog with its options exists, a plain question.
-    Zdb &db = engine_->database();
-    std::string question;
-    ZdbFolder folder;
-    const bool inFolder = currentFolder_ != -1 && db.get_folder(currentFolder_, folder);
-    if (cids.size() == 1) {
-        ZdbChannel channel;
-        db.get_channel(*cids.begin(), channel);
-        question = inFolder ? fmt::sprintf(loadString(kStrDeleteChannelFromFolder), channel.get_name(), folder.get_name())
-                            : fmt::sprintf(loadString(kStrDeleteChannelFromLibrary), channel.get_name());
-    } else {
-        question = inFolder ? fmt::sprintf(loadString(kStrDeleteSelectedFromFolder), folder.get_name())
-                            : loadString(kStrDeleteSelectedFromLibrary);
-    }
-    return showProgramMessage(this, question, loadString(kStrAppTitle), wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    return confirmChannelDeletion(this, engine_->database(), currentFolder_, cids, alsoFromLibrary);
 }
 
 void CMainFrame::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary)
@@ -174,14 +158,7 @@ void CMainFrame::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFr
 
 bool CMainFrame::confirmDeleteFolder(folder_id_t fid, bool &alsoChannels)
 {
-    alsoChannels = false;
-    if (!Prefs::instance().confirmDeleteFolder())
-        return true;
-    ZdbFolder folder;
-    if (!engine_->database().get_folder(fid, folder))
-        return false;
-    const std::string question = fmt::sprintf(loadString(kStrDeleteFolder), folder.get_name());
-    return showProgramMessage(this, question, loadString(kStrAppTitle), wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    return confirmFolderDeletion(this, engine_->database(), fid, alsoChannels);
 }
 
 void CMainFrame::onChannelUpdateStarted(channel_id_t cid)

@@ -8,10 +8,10 @@
 #include "ui/library_tree.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
-#include "ui/res/frame_toolbars.h"
+#include "foundation/zk/zk_tool_bar.h"
+#include "ui/res/tool_bar_resources.h"
 #include "ui/res/string_table.h"
 
-#include <wx/toolbar.h>
 
 namespace {
 
@@ -50,7 +50,7 @@ bool CChannelListView::Create(wxWindow *parent)
     list_ = new CChannelListCtrl();
     if (!list_->Create(this, 101))
         return false;
-    CreateToolBar(kToolBarChannels);
+    CreateToolBar(kToolBarChannelList);
     return true;
 }
 
@@ -106,10 +106,8 @@ void CHeadlineView::onTool(wxCommandEvent &event)
     // Every button's command goes to the headline control; the channel menu opens below its button.
     auto *forward = new wxCommandEvent(wxEVT_MENU, event.GetId());
     if (commandForWxId(event.GetId()) == kCmdChannelMenu && toolBar() != nullptr) {
-        const int index = toolBar()->GetToolPos(event.GetId());
-        const wxSize button = toolBar()->GetToolSize();
-        const wxPoint bottomLeft =
-            toolBar()->ClientToScreen(wxPoint(index * button.x, toolBar()->GetClientSize().y));
+        const wxRect button = toolBar()->GetItemRect(toolBar()->CommandToIndex(event.GetId()));
+        const wxPoint bottomLeft = toolBar()->ClientToScreen(button.GetBottomLeft() + wxPoint(0, 1));
         forward->SetExtraLong((static_cast<long>(bottomLeft.y & 0xFFFF) << 16) | (bottomLeft.x & 0xFFFF));
     }
     wxQueueEvent(headlines_, forward);

@@ -22,7 +22,6 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/modalhook.h>
-#include <wx/splitter.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -68,6 +67,21 @@ protected:
 
 private:
     int answer_;
+};
+
+// Records what the conversion shows on its progress dialog.
+class RecordingProgress : public IProgDlg {
+public:
+    explicit RecordingProgress(std::vector<std::string> &calls) : calls_(calls) {}
+    void Show() override { calls_.push_back("show"); }
+    void Hide() override { calls_.push_back("hide"); }
+    void SetRange(unsigned total) override { calls_.push_back("range " + std::to_string(total)); }
+    void SetPos(unsigned position) override { calls_.push_back("pos " + std::to_string(position)); }
+    void Step() override { calls_.push_back("step"); }
+    void SetText(int kind) override { calls_.push_back("text " + std::to_string(kind)); }
+
+private:
+    std::vector<std::string> &calls_;
 };
 
 class MainFrameTest : public testing::Test {
@@ -124,6 +138,7 @@ protected:
         options.dialogs.showDatabaseError = [this](wxWindow *, const ZdbException &error) {
             databaseErrors.push_back(error.what());
         };
+        options.dialogs.makeProgress = [this](wxWindow *) { return std::make_unique<RecordingProgress>(progress); };
         frame = new CMainFrame(std::move(options));
         ASSERT_TRUE(frame->Create());
         frame->Show();
@@ -188,6 +203,7 @@ protected:
     zandrel::ThreadPool pool{2};
     wxWeakRef<CMainFrame> frame;
     std::vector<std::string> databaseErrors;
+    std::vector<std::string> progress;
     folder_id_t news = -1, world = -1, sport = -1;
     channel_id_t daily = -1, globe = -1, loose = -1;
 };
@@ -277,12 +293,9 @@ TEST_F(MainFrameTest, CloseAndReopenKeepsFolderChannelWidthsAndSize)
     clickChannel(globe);
     frame->SetSize(60, 40, 900, 640);
     pumpFor(300ms);
-    // The user drags the first bar.
-    wxSplitterEvent drag(wxEVT_SPLITTER_SASH_POS_CHANGED, frame->splitter());
-    drag.SetEventObject(frame->splitter());
-    drag.SetSashPosition(210);
-    frame->splitter()->SetSashPosition(210);
-    frame->splitter()->ProcessWindowEvent(drag);
+    // The user drags the first bar: the splitter sets the width and tells its observer.
+    frame->splitter()->SetColumnWidth(0, 210);
+    frame->splitter()->GetObserver()->OnColumnResized(210, 0);
     const wxSize size = frame->GetSize();
     closeFrame();
     ASSERT_FALSE(frame);
@@ -342,6 +355,10 @@ TEST_F(MainFrameTest, OlderLibraryIsConvertedAtFirstStart)
     EXPECT_TRUE(databaseErrors.empty());
     EXPECT_TRUE(fs::exists(dataFile("zandrel.db")));
     EXPECT_FALSE(frame->isLoading());
+    ASSERT_GE(progress.size(), 4u);
+    EXPECT_EQ(progress[0], "text 0") << "Loading library...";
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "show"), progress.end());
+    EXPECT_EQ(progress.back(), "hide");
     EXPECT_GT(frame->GetLibraryTree()->GetCount(), 1u) << "the converted folders are in the tree";
     EXPECT_FALSE(list()->rows().empty() && frame->currentFolder() == -1);
 }
@@ -403,7 +420,7 @@ TEST_F(MainFrameTest, DeleteKeyRemovesTheSelectedChannelFromTheFolder)
     openFrame();
     selectFolder(news);
     clickChannel(daily);
-    DialogAnswerer answerer(wxID_YES);
+    DialogAnswerer answerer(wxID_OK);
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = WXK_DELETE;
     list()->ProcessWindowEvent(key);
