@@ -21,8 +21,8 @@ void showAboutDialog(wxWindow *parent)
         sizer->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 12);
     };
     add(1015, loadString(kStrAppTitle), true);
-    add(1016, fmt::format("{}.{}.{}.{}", zandrel::version::major, zandrel::version::minor, zandrel::version::patch,
-                          zandrel::version::build));
+    add(1016, fmt::format("{}.{}.{}.{}", zandrel::version::major, zandrel::version::minor,
+                          zandrel::version::patch, zandrel::version::build));
     add(1018, "A feed reader and news ticker.");
     add(1022, "Free software; see the licence that came with it.");
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -41,12 +41,15 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     regular_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     bold_ = regular_.Bold();
     for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
-        typeImages_.push_back(loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
+        typeImages_.push_back(
+            loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
     Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CChannelListCtrl::onContextMenu, this);
     Bind(wxEVT_KEY_DOWN, &CChannelListCtrl::onKeyDown, this);
     Bind(wxEVT_MENU, &CChannelListCtrl::onMenu, this);
+    Bind(wxEVT_LEFT_DOWN, &CChannelListCtrl::onLeftDown, this);
+    Bind(wxEVT_MOTION, &CChannelListCtrl::onMotion, this);
     return true;
 }
 
@@ -97,7 +100,8 @@ void CChannelListCtrl::Refresh()
         folderKnown_ = true;
         current_ = -1;
     } else if (!rows_.empty()) {
-        keepVisible = std::min<int>(static_cast<int>(GetVisibleRowsEnd()) - 1, static_cast<int>(rows_.size()) - 1);
+        keepVisible =
+            std::min<int>(static_cast<int>(GetVisibleRowsEnd()) - 1, static_cast<int>(rows_.size()) - 1);
     }
     Freeze();
     DeselectAll();
@@ -292,8 +296,8 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     }
     dc.SetFont(row.bold ? bold_ : regular_);
     dc.SetTextForeground(text);
-    dc.DrawText(wxControl::Ellipsize(fromUtf8(row.name), dc, wxELLIPSIZE_END, std::max(name.width, 0)), name.x,
-                name.y);
+    dc.DrawText(wxControl::Ellipsize(fromUtf8(row.name), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
+                name.x, name.y);
 
     dc.SetFont(regular_);
     dc.SetTextForeground(selected ? text : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
@@ -321,6 +325,30 @@ void CChannelListCtrl::onClick(wxCommandEvent &event)
     current_ = rows_[static_cast<size_t>(row)];
     if (listener_ != nullptr)
         listener_->onChannelSelected(current_);
+}
+
+void CChannelListCtrl::onLeftDown(wxMouseEvent &event)
+{
+    dragStart_ = event.GetPosition();
+    dragArmed_ = true;
+    event.Skip();
+}
+
+void CChannelListCtrl::onMotion(wxMouseEvent &event)
+{
+    event.Skip();
+    if (!dragArmed_ || !event.LeftIsDown()) {
+        dragArmed_ = false;
+        return;
+    }
+    const wxPoint moved = event.GetPosition() - dragStart_;
+    if (std::abs(moved.x) < wxSystemSettings::GetMetric(wxSYS_DRAG_X, this) &&
+        std::abs(moved.y) < wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this))
+        return;
+    dragArmed_ = false;
+    // The selected channels travel as a channel selection; the frame runs the drag.
+    if (listener_ != nullptr && GetSelectedCount() != 0)
+        listener_->onBeginDragChannels(0);
 }
 
 void CChannelListCtrl::openSelectionMark()

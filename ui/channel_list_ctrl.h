@@ -56,6 +56,8 @@ private:
     void onDoubleClick(wxCommandEvent &event);
     void onContextMenu(wxContextMenuEvent &event);
     void onKeyDown(wxKeyEvent &event);
+    void onLeftDown(wxMouseEvent &event);
+    void onMotion(wxMouseEvent &event);
     void onMenu(wxCommandEvent &event);
     void openSelectionMark();
     // The favicon of the channel, decoded once per change of its bytes; null when it has none or it
@@ -80,4 +82,6 @@ private:
     mutable std::map<channel_id_t, CachedIcon> icons_;
     std::vector<wxBitmap> typeImages_;
     std::function<void()> activateHeadlines_;
+    wxPoint dragStart_;
+    bool dragArmed_ = false;
 };

@@ -1,17 +1,17 @@
 #include "ui/frame_dialogs.h"
 
+#include "foundation/ustring.h"
 #include "model/db/zdb_exception.h"
 #include "ui/progress_dialog.h"
 #include "ui/zdb_exception_dialog.h"
-#include "foundation/ustring.h"
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+// The generic message box needs the declarations above first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/weakref.h>
 
 #include <stdexcept>
-
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "model/i_prog_dlg.h"
 
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 
 class wxWindow;
 class ZdbException;

@@ -10,7 +10,8 @@
 
 #include <new>
 
-bool guardedCall(wxWindow *owner, const FrameDialogs &dialogs, const char *where, const std::function<void()> &work)
+bool guardedCall(wxWindow *owner, const FrameDialogs &dialogs, const char *where,
+                 const std::function<void()> &work)
 {
     LogFile *log = LogFile::instance();
     try {

@@ -7,4 +7,5 @@
 class wxWindow;
 struct FrameDialogs;
 
-bool guardedCall(wxWindow *owner, const FrameDialogs &dialogs, const char *where, const std::function<void()> &work);
+bool guardedCall(wxWindow *owner, const FrameDialogs &dialogs, const char *where,
+                 const std::function<void()> &work);

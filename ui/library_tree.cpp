@@ -85,8 +85,8 @@ private:
 bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
 {
     if (!wxTreeCtrl::Create(parent, id, wxDefaultPosition, wxDefaultSize,
-                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_FULL_ROW_HIGHLIGHT |
-                                wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_NONE))
+                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
+                                wxTR_FULL_ROW_HIGHLIGHT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_NONE))
         return false;
     auto *images = new wxImageList(16, 16, true, 2);
     images->Add(loadSvgIcon("LIBRARY", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
@@ -139,9 +139,8 @@ void CLibraryTree::FillTree()
     std::vector<std::pair<wxTreeItemId, bool>> expand;
     for (const LibraryTreeNode &node : buildLibraryTree(*db_)) {
         const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
-        const wxTreeItemId item =
-            AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text), node.id == -1 ? 0 : 1, -1,
-                       new FolderData(node.id));
+        const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text),
+                                             node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
         SetItemBold(item, node.bold);
         items_[node.id] = item;
         if (node.id == -1)

@@ -13,15 +13,16 @@
 #include "ui/panes.h"
 #include "ui/res/string_table.h"
 
-#include <wx/display.h>
 #include "foundation/zk/zk_tool_bar.h"
+#include <wx/display.h>
 
 #include <wx/sizer.h>
 
-CMainFrame::CMainFrame() : CMainFrame(Options{}) {}
+CMainFrame::CMainFrame() : CMainFrame(Options{})
+{
+}
 
-CMainFrame::CMainFrame(Options options)
-    : options_(std::move(options)), endpoint_(queueMessageEvents(*this))
+CMainFrame::CMainFrame(Options options) : options_(std::move(options)), endpoint_(queueMessageEvents(*this))
 {
     libraryPaneWidth_ = Prefs::instance().libraryPaneWidth();
     channelPaneWidth_ = Prefs::instance().channelPaneWidth();
@@ -90,7 +91,8 @@ bool CMainFrame::createClient()
     channelView_ = new CChannelListView();
     libraryView_ = new CLibraryView();
     headlineView_ = new CHeadlineView();
-    if (!channelView_->Create(splitter_->GetPaneParent(1)) || !libraryView_->Create(splitter_->GetPaneParent(0)) ||
+    if (!channelView_->Create(splitter_->GetPaneParent(1)) ||
+        !libraryView_->Create(splitter_->GetPaneParent(0)) ||
         !headlineView_->Create(splitter_->GetPaneParent(2)))
         return false;
     wxWindow *const panes[] = {libraryView_, channelView_, headlineView_};
@@ -193,7 +195,9 @@ void CMainFrame::onMoveOrSize(wxEvent &event)
     storeFramePosition();
 }
 
-void CMainFrame::OnRowResized(int, int) {}
+void CMainFrame::OnRowResized(int, int)
+{
+}
 
 void CMainFrame::OnColumnResized(int size, int column)
 {

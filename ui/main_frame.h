@@ -193,7 +193,7 @@ private:
     unsigned refreshTotal_ = 0;
     int libraryPaneWidth_ = -1;
     int channelPaneWidth_ = -1;
-    bool layingOut_ = false;
+    bool busyPointer_ = false;
     std::uint32_t threadPoolMessage_ = 0;
     std::uint32_t engineMessage_ = 0;
     std::string lastCountsText_;

@@ -5,15 +5,15 @@
 #include "engine/prefs.h"
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
+#include "foundation/zk/zk_tool_bar.h"
 #include "ui/about_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/frame_menu.h"
-#include "foundation/zk/zk_tool_bar.h"
+#include "ui/res/string_table.h"
 #include "ui/res/tool_bar_resources.h"
 #include "ui/tool_bar_loader.h"
-#include "ui/res/string_table.h"
 
 #include <wx/accel.h>
 #include <wx/menu.h>
@@ -50,7 +50,7 @@ int wxKeyOf(int key)
 // The commands this window carries out now; the others stay disabled until their parts exist.
 const std::set<int> &handledCommands()
 {
-    static const std::set<int> commands{kCmdAppExit,     kCmdAppAbout,    kCmdHomePage, kCmdTicker,
+    static const std::set<int> commands{kCmdAppExit,     kCmdAppAbout,      kCmdHomePage, kCmdTicker,
                                         kCmdViewToolbar, kCmdViewStatusBar, kCmdNextPane, kCmdPrevPane};
     return commands;
 }
@@ -72,7 +72,8 @@ void CMainFrame::createMenuBar()
             // Keys are the accelerator table's; the menu shows them without binding them twice.
             wxString label = wxString::FromUTF8(entry.label.data(), entry.label.size());
             label = label.BeforeFirst('\t');
-            menu->Append(wxIdForCommand(entry.command), label, wxString::FromUTF8(loadCommandPrompt(entry.command)),
+            menu->Append(wxIdForCommand(entry.command), label,
+                         wxString::FromUTF8(loadCommandPrompt(entry.command)),
                          checkable ? wxITEM_CHECK : wxITEM_NORMAL);
         }
         bar->Append(menu, wxString::FromUTF8(top.title.data(), top.title.size()));
@@ -121,7 +122,8 @@ void CMainFrame::createStatusBar()
 std::string CMainFrame::countsText() const
 {
     const CLibraryTree *tree = GetLibraryTree();
-    const unsigned long total = tree != nullptr ? static_cast<unsigned long>(std::max(tree->libraryTotal(), 0)) : 0;
+    const unsigned long total =
+        tree != nullptr ? static_cast<unsigned long>(std::max(tree->libraryTotal(), 0)) : 0;
     return fmt::sprintf(loadString(kStrCounts), static_cast<unsigned long>(channelCount_), total);
 }
 
@@ -138,6 +140,11 @@ void CMainFrame::onIdleUpdate(wxIdleEvent &event)
     if (queue != lastQueueText_) {
         lastQueueText_ = queue;
         bar->SetStatusText(wxString::FromUTF8(queue), 1);
+    }
+    // While channels refresh the pointer says that work goes on in the background.
+    if (IsRefreshing() != busyPointer_) {
+        busyPointer_ = IsRefreshing();
+        SetCursor(busyPointer_ ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor);
     }
     const std::string counts = countsText();
     if (counts != lastCountsText_) {
@@ -161,7 +168,8 @@ void CMainFrame::onUpdateCommand(wxUpdateUIEvent &event)
     } else if (command == kCmdClearChannel || command == kCmdDeleteChannel || command == kCmdChannelMenu) {
         // The headline pane's own commands, about the channel it shows.
         event.Enable(shownChannel_ != -1 && !loading_);
-    } else if (event.GetEventObject() == GetMenuBar() || dynamic_cast<ZKToolBar *>(event.GetEventObject()) != nullptr ||
+    } else if (event.GetEventObject() == GetMenuBar() ||
+               dynamic_cast<ZKToolBar *>(event.GetEventObject()) != nullptr ||
                dynamic_cast<wxMenu *>(event.GetEventObject()) != nullptr) {
         event.Enable(false);
     } else {
@@ -215,7 +223,8 @@ void CMainFrame::folderCommand(int command, folder_id_t folder)
 {
     // New Folder, Delete, Refresh and Clear of a folder come with the folder commands.
     if (LogFile *log = LogFile::instance())
-        log->log("Folder command %d for folder %lld is not available yet", command, static_cast<long long>(folder));
+        log->log("Folder command %d for folder %lld is not available yet", command,
+                 static_cast<long long>(folder));
 }
 
 void CMainFrame::onTicker()

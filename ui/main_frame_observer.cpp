@@ -7,6 +7,7 @@
 #include "foundation/message_pump.h"
 #include "model/db/zdb.h"
 #include "ui/channel_list_ctrl.h"
+#include "ui/channel_selection.h"
 #include "ui/confirm_deletion_dialogs.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
@@ -14,6 +15,7 @@
 #include "ui/res/string_table.h"
 
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/msgdlg.h>
 
 #include <fmt/printf.h>
@@ -118,7 +120,18 @@ void CMainFrame::onFolderSelected(folder_id_t fid, folder_id_t previousFid)
 
 void CMainFrame::onBeginDragChannels(int)
 {
-    // Dragging channels out of the list comes with the channel commands.
+    guarded("CMainFrame::onBeginDragChannels", [&] {
+        IChannelList *list = GetChannelList();
+        wxWindow *focus = FindFocus();
+        if (list == nullptr || focus != list->GetWnd() || list->GetSelectedCount() == 0)
+            return;
+        CChannelSelection selection;
+        if (list->FillSelection(selection) == 0)
+            return;
+        std::unique_ptr<wxCustomDataObject> data = selection.makeDataObject();
+        wxDropSource source(*data, list->GetWnd());
+        source.DoDragDrop(wxDrag_CopyOnly);
+    });
 }
 
 void CMainFrame::onDropChannels(folder_id_t fid, const channel_ids_t &cids)

@@ -2,16 +2,15 @@
 
 #include "engine/prefs.h"
 #include "foundation/zk/zk_message_event.h"
+#include "foundation/zk/zk_tool_bar.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
-#include "foundation/zk/zk_tool_bar.h"
-#include "ui/res/tool_bar_resources.h"
 #include "ui/res/string_table.h"
-
+#include "ui/res/tool_bar_resources.h"
 
 namespace {
 

@@ -78,7 +78,8 @@ bool CZandrel3App::OnInit()
         started = initInstance();
     } catch (const zandrel::winerror &error) {
         if (theLog() != nullptr)
-            theLog()->logError("Windows error, code 0x%08X, message: %s", static_cast<unsigned>(error.code()), error.what());
+            theLog()->logError("Windows error, code 0x%08X, message: %s", static_cast<unsigned>(error.code()),
+                               error.what());
         reportFatal(error.what(), false);
     } catch (const std::bad_alloc &) {
         if (theLog() != nullptr)
@@ -91,7 +92,8 @@ bool CZandrel3App::OnInit()
     } catch (const zandrel::SE_Exception &error) {
         if (theLog() != nullptr)
             theLog()->logError("Exception %d at 0x%08X (code %lu)", static_cast<int>(error.number()),
-                               static_cast<unsigned>(error.address()), static_cast<unsigned long>(error.code()));
+                               static_cast<unsigned>(error.address()),
+                               static_cast<unsigned long>(error.code()));
         reportFatal(nullptr, true);
     } catch (const std::exception &error) {
         if (theLog() != nullptr)
@@ -176,8 +178,8 @@ void CZandrel3App::askAboutCrashReports()
     zandrel::CrashReports reports;
     if (!reports.hasWaiting())
         return;
-    if (showProgramMessage(nullptr, zandrel::kCrashQuestion, zandrel::kCrashCaption, wxYES_NO | wxICON_QUESTION) !=
-        wxID_YES) {
+    if (showProgramMessage(nullptr, zandrel::kCrashQuestion, zandrel::kCrashCaption,
+                           wxYES_NO | wxICON_QUESTION) != wxID_YES) {
         reports.discard();
         return;
     }
@@ -185,7 +187,8 @@ void CZandrel3App::askAboutCrashReports()
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() != wxID_OK)
         return;
-    const zandrel::CrashSaveResult result = reports.save(std::filesystem::path(chooser.GetPath().utf8_string()));
+    const zandrel::CrashSaveResult result =
+        reports.save(std::filesystem::path(chooser.GetPath().utf8_string()));
     showProgramMessage(nullptr, result.message, zandrel::kCrashCaption,
                        wxOK | (result.saved ? wxICON_INFORMATION : wxICON_ERROR));
 }
@@ -224,7 +227,8 @@ int CZandrel3App::OnRun()
         result = wxApp::OnRun();
     } catch (const zandrel::winerror &error) {
         if (theLog() != nullptr)
-            theLog()->logError("Windows error, code 0x%08X, message: %s", static_cast<unsigned>(error.code()), error.what());
+            theLog()->logError("Windows error, code 0x%08X, message: %s", static_cast<unsigned>(error.code()),
+                               error.what());
         reportFatal(error.what(), false);
         return -1;
     } catch (const std::runtime_error &error) {
@@ -235,7 +239,8 @@ int CZandrel3App::OnRun()
     } catch (const zandrel::SE_Exception &error) {
         if (theLog() != nullptr)
             theLog()->logError("Exception %d at 0x%08X (code %lu)", static_cast<int>(error.number()),
-                               static_cast<unsigned>(error.address()), static_cast<unsigned long>(error.code()));
+                               static_cast<unsigned>(error.address()),
+                               static_cast<unsigned long>(error.code()));
         reportFatal(nullptr, true);
         return -1;
     } catch (const std::exception &error) {
@@ -277,8 +282,9 @@ void CZandrel3App::finishRun()
 
 void CZandrel3App::reportFatal(const char *text, bool unknown)
 {
-    const std::string message =
-        unknown || text == nullptr ? fmt::sprintf(loadString(kStrFatalError), kSupportContact) : std::string(text);
+    const std::string message = unknown || text == nullptr
+                                    ? fmt::sprintf(loadString(kStrFatalError), kSupportContact)
+                                    : std::string(text);
     std::fprintf(stderr, "zandrel3: %s\n", message.c_str());
     showProgramMessage(nullptr, message, loadString(kStrAppTitle), wxOK | wxICON_ERROR);
 }

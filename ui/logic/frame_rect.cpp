@@ -9,8 +9,10 @@ long long overlap(const WindowRect &rect, const DisplayArea &display)
 {
     const long long left = std::max<long long>(rect.left, display.x);
     const long long top = std::max<long long>(rect.top, display.y);
-    const long long right = std::min<long long>(rect.right, static_cast<long long>(display.x) + display.width);
-    const long long bottom = std::min<long long>(rect.bottom, static_cast<long long>(display.y) + display.height);
+    const long long right =
+        std::min<long long>(rect.right, static_cast<long long>(display.x) + display.width);
+    const long long bottom =
+        std::min<long long>(rect.bottom, static_cast<long long>(display.y) + display.height);
     return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
 }
 

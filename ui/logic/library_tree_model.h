@@ -13,10 +13,10 @@
 class Zdb;
 
 struct LibraryTreeNode {
-    folder_id_t id = -1;                // -1 for "Library"
-    std::optional<folder_id_t> parent;  // nothing: top level
-    std::string name;                   // the folder's name as it may be edited
-    std::string text;                   // the name with its count
+    folder_id_t id = -1;               // -1 for "Library"
+    std::optional<folder_id_t> parent; // nothing: top level
+    std::string name;                  // the folder's name as it may be edited
+    std::string text;                  // the name with its count
     int count = 0;
     bool bold = false;
     bool expanded = false;

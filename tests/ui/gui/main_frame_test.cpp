@@ -20,8 +20,8 @@
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
-#include <wx/mstream.h>
 #include <wx/modalhook.h>
+#include <wx/mstream.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -138,11 +138,14 @@ protected:
         options.dialogs.showDatabaseError = [this](wxWindow *, const ZdbException &error) {
             databaseErrors.push_back(error.what());
         };
-        options.dialogs.makeProgress = [this](wxWindow *) { return std::make_unique<RecordingProgress>(progress); };
+        options.dialogs.makeProgress = [this](wxWindow *) {
+            return std::make_unique<RecordingProgress>(progress);
+        };
         frame = new CMainFrame(std::move(options));
         ASSERT_TRUE(frame->Create());
         frame->Show();
-        ASSERT_TRUE(pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); }, 10s));
+        ASSERT_TRUE(
+            pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); }, 10s));
         pumpFor(200ms);
     }
     void closeFrame()
@@ -174,7 +177,8 @@ protected:
     {
         ZdbItems items;
         frame->GetDatabase()->get_items(cid, items);
-        std::sort(items.begin(), items.end(), [](const ZdbItem &a, const ZdbItem &b) { return a.get_time() < b.get_time(); });
+        std::sort(items.begin(), items.end(),
+                  [](const ZdbItem &a, const ZdbItem &b) { return a.get_time() < b.get_time(); });
         std::string ids;
         for (const ZdbItem &item : items)
             ids += (ids.empty() ? "" : ",") + std::to_string(item.get_iid());
@@ -196,7 +200,8 @@ protected:
         pumpFor(100ms);
         mouse.MouseClick();
         ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == cid; }, 5s));
-        ASSERT_TRUE(pumpUntil([&] { return frame->GetHeadlineUi()->isPageLoaded() && !pageItems().empty(); }, 10s));
+        ASSERT_TRUE(
+            pumpUntil([&] { return frame->GetHeadlineUi()->isPageLoaded() && !pageItems().empty(); }, 10s));
     }
 
     zandrel::test::TempHome home;
@@ -252,8 +257,16 @@ TEST_F(MainFrameTest, ClickOnAChannelShowsItsItemsOldestFirstAndTheBanner)
     EXPECT_EQ(banner()->content().unread, 3u);
     EXPECT_EQ(banner()->lines().status, "3 unread items");
     EXPECT_TRUE(banner()->hasLogo());
+    // The logo is decoded when it changes, not at every paint or every showing of the same channel.
+    ZdbChannel record;
+    ASSERT_TRUE(frame->GetDatabase()->get_channel(daily, record));
+    frame->GetHeadlineView()->ShowChannelInBanner(record, 3);
+    banner()->Refresh();
+    pumpFor(100ms);
+    EXPECT_EQ(banner()->logoDecodes(), 1u);
     // The banner asked its pane for the height of its four lines.
-    ASSERT_TRUE(pumpUntil([&] { return frame->GetHeadlineView()->bannerHeight() == banner()->requestedHeight(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return frame->GetHeadlineView()->bannerHeight() == banner()->requestedHeight(); }));
     EXPECT_GT(banner()->requestedHeight(), 40);
 }
 
@@ -306,7 +319,8 @@ TEST_F(MainFrameTest, CloseAndReopenKeepsFolderChannelWidthsAndSize)
     EXPECT_EQ(frame->currentFolder(), world);
     EXPECT_EQ(frame->GetLibraryTree()->GetCurrentFolderId(), world);
     ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == globe; }, 5s));
-    ASSERT_TRUE(pumpUntil([&] { return frame->paneWidths().size() == 3 && frame->paneWidths()[0] == 210; }, 3s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return frame->paneWidths().size() == 3 && frame->paneWidths()[0] == 210; }, 3s));
     EXPECT_EQ(frame->GetSize(), size);
 }
 
@@ -441,8 +455,9 @@ TEST_F(MainFrameTest, FolderIdsAbove32BitsReachTheTree)
         Zdb db(dataFile("zandrel.db").string());
         db.open();
         ZdbLock lock(db);
-        SQLiteStmt insert(db.get_handle(), "INSERT INTO folders (fid, name, type, parent_fid, level, lineage) "
-                                           "VALUES (?, 'Big', 0, -1, 0, '/')");
+        SQLiteStmt insert(db.get_handle(),
+                          "INSERT INTO folders (fid, name, type, parent_fid, level, lineage) "
+                          "VALUES (?, 'Big', 0, -1, 0, '/')");
         insert.bind(1, static_cast<std::int64_t>(big));
         insert.step();
         db.add_folder_channel(big, loose);

@@ -74,9 +74,12 @@ TEST(Zandrel3Process, StartsMakesTheDatabaseAndEndsCleanlyOnSigterm)
 
     const pid_t pid = start(ZANDREL3_PROGRAM);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(waitUntil([&] { return zandrel::test::readFile(log).find("InitInstance() exiting") != std::string::npos &&
-                                       fs::exists(data / "zandrel.db"); },
-                          30s))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return zandrel::test::readFile(log).find("InitInstance() exiting") != std::string::npos &&
+                   fs::exists(data / "zandrel.db");
+        },
+        30s))
         << zandrel::test::readFile(log);
     std::this_thread::sleep_for(1s);
     kill(pid, SIGTERM);
@@ -104,7 +107,9 @@ TEST(Zandrel3Process, ADataFolderThatCannotBeMadeStopsStartUp)
     const pid_t pid = start(ZANDREL3_PROGRAM);
     ASSERT_GT(pid, 0);
     // The message waits for the user; the test answers it by asking the program to end.
-    ASSERT_TRUE(waitUntil([&] { return zandrel::test::readFile(logs / "zandrel.log").find("*** ") != std::string::npos; }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return zandrel::test::readFile(logs / "zandrel.log").find("*** ") != std::string::npos; },
+        30s));
     std::this_thread::sleep_for(500ms);
     kill(pid, SIGTERM);
     const int status = waitFor(pid, 30s);

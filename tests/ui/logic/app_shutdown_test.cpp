@@ -38,10 +38,14 @@ TEST(AppShutdown, RunsInOrderWithTheLastLineBeforeTheLogCloses)
 {
     RecordingSteps steps;
     runShutdown(steps);
-    const std::vector<std::string> want{"profiler",         "log: Saving preferences...",
-                                        "preferences",      "log: Cleaning up XML parser...",
-                                        "xml",              "single instance",
-                                        "log: Zandrel3 shutting down.", "close log"};
+    const std::vector<std::string> want{"profiler",
+                                        "log: Saving preferences...",
+                                        "preferences",
+                                        "log: Cleaning up XML parser...",
+                                        "xml",
+                                        "single instance",
+                                        "log: Zandrel3 shutting down.",
+                                        "close log"};
     EXPECT_EQ(steps.steps, want);
 }
 

@@ -14,9 +14,8 @@ TEST(BannerModel, StatusLineByStatusAndCount)
         unsigned unread;
         const char *want;
     } cases[] = {
-        {0, 0, "No unread items"}, {0, 1, "1 unread item"},  {3, 2, "2 unread items"},
-        {1, 5, "Updating"},        {2, 5, "Error"},          {99, 5, "Idle"},
-        {-3, 0, "Idle"},
+        {0, 0, "No unread items"}, {0, 1, "1 unread item"}, {3, 2, "2 unread items"}, {1, 5, "Updating"},
+        {2, 5, "Error"},           {99, 5, "Idle"},         {-3, 0, "Idle"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.unread));

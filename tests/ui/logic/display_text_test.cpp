@@ -16,9 +16,15 @@ TEST(DisplayText, OneValidLineCutWithoutSplittingACharacter)
     } cases[] = {
         {"plain", "Channel", 512, "Channel"},
         {"line breaks and tabs become blanks, edges trimmed", "\n Top\tstory\r\n", 512, "Top story"},
-        {"invalid bytes repaired", "a\xFF" "b", 512, "a\xEF\xBF\xBD" "b"},
+        {"invalid bytes repaired",
+         "a\xFF"
+         "b",
+         512,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"cut with an ellipsis", "abcdefgh", 5, "abcd\xE2\x80\xA6"},
-        {"a multi-byte character is never split", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},
+        {"a multi-byte character is never split", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3,
+         "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},
         {"only blanks", " \n\t ", 512, ""},
     };
     for (const Case &c : cases) {

@@ -17,7 +17,8 @@ protected:
     {
         const channel_id_t cid = db_.add_new_channel(name, "http://example.com/" + name);
         for (int i = 0; i < items; ++i)
-            db_.insert(ZdbItem(cid, name + " item " + std::to_string(i), "", "http://example.com/i", 1000 + i), cid);
+            db_.insert(
+                ZdbItem(cid, name + " item " + std::to_string(i), "", "http://example.com/i", 1000 + i), cid);
         return cid;
     }
     void exec(const std::string &sql)
@@ -84,9 +85,10 @@ TEST_F(LibraryTreeModelTest, OrphansAndGapsAppearAtTheTopLevel)
 {
     const folder_id_t top = db_.add_folder(-1, "Top");
     // A folder whose parent is gone, and one two levels below the top with nothing in between.
-    exec("INSERT INTO folders (name, type, parent_fid, level, lineage) VALUES ('Orphan', 0, 424242, 1, '/424242/')");
-    exec("INSERT INTO folders (name, type, parent_fid, level, lineage) VALUES ('Deep', 0, " + std::to_string(top) +
-         ", 3, '/" + std::to_string(top) + "/')");
+    exec("INSERT INTO folders (name, type, parent_fid, level, lineage) VALUES ('Orphan', 0, 424242, 1, "
+         "'/424242/')");
+    exec("INSERT INTO folders (name, type, parent_fid, level, lineage) VALUES ('Deep', 0, " +
+         std::to_string(top) + ", 3, '/" + std::to_string(top) + "/')");
     const std::vector<LibraryTreeNode> nodes = buildLibraryTree(db_);
     ASSERT_EQ(nodes.size(), 4u);
     int topLevel = 0;
@@ -109,8 +111,8 @@ TEST_F(LibraryTreeModelTest, IdsAbove32BitsSurvive)
     const folder_id_t big = 5'000'000'000LL;
     exec("INSERT INTO folders (fid, name, type, parent_fid, level, lineage) VALUES (" + std::to_string(big) +
          ", 'Big', 0, -1, 0, '/')");
-    exec("INSERT INTO folders (name, type, parent_fid, level, lineage) VALUES ('Child', 0, " + std::to_string(big) +
-         ", 1, '/" + std::to_string(big) + "/')");
+    exec("INSERT INTO folders (name, type, parent_fid, level, lineage) VALUES ('Child', 0, " +
+         std::to_string(big) + ", 1, '/" + std::to_string(big) + "/')");
     const std::vector<LibraryTreeNode> nodes = buildLibraryTree(db_);
     const LibraryTreeNode *bigNode = find(nodes, big);
     ASSERT_NE(bigNode, nullptr);
