@@ -76,7 +76,9 @@ bool CMainFrame::Create()
     engine_->setNotifyTarget(endpoint_.target(), engineMessage_);
 
     Bind(wxEVT_SIZE, &CMainFrame::onSize, this);
-    Bind(wxEVT_MOVE_END, &CMainFrame::onMoveOrSize, this);
+    Bind(wxEVT_MOVE, &CMainFrame::onMove, this);
+    positionTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &CMainFrame::onPositionTimer, this, positionTimer_.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
     ActivateLibraryView();
@@ -186,12 +188,17 @@ void CMainFrame::onSize(wxSizeEvent &event)
     event.Skip();
     // The splitter takes its new size first; the panes are laid out after it.
     CallAfter([this] { layoutPanes(); });
-    storeFramePosition();
+    positionTimer_.StartOnce(500);
 }
 
-void CMainFrame::onMoveOrSize(wxEvent &event)
+void CMainFrame::onMove(wxMoveEvent &event)
 {
     event.Skip();
+    positionTimer_.StartOnce(500);
+}
+
+void CMainFrame::onPositionTimer(wxTimerEvent &)
+{
     storeFramePosition();
 }
 
@@ -248,6 +255,7 @@ void CMainFrame::onClose(wxCloseEvent &event)
         event.Veto();
         return;
     }
+    positionTimer_.Stop();
     storeFramePosition();
     ticker_.stop();
     // The ticker's last rectangle is on its way here: store it before the window stops listening.

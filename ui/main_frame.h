@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 class CChannelListCtrl;
 class CChannelListView;
@@ -45,6 +46,8 @@ public:
         FrameDialogs dialogs = defaultFrameDialogs();
         // The pool the engine's jobs run on; the program's own unless given (tests give their own).
         zandrel::ThreadPool *pool = nullptr;
+        // Told when the library could not be opened or converted (the program then ends with a failure).
+        std::function<void()> onLoadFailed;
     };
 
     CMainFrame();
@@ -134,7 +137,8 @@ private:
     void layoutPanes();
     void storeFramePosition();
     void onSize(wxSizeEvent &event);
-    void onMoveOrSize(wxEvent &event);
+    void onMove(wxMoveEvent &event);
+    void onPositionTimer(wxTimerEvent &event);
     void onClose(wxCloseEvent &event);
     void onIconize(wxIconizeEvent &event);
     void shutDownEngine();
@@ -194,6 +198,8 @@ private:
     int libraryPaneWidth_ = -1;
     int channelPaneWidth_ = -1;
     bool busyPointer_ = false;
+    // Stores the window's rectangle a moment after the user stops moving or sizing it.
+    wxTimer positionTimer_;
     std::uint32_t threadPoolMessage_ = 0;
     std::uint32_t engineMessage_ = 0;
     std::string lastCountsText_;

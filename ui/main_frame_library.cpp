@@ -53,6 +53,8 @@ void CMainFrame::LoadLibrary()
     loading_ = false;
     if (ended) {
         loadFailed_ = true;
+        if (options_.onLoadFailed)
+            options_.onLoadFailed();
         Close(true);
         return;
     }

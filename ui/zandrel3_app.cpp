@@ -104,10 +104,8 @@ bool CZandrel3App::OnInit()
     }
     if (!started) {
         failed_ = true;
-        if (frame_ != nullptr) {
+        if (frame_)
             frame_->Destroy();
-            frame_ = nullptr;
-        }
         finishRun();
     }
     return started;
@@ -155,7 +153,9 @@ bool CZandrel3App::initInstance()
     log->log("Loading image cache...");
     ImageCache::instance().load();
 
-    frame_ = new CMainFrame();
+    CMainFrame::Options options;
+    options.onLoadFailed = [this] { failed_ = true; };
+    frame_ = new CMainFrame(std::move(options));
     SetTopWindow(frame_);
     log->log("Loading main frame...");
     if (!frame_->Create()) {
@@ -214,7 +214,7 @@ void CZandrel3App::requestClose()
         if (dialog != nullptr && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
     }
-    if (frame_ != nullptr)
+    if (frame_)
         frame_->Close();
     // A close from a signal handler leaves the loop asleep: wake it so the destroyed window goes.
     wxWakeUpIdle();
@@ -264,9 +264,6 @@ bool CZandrel3App::OnExceptionInMainLoop()
 
 int CZandrel3App::OnExit()
 {
-    if (frame_ != nullptr && frame_->loadFailed())
-        failed_ = true;
-    frame_ = nullptr;
     finishRun();
     return wxApp::OnExit();
 }

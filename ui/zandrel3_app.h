@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 class CMainFrame;
 
@@ -20,7 +21,7 @@ public:
     // Cancel, then the main window closes.
     void requestClose();
 
-    CMainFrame *mainFrame() const { return frame_; }
+    CMainFrame *mainFrame() const { return frame_.get(); }
 
 private:
     bool initInstance();
@@ -34,7 +35,8 @@ private:
     // Logs and shows an exception that ended start-up or the main loop.
     void reportFatal(const char *text, bool unknown);
 
-    CMainFrame *frame_ = nullptr;
+    // Null once the window is gone (a signal may still arrive during shutdown).
+    wxWeakRef<CMainFrame> frame_;
     bool finished_ = false;
     bool failed_ = false;
 };

@@ -121,4 +121,32 @@ TEST(Zandrel3Process, ADataFolderThatCannotBeMadeStopsStartUp)
         << "the log names the folder";
 }
 
+TEST(Zandrel3Process, ADatabaseThatCannotBeOpenedEndsTheProgramAndStaysAsItWas)
+{
+    zandrel::test::TempHome home;
+    const fs::path logs = home.stateHome() / "Zandrel/logs";
+    fs::create_directories(logs);
+    const fs::path data = home.dataHome() / "Zandrel";
+    const std::string bytes(4096, '\x5A');
+    zandrel::test::writeFile(data / "zandrel.db", bytes);
+
+    const pid_t pid = start(ZANDREL3_PROGRAM);
+    ASSERT_GT(pid, 0);
+    // The database error dialog waits for the user; the test answers it by asking the program to end.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return zandrel::test::readFile(logs / "zandrel.log").find("Cannot open the library") !=
+                   std::string::npos;
+        },
+        30s));
+    std::this_thread::sleep_for(500ms);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid, 30s), 1);
+    EXPECT_EQ(zandrel::test::readFile(data / "zandrel.db"), bytes);
+    EXPECT_FALSE(fs::exists(data / "zandrel.db-wal"));
+    EXPECT_FALSE(fs::exists(data / "zandrel.db-journal"));
+    EXPECT_NE(lastLine(zandrel::test::readFile(logs / "zandrel.log")).find("Zandrel3 shutting down."),
+              std::string::npos);
+}
+
 } // namespace
