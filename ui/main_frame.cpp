@@ -33,6 +33,8 @@ CMainFrame::~CMainFrame()
     // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
     // while the preferences, the log and the database are still there.
     endpoint_.close();
+    // The views keep pointers to the Engine's database: they go first.
+    DestroyChildren();
     shutDownEngine();
 }
 
@@ -263,7 +265,10 @@ void CMainFrame::onClose(wxCloseEvent &event)
         ProcessPendingEvents();
     // Posts still queued are dropped from here on; the Engine goes with the window.
     endpoint_.close();
-    shutDownEngine();
+    // The refresh threads and the pool's jobs end now; the database stays open for the views until the
+    // window is deleted.
+    if (engine_)
+        engine_->shutdown();
     progress_.reset();
     Destroy();
 }
