@@ -7,6 +7,7 @@
 #include "ui/channel_list_ctrl.h"
 #include "ui/guarded_call.h"
 #include "ui/headline_list_ctrl.h"
+#include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/pane_widths.h"
@@ -67,6 +68,9 @@ bool CMainFrame::Create()
     GetChannelList()->Attach(&engine_->database(), this);
     headlineList_->Attach(&engine_->database(), this);
     progress_ = options_.dialogs.makeProgress ? options_.dialogs.makeProgress(this) : nullptr;
+    importDialog_ = new CImportDialog(this, endpoint_.target());
+    if (options_.pool != nullptr)
+        importDialog_->SetThreadPool(options_.pool);
 
     endpoint_.target().post(WM_LOAD_LIBRARY);
 

@@ -29,6 +29,7 @@ class CChannelListCtrl;
 class CChannelListView;
 class CHeadlineListCtrl;
 class CHeadlineView;
+class CImportDialog;
 class CLibraryTree;
 class CLibraryView;
 class IChannelList;
@@ -70,6 +71,7 @@ public:
     Zdb *GetDatabase() const;
     Engine *engine() const { return engine_.get(); }
     TickerManager &tickerManager() { return ticker_; }
+    CImportDialog *importDialog() const { return importDialog_; }
 
     bool IsRefreshing() const { return refreshRequested_ || jobCount_ != 0; }
     bool isLoading() const { return loading_; }
@@ -165,6 +167,7 @@ private:
     void onChannelUpdateResult(zandrel::platform::Message &message);
     void onTickerItemOpened(const zandrel::platform::Message &message);
     void onTickerRectChanged(const zandrel::platform::Message &message);
+    void onOpenUrl(const zandrel::platform::Message &message);
 
     Options options_;
     std::unique_ptr<IProgDlg> progress_;
@@ -174,6 +177,7 @@ private:
 
     CZKSplitterWnd *splitter_ = nullptr;
     ZKToolBar *toolBar_ = nullptr;
+    CImportDialog *importDialog_ = nullptr; // modeless, a child window of the frame
     CLibraryView *libraryView_ = nullptr;
     CChannelListView *channelView_ = nullptr;
     CHeadlineView *headlineView_ = nullptr;

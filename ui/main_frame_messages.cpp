@@ -8,7 +8,9 @@
 #include "foundation/zk/zk_message_event.h"
 #include "model/db/zdb.h"
 #include "ui/headline_list_ctrl.h"
+#include "ui/import_dialog.h"
 #include "ui/library_tree.h"
+#include "ui/logic/import_messages.h"
 #include "ui/logic/ticker_messages.h"
 
 void CMainFrame::onMessage(ZKMessageEvent &event)
@@ -18,10 +20,11 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
         if (message.id == WM_LOAD_LIBRARY) {
             LoadLibrary();
         } else if (message.id == WM_OPEN_URL) {
-            Raise();
-            const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
-            if (url != nullptr && !url->value.empty() && LogFile::instance() != nullptr)
-                LogFile::instance()->log("Opening '%s' waits for the import dialog", url->value.c_str());
+            onOpenUrl(message);
+        } else if (message.id == WM_IMPORT_REQUEST) {
+            // Importing what the dialog found comes with the import commands.
+            if (LogFile *log = LogFile::instance())
+                log->log("Import request of page %d is not handled yet", importDialog_->GetPage());
         } else if (message.id == engineMessage_ && engineMessage_ != 0) {
             onEngineMessage(message.wParam, message.lParam);
         } else if (message.id == threadPoolMessage_ && threadPoolMessage_ != 0) {
@@ -67,6 +70,18 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
         GetLibraryTree()->UpdateCountsForChannel(cid);
     }
     onChannelUpdateFinished(cid);
+}
+
+void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
+{
+    // Shown and brought forward whatever the text; an empty text opens nothing.
+    if (IsIconized())
+        Iconize(false);
+    Show();
+    Raise();
+    const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
+    if (url != nullptr && !url->value.empty() && importDialog_ != nullptr)
+        importDialog_->ShowUrl(url->value);
 }
 
 void CMainFrame::onTickerItemOpened(const zandrel::platform::Message &message)

@@ -10,6 +10,7 @@
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
+#include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/library_tree_model.h"
 #include "ui/panes.h"
@@ -469,6 +470,17 @@ TEST_F(MainFrameTest, FolderIdsAbove32BitsReachTheTree)
     selectFolder(big);
     EXPECT_EQ(frame->currentFolder(), big);
     EXPECT_EQ(list()->rows(), std::vector<channel_id_t>{loose});
+}
+
+TEST_F(MainFrameTest, AHandedOverAddressOpensTheImportDialogAndAnEmptyOneDoesNot)
+{
+    openFrame();
+    frame->PostOpenUrl("");
+    pumpFor(200ms);
+    EXPECT_FALSE(frame->importDialog()->IsShown());
+    frame->PostOpenUrl("http://127.0.0.1:9/feed.xml");
+    ASSERT_TRUE(pumpUntil([&] { return frame->importDialog()->IsShown(); }, 3s));
+    frame->importDialog()->Hide();
 }
 
 // Shows the main window on the prepared library with a channel open and saves a picture of it, when
