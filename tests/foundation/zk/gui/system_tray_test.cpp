@@ -2,6 +2,8 @@
 
 #include "tests/ui/gui/gui_pump.h"
 
+#include "tests/foundation/zk/gui/fake_xembed_tray.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -220,6 +222,32 @@ TEST_F(TrayTest, ABusWithoutAWatcherIsNoTrayEither)
     CSystemTray tray;
     ASSERT_TRUE(tray.Create(frame_, "zandrel3", "Zandrel", kIcon, trayMenu()));
     EXPECT_FALSE(tray.isAvailable());
+}
+
+TEST_F(TrayTest, WithoutAWatcherButWithAnXEmbedTrayTheToolkitsIconIsUsed)
+{
+    EnvGuard bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zandrel-test-bus");
+    FakeXEmbedTray xembed;
+    ASSERT_TRUE(xembed.ok());
+    pumpFor(50ms);
+    CSystemTray tray;
+    ASSERT_TRUE(tray.Create(frame_, "zandrel3", "Zandrel", kIcon, trayMenu()));
+    EXPECT_EQ(tray.GetBackend(), CSystemTray::Backend::taskBarIcon);
+    EXPECT_TRUE(tray.isAvailable());
+    EXPECT_EQ(tray.GetStatusNotifierItem(), nullptr);
+    EXPECT_TRUE(tray.SetTooltipText(std::string(200, 'y')));
+    EXPECT_EQ(tray.GetTooltipText(), std::string(127, 'y'));
+    EXPECT_TRUE(tray.HideIcon());
+    EXPECT_TRUE(tray.SetIcon(kIcon)) << "while hidden the picture is only kept";
+    EXPECT_TRUE(tray.ShowIcon());
+    // A click on the icon sends the default command, as the bus item's Activate does.
+    tray.Activate();
+    ASSERT_TRUE(pumpUntil([this] { return !commands_.empty(); }));
+    EXPECT_EQ(commands_, std::vector<int>{kShow});
+    EXPECT_TRUE(tray.SetMenuDefaultItem(kExit, false));
+    EXPECT_EQ(tray.GetDefaultCommand(), kExit);
+    EXPECT_TRUE(tray.SetMenuDefaultItem(5, true));
+    EXPECT_EQ(tray.GetDefaultCommand(), 0) << "no such entry: a click does nothing";
 }
 
 class StatusNotifierTest : public TrayTest {
