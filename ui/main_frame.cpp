@@ -12,7 +12,10 @@
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/pane_widths.h"
 #include "ui/panes.h"
+#include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
+#include "ui/res/svg_resources.h"
+#include "ui/tray_menu.h"
 
 #include "foundation/zk/zk_tool_bar.h"
 #include <wx/display.h>
@@ -53,6 +56,10 @@ bool CMainFrame::Create()
                          wxSize(kDefaultFrameWidth, kDefaultFrameHeight)))
         return false;
     Bind(EVT_ZK_MESSAGE, &CMainFrame::onMessage, this);
+    // The tray icon first: its menu's Show and Exit come back to this window as commands.
+    if (!tray_.Create(this, "zandrel3", loadString(kStrAppTitle), loadSvgResource("TRAY_IDLE"),
+                      trayMenuFromResource(kMenuSysTray)))
+        return false;
     if (!createClient())
         return false;
     createMenuBar();
@@ -226,7 +233,17 @@ void CMainFrame::OnColumnResized(int size, int column)
 void CMainFrame::onIconize(wxIconizeEvent &event)
 {
     event.Skip();
-    // Hiding to the tray needs a tray icon that shows; the tray comes with the notification area support.
+    // Minimised, the window can live in the tray alone, but only while a tray shows the icon.
+    if (event.IsIconized() && Prefs::instance().minimiseToTray() && tray_.isAvailable())
+        CallAfter([this] { Hide(); });
+}
+
+void CMainFrame::showFromTray()
+{
+    Show();
+    if (IsIconized())
+        Iconize(false);
+    Raise();
 }
 
 void CMainFrame::ActivateLibraryView()

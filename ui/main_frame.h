@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
+#include "foundation/zk/system_tray.h"
 #include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
@@ -72,6 +73,7 @@ public:
     Engine *engine() const { return engine_.get(); }
     TickerManager &tickerManager() { return ticker_; }
     CImportDialog *importDialog() const { return importDialog_; }
+    CSystemTray &trayIcon() { return tray_; }
 
     bool IsRefreshing() const { return refreshRequested_ || jobCount_ != 0; }
     bool isLoading() const { return loading_; }
@@ -143,6 +145,7 @@ private:
     void onPositionTimer(wxTimerEvent &event);
     void onClose(wxCloseEvent &event);
     void onIconize(wxIconizeEvent &event);
+    void showFromTray();
     void shutDownEngine();
     // main_frame_library.cpp
     void loadOrCreateDatabase();
@@ -172,6 +175,7 @@ private:
     Options options_;
     std::unique_ptr<IProgDlg> progress_;
     std::unique_ptr<Engine> engine_;
+    CSystemTray tray_;
     TickerManager ticker_;
     zandrel::platform::PostEndpoint endpoint_;
 

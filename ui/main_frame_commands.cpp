@@ -50,8 +50,9 @@ int wxKeyOf(int key)
 // The commands this window carries out now; the others stay disabled until their parts exist.
 const std::set<int> &handledCommands()
 {
-    static const std::set<int> commands{kCmdAppExit,     kCmdAppAbout,      kCmdHomePage, kCmdTicker,
-                                        kCmdViewToolbar, kCmdViewStatusBar, kCmdNextPane, kCmdPrevPane};
+    static const std::set<int> commands{kCmdAppExit,  kCmdAppAbout,    kCmdHomePage,
+                                        kCmdTicker,   kCmdViewToolbar, kCmdViewStatusBar,
+                                        kCmdNextPane, kCmdPrevPane,    kCmdShowApp};
     return commands;
 }
 
@@ -184,6 +185,9 @@ void CMainFrame::onCommand(wxCommandEvent &event)
         switch (command) {
         case kCmdAppExit:
             Close();
+            break;
+        case kCmdShowApp:
+            showFromTray();
             break;
         case kCmdAppAbout:
             onAbout();

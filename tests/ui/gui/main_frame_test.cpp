@@ -13,7 +13,9 @@
 #include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/library_tree_model.h"
+#include "ui/menu_builder.h"
 #include "ui/panes.h"
+#include "ui/res/command_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -481,6 +483,24 @@ TEST_F(MainFrameTest, AHandedOverAddressOpensTheImportDialogAndAnEmptyOneDoesNot
     frame->PostOpenUrl("http://127.0.0.1:9/feed.xml");
     ASSERT_TRUE(pumpUntil([&] { return frame->importDialog()->IsShown(); }, 3s));
     frame->importDialog()->Hide();
+}
+
+TEST_F(MainFrameTest, MinimisingHidesTheWindowOnlyWhileATrayShowsTheIcon)
+{
+    Prefs::instance().setMinimiseToTray(true);
+    openFrame();
+    frame->Iconize(true);
+    wxIconizeEvent minimised(frame->GetId(), true);
+    minimised.SetEventObject(frame);
+    frame->ProcessWindowEvent(minimised);
+    pumpFor(200ms);
+    EXPECT_EQ(frame->IsShown(), !frame->trayIcon().isAvailable());
+    // The tray menu's Show brings it back.
+    wxCommandEvent show(wxEVT_MENU, wxIdForCommand(kCmdShowApp));
+    frame->ProcessWindowEvent(show);
+    pumpFor(200ms);
+    EXPECT_TRUE(frame->IsShown());
+    Prefs::instance().setMinimiseToTray(false);
 }
 
 // Shows the main window on the prepared library with a channel open and saves a picture of it, when
