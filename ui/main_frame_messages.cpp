@@ -1,5 +1,6 @@
-// The main window: messages posted to it by the Engine, the thread pool, finished channel updates, the
-// ticker and itself. Each handler runs guarded: nothing it throws reaches the main loop.
+// The main window: messages posted to it by the Engine, the thread pool, finished channel updates (these
+// three handled in main_frame_refresh.cpp), the ticker, the import dialog and itself. Each handler runs
+// guarded: nothing it throws reaches the main loop.
 #include "ui/main_frame.h"
 
 #include "engine/channel_update_job.h"
@@ -40,50 +41,6 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
     });
 }
 
-void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
-{
-    if (wParam == Engine::refreshStarted)
-        onRefreshStarted();
-    else if (wParam == Engine::channelQueued)
-        onChannelUpdateStarted(lParam);
-}
-
-void CMainFrame::onThreadPoolMessage(std::int64_t count)
-{
-    jobCount_ = count > 0 ? static_cast<unsigned>(count) : 0;
-    if (jobCount_ == 0) {
-        stopping_ = false;
-        refreshRequested_ = false;
-        onRefreshFinished();
-    }
-}
-
-void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
-{
-    std::unique_ptr<zandrel::ChannelUpdateJob> job = message.takePayload<zandrel::ChannelUpdateJob>();
-    if (!job)
-        return;
-    const channel_id_t cid = job->channelId();
-    if (job->newItemCount() > 0) {
-        unread_ = true;
-        UpdateChannelCount();
-        GetLibraryTree()->UpdateCountsForChannel(cid);
-    }
-    onChannelUpdateFinished(cid);
-}
-
-void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
-{
-    // Shown and brought forward whatever the text; an empty text opens nothing.
-    if (IsIconized())
-        Iconize(false);
-    Show();
-    Raise();
-    const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
-    if (url != nullptr && !url->value.empty() && importDialog_ != nullptr)
-        importDialog_->ShowUrl(url->value);
-}
-
 void CMainFrame::onTickerItemOpened(const zandrel::platform::Message &message)
 {
     const std::optional<TickerItem> item = tickerItemOf(message);
@@ -102,4 +59,17 @@ void CMainFrame::onTickerRectChanged(const zandrel::platform::Message &message)
     TickerSettings settings = Prefs::instance().tickerSettings();
     settings.setRect(*rect);
     Prefs::instance().setTickerSettings(settings);
+}
+
+void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
+{
+    // Shown and brought forward whatever the text; an empty text opens nothing.
+    trayPolicy_.shown();
+    if (IsIconized())
+        Iconize(false);
+    Show();
+    Raise();
+    const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
+    if (url != nullptr && !url->value.empty() && importDialog_ != nullptr)
+        importDialog_->ShowUrl(url->value);
 }

@@ -11,7 +11,7 @@ constexpr auto kFrameCommands = std::to_array<int>({
     kCmdRefresh,       kCmdNoOp,          kCmdNewChannel,    kCmdPreferences,       kCmdNewFolder,
     kCmdStop,          kCmdClearLibrary,  kCmdUpdate,        kCmdDeleteChannel,     kCmdRefreshChannel,
     kCmdRenameFolder,  kCmdShowApp,       kCmdFolderRefresh, kCmdFolderClear,       kCmdStartSchedule,
-    kCmdEditSchedule,  kCmdClearChannel,  kCmdChannelMenu,   kCmdTicker,            kCmdImportXmlLibrary,
+    kCmdEditSchedule,  kCmdClearChannel,  kCmdChannelMenu,   kCmdTicker,
     kCmdEditDelete,    kCmdEditCopy,      kCmdEditPaste,     kCmdAppAbout,          kCmdAppExit,
     kCmdHomePage,      kCmdNextPane,      kCmdPrevPane,      kCmdViewToolbar,       kCmdViewStatusBar,
 });
@@ -84,7 +84,6 @@ FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
     case kCmdNoOp:
     case kCmdPreferences:
     case kCmdShowApp:
-    case kCmdImportXmlLibrary:
     case kCmdAppAbout:
     case kCmdAppExit:
     case kCmdHomePage:
