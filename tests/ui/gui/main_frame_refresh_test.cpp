@@ -15,6 +15,7 @@
 #include "ui/library_tree.h"
 #include "ui/mini_ticker.h"
 #include "ui/panes.h"
+#include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,7 @@ TEST_F(MainFrameRefreshTest, F5FetchesEachFeedOnceAndEveryViewShowsTheNewCounts)
     EXPECT_EQ(treeText(news), "News (5)");
     EXPECT_EQ(frame->countsText(), "Channels: 4, unread items: 5");
     EXPECT_EQ(frame->trayTip(), "Zandrel - 5 Unread");
+    EXPECT_EQ(frame->trayIconIndex(), 1) << "back from refreshing to unread";
     EXPECT_EQ(frame->queueText(), "");
     EXPECT_TRUE(frame->commandEnabled(kCmdRefresh));
     EXPECT_FALSE(frame->commandEnabled(kCmdStop));
@@ -364,4 +366,54 @@ TEST_F(MainFrameRefreshTest, ClosingDuringAStalledRefreshEndsAndKeepsWhatWasStor
     openFrame();
     EXPECT_EQ(treeText(news), "News (5)");
     EXPECT_EQ(frame->GetDatabase()->items_in_channel(stall), 0);
+}
+
+TEST_F(MainFrameRefreshTest, ShiftF5RefreshesTheShownChannelOnceAndEnds)
+{
+    openFrame();
+    selectFolder(news);
+    list()->SelectChannel(alpha);
+    ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == alpha; }, 5s));
+    focusList();
+    std::set<channel_id_t> seenUpdating;
+    press(WXK_F5, wxMOD_SHIFT);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (updatingRow(alpha))
+                seenUpdating.insert(alpha);
+            return !seenUpdating.empty() && !frame->IsRefreshing();
+        },
+        10s));
+    EXPECT_EQ(feeds.http.hits("/a.xml"), 1);
+    EXPECT_EQ(feeds.http.hits("/b.xml"), 0);
+    // Announced once, finished once: the row shows its time again.
+    EXPECT_FALSE(updatingRow(alpha)) << list()->rowText(alpha).secondLine;
+    EXPECT_EQ(frame->GetDatabase()->items_in_channel(alpha), 2);
+    EXPECT_TRUE(frame->commandEnabled(kCmdRefresh));
+}
+
+TEST_F(MainFrameRefreshTest, DeletingFromTheHeadlinePaneUpdatesEveryView)
+{
+    openFrame();
+    selectFolder(news);
+    ASSERT_TRUE(refreshWithF5());
+    focusList();
+    press('T', wxMOD_CONTROL);
+    ASSERT_TRUE(pumpUntil([&] { return frame->tickerManager().isRunning(); }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 5; }, 5s));
+    list()->SelectChannel(alpha);
+    ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == alpha; }, 5s));
+
+    // The pane's tool bar button, as it sends it.
+    DialogCounter dialogs;
+    wxQueueEvent(frame->GetHeadlineUi(), new wxCommandEvent(wxEVT_MENU, wxIdForCommand(kCmdDeleteChannel)));
+    ASSERT_TRUE(pumpUntil([&] { return !frame->GetDatabase()->is_channel_in_folder(alpha, news); }, 5s));
+    pumpFor(200ms);
+    EXPECT_EQ(dialogs.titles.size(), 1u);
+    EXPECT_EQ(list()->rows(), (std::vector<channel_id_t>{beta, missing}));
+    EXPECT_EQ(treeText(news), "News (3)");
+    EXPECT_EQ(frame->shownChannel(), -1);
+    EXPECT_TRUE(pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 3; }, 5s));
+    // Still in the library: the library's counts stay.
+    EXPECT_EQ(frame->countsText(), "Channels: 4, unread items: 5");
 }
