@@ -13,6 +13,7 @@
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
+#include "foundation/zk/zk_tool_bar.h"
 #include "ui/mini_ticker.h"
 #include "ui/panes.h"
 #include "ui/menu_builder.h"
@@ -22,6 +23,7 @@
 #include <httplib.h>
 
 #include <wx/dialog.h>
+#include <wx/statusbr.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -416,4 +418,19 @@ TEST_F(MainFrameRefreshTest, DeletingFromTheHeadlinePaneUpdatesEveryView)
     EXPECT_TRUE(pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 3; }, 5s));
     // Still in the library: the library's counts stay.
     EXPECT_EQ(frame->countsText(), "Channels: 4, unread items: 5");
+}
+
+TEST_F(MainFrameRefreshTest, HiddenBarsStayHiddenAtTheNextStart)
+{
+    openFrame();
+    ASSERT_TRUE(frame->mainToolBar()->IsShown());
+    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, wxIdForCommand(kCmdViewToolbar)));
+    ASSERT_TRUE(pumpUntil([&] { return !frame->mainToolBar()->IsShown(); }, 2s));
+    EXPECT_EQ(frame->commandRule(kCmdViewToolbar).checked, false);
+    EXPECT_EQ(frame->commandRule(kCmdViewStatusBar).checked, true);
+    closeFrame();
+    Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
+    openFrame();
+    EXPECT_FALSE(frame->mainToolBar()->IsShown());
+    EXPECT_TRUE(frame->GetStatusBar()->IsShown());
 }
