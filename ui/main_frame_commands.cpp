@@ -3,10 +3,10 @@
 #include "ui/main_frame.h"
 
 #include "engine/prefs.h"
+#include "foundation/data_folder.h"
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/zk_tool_bar.h"
-#include "foundation/data_folder.h"
 #include "model/db/zdb.h"
 #include "ui/about_dialog.h"
 #include "ui/channel_selection.h"
@@ -18,17 +18,16 @@
 #include "ui/menu_builder.h"
 #include "ui/panes.h"
 #include "ui/prefs_dialog.h"
-#include "ui/schedule_dialog.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/frame_menu.h"
 #include "ui/res/string_table.h"
 #include "ui/res/tool_bar_resources.h"
+#include "ui/schedule_dialog.h"
 #include "ui/tool_bar_loader.h"
 
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-
 
 namespace {
 
@@ -215,7 +214,8 @@ void CMainFrame::runCommand(int command)
         RefreshFolder(focusedPane() == FramePane::libraryTree ? -1 : currentFolder_);
         break;
     case kCmdRefreshChannel: {
-        const channel_id_t shown = shownChannel_ != -1 ? shownChannel_ : GetChannelList()->GetCurrentChannelId();
+        const channel_id_t shown =
+            shownChannel_ != -1 ? shownChannel_ : GetChannelList()->GetCurrentChannelId();
         RefreshChannel(shown);
         break;
     }
@@ -348,7 +348,8 @@ void CMainFrame::applyBarState()
 void CMainFrame::onUpdate()
 {
     if (!updater_.launch())
-        showProgramMessage(this, loadString(kStrCannotLaunchUpdater), loadString(kStrAppTitle), wxOK | wxICON_ERROR);
+        showProgramMessage(this, loadString(kStrCannotLaunchUpdater), loadString(kStrAppTitle),
+                           wxOK | wxICON_ERROR);
 }
 
 void CMainFrame::onPreferences()

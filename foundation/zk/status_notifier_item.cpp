@@ -486,9 +486,9 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(const std::string
         return nullptr;
     }
     // Fires now for the watcher that is there, and again whenever a new one takes the name.
-    state->watcherWatch =
-        g_bus_watch_name_on_connection(state->connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                       &State::onWatcherAppeared, &State::onWatcherVanished, state.get(), nullptr);
+    state->watcherWatch = g_bus_watch_name_on_connection(
+        state->connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &State::onWatcherAppeared,
+        &State::onWatcherVanished, state.get(), nullptr);
     return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(state)));
 }
 

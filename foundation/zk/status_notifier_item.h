@@ -27,8 +27,8 @@ struct TrayMenuEntry {
 class StatusNotifierItem {
 public:
     struct Callbacks {
-        std::function<void()> activate;             // the user activated the icon (clicked it)
-        std::function<void(int id)> menuItemChosen; // an entry of the context menu was chosen
+        std::function<void()> activate;                   // the user activated the icon (clicked it)
+        std::function<void(int id)> menuItemChosen;       // an entry of the context menu was chosen
         std::function<void(bool present)> watcherChanged; // the watcher (the panel) went away or came back
     };
 

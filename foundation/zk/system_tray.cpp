@@ -84,13 +84,12 @@ bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_vi
     hidden_ = hidden;
 
     const std::string title = target ? std::string(target->GetLabel().utf8_str()) : id;
-    item_ =
-        StatusNotifierItem::create(id, title.empty() ? id : title,
-                                   {[this] { Activate(); }, [this](int command) { PostCommand(command); },
-                                    [this](bool present) {
-                                        if (availabilityChanged_)
-                                            availabilityChanged_(present && !hidden_);
-                                    }});
+    item_ = StatusNotifierItem::create(id, title.empty() ? id : title,
+                                       {[this] { Activate(); }, [this](int command) { PostCommand(command); },
+                                        [this](bool present) {
+                                            if (availabilityChanged_)
+                                                availabilityChanged_(present && !hidden_);
+                                        }});
     if (item_) {
         backend_ = Backend::statusNotifierItem;
         item_->setMenu(menu_);

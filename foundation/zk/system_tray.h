@@ -43,7 +43,10 @@ public:
     // watcher has not gone away.
     bool isShown() const;
     // Told when the bus's panel goes away or comes back (true: the icon shows again).
-    void setAvailabilityChanged(std::function<void(bool shows)> changed) { availabilityChanged_ = std::move(changed); }
+    void setAvailabilityChanged(std::function<void(bool shows)> changed)
+    {
+        availabilityChanged_ = std::move(changed);
+    }
     Backend GetBackend() const { return backend_; }
 
     // The operations answer false and change nothing when no tray is available.

@@ -13,7 +13,8 @@ constexpr const char *kStatusBar = "StatusBar";
 BarState loadBarState(const std::filesystem::path &iniFile)
 {
     using zandrel::platform::getProfileInt;
-    return {getProfileInt(kSection, kToolBar, 1, iniFile) != 0, getProfileInt(kSection, kStatusBar, 1, iniFile) != 0};
+    return {getProfileInt(kSection, kToolBar, 1, iniFile) != 0,
+            getProfileInt(kSection, kStatusBar, 1, iniFile) != 0};
 }
 
 bool saveBarState(const BarState &state, const std::filesystem::path &iniFile)

@@ -8,12 +8,12 @@
 namespace {
 
 constexpr auto kFrameCommands = std::to_array<int>({
-    kCmdRefresh,       kCmdNoOp,          kCmdNewChannel,    kCmdPreferences,       kCmdNewFolder,
-    kCmdStop,          kCmdClearLibrary,  kCmdUpdate,        kCmdDeleteChannel,     kCmdRefreshChannel,
-    kCmdRenameFolder,  kCmdShowApp,       kCmdFolderRefresh, kCmdFolderClear,       kCmdStartSchedule,
-    kCmdEditSchedule,  kCmdClearChannel,  kCmdChannelMenu,   kCmdTicker,
-    kCmdEditDelete,    kCmdEditCopy,      kCmdEditPaste,     kCmdAppAbout,          kCmdAppExit,
-    kCmdHomePage,      kCmdNextPane,      kCmdPrevPane,      kCmdViewToolbar,       kCmdViewStatusBar,
+    kCmdRefresh,      kCmdNoOp,         kCmdNewChannel,    kCmdPreferences,   kCmdNewFolder,
+    kCmdStop,         kCmdClearLibrary, kCmdUpdate,        kCmdDeleteChannel, kCmdRefreshChannel,
+    kCmdRenameFolder, kCmdShowApp,      kCmdFolderRefresh, kCmdFolderClear,   kCmdStartSchedule,
+    kCmdEditSchedule, kCmdClearChannel, kCmdChannelMenu,   kCmdTicker,        kCmdEditDelete,
+    kCmdEditCopy,     kCmdEditPaste,    kCmdAppAbout,      kCmdAppExit,       kCmdHomePage,
+    kCmdNextPane,     kCmdPrevPane,     kCmdViewToolbar,   kCmdViewStatusBar,
 });
 
 // A road that queues channels: never while a refresh or schedule runs, nor while a Stop is winding down.

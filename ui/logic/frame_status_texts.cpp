@@ -81,9 +81,9 @@ int trayIconIndex(bool refreshing, bool unread, bool scheduleRunning)
 
 std::string_view trayIconName(int index)
 {
-    static constexpr std::array<std::string_view, 6> names{
-        "TRAY_IDLE", "TRAY_UNREAD", "TRAY_REFRESHING", "TRAY_REFRESHING_UNREAD", "TRAY_SCHEDULE",
-        "TRAY_SCHEDULE_UNREAD"};
+    static constexpr std::array<std::string_view, 6> names{"TRAY_IDLE",       "TRAY_UNREAD",
+                                                           "TRAY_REFRESHING", "TRAY_REFRESHING_UNREAD",
+                                                           "TRAY_SCHEDULE",   "TRAY_SCHEDULE_UNREAD"};
     if (index < 0 || index >= static_cast<int>(names.size()))
         return {};
     return names[static_cast<std::size_t>(index)];

@@ -5,6 +5,7 @@
 
 #include "engine/prefs.h"
 #include "foundation/data_folder.h"
+#include "foundation/zk/zk_tool_bar.h"
 #include "model/db/zdb.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
@@ -13,18 +14,17 @@
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
-#include "foundation/zk/zk_tool_bar.h"
+#include "ui/menu_builder.h"
 #include "ui/mini_ticker.h"
 #include "ui/panes.h"
-#include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <wx/dialog.h>
-#include <wx/statusbr.h>
 #include <wx/modalhook.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -402,7 +402,8 @@ TEST_F(MainFrameRefreshTest, DeletingFromTheHeadlinePaneUpdatesEveryView)
     focusList();
     press('T', wxMOD_CONTROL);
     ASSERT_TRUE(pumpUntil([&] { return frame->tickerManager().isRunning(); }, 3s));
-    ASSERT_TRUE(pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 5; }, 5s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 5; }, 5s));
     list()->SelectChannel(alpha);
     ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == alpha; }, 5s));
 
@@ -415,7 +416,8 @@ TEST_F(MainFrameRefreshTest, DeletingFromTheHeadlinePaneUpdatesEveryView)
     EXPECT_EQ(list()->rows(), (std::vector<channel_id_t>{beta, missing}));
     EXPECT_EQ(treeText(news), "News (3)");
     EXPECT_EQ(frame->shownChannel(), -1);
-    EXPECT_TRUE(pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 3; }, 5s));
+    EXPECT_TRUE(
+        pumpUntil([&] { return frame->tickerManager().ticker()->GetStrip().items().size() == 3; }, 5s));
     // Still in the library: the library's counts stay.
     EXPECT_EQ(frame->countsText(), "Channels: 4, unread items: 5");
 }

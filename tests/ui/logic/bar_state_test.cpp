@@ -18,8 +18,8 @@ TEST(BarState, StoredBesideTheOtherSettings)
     TempDir dir;
     const auto ini = dir / "zandrel.ini";
     ASSERT_TRUE(zandrel::platform::writeProfileString("Settings", "Font", "Sans", ini));
-    for (const BarState state : {BarState{false, true}, BarState{true, false}, BarState{false, false},
-                                 BarState{true, true}}) {
+    for (const BarState state :
+         {BarState{false, true}, BarState{true, false}, BarState{false, false}, BarState{true, true}}) {
         ASSERT_TRUE(saveBarState(state, ini));
         EXPECT_EQ(loadBarState(ini), state);
     }

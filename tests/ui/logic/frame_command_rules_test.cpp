@@ -62,37 +62,57 @@ TEST(FrameCommandRules, EveryCommandHasItsRule)
 TEST(FrameCommandRules, StateChangesDisableExactlyTheirCommands)
 {
     const std::vector<Case> cases = {
-        {"a refresh runs", [](FrameCommandState &s) { s.refreshing = true; },
-         unite(unite(kStartRoads, kBusyOnly), {}), {kCmdStop}},
-        {"a schedule runs", [](FrameCommandState &s) { s.scheduleRunning = true; }, unite(kStartRoads, kBusyOnly),
+        {"a refresh runs",
+         [](FrameCommandState &s) { s.refreshing = true; },
+         unite(unite(kStartRoads, kBusyOnly), {}),
          {kCmdStop}},
-        {"stopping a refresh", [](FrameCommandState &s) { s.refreshing = s.stopping = true; },
-         unite(kStartRoads, kBusyOnly), {}},
-        {"loading", [](FrameCommandState &s) { s.loading = true; },
+        {"a schedule runs",
+         [](FrameCommandState &s) { s.scheduleRunning = true; },
+         unite(kStartRoads, kBusyOnly),
+         {kCmdStop}},
+        {"stopping a refresh",
+         [](FrameCommandState &s) { s.refreshing = s.stopping = true; },
+         unite(kStartRoads, kBusyOnly),
+         {}},
+        {"loading",
+         [](FrameCommandState &s) { s.loading = true; },
          unite(kBusyOnly, {kCmdRefreshChannel, kCmdStartSchedule, kCmdFolderRefresh, kCmdEditDelete,
                            kCmdClearLibrary, kCmdRenameFolder, kCmdFolderClear}),
          {}},
-        {"no current channel", [](FrameCommandState &s) { s.currentChannel = -1; },
-         {kCmdRefreshChannel, kCmdClearChannel, kCmdDeleteChannel, kCmdChannelMenu}, {}},
-        {"current channel without items", [](FrameCommandState &s) { s.currentChannelItems = 0; },
-         {kCmdClearChannel}, {}},
+        {"no current channel",
+         [](FrameCommandState &s) { s.currentChannel = -1; },
+         {kCmdRefreshChannel, kCmdClearChannel, kCmdDeleteChannel, kCmdChannelMenu},
+         {}},
+        {"current channel without items",
+         [](FrameCommandState &s) { s.currentChannelItems = 0; },
+         {kCmdClearChannel},
+         {}},
         {"library without items", [](FrameCommandState &s) { s.libraryItems = 0; }, {kCmdClearLibrary}, {}},
         {"updater missing", [](FrameCommandState &s) { s.updaterExists = false; }, {kCmdUpdate}, {}},
-        {"nothing selected in the list", [](FrameCommandState &s) { s.selectedChannels = 0; },
-         {kCmdEditCopy, kCmdEditDelete}, {}},
-        {"Library current", [](FrameCommandState &s) { s.currentFolder = -1; },
-         {kCmdEditPaste, kCmdRenameFolder}, {}},
-        {"clipboard without channels", [](FrameCommandState &s) { s.channelSelectionOnClipboard = false; },
-         {kCmdEditPaste}, {}},
+        {"nothing selected in the list",
+         [](FrameCommandState &s) { s.selectedChannels = 0; },
+         {kCmdEditCopy, kCmdEditDelete},
+         {}},
+        {"Library current",
+         [](FrameCommandState &s) { s.currentFolder = -1; },
+         {kCmdEditPaste, kCmdRenameFolder},
+         {}},
+        {"clipboard without channels",
+         [](FrameCommandState &s) { s.channelSelectionOnClipboard = false; },
+         {kCmdEditPaste},
+         {}},
         {"tree focused", [](FrameCommandState &s) { s.focus = FramePane::libraryTree; }, {kCmdEditCopy}, {}},
         {"tree focused on Library",
          [](FrameCommandState &s) {
              s.focus = FramePane::libraryTree;
              s.currentFolder = -1;
          },
-         {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete, kCmdRenameFolder}, {}},
-        {"page focused", [](FrameCommandState &s) { s.focus = FramePane::other; },
-         {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete}, {}},
+         {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete, kCmdRenameFolder},
+         {}},
+        {"page focused",
+         [](FrameCommandState &s) { s.focus = FramePane::other; },
+         {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete},
+         {}},
     };
     const FrameCommandState base = everythingPossible();
     for (const Case &c : cases) {
@@ -101,7 +121,8 @@ TEST(FrameCommandRules, StateChangesDisableExactlyTheirCommands)
         for (int command : frameCommands()) {
             const bool before = frameCommandRule(command, base).enabled;
             const bool after = frameCommandRule(command, state).enabled;
-            const bool expected = c.disabled.contains(command) ? false : (c.enabled.contains(command) || before);
+            const bool expected =
+                c.disabled.contains(command) ? false : (c.enabled.contains(command) || before);
             EXPECT_EQ(after, expected) << c.name << ": command " << command;
         }
     }

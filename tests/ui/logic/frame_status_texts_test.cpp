@@ -1,6 +1,5 @@
 #include "ui/logic/frame_status_texts.h"
 
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,9 +18,9 @@ TEST(FrameStatusTexts, TimeSpansCountWholeDays)
         std::int64_t seconds;
         const char *text;
     };
-    for (const Case &c : {Case{0, "0.00:00:00"}, Case{59, "0.00:00:59"}, Case{3661, "0.01:01:01"},
-                          Case{86399, "0.23:59:59"}, Case{86400, "1.00:00:00"},
-                          Case{12 * 86400 + 5 * 3600 + 7, "12.05:00:07"}, Case{-5, "0.00:00:00"}})
+    for (const Case &c :
+         {Case{0, "0.00:00:00"}, Case{59, "0.00:00:59"}, Case{3661, "0.01:01:01"}, Case{86399, "0.23:59:59"},
+          Case{86400, "1.00:00:00"}, Case{12 * 86400 + 5 * 3600 + 7, "12.05:00:07"}, Case{-5, "0.00:00:00"}})
         EXPECT_EQ(formatTimeSpan("%D.%H:%M:%S", c.seconds), c.text) << c.seconds;
     EXPECT_EQ(formatTimeSpan("%% %X %", 1), "% %X %");
 }
@@ -49,12 +48,12 @@ TEST(FrameStatusTexts, TrayPictureByState)
         int index;
         const char *name;
     };
-    for (const Case &c : {Case{false, false, false, 0, "TRAY_IDLE"}, Case{false, true, false, 1, "TRAY_UNREAD"},
-                          Case{true, false, false, 2, "TRAY_REFRESHING"},
-                          Case{true, true, false, 3, "TRAY_REFRESHING_UNREAD"},
-                          Case{true, true, true, 3, "TRAY_REFRESHING_UNREAD"},
-                          Case{false, false, true, 4, "TRAY_SCHEDULE"},
-                          Case{false, true, true, 5, "TRAY_SCHEDULE_UNREAD"}}) {
+    for (const Case &c :
+         {Case{false, false, false, 0, "TRAY_IDLE"}, Case{false, true, false, 1, "TRAY_UNREAD"},
+          Case{true, false, false, 2, "TRAY_REFRESHING"},
+          Case{true, true, false, 3, "TRAY_REFRESHING_UNREAD"},
+          Case{true, true, true, 3, "TRAY_REFRESHING_UNREAD"}, Case{false, false, true, 4, "TRAY_SCHEDULE"},
+          Case{false, true, true, 5, "TRAY_SCHEDULE_UNREAD"}}) {
         const int index = trayIconIndex(c.refreshing, c.unread, c.schedule);
         EXPECT_EQ(index, c.index) << c.name;
         EXPECT_EQ(trayIconName(index), c.name);

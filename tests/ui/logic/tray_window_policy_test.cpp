@@ -8,8 +8,9 @@ TEST(TrayWindowPolicy, HidesOnlyIntoATrayThatShowsTheIcon)
         bool preference, trayShows;
         MinimiseAction action;
     };
-    for (const Case &c : {Case{true, true, MinimiseAction::hideToTray}, Case{true, false, MinimiseAction::minimise},
-                          Case{false, true, MinimiseAction::minimise}, Case{false, false, MinimiseAction::minimise}}) {
+    for (const Case &c :
+         {Case{true, true, MinimiseAction::hideToTray}, Case{true, false, MinimiseAction::minimise},
+          Case{false, true, MinimiseAction::minimise}, Case{false, false, MinimiseAction::minimise}}) {
         TrayWindowPolicy policy;
         EXPECT_EQ(policy.minimised(c.preference, c.trayShows), c.action) << c.preference << c.trayShows;
         EXPECT_EQ(policy.hiddenInTray(), c.action == MinimiseAction::hideToTray);
