@@ -47,6 +47,8 @@ void CMainFrame::updateStatusPanes()
     if (const std::string counts = countsText(); countsPane_.update(counts))
         set(kCountsPane, counts);
     UpdateTrayTip(libraryItemTotal());
+    // Items the user opened, deleted or cleared take the unread picture away at once.
+    UpdateTrayIcon();
 }
 
 void CMainFrame::UpdateTrayIcon()

@@ -436,3 +436,17 @@ TEST_F(MainFrameRefreshTest, HiddenBarsStayHiddenAtTheNextStart)
     EXPECT_FALSE(frame->mainToolBar()->IsShown());
     EXPECT_TRUE(frame->GetStatusBar()->IsShown());
 }
+
+TEST_F(MainFrameRefreshTest, F5InTheLibraryTreeRefreshesTheWholeLibrary)
+{
+    feeds.release(); // the slow feed answers at once here
+    openFrame();
+    selectFolder(news);
+    frame->GetLibraryTree()->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetLibraryTree()->HasFocus(); }, 2s));
+    press(WXK_F5);
+    ASSERT_TRUE(pumpUntil([&] { return feeds.http.hits("/stall.xml") == 1 && !frame->IsRefreshing(); }, 10s));
+    for (const char *path : {"/a.xml", "/b.xml", "/missing.xml"})
+        EXPECT_EQ(feeds.http.hits(path), 1) << path;
+    EXPECT_EQ(frame->GetDatabase()->items_in_channel(stall), 1);
+}
