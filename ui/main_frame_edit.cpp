@@ -7,6 +7,7 @@
 #include "ui/headline_list_ctrl.h"
 #include "ui/i_channel_list.h"
 #include "ui/library_tree.h"
+#include "ui/logic/deletion_question.h"
 #include "ui/logic/new_folder_record.h"
 #include "ui/new_lib_dir_dialog.h"
 #include "ui/panes.h"
@@ -88,6 +89,8 @@ void CMainFrame::NewFolder(folder_id_t selected)
     if (selected != -1)
         dialog.SetParentName(parent.get_name());
     if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (!newFolderNameAccepted(dialog.GetFolderName()))
         return;
     const bool below = selected != -1 && dialog.GetAddToParent();
     db.add_folder(newFolderRecord(dialog.GetFolderName(), below ? &parent : nullptr));

@@ -16,6 +16,7 @@
 #include "ui/library_tree.h"
 #include "ui/menu_builder.h"
 #include "ui/mini_ticker.h"
+#include "ui/new_lib_dir_dialog.h"
 #include "ui/panes.h"
 #include "ui/res/command_ids.h"
 
@@ -24,11 +25,14 @@
 
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
+#include <wx/checkbox.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -52,7 +56,7 @@ std::string rss(const std::string &title, const std::vector<std::string> &items)
 // Answers every modal dialog with OK and counts them.
 class DialogCounter : public wxModalDialogHook {
 public:
-    DialogCounter() { Register(); }
+    explicit DialogCounter(std::function<void(wxDialog *)> fill = {}) : fill_(std::move(fill)) { Register(); }
     ~DialogCounter() override { Unregister(); }
     std::vector<std::string> titles;
 
@@ -60,8 +64,11 @@ protected:
     int Enter(wxDialog *dialog) override
     {
         titles.push_back(dialog->GetTitle().utf8_string());
+        if (fill_)
+            fill_(dialog);
         return wxID_OK;
     }
+    std::function<void(wxDialog *)> fill_;
     void Exit(wxDialog *) override {}
 };
 
@@ -449,4 +456,61 @@ TEST_F(MainFrameRefreshTest, F5InTheLibraryTreeRefreshesTheWholeLibrary)
     for (const char *path : {"/a.xml", "/b.xml", "/missing.xml"})
         EXPECT_EQ(feeds.http.hits(path), 1) << path;
     EXPECT_EQ(frame->GetDatabase()->items_in_channel(stall), 1);
+}
+
+TEST_F(MainFrameRefreshTest, FolderCommandsFromTheTreeAndTheMenus)
+{
+    openFrame();
+    selectFolder(news);
+    // New Folder below the selected one.
+    {
+        DialogCounter dialogs([](wxDialog *dialog) {
+            auto *newFolder = dynamic_cast<CNewLibDirDialog *>(dialog);
+            ASSERT_NE(newFolder, nullptr);
+            newFolder->nameControl()->ChangeValue("World");
+            newFolder->addToParentControl()->SetValue(true);
+        });
+        wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, wxIdForCommand(kCmdNewFolder)));
+        ASSERT_TRUE(pumpUntil([&] { return !dialogs.titles.empty(); }, 3s));
+        pumpFor(100ms);
+    }
+    folder_ids_t below;
+    frame->GetDatabase()->get_folder_tree(news, below);
+    ASSERT_EQ(below.size(), 2u) << "News and the new folder";
+    below.erase(news);
+    const folder_id_t world = *below.begin();
+    ZdbFolder record;
+    ASSERT_TRUE(frame->GetDatabase()->get_folder(world, record));
+    EXPECT_EQ(record.get_name(), "World");
+    EXPECT_EQ(record.get_lineage(), "/" + std::to_string(news) + "/");
+    EXPECT_TRUE(frame->GetLibraryTree()->itemOf(world).IsOk());
+
+    // Del in the tree deletes the selected folder after one question.
+    selectFolder(slow);
+    frame->GetLibraryTree()->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetLibraryTree()->HasFocus(); }, 2s));
+    DialogCounter dialogs;
+    press(WXK_DELETE);
+    ASSERT_TRUE(pumpUntil([&] { return !frame->GetLibraryTree()->itemOf(slow).IsOk(); }, 3s));
+    EXPECT_EQ(dialogs.titles.size(), 1u);
+    EXPECT_FALSE(frame->GetDatabase()->get_folder(slow, record));
+    EXPECT_NE(frame->currentFolder(), slow);
+    ZdbChannel kept;
+    EXPECT_TRUE(frame->GetDatabase()->get_channel(stall, kept)) << "its channel stays in the library";
+}
+
+TEST_F(MainFrameRefreshTest, ClearLibraryEmptiesEveryCount)
+{
+    openFrame();
+    selectFolder(news);
+    ASSERT_TRUE(refreshWithF5());
+    ASSERT_EQ(frame->trayIconIndex(), 1);
+    DialogCounter dialogs;
+    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, wxIdForCommand(kCmdClearLibrary)));
+    ASSERT_TRUE(pumpUntil([&] { return frame->countsText() == "Channels: 4, unread items: 0"; }, 3s));
+    EXPECT_EQ(dialogs.titles.size(), 1u);
+    EXPECT_EQ(treeText(news), "News");
+    EXPECT_EQ(frame->GetDatabase()->items_in_channel(alpha), 0);
+    EXPECT_TRUE(pumpUntil([&] { return frame->trayTip() == "Zandrel" && frame->trayIconIndex() == 0; }, 2s));
+    EXPECT_FALSE(frame->commandEnabled(kCmdClearLibrary)) << "nothing left to clear";
 }
