@@ -12,6 +12,7 @@
 #include "tests/ui/gui/gui_pump.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
+#include "ui/channel_selection.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
 #include "ui/menu_builder.h"
@@ -513,4 +514,30 @@ TEST_F(MainFrameRefreshTest, ClearLibraryEmptiesEveryCount)
     EXPECT_EQ(frame->GetDatabase()->items_in_channel(alpha), 0);
     EXPECT_TRUE(pumpUntil([&] { return frame->trayTip() == "Zandrel" && frame->trayIconIndex() == 0; }, 2s));
     EXPECT_FALSE(frame->commandEnabled(kCmdClearLibrary)) << "nothing left to clear";
+}
+
+TEST_F(MainFrameRefreshTest, CopiedChannelsArePastedIntoAFolderButNotIntoTheLibrary)
+{
+    openFrame();
+    selectFolder(news);
+    list()->SelectChannel(alpha);
+    focusList();
+    EXPECT_FALSE(frame->commandEnabled(kCmdEditPaste)) << "nothing on the clipboard yet";
+    press('C', wxMOD_CONTROL);
+    ASSERT_TRUE(pumpUntil([&] { return CChannelSelection::isOnClipboard(); }, 3s));
+
+    selectFolder(slow);
+    focusList();
+    ASSERT_TRUE(frame->commandEnabled(kCmdEditPaste));
+    press('V', wxMOD_CONTROL);
+    ASSERT_TRUE(pumpUntil([&] { return frame->GetDatabase()->is_channel_in_folder(alpha, slow); }, 3s));
+    EXPECT_EQ(list()->rows(), (std::vector<channel_id_t>{alpha, stall}));
+
+    // On the Library a paste has nothing to do and is not offered.
+    selectFolder(-1);
+    focusList();
+    EXPECT_FALSE(frame->commandEnabled(kCmdEditPaste));
+    press('V', wxMOD_CONTROL);
+    pumpFor(100ms);
+    EXPECT_FALSE(frame->GetDatabase()->is_channel_in_folder(alpha, -1));
 }
