@@ -489,10 +489,11 @@ std::string getProfileString(std::string_view section, std::string_view key, std
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
-int getProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                  const std::filesystem::path &file)
+namespace {
+
+// The leading decimal number of a value as getProfileInt reads it.
+int profileInt(const std::optional<std::string> &value, int defaultValue)
 {
-    std::optional<std::string> value = findProfileString(section, key, file);
     if (!value)
         return defaultValue;
     std::string_view text = trim(*value);
@@ -514,6 +515,72 @@ int getProfileInt(std::string_view section, std::string_view key, int defaultVal
     if (negative)
         return number > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<int>(-number);
     return number > INT_MAX ? INT_MAX : static_cast<int>(number);
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace
+
+int getProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                  const std::filesystem::path &file)
+{
+    return profileInt(findProfileString(section, key, file), defaultValue);
+}
+
+ProfileDocument ProfileDocument::fromBytes(std::string_view bytes)
+{
+    ProfileDocument document;
+    const IniText ini = parseText(bytes);
+    // The body of a section that appeared before is skipped: lookups see only the first one.
+    std::map<std::string, std::string, std::less<>> *current = nullptr;
+    for (const std::string &line : ini.lines) {
+        if (auto header = sectionHeaderName(line)) {
+            auto [it, inserted] = document.sections_.try_emplace(lowerAscii(*header));
+            current = inserted ? &it->second : nullptr;
+            continue;
+        }
+        if (!current)
+            continue;
+        if (auto entry = entryOf(line))
+            current->try_emplace(lowerAscii(entry->key), unquote(entry->value));
+    }
+    return document;
+}
+
+std::optional<std::string> ProfileDocument::find(std::string_view section, std::string_view key) const
+{
+    const auto found = sections_.find(lowerAscii(trim(section)));
+    if (found == sections_.end())
+        return std::nullopt;
+    const auto value = found->second.find(lowerAscii(trim(key)));
+    if (value == found->second.end())
+        return std::nullopt;
+    return value->second;
+}
+
+std::string ProfileDocument::getString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue) const
+{
+    std::optional<std::string> value = find(section, key);
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+int ProfileDocument::getInt(std::string_view section, std::string_view key, int defaultValue) const
+{
+    return profileInt(find(section, key), defaultValue);
+}
+
+bool ProfileDocument::hasSection(std::string_view section) const
+{
+    return sections_.find(lowerAscii(trim(section))) != sections_.end();
 }
 
 std::vector<std::string> getProfileSectionNames(const std::filesystem::path &file)
