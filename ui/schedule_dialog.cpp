@@ -191,8 +191,8 @@ ScheduleFormValues CScheduleDialog::formValues() const
     values.onceTime = timeOf(*onceTime_);
     // Only the time of day of the periodic run is edited; it keeps the day it was set on.
     values.everyTime = timeOf(*everyTime_);
-    values.everyCount = everyCount_->GetValue().utf8_string();
-    values.pause = pause_->GetValue().utf8_string();
+    values.everyCount = fromWxText(everyCount_->GetValue());
+    values.pause = fromWxText(pause_->GetValue());
     return values;
 }
 

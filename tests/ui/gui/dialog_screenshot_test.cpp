@@ -37,29 +37,42 @@ void shoot(wxDialog &dialog, const std::filesystem::path &file)
     dialog.Hide();
 }
 
-TEST(DialogScreenshot, PreferencesAndSchedule)
-{
-    const char *folder = std::getenv("ZANDREL_DIALOG_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0')
-        GTEST_SKIP() << "set ZANDREL_DIALOG_SCREENSHOTS to the folder to write into";
+// One dialog per test (CTest runs each in a process of its own): without a window manager a second
+// window's first paint may not reach the screen before the picture is taken.
+class DialogScreenshot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *target = std::getenv("ZANDREL_DIALOG_SCREENSHOTS");
+        if (target == nullptr || *target == '\0')
+            GTEST_SKIP() << "set ZANDREL_DIALOG_SCREENSHOTS to the folder to write into";
+        folder = target;
+        Prefs::instance().loadFrom(home.home() / "zandrel.ini");
+        db.recreate();
+        news = db.add_folder(-1, "News & Views");
+    }
+    void TearDown() override { Prefs::instance().loadFrom({}); }
+
     zandrel::test::TempHome home;
-    Prefs::instance().loadFrom(home.home() / "zandrel.ini");
-    Zdb db((home.home() / "zandrel.db").string());
-    db.recreate();
-    const folder_id_t news = db.add_folder(-1, "News & Views");
-    {
-        ScheduleSettings settings;
-        settings.setWhat(1);
-        settings.setFolder(news);
-        settings.setWhen(1);
-        CScheduleDialog dialog(nullptr, &settings, news, db);
-        shoot(dialog, std::filesystem::path(folder) / "schedule.png");
-    }
-    {
-        CPrefsDialog dialog(nullptr, &db, {false, true});
-        shoot(dialog, std::filesystem::path(folder) / "preferences.png");
-    }
-    Prefs::instance().loadFrom({});
+    Zdb db{(home.home() / "zandrel.db").string()};
+    std::filesystem::path folder;
+    folder_id_t news = -1;
+};
+
+TEST_F(DialogScreenshot, Preferences)
+{
+    CPrefsDialog dialog(nullptr, &db, {false, true});
+    shoot(dialog, folder / "preferences.png");
+}
+
+TEST_F(DialogScreenshot, Schedule)
+{
+    ScheduleSettings settings;
+    settings.setWhat(1);
+    settings.setFolder(news);
+    settings.setWhen(1);
+    CScheduleDialog dialog(nullptr, &settings, news, db);
+    shoot(dialog, folder / "schedule.png");
 }
 
 } // namespace
