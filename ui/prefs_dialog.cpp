@@ -2,7 +2,6 @@
 
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
-#include "foundation/log_file.h"
 #include "foundation/url_protocol_registration.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
