@@ -171,7 +171,8 @@ void CScheduleDialog::setFormValues(const ScheduleFormValues &values)
     wxRadioButton *const when[] = {onceOn_, onceEvery_, continuously_};
     (values.when >= 0 && values.when <= 2 ? when[values.when] : never_)->SetValue(true);
     everyUnit_->SetSelection(values.every >= 0 && values.every <= 2 ? values.every : 0);
-    onceDate_->SetValue(toDateTime(values.onceDate, {}));
+    // At noon, well away from the hours a clock change skips or repeats.
+    onceDate_->SetValue(toDateTime(values.onceDate, {12, 0, 0}));
     onceTime_->SetTime(values.onceTime.hour, values.onceTime.minute, values.onceTime.second);
     everyTime_->SetTime(values.everyTime.hour, values.everyTime.minute, values.everyTime.second);
     everyCount_->ChangeValue(toWxText(values.everyCount));
