@@ -254,8 +254,14 @@ void UpdateSession::fetchCatalogue()
     TransferLimits limits = settings_.limits;
     limits.maxBytes = std::min(limits.maxBytes, kCatalogueMaxBytes);
     const std::string &url = list_.remoteCatalogueUrl();
-    const TransferResult result = downloadToFile(transfer(), url, list_.remoteCatalogueCopy(), limits,
-                                                 [this] { return bool(cancel_); });
+    HttpTransfer &http = transfer();
+    const fs::path copy = list_.remoteCatalogueCopy();
+    TransferResult result;
+    observer_.runTransfer(
+        [&] { result = downloadToFile(http, url, copy, limits, [this] { return bool(cancel_); }); });
+    // A Quit that stopped the transfer ends the check when the tick ends; it is no failure.
+    if (result.status == TransferResult::Status::Cancelled && cancel_)
+        return;
     if (!result.ok())
         throw Exception("The list of updates " + quoted(url) + " could not be fetched: " + result.error + ".",
                         Exception::NotFound);
@@ -279,9 +285,14 @@ void UpdateSession::fetchDescription(Package &package)
         return;
     TransferLimits limits = settings_.limits;
     limits.maxBytes = std::min(limits.maxBytes, kDescriptionMaxBytes);
+    limits.timeout = std::min(limits.timeout, settings_.descriptionTimeout);
+    HttpTransfer &http = transfer();
     std::string body;
+    bool fetched = false;
+    observer_.runTransfer(
+        [&] { fetched = downloadToString(http, url, body, limits, [this] { return bool(cancel_); }).ok(); });
     // A description that cannot be fetched leaves the catalogue's own text.
-    if (downloadToString(transfer(), url, body, limits, [this] { return bool(cancel_); }).ok())
+    if (fetched)
         package.description = descriptionText(body);
 }
 

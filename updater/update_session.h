@@ -5,8 +5,10 @@
 #include "updater/progress_tracker.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +69,11 @@ public:
         (void)target;
         return false;
     }
+    // Runs a transfer that may take a while (the list of updates, a description) and returns once it has
+    // ended. The default runs it at once; a window runs it on another thread and handles its events
+    // meanwhile, so that it never freezes and its Quit button still works (the transfer ends soon after
+    // cancel()). The transfer touches only its own data and the session's stop flag.
+    virtual void runTransfer(const std::function<void()> &transfer) { transfer(); }
 };
 
 struct UpdateSettings {
@@ -76,6 +83,8 @@ struct UpdateSettings {
     std::filesystem::path ownExecutable;
     // Bounds on each download (the package files; the catalogue and descriptions get smaller caps).
     TransferLimits limits;
+    // A description is a nicety: a slow server must not hold up the list of updates.
+    std::chrono::milliseconds descriptionTimeout{std::chrono::seconds(10)};
 
     // The running program's own path and folder.
     static UpdateSettings forRunningProgram();
