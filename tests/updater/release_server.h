@@ -52,6 +52,8 @@ public:
     static Release standardRelease();
     // Serves the remote catalogue of a release and its files.
     void publish(const Release &release);
+    // Serves a remote catalogue that starts and then stalls.
+    void publishStalledCatalogue();
     // The settings of an updater installed in root().
     UpdateSettings settings() const;
     zandrel::test::LocalHttpServer &server() { return server_; }

@@ -222,8 +222,7 @@ TEST_F(UpdaterDialogModelRun, FailedRunMarksEveryRowFailed)
 
 TEST_F(UpdaterDialogModelRun, QuitWhileTheListOfUpdatesStallsEndsTheCheck)
 {
-    std::atomic<bool> release{false};
-    test::serveStalled(release_.server(), "/updatersrc.ini", "[Root]\n", release);
+    release_.publishStalledCatalogue();
     const test::FolderSnapshot before = test::snapshotFolder(release_.root());
     ThreadedObserver observer;
     UpdateSession *running = nullptr;
@@ -235,7 +234,6 @@ TEST_F(UpdaterDialogModelRun, QuitWhileTheListOfUpdatesStallsEndsTheCheck)
     UpdateSession session(release_.settings(), observer);
     running = &session;
     session.runUntilWaiting();
-    release = true;
     EXPECT_EQ(session.state(), UpdaterState::Finished);
     EXPECT_EQ(session.outcome(), UpdateOutcome::Cancelled) << session.message();
     EXPECT_EQ(test::snapshotFolder(release_.root()), before);
