@@ -68,9 +68,11 @@ UpdaterDialogView dialogView(const SessionFigures &figures)
         view.cancelEnabled = figures.state <= UpdaterState::Install && !figures.stopRequested;
         return view;
     }
-    // Finished: the result, why it went wrong when it did, and only the Close button.
+    // Finished: the result, why it went wrong when it did (in the box that held the descriptions, where
+    // a long reason can scroll), and only the Close button.
     view.title = resultTitle(figures.outcome);
-    view.detail = descriptionText(figures.message);
+    view.reason = descriptionText(figures.message);
+    view.descriptionShown = !view.reason.empty();
     view.cancelText = loadString(kStrClose);
     view.finished = true;
     return view;

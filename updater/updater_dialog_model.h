@@ -48,7 +48,8 @@ struct UpdaterDialogView {
     bool installEnabled = false;
     std::string cancelText;
     bool cancelEnabled = true;
-    bool descriptionShown = true;
+    bool descriptionShown = true; // the description box: a row's description, or at the end the reason
+    std::string reason;           // why the run failed, shown in the description box at the end
     bool progressShown = false; // the install progress bar and its phase line
     unsigned percent = 0;
     std::string phase;

@@ -2,7 +2,6 @@
 
 #include "updater/updater_strings.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <strings.h>
@@ -130,25 +129,6 @@ StartMode startModeOf(const std::vector<std::string> &arguments)
                 return StartMode::Registration;
     }
     return StartMode::Run;
-}
-
-std::vector<int> collapseSteps(int height)
-{
-    std::vector<int> steps;
-    int sum = 0;
-    int a = 1;
-    int b = 1;
-    while (height > 0 && a <= height - sum) {
-        steps.push_back(a);
-        sum += a;
-        const int next = a + b;
-        a = b;
-        b = next;
-    }
-    if (height - sum > 0)
-        steps.push_back(height - sum);
-    std::reverse(steps.begin(), steps.end());
-    return steps;
 }
 
 } // namespace updater

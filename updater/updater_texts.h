@@ -1,7 +1,7 @@
 #pragma once
 // The texts the updater's windows show, made from the string table and the session's figures, and the
-// small rules around them (the exit status, the command line, the steps of the dialog's shrinking). No
-// window code: the dialog and the tests share them.
+// small rules around them (the exit status, the command line). No window code: the dialog and the tests
+// share them.
 #include "updater/progress_tracker.h"
 #include "updater/update_session.h"
 
@@ -37,10 +37,5 @@ enum class StartMode {
 // "Register", "Unregserver", "Unregister", "Embedding", "Automation", after "/" or "-", any case) ask
 // for nothing on this system.
 StartMode startModeOf(const std::vector<std::string> &arguments);
-
-// The steps, in pixels, by which the dialog shrinks when its description goes away: the Fibonacci numbers
-// 1, 1, 2, 3, 5, ... whose sum stays within height, plus the rest, applied from the rest and the largest
-// number down to 1.
-std::vector<int> collapseSteps(int height);
 
 } // namespace updater

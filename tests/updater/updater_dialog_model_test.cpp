@@ -112,7 +112,9 @@ TEST(UpdaterDialogModel, TheEndShowsTheResultTheReasonAndOnlyClose)
         EXPECT_TRUE(view.dialogShown);
         EXPECT_TRUE(view.finished);
         EXPECT_EQ(view.title, c.title);
-        EXPECT_EQ(view.detail, std::string(c.message) == "bad \xff byte" ? "bad \xEF\xBF\xBD byte" : c.message);
+        EXPECT_EQ(view.detail, "");
+        EXPECT_EQ(view.reason, std::string(c.message) == "bad \xff byte" ? "bad \xEF\xBF\xBD byte" : c.message);
+        EXPECT_EQ(view.descriptionShown, !view.reason.empty());
         EXPECT_FALSE(view.installShown);
         EXPECT_FALSE(view.progressShown);
         EXPECT_EQ(view.cancelText, "Close");

@@ -114,22 +114,6 @@ TEST(UpdaterTexts, AutomationSwitchesAreRecognisedAndNothingElse)
         EXPECT_EQ(startModeOf(c.arguments), c.mode) << (c.arguments.empty() ? "" : c.arguments.back());
 }
 
-TEST(UpdaterTexts, CollapseStepsAreFibonacciNumbersLargestFirstAfterTheRest)
-{
-    EXPECT_EQ(collapseSteps(21), (std::vector<int>{1, 8, 5, 3, 2, 1, 1}));
-    EXPECT_EQ(collapseSteps(20), (std::vector<int>{8, 5, 3, 2, 1, 1}));
-    EXPECT_EQ(collapseSteps(1), (std::vector<int>{1}));
-    EXPECT_EQ(collapseSteps(0), (std::vector<int>{}));
-    EXPECT_EQ(collapseSteps(-5), (std::vector<int>{}));
-    for (int height : {2, 3, 7, 100, 233, 1000}) {
-        const auto steps = collapseSteps(height);
-        int sum = 0;
-        for (int step : steps)
-            sum += step;
-        EXPECT_EQ(sum, height);
-    }
-}
-
 TEST(UpdaterStrings, UnknownIdGivesNothing)
 {
     EXPECT_EQ(loadString(kStrAppName), "Dovudev/UD");

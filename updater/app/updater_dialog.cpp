@@ -26,7 +26,7 @@ wxString text(int id)
     return wxString::FromUTF8(loadString(id));
 }
 
-constexpr int kDescriptionHeight = 120;
+constexpr int kLowerAreaHeight = 120;
 
 } // namespace
 
@@ -76,6 +76,8 @@ void CUpdaterDlg::createControls()
     title_->SetFont(title_->GetFont().Bold());
     lines->Add(title_, 0, wxBOTTOM, 6);
     detail_ = new wxStaticText(this, IdDetail, text(kStrPleaseWait));
+    // Room for two lines: the texts never need more.
+    detail_->SetMinSize(wxSize(-1, 2 * detail_->GetCharHeight()));
     lines->Add(detail_, 0, wxEXPAND);
     head->Add(lines, 1, wxALIGN_CENTER_VERTICAL);
     column->Add(head, 0, wxEXPAND | wxALL, 12);
@@ -84,19 +86,22 @@ void CUpdaterDlg::createControls()
     list_->SetMinSize(wxSize(520, 140));
     column->Add(list_, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
 
-    description_ = new wxTextCtrl(this, IdDescription, wxString(), wxDefaultPosition, wxSize(-1, kDescriptionHeight),
+    // One area of fixed height below the list: the description of the selected row while the updates
+    // are offered, the phase and the progress bar while they install, and the reason of a failure at the
+    // end. The window keeps its size throughout.
+    auto *lower = new wxBoxSizer(wxVERTICAL);
+    lower->SetMinSize(wxSize(-1, kLowerAreaHeight));
+    description_ = new wxTextCtrl(this, IdDescription, wxString(), wxDefaultPosition, wxDefaultSize,
                                   wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
     description_->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
-    column->Add(description_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
-    // Stands in for the description while the dialog shrinks (see collapseDescription).
-    collapseSpace_ = column->Add(0, 0);
-    collapseSpace_->Show(false);
-
+    lower->Add(description_, 1, wxEXPAND);
     phase_ = new wxStaticText(this, IdPhase, wxString());
-    column->Add(phase_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
+    lower->Add(phase_, 0, wxEXPAND | wxTOP, 4);
     progress_ = new wxGauge(this, IdProgress, 100);
-    column->Add(progress_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
+    lower->Add(progress_, 0, wxEXPAND | wxTOP, 8);
+    phase_->Hide();
     progress_->Hide();
+    column->Add(lower, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -140,34 +145,6 @@ void CUpdaterDlg::updateListIcons()
     rows_ = updateRows(session_.packages(), session_.state(), true);
     for (std::size_t r = 0; r < rows_.size() && long(r) < list_->GetItemCount(); ++r)
         list_->SetItemImage(long(r), int(rows_[r].icon));
-}
-
-void CUpdaterDlg::collapseDescription()
-{
-    if (collapsed_)
-        return;
-    collapsed_ = true;
-    // The description goes; a space of its height takes its place and shrinks step by step with the
-    // dialog, so the controls below it slide up.
-    int space = description_->GetSize().y + 12;
-    description_->Disable();
-    description_->Hide();
-    collapseSpace_->SetMinSize(0, space);
-    collapseSpace_->Show(true);
-    SetMinSize(wxDefaultSize);
-    Layout();
-    for (int step : collapseSteps(space)) {
-        space -= step;
-        collapseSpace_->SetMinSize(0, space);
-        const wxSize size = GetSize();
-        SetSize(size.x, size.y - step);
-        Layout();
-        Update();
-        pump();
-        wxMilliSleep(20);
-    }
-    collapseSpace_->Show(false);
-    Layout();
 }
 
 void CUpdaterDlg::onContextMenu()

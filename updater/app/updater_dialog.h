@@ -20,7 +20,6 @@
 class wxButton;
 class wxGauge;
 class wxListEvent;
-class wxSizerItem;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -70,7 +69,6 @@ private:
     void setupList();
     void fillList();
     void updateListIcons();
-    void collapseDescription();
     void showAbout();
     void onContextMenu();
 
@@ -99,17 +97,16 @@ private:
     bool listFilled_ = false;
     bool iconsShown_ = false;
     bool ended_ = false;
-    bool collapsed_ = false;
     int exitStatus_ = 0;
     std::vector<UpdateRow> rows_;
     std::string shownTitle_;
     std::string shownDetail_;
+    std::string shownReason_;
 
     wxStaticText *title_ = nullptr;
     wxStaticText *detail_ = nullptr;
     CCustDrawListCtrl *list_ = nullptr;
     wxTextCtrl *description_ = nullptr;
-    wxSizerItem *collapseSpace_ = nullptr;
     wxStaticText *phase_ = nullptr;
     wxGauge *progress_ = nullptr;
     wxButton *install_ = nullptr;

@@ -104,6 +104,9 @@ void CUpdaterDlg::onCancel()
 
 void CUpdaterDlg::onRowSelected(wxListEvent &event)
 {
+    // Only while the updates are offered: at the end the box holds the reason of a failure.
+    if (session_.state() != UpdaterState::AwaitUser)
+        return;
     const long row = event.GetIndex();
     if (row >= 0 && std::size_t(row) < rows_.size())
         description_->ChangeValue(fromUtf8(rows_[std::size_t(row)].description));
@@ -111,7 +114,7 @@ void CUpdaterDlg::onRowSelected(wxListEvent &event)
 
 void CUpdaterDlg::onRowDeselected()
 {
-    if (list_->GetSelectedItemCount() == 0)
+    if (session_.state() == UpdaterState::AwaitUser && list_->GetSelectedItemCount() == 0)
         description_->ChangeValue(wxString());
 }
 
@@ -160,10 +163,8 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
     if (view.title != shownTitle_) {
         shownTitle_ = view.title;
         setLabel(title_, view.title);
-        relayout = true;
     }
     if (view.detail != shownDetail_) {
-        // A failure's reason can be long: it wraps within the list's width.
         shownDetail_ = view.detail;
         detail_->SetLabelText(fromUtf8(view.detail));
         detail_->Wrap(std::max(200, list_->GetSize().x - 60));
@@ -174,8 +175,12 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
     relayout |= showIf(install_, view.installShown);
     setLabel(cancel_, view.cancelText);
     cancel_->Enable(view.cancelEnabled);
-    if (!view.descriptionShown)
-        collapseDescription();
+    if (view.reason != shownReason_) {
+        shownReason_ = view.reason;
+        description_->ChangeValue(fromUtf8(view.reason));
+    }
+    description_->Enable(view.descriptionShown);
+    relayout |= showIf(description_, view.descriptionShown);
     relayout |= showIf(progress_, view.progressShown);
     relayout |= showIf(phase_, view.progressShown);
     if (view.progressShown) {
@@ -183,7 +188,7 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
         setLabel(phase_, view.phase);
     }
     if (relayout)
-        GetSizer()->SetSizeHints(this);
+        Layout();
     if (view.dialogShown && !IsShown()) {
         Show();
         Raise();

@@ -179,10 +179,9 @@ TEST_F(UpdaterDialogTest, ChecksOffersAndInstallsEveryUpdate)
     ASSERT_TRUE(pumpUntil([&] { return !dialog_->description()->GetValue().empty(); }));
     EXPECT_EQ(utf8(dialog_->description()->GetValue()), "What is new in Zandrel 3.3:\n- faster refresh\n");
 
-    const int heightBefore = dialog_->GetSize().y;
     click(dialog_->installButton());
-    EXPECT_FALSE(dialog_->description()->IsShown());
-    EXPECT_LT(dialog_->GetSize().y, heightBefore) << "the dialog shrinks by the description";
+    EXPECT_FALSE(dialog_->description()->IsShown()) << "the progress takes the description's place";
+    EXPECT_TRUE(dialog_->progressBar()->IsShown());
     awaitEnd();
 
     EXPECT_EQ(dialog_->session().outcome(), UpdateOutcome::Updated) << dialog_->session().message();
@@ -192,6 +191,7 @@ TEST_F(UpdaterDialogTest, ChecksOffersAndInstallsEveryUpdate)
     EXPECT_FALSE(dialog_->phaseLine()->IsShown());
     EXPECT_EQ(utf8(dialog_->cancelButton()->GetLabel()), "Close");
     EXPECT_TRUE(dialog_->cancelButton()->IsEnabled());
+    EXPECT_FALSE(dialog_->description()->IsShown()) << "nothing went wrong";
     EXPECT_EQ(rowImage(0), int(RowIcon::Updated));
     EXPECT_EQ(rowImage(1), int(RowIcon::Updated));
 
@@ -221,7 +221,8 @@ TEST_F(UpdaterDialogTest, BadSignatureOnTheSecondFileChangesNothingAndSaysWhy)
     awaitEnd();
 
     EXPECT_EQ(utf8(dialog_->titleLine()->GetLabelText()), "Software update failed.");
-    const std::string reason = utf8(dialog_->detailLine()->GetLabelText());
+    ASSERT_TRUE(dialog_->description()->IsShown());
+    const std::string reason = utf8(dialog_->description()->GetValue());
     EXPECT_NE(reason.find("readme.tx_"), std::string::npos) << reason;
     EXPECT_NE(reason.find("signature"), std::string::npos) << reason;
     EXPECT_EQ(rowImage(0), int(RowIcon::Failed));
