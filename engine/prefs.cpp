@@ -310,10 +310,61 @@ void Prefs::setTransferLimits(const TransferLimits &limits)
     limits_ = limits;
 }
 
-void Prefs::setSchedule(const ScheduleSettings &schedule)
+bool Prefs::setSchedule(const ScheduleSettings &schedule)
 {
+    const ScheduleSettings before = schedule_;
     schedule_ = schedule;
-    save();
+    if (save())
+        return true;
+    schedule_ = before;
+    return false;
+}
+
+PreferenceValues Prefs::preferenceValues() const
+{
+    PreferenceValues values;
+    values.confirmDeleteChannel = confirmDeleteChannel_;
+    values.confirmDeleteFolder = confirmDeleteFolder_;
+    values.minimiseToTray = minimiseToTray_;
+    {
+        std::lock_guard lock(mutex_);
+        values.useProxy = proxy_.useProxy;
+        values.proxyUrl = proxy_.url;
+        values.proxyType = proxy_.type;
+    }
+    values.font = font_;
+    values.hiliteNewItems = hiliteNewItems_;
+    values.newItemHiliteColor = newItemHiliteColor_;
+    values.fontSize = fontSize_;
+    return values;
+}
+
+void Prefs::assignPreferenceValues(const PreferenceValues &values)
+{
+    confirmDeleteChannel_ = values.confirmDeleteChannel;
+    confirmDeleteFolder_ = values.confirmDeleteFolder;
+    minimiseToTray_ = values.minimiseToTray;
+    {
+        // The proxy's three values change together for the transfers; the tunnel stays.
+        std::lock_guard lock(mutex_);
+        proxy_.useProxy = values.useProxy;
+        proxy_.url = values.proxyUrl;
+        proxy_.type = values.proxyType;
+    }
+    font_ = values.font;
+    hiliteNewItems_ = values.hiliteNewItems;
+    newItemHiliteColor_ = values.newItemHiliteColor;
+    fontSize_ = values.fontSize;
+}
+
+bool Prefs::setPreferenceValues(const PreferenceValues &values)
+{
+    const PreferenceValues before = preferenceValues();
+    assignPreferenceValues(values);
+    if (save())
+        return true;
+    assignPreferenceValues(before);
+    return false;
 }
 
 void Prefs::setFont(const std::string &font)

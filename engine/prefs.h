@@ -8,6 +8,22 @@
 #include <mutex>
 #include <string>
 
+// The preferences the user edits together in the Preferences dialog.
+struct PreferenceValues {
+    bool confirmDeleteChannel = true;
+    bool confirmDeleteFolder = true;
+    bool minimiseToTray = false;
+    bool useProxy = false;
+    std::string proxyUrl;
+    int proxyType = ProxySettings::http;
+    std::string font;
+    bool hiliteNewItems = true;
+    std::uint32_t newItemHiliteColor = 0;
+    std::string fontSize;
+
+    bool operator==(const PreferenceValues &) const = default;
+};
+
 // The user's preferences: the process-wide store kept in "zandrel.ini" (sections "Preferences", "Ticker"
 // and "Schedule"). Read once at start-up; every change is written back at once. Everything but the proxy
 // is used on the user-interface thread only; the proxy settings are also read by every transfer on the
@@ -64,8 +80,15 @@ public:
     TransferLimits transferLimits() const;
     void setTransferLimits(const TransferLimits &limits);
 
+    // The values the Preferences dialog edits.
+    PreferenceValues preferenceValues() const;
+    // Sets them all with one save of the file; the proxy tunnel and every other preference stay as they
+    // are. False when the file could not be written: every value is then as it was before the call.
+    bool setPreferenceValues(const PreferenceValues &values);
+
     const ScheduleSettings &schedule() const { return schedule_; }
-    void setSchedule(const ScheduleSettings &schedule);
+    // Saves at once; false when the file could not be written, and the schedule is then the one before.
+    bool setSchedule(const ScheduleSettings &schedule);
     // The headline page's font family list.
     const std::string &font() const { return font_; }
     void setFont(const std::string &font);
@@ -83,6 +106,7 @@ private:
     Prefs() = default;
 
     void loadProxy(const std::filesystem::path &file);
+    void assignPreferenceValues(const PreferenceValues &values);
 
     mutable std::mutex mutex_; // guards the proxy settings, the transfer limits and the file's path
     std::mutex saveMutex_;     // one save at a time, so the file ends up with the latest values

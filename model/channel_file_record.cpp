@@ -5,6 +5,8 @@
 #include "model/db/zdb_channel.h"
 #include "model/parsedef_loader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,9 +17,11 @@ namespace {
 // definition's own default of 30 days, never "purge at once".
 constexpr int defaultHistoryDays = 30;
 
-int keepSeconds(int historyDays)
+// A history longer than the properties dialog takes is cut to that longest one.
+std::int64_t keepSeconds(int historyDays)
 {
-    return ZdbChannel::keep_from_days(historyDays > 0 ? historyDays : defaultHistoryDays);
+    const int days = historyDays > 0 ? std::min(historyDays, ZdbChannel::max_keep_days) : defaultHistoryDays;
+    return ZdbChannel::keep_from_days(days);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -138,7 +139,11 @@ int ParsedefLoader::history() const
     const xmlNode *element = root();
     if (!element || !xmlHasProp(element, reinterpret_cast<const xmlChar *>("history")))
         return 30;
-    return std::atoi(rootAttribute("history").c_str());
+    // Read like atoi (leading blanks, a sign, the digits up to the first other character), but a number
+    // past the range of int saturates instead of being undefined.
+    const long long days = std::strtoll(rootAttribute("history").c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(days, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 std::string ParsedefLoader::url() const

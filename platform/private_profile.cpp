@@ -1,5 +1,7 @@
 #include "platform/private_profile.h"
 
+#include "platform/unique_fd.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -320,29 +322,6 @@ IniText readIni(const fs::path &file)
     return bytes ? parseText(*bytes) : IniText{};
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded.
-    bool close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -371,7 +350,7 @@ bool replaceFileAtomically(const fs::path &requested, std::string_view bytes)
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
 
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     auto fail = [&] {
@@ -387,7 +366,7 @@ bool replaceFileAtomically(const fs::path &requested, std::string_view bytes)
         return fail();
     if (::rename(pattern.c_str(), file.c_str()) != 0)
         return fail();
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
     return true;
@@ -510,10 +489,11 @@ std::string getProfileString(std::string_view section, std::string_view key, std
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
-int getProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                  const std::filesystem::path &file)
+namespace {
+
+// The leading decimal number of a value as getProfileInt reads it.
+int profileInt(const std::optional<std::string> &value, int defaultValue)
 {
-    std::optional<std::string> value = findProfileString(section, key, file);
     if (!value)
         return defaultValue;
     std::string_view text = trim(*value);
@@ -535,6 +515,72 @@ int getProfileInt(std::string_view section, std::string_view key, int defaultVal
     if (negative)
         return number > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<int>(-number);
     return number > INT_MAX ? INT_MAX : static_cast<int>(number);
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace
+
+int getProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                  const std::filesystem::path &file)
+{
+    return profileInt(findProfileString(section, key, file), defaultValue);
+}
+
+ProfileDocument ProfileDocument::fromBytes(std::string_view bytes)
+{
+    ProfileDocument document;
+    const IniText ini = parseText(bytes);
+    // The body of a section that appeared before is skipped: lookups see only the first one.
+    std::map<std::string, std::string, std::less<>> *current = nullptr;
+    for (const std::string &line : ini.lines) {
+        if (auto header = sectionHeaderName(line)) {
+            auto [it, inserted] = document.sections_.try_emplace(lowerAscii(*header));
+            current = inserted ? &it->second : nullptr;
+            continue;
+        }
+        if (!current)
+            continue;
+        if (auto entry = entryOf(line))
+            current->try_emplace(lowerAscii(entry->key), unquote(entry->value));
+    }
+    return document;
+}
+
+std::optional<std::string> ProfileDocument::find(std::string_view section, std::string_view key) const
+{
+    const auto found = sections_.find(lowerAscii(trim(section)));
+    if (found == sections_.end())
+        return std::nullopt;
+    const auto value = found->second.find(lowerAscii(trim(key)));
+    if (value == found->second.end())
+        return std::nullopt;
+    return value->second;
+}
+
+std::string ProfileDocument::getString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue) const
+{
+    std::optional<std::string> value = find(section, key);
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+int ProfileDocument::getInt(std::string_view section, std::string_view key, int defaultValue) const
+{
+    return profileInt(find(section, key), defaultValue);
+}
+
+bool ProfileDocument::hasSection(std::string_view section) const
+{
+    return sections_.find(lowerAscii(trim(section))) != sections_.end();
 }
 
 std::vector<std::string> getProfileSectionNames(const std::filesystem::path &file)

@@ -28,6 +28,7 @@
 // Every call reads the file afresh; nothing is cached.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,27 @@ std::vector<std::string> getProfileKeys(std::string_view section, const std::fil
 // The key/value pairs of a section in file order, values as getProfileString gives them.
 std::vector<std::pair<std::string, std::string>> getProfileSection(std::string_view section,
                                                                    const std::filesystem::path &file);
+
+// A whole INI text read once, for many lookups with the rules above (names without ASCII case, the first
+// section and the first key of a name count, quotes removed). Meant for large files read many times, such
+// as a catalogue of thousands of keys; the calls above read the file afresh for every lookup.
+class ProfileDocument {
+public:
+    ProfileDocument() = default;
+    // The text as a file holds it: UTF-8 or UTF-16 with a byte order mark, as the calls above read it.
+    static ProfileDocument fromBytes(std::string_view bytes);
+
+    // The value, or nothing when the section or key is missing.
+    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+    // As getProfileString and getProfileInt read it.
+    std::string getString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    int getInt(std::string_view section, std::string_view key, int defaultValue) const;
+    bool hasSection(std::string_view section) const;
+
+private:
+    // Section name (lower case) -> key (lower case) -> value.
+    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> sections_;
+};
 
 // WritePrivateProfileString: with a key and a value, sets the key (creating the section and the file as
 // needed); with a key and no value, deletes the key; with no key, deletes the whole section. Deleting

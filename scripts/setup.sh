@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libxml2-dev libsqlite3-dev zlib1g-dev libminizip-dev
   libboost-dev libsodium-dev libfmt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   clang libclang-rt-14-dev
   xvfb xauth dbus-x11 at-spi2-core
 )

@@ -2,11 +2,13 @@
 
 #include "foundation/open_url.h"
 #include "foundation/zk/clipboard.h"
+#include "foundation/zk/wx_text.h"
 #include "model/db/zdb_exception.h"
-#include "ui/menu_builder.h"
 #include "ui/logic/page_script.h"
+#include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/webkit_settings.h"
+#include "ui/zdb_exception_dialog.h"
 
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -174,11 +176,12 @@ void CHeadlineListCtrl::onBusyChanged(bool busy)
 
 void CHeadlineListCtrl::runGuarded(const std::function<void()> &action)
 {
-    // Nothing may leave an event handler: database errors are reported, others logged.
+    // Nothing may leave an event handler: database errors are shown to the user, others logged.
     try {
         action();
     } catch (const ZdbException &e) {
-        wxLogError("Database error in the headline page: %s", wxString::FromUTF8(e.what()));
+        wxLogError("Database error in the headline page: %s", toWxText(e.what()));
+        showZdbException(wxGetTopLevelParent(this), e);
     } catch (const std::exception &e) {
         wxLogError("Headline page: %s", wxString::FromUTF8(e.what()));
     }

@@ -1,5 +1,7 @@
 #include "updater/catalogue_ini.h"
 
+#include "updater/file_utils.h"
+
 #include "platform/private_profile.h"
 
 namespace updater {
@@ -56,6 +58,35 @@ bool writeIniInt(const std::filesystem::path &file, std::string_view section, st
                  long long value)
 {
     return zandrel::platform::writeProfileInt(section, key, value, file);
+}
+
+std::string readIniString(const CatalogueDocument &catalogue, std::string_view section, std::string_view key,
+                          std::size_t limit)
+{
+    return cutToCharacters(catalogue.getString(section, key, ""), limit);
+}
+
+int readIniInt(const CatalogueDocument &catalogue, std::string_view section, std::string_view key,
+               int defaultValue)
+{
+    return catalogue.getInt(section, key, defaultValue);
+}
+
+VersionNumber readIniVersion(const CatalogueDocument &catalogue, std::string_view section,
+                             std::string_view key)
+{
+    return VersionNumber::parse(readIniString(catalogue, section, key));
+}
+
+std::optional<CatalogueDocument> readCatalogueFile(const std::filesystem::path &file, std::uintmax_t maxBytes)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return std::nullopt;
+    const auto bytes = readWholeFile(file, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return CatalogueDocument::fromBytes(*bytes);
 }
 
 std::string numberedKey(std::string_view prefix, long long n)

@@ -25,6 +25,13 @@ const char *FileExpanderException::what() const noexcept
 
 CompressFileExpander::CompressFileExpander(std::filesystem::path source, std::filesystem::path target,
                                            mode_t mode, const PublisherKey &key, std::string signature)
+    : CompressFileExpander(ContainedPath::inFolderOf(source), ContainedPath::inFolderOf(target), mode, key,
+                           std::move(signature))
+{
+}
+
+CompressFileExpander::CompressFileExpander(ContainedPath source, ContainedPath target, mode_t mode,
+                                           const PublisherKey &key, std::string signature)
     : source_(std::move(source)), target_(std::move(target)), mode_(mode), key_(key),
       signature_(std::move(signature))
 {
@@ -32,7 +39,8 @@ CompressFileExpander::CompressFileExpander(std::filesystem::path source, std::fi
 
 void CompressFileExpander::expand()
 {
-    const auto packed = readWholeFile(source_);
+    std::error_code ec;
+    const auto packed = source_.read(ec);
     if (!packed)
         throw FileExpanderException(FileExpanderException::SourceUnreadable);
     if (!key_.verify(*packed, signature_))
@@ -40,7 +48,7 @@ void CompressFileExpander::expand()
     const auto bytes = SzddDecoder::expand(*packed);
     if (!bytes)
         throw FileExpanderException(FileExpanderException::CopyFailed);
-    const WriteResult written = replaceFileAtomically(target_, *bytes, mode_);
+    const WriteResult written = target_.replace(*bytes, mode_);
     if (!written)
         throw FileExpanderException(written.failedStep == WriteStep::Create
                                         ? FileExpanderException::TargetNotCreated
@@ -49,6 +57,14 @@ void CompressFileExpander::expand()
 
 std::unique_ptr<IFileExpander> createFileExpander(const std::filesystem::path &source,
                                                   const std::filesystem::path &target,
+                                                  CompressionType compression, mode_t mode,
+                                                  const PublisherKey &key, const std::string &signature)
+{
+    return createFileExpander(ContainedPath::inFolderOf(source), ContainedPath::inFolderOf(target),
+                              compression, mode, key, signature);
+}
+
+std::unique_ptr<IFileExpander> createFileExpander(const ContainedPath &source, const ContainedPath &target,
                                                   CompressionType compression, mode_t mode,
                                                   const PublisherKey &key, const std::string &signature)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "updater/contained_path.h"
 #include "updater/package.h"
 #include "updater/package_signature.h"
 
@@ -42,11 +43,14 @@ class CompressFileExpander : public IFileExpander {
 public:
     CompressFileExpander(std::filesystem::path source, std::filesystem::path target, mode_t mode,
                          const PublisherKey &key, std::string signature);
+    // Source and target below their folders, reached without following a symbolic link.
+    CompressFileExpander(ContainedPath source, ContainedPath target, mode_t mode, const PublisherKey &key,
+                         std::string signature);
     void expand() override;
 
 private:
-    std::filesystem::path source_;
-    std::filesystem::path target_;
+    ContainedPath source_;
+    ContainedPath target_;
     mode_t mode_;
     const PublisherKey &key_;
     std::string signature_;
@@ -56,6 +60,9 @@ private:
 // The new file gets the given mode.
 std::unique_ptr<IFileExpander> createFileExpander(const std::filesystem::path &source,
                                                   const std::filesystem::path &target,
+                                                  CompressionType compression, mode_t mode,
+                                                  const PublisherKey &key, const std::string &signature);
+std::unique_ptr<IFileExpander> createFileExpander(const ContainedPath &source, const ContainedPath &target,
                                                   CompressionType compression, mode_t mode,
                                                   const PublisherKey &key, const std::string &signature);
 

@@ -168,4 +168,19 @@ bool prepareDirectory(const fs::path &folder)
     return fs::is_directory(folder, ec);
 }
 
+bool prepareWorkFolder(const fs::path &folder, bool empty)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status))
+        fs::remove(folder, ec);
+    else if (fs::is_directory(status) && empty) {
+        std::error_code removeError;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            fs::remove_all(it->path(), removeError);
+    }
+    fs::create_directories(folder, ec);
+    return fs::is_directory(fs::symlink_status(folder, ec));
+}
+
 } // namespace updater

@@ -44,4 +44,10 @@ int removeFolderTree(const std::filesystem::path &folder);
 // folder path as needed. Files left in it by an earlier run stay. True when the folder exists afterwards.
 bool prepareDirectory(const std::filesystem::path &folder);
 
+// Makes one of the updater's working folders ("updater.tmp", "updater.bak") ready: a symbolic link or a file
+// that has the folder's name is removed (never followed), the folder is made (with its parents) when
+// missing, and, when empty is set, everything in it is deleted (links themselves, never what they point
+// to). True when a real folder, not a link, exists afterwards.
+bool prepareWorkFolder(const std::filesystem::path &folder, bool empty);
+
 } // namespace updater

@@ -25,6 +25,19 @@ bool isHttpUrl(std::string_view url)
     return startsWithNoCase("http://") || startsWithNoCase("https://");
 }
 
+bool isHttpsUrl(std::string_view url)
+{
+    constexpr std::string_view prefix = "https://";
+    if (url.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 // What the callbacks share with the transfer; they record instead of throwing, since no exception may
 // cross libcurl's frames.
 struct CallbackState {
@@ -73,9 +86,6 @@ int progressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<CallbackState *>(user)->stopRequested() ? 1 : 0;
 }
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -126,7 +136,10 @@ TransferResult HttpTransfer::get(const std::string &url, const TransferLimits &l
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What came over https is never handed to a plain connection.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(url) ? "https" : "http,https");
+    if (!limits.trustedCertificates.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, limits.trustedCertificates.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limits.timeout.count()));
@@ -161,25 +174,32 @@ TransferResult downloadToFile(HttpTransfer &transfer, const std::string &url,
                               const HttpTransfer::StopCheck &stop,
                               const std::function<void(std::size_t)> &onBytes)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return {TransferResult::Status::Failed, "Cannot create the file " + path.string()};
+    return downloadToFile(transfer, url, ContainedPath::inFolderOf(path), limits, stop, onBytes);
+}
+
+TransferResult downloadToFile(HttpTransfer &transfer, const std::string &url, const ContainedPath &path,
+                              const TransferLimits &limits, const HttpTransfer::StopCheck &stop,
+                              const std::function<void(std::size_t)> &onBytes)
+{
+    std::error_code ec;
+    UniqueFd file = path.createNew(ec, 0600, true);
+    if (ec)
+        return {TransferResult::Status::Failed,
+                "Cannot create the file " + path.path().string() + " (" + ec.message() + ")"};
     TransferResult result = transfer.get(
         url, limits,
         [&](std::string_view bytes) {
-            if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+            if (writeAll(file.get(), bytes))
                 return false;
             if (onBytes)
                 onBytes(bytes.size());
             return true;
         },
         stop);
-    if (std::fclose(file.release()) != 0 && result.ok())
-        result = {TransferResult::Status::Failed, "Cannot write the file " + path.string()};
-    if (!result.ok()) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    if (file.close() && result.ok())
+        result = {TransferResult::Status::Failed, "Cannot write the file " + path.path().string()};
+    if (!result.ok())
+        path.remove();
     return result;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "updater/contained_path.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +28,8 @@ struct TransferLimits {
     // A larger body fails the transfer.
     std::uint64_t maxBytes = std::uint64_t(256) << 20;
     long maxRedirects = 10;
+    // Certificates (PEM) trusted for https instead of the system's; empty for the system's.
+    std::filesystem::path trustedCertificates;
 };
 
 struct TransferResult {
@@ -37,8 +41,8 @@ struct TransferResult {
     bool ok() const { return status == Status::Ok; }
 };
 
-// One HTTP(S) GET with the updater's settings: user agent "DovudevUD/1.0", http and https only (for
-// redirects too), a limited number of redirects, a time limit, a size cap, no signals. The transfer
+// One HTTP(S) GET with the updater's settings: user agent "DovudevUD/1.0", http and https only (an https
+// address is redirected to https only, never to http), a limited number of redirects, a time limit, a size cap, no signals. The transfer
 // succeeds only when libcurl reports no error and the final status is 200.
 class HttpTransfer {
 public:
@@ -60,10 +64,16 @@ private:
     std::unique_ptr<Handle> handle_;
 };
 
-// A download into a file (created or truncated). On failure the partial file is removed.
+// A download into a new file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600): a file or a symbolic link that has the
+// name already fails the download before anything is fetched, and is left as it is. On a failed transfer
+// the partial file is removed.
 TransferResult downloadToFile(HttpTransfer &transfer, const std::string &url,
                               const std::filesystem::path &path, const TransferLimits &limits,
                               const HttpTransfer::StopCheck &stop = {},
+                              const std::function<void(std::size_t)> &onBytes = {});
+// The same below a root folder, without following a symbolic link on the way; missing folders are made.
+TransferResult downloadToFile(HttpTransfer &transfer, const std::string &url, const ContainedPath &path,
+                              const TransferLimits &limits, const HttpTransfer::StopCheck &stop = {},
                               const std::function<void(std::size_t)> &onBytes = {});
 // A download into memory.
 TransferResult downloadToString(HttpTransfer &transfer, const std::string &url, std::string &body,

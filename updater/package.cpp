@@ -4,6 +4,7 @@
 
 #include "platform/private_profile.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace updater {
@@ -96,7 +97,17 @@ Package::Package(const std::filesystem::path &catalogue, int index)
     load(catalogue, index);
 }
 
+Package::Package(const CatalogueDocument &catalogue, int index)
+{
+    load(catalogue, index);
+}
+
 void Package::load(const std::filesystem::path &catalogue, int index)
+{
+    load(readCatalogueFile(catalogue).value_or(CatalogueDocument{}), index);
+}
+
+void Package::load(const CatalogueDocument &catalogue, int index)
 {
     const std::string sectionKey = numberedKey("Package", index);
     section = readIniString(catalogue, "Root", sectionKey);
@@ -112,6 +123,12 @@ void Package::load(const std::filesystem::path &catalogue, int index)
 
     files.clear();
     const int fileCount = readIniInt(catalogue, section, "NumFiles", 0);
+    if (fileCount > kMaxCatalogueFiles)
+        throw Exception("The package '" + section + "' lists " + std::to_string(fileCount) +
+                            " files; a list of software may hold at most " +
+                            std::to_string(kMaxCatalogueFiles) + ".",
+                        Exception::CatalogueRefused);
+    files.reserve(std::size_t(std::max(fileCount, 0)));
     for (int k = 1; k <= fileCount; ++k) {
         const std::string key = numberedKey("File", k);
         const std::string value = readIniString(catalogue, section, key);
@@ -123,6 +140,10 @@ void Package::load(const std::filesystem::path &catalogue, int index)
 
     subPackages.clear();
     const int packageCount = readIniInt(catalogue, section, "NumPackages", 0);
+    if (packageCount > kMaxCataloguePackages)
+        throw Exception("The package '" + section + "' names " + std::to_string(packageCount) +
+                            " packages; at most " + std::to_string(kMaxCataloguePackages) + " are allowed.",
+                        Exception::CatalogueRefused);
     for (int k = 1; k <= packageCount; ++k) {
         const std::string key = numberedKey("Package", k);
         std::string value = readIniString(catalogue, section, key);

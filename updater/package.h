@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace zandrel::platform {
+class ProfileDocument;
 class ProfileWriteBatch;
 }
 
@@ -19,6 +20,11 @@ enum CompressionType : std::int32_t {
     CompressionGzip = 2,
     CompressionBzip2 = 3,
 };
+
+// The most packages a catalogue may list (sub-package names of one package count the same), and the most
+// files all its packages may list together; a catalogue that lists more is refused as a whole.
+inline constexpr int kMaxCataloguePackages = 1000;
+inline constexpr int kMaxCatalogueFiles = 50000;
 
 // One "File<N>" line of a package: "name,remotename,size", plus the file's signature from the remote
 // catalogue's "FileSignature<N>".
@@ -68,7 +74,12 @@ public:
     Package(const std::filesystem::path &catalogue, int index);
     virtual ~Package() = default;
 
+    Package(const zandrel::platform::ProfileDocument &catalogue, int index);
+    // Reads the file once; see the overload below.
     void load(const std::filesystem::path &catalogue, int index);
+    // Throws Package::Exception(NotFound) naming a missing key, and (CatalogueRefused) when the package
+    // lists more than kMaxCatalogueFiles files or kMaxCataloguePackages sub-packages.
+    void load(const zandrel::platform::ProfileDocument &catalogue, int index);
     // Writes Version, NumFiles and File<N> (the name alone) into the package's section; other keys stay.
     bool save(const std::filesystem::path &catalogue) const;
     // The same changes, added to a batch that the caller commits.

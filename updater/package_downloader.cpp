@@ -101,10 +101,9 @@ void PackageDownloader::run()
 bool PackageDownloader::downloadFile(HttpTransfer &transfer, const Package &package, const FileEntry &file)
 {
     const std::string url = list_.fileUrl(package, file);
-    const std::filesystem::path path = list_.tempFilePath(file);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-
+    // A new file below the temporary folder: whatever already has its name, a link included, fails the
+    // download instead of being written through.
+    const ContainedPath path = list_.downloadPath(file);
     const TransferResult result = downloadToFile(
         transfer, url, path, limits_, [this] { return cancelled(); },
         [this](std::size_t bytes) {
@@ -118,10 +117,11 @@ bool PackageDownloader::downloadFile(HttpTransfer &transfer, const Package &pack
         return false;
     }
 
-    const auto bytes = readWholeFile(path, limits_.maxBytes);
+    std::error_code ec;
+    const auto bytes = path.read(ec, limits_.maxBytes);
     const auto &key = list_.publisherKey();
     if (!bytes || !key || !key->verify(*bytes, file.signature)) {
-        std::filesystem::remove(path, ec);
+        path.remove();
         fail(StatusFileFailed, "The file " + url +
                                    " does not carry a valid signature of the publisher; it was "
                                    "not installed.");

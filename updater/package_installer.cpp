@@ -25,13 +25,16 @@ PackageInstaller::PackageInstaller(PackageList &list, fs::path ownExecutable)
 {
 }
 
-PackageInstaller::TouchedFile &PackageInstaller::touched(const fs::path &target)
+PackageInstaller::TouchedFile &PackageInstaller::touched(const ContainedPath &target)
 {
     for (auto &file : journal_) {
-        if (file.target == target)
+        if (file.target.path() == target.path())
             return file;
     }
-    return journal_.emplace_back(TouchedFile{target, std::nullopt, fileMode(target).value_or(kNewFileMode)});
+    std::error_code ec;
+    const auto status = target.status(ec);
+    const mode_t mode = status && S_ISREG(status->st_mode) ? status->st_mode & 07777 : kNewFileMode;
+    return journal_.emplace_back(TouchedFile{target, std::nullopt, mode});
 }
 
 void PackageInstaller::backupFiles(MInstallSteps &steps)
@@ -40,33 +43,36 @@ void PackageInstaller::backupFiles(MInstallSteps &steps)
         for (const auto &file : package.files) {
             if (steps.stopRequested())
                 return;
-            backupFile(list_.targetPath(package, file));
+            backupFile(list_.installPath(package, file));
             steps.step();
         }
     }
 }
 
-void PackageInstaller::backupFile(const fs::path &target)
+void PackageInstaller::backupFile(const ContainedPath &target)
 {
+    current_ = target.path();
     TouchedFile &entry = touched(target);
     if (entry.backup)
         return;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) {
+    std::error_code ec;
+    const auto status = target.status(ec);
+    if (!status) {
         // A target that does not exist yet simply has nothing to back up.
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (ec == std::errc::no_such_file_or_directory)
             return;
-        throw Exception(target.string(), Exception::BackupFailed);
+        throw Exception(target.path().string(), Exception::BackupFailed);
     }
-    if (!S_ISREG(st.st_mode))
-        throw Exception(target.string(), Exception::BackupFailed);
-    const auto bytes = readWholeFile(target);
+    // Only a regular file is replaced; a link is never followed.
+    if (!S_ISREG(status->st_mode))
+        throw Exception(target.path().string(), Exception::BackupFailed);
+    const auto bytes = target.read(ec);
     if (!bytes)
-        throw Exception(target.string(), Exception::BackupFailed);
-    entry.mode = st.st_mode & 07777;
+        throw Exception(target.path().string(), Exception::BackupFailed);
+    entry.mode = status->st_mode & 07777;
     entry.backup = writeUniqueFile(list_.backupFolder(), "backup-", *bytes, entry.mode);
     if (!entry.backup)
-        throw Exception(target.string(), Exception::BackupFailed);
+        throw Exception(target.path().string(), Exception::BackupFailed);
 }
 
 bool PackageInstaller::isOwnExecutable(const fs::path &target) const
@@ -103,19 +109,20 @@ void PackageInstaller::installFiles(MInstallSteps &steps)
         for (const auto &file : package.files) {
             if (steps.stopRequested())
                 return;
-            const fs::path source = list_.tempFilePath(file);
-            const fs::path target = list_.targetPath(package, file);
-            current_ = target;
-            const bool self = isOwnExecutable(target);
-            const fs::path written = self ? SelfUpdate(ownExecutable_, section).newCopy() : target;
+            const ContainedPath source = list_.downloadPath(file);
+            const ContainedPath target = list_.installPath(package, file);
+            current_ = target.path();
+            const bool self = isOwnExecutable(target.path());
+            const ContainedPath written = self ? target.withSuffix(".1") : target;
 
             std::error_code ec;
-            if (!fs::exists(source, ec))
-                throw Exception(source.string(), Exception::NotFound);
-            const mode_t mode = self ? kExecutableMode : fileMode(target).value_or(kNewFileMode);
+            const auto sourceStatus = source.status(ec);
+            if (!sourceStatus || !S_ISREG(sourceStatus->st_mode))
+                throw Exception(source.path().string(), Exception::NotFound);
+            const mode_t mode = self ? kExecutableMode : touched(target).mode;
             auto expander = createFileExpander(source, written, file.compression, mode, *key, file.signature);
             try {
-                waitUntilWritable(package, written, steps);
+                waitUntilWritable(package, written.path(), steps);
                 TouchedFile &entry = touched(written);
                 expander->expand();
                 entry.replaced = true;
@@ -143,11 +150,9 @@ bool PackageInstaller::restoreBackup()
             continue;
         if (it->backup) {
             const auto bytes = readWholeFile(*it->backup);
-            it->replaced = !(bytes && replaceFileAtomically(it->target, *bytes, it->mode));
+            it->replaced = !(bytes && it->target.replace(*bytes, it->mode));
         } else {
-            std::error_code ec;
-            fs::remove(it->target, ec);
-            it->replaced = bool(ec);
+            it->replaced = bool(it->target.remove());
         }
         it->restoreFailed = it->replaced;
         allBack = allBack && !it->replaced;
@@ -164,11 +169,11 @@ void PackageInstaller::cleanTemp(MInstallSteps &steps)
     for (const auto &[section, package] : list_.updates()) {
         for (const auto &file : package.files) {
             if (!file.remoteName.empty())
-                fs::remove(list_.tempFilePath(file), ec);
+                list_.downloadPath(file).remove();
             steps.step();
         }
     }
-    fs::remove(list_.remoteCatalogueCopy(), ec);
+    ContainedPath(list_.tempFolder(), list_.remoteCatalogueCopy().filename()).remove();
     steps.step();
     removeFolderTree(list_.tempFolder());
     steps.step();
@@ -192,7 +197,7 @@ std::vector<fs::path> PackageInstaller::unrestoredFiles() const
     std::vector<fs::path> files;
     for (const auto &file : journal_) {
         if (file.restoreFailed)
-            files.push_back(file.target);
+            files.push_back(file.target.path());
     }
     return files;
 }

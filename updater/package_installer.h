@@ -24,6 +24,9 @@ public:
 
 // Installs the downloaded files of the updates with backup and roll-back.
 //
+// Files are read and written below their install folder without following a symbolic link: a link on the
+// way, or in place of a file, stops the update before anything is replaced.
+//
 // Every file that is about to be replaced is first copied into the backup folder under a name of its own
 // (two files with the same name never share a backup, and backups left by an earlier run are never
 // overwritten); a backup that cannot be made stops the update before anything is replaced. Each target
@@ -57,15 +60,15 @@ public:
 
 private:
     struct TouchedFile {
-        std::filesystem::path target;
+        ContainedPath target;
         std::optional<std::filesystem::path> backup;
         mode_t mode = 0644;
         bool replaced = false;
         bool restoreFailed = false;
     };
 
-    TouchedFile &touched(const std::filesystem::path &target);
-    void backupFile(const std::filesystem::path &target);
+    TouchedFile &touched(const ContainedPath &target);
+    void backupFile(const ContainedPath &target);
     void waitUntilWritable(const Package &package, const std::filesystem::path &target, MInstallSteps &steps);
     bool isOwnExecutable(const std::filesystem::path &target) const;
 

@@ -5,6 +5,8 @@
 #include "platform/private_profile.h"
 
 #include <set>
+#include <utility>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,20 @@ std::string quoted(const std::string &text)
     return "'" + text + "'";
 }
 
+// Why a file cannot be installed at its path without going through a symbolic link, or nothing when it
+// can (a folder or file that does not exist yet is no reason: it fails, or is made, at installation).
+std::optional<std::string> symbolicLinkOnPath(const ContainedPath &path)
+{
+    std::error_code ec;
+    const auto status = path.status(ec);
+    if (ec == std::errc::too_many_symbolic_link_levels || ec == std::errc::not_a_directory)
+        return "a folder on its path " + quoted(path.path().parent_path().string()) +
+               " is a symbolic link or not a folder";
+    if (status && S_ISLNK(status->st_mode))
+        return "it is a symbolic link";
+    return std::nullopt;
+}
+
 } // namespace
 
 void PackageList::loadLocal(const fs::path &path)
@@ -59,29 +75,59 @@ void PackageList::loadRemote(const fs::path &path)
     loadCatalogue(path, remote_, Side::Remote);
 }
 
+void PackageList::loadRemote(const CatalogueDocument &catalogue, const std::string &origin)
+{
+    loadCatalogue(catalogue, origin, remote_, Side::Remote);
+}
+
 std::size_t PackageList::loadCatalogue(const fs::path &path, PackageMap &packages, Side side)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    const auto catalogue = readCatalogueFile(path);
+    if (!catalogue)
         throw Package::Exception(path.string(), Package::Exception::NotFound);
+    return loadCatalogue(*catalogue, path.string(), packages, side);
+}
+
+std::size_t PackageList::loadCatalogue(const CatalogueDocument &catalogue, const std::string &origin,
+                                       PackageMap &packages, Side side)
+{
+    using Exception = Package::Exception;
     packages.clear();
 
-    readIniInt(path, "Root", "Version", 1);
+    readIniInt(catalogue, "Root", "Version", 1);
     if (side == Side::Local) {
-        if (auto location = readIniString(path, "Root", "Location", 512); !location.empty()) {
+        if (auto location = readIniString(catalogue, "Root", "Location", 512); !location.empty()) {
             rootLocation_ = updaterFolder_ / localPath(location);
             tempFolder_ = rootLocation_ / "updater.tmp";
         }
-        if (auto url = readIniString(path, "Root", "RemoteBOM", 512); !url.empty())
+        if (auto url = readIniString(catalogue, "Root", "RemoteBOM", 512); !url.empty())
             remoteCatalogueUrl_ = url;
-        publisherKey_ = PublisherKey::fromBase64(readIniString(path, "Root", "PublisherKey", 512));
+        publisherKey_ = PublisherKey::fromBase64(readIniString(catalogue, "Root", "PublisherKey", 512));
     }
-    if (auto url = readIniString(path, "Root", "RemoteLocation", 512); !url.empty())
+    if (auto url = readIniString(catalogue, "Root", "RemoteLocation", 512); !url.empty())
         rootRemoteLocation_ = url;
 
-    const int count = readIniInt(path, "Root", "NumPackages", 0);
+    const int count = readIniInt(catalogue, "Root", "NumPackages", 0);
+    if (count > kMaxCataloguePackages)
+        throw Exception("The list of software " + quoted(origin) + " lists " + std::to_string(count) +
+                            " packages; at most " + std::to_string(kMaxCataloguePackages) + " are allowed.",
+                        Exception::CatalogueRefused);
+    std::size_t files = 0;
     for (int i = 1; i <= count; ++i) {
-        Package package(path, i);
+        Package package(catalogue, i);
+        files += package.files.size();
+        if (files > std::size_t(kMaxCatalogueFiles))
+            throw Exception("The list of software " + quoted(origin) + " lists more than " +
+                                std::to_string(kMaxCatalogueFiles) + " files.",
+                            Exception::CatalogueRefused);
+        if (side == Side::Remote) {
+            const std::string version = readIniString(catalogue, package.section, "Version");
+            if (!VersionNumber::parseInRange(version))
+                throw Exception("The package " + quoted(std::as_const(package).section) + " has the version " +
+                                    quoted(version) +
+                                    ", which is not allowed: each part must be a number from 0 to 65535.",
+                                Exception::CatalogueRefused);
+        }
         packages.try_emplace(package.section, std::move(package));
     }
     return count > 0 ? std::size_t(count) : 0;
@@ -133,6 +179,10 @@ void PackageList::checkUpdates() const
             if (!file.remoteName.empty() && !downloads.insert(tempFilePath(file).lexically_normal()).second)
                 throw Exception("The download " + quoted(file.remoteName) + " of the package " +
                                     quoted(section) + " is listed more than once.",
+                                Exception::CatalogueRefused);
+            if (const auto reason = symbolicLinkOnPath(installPath(package, file)))
+                throw Exception("The file " + quoted(file.name) + " of the package " + quoted(section) +
+                                    " is not installed: " + *reason + ".",
                                 Exception::CatalogueRefused);
             if (file.signature.empty() || !isWellFormedSignature(file.signature))
                 throw Exception("The file " + quoted(file.name) + " of the package " + quoted(section) +
@@ -194,10 +244,23 @@ std::string PackageList::fileUrl(const Package &package, const FileEntry &file) 
 
 fs::path PackageList::targetPath(const Package &package, const FileEntry &file) const
 {
+    return installFolder(package) / localPath(file.name);
+}
+
+fs::path PackageList::installFolder(const Package &package) const
+{
     // An absolute Location is used as it is; operator/ keeps an absolute right-hand side.
-    const fs::path folder =
-        package.location.empty() ? rootLocation_ : rootLocation_ / localPath(package.location);
-    return folder / localPath(file.name);
+    return package.location.empty() ? rootLocation_ : rootLocation_ / localPath(package.location);
+}
+
+ContainedPath PackageList::installPath(const Package &package, const FileEntry &file) const
+{
+    return ContainedPath(installFolder(package), localPath(file.name));
+}
+
+ContainedPath PackageList::downloadPath(const FileEntry &file) const
+{
+    return ContainedPath(tempFolder_, localPath(file.remoteName));
 }
 
 std::string PackageList::descriptionUrl(const Package &package) const

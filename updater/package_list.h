@@ -1,4 +1,5 @@
 #pragma once
+#include "updater/contained_path.h"
 #include "updater/package.h"
 #include "updater/package_signature.h"
 
@@ -25,12 +26,18 @@ public:
     void loadLocal(const std::filesystem::path &path);
     // Loads the remote catalogue (the downloaded copy).
     void loadRemote(const std::filesystem::path &path);
+    // Loads the remote catalogue from its text, read once; origin names it in messages. Throws
+    // Package::Exception(CatalogueRefused) when a package's version has a part that is negative or above
+    // 65535, or when the catalogue lists more than kMaxCataloguePackages packages or kMaxCatalogueFiles
+    // files (the local catalogue has the same caps).
+    void loadRemote(const zandrel::platform::ProfileDocument &catalogue, const std::string &origin);
     // Collects the remote packages that are new or newer than the local ones.
     void findUpdates();
     // Throws Package::Exception(CatalogueRefused) when the updates name a file outside its install folder
-    // (an absolute name or one with a ".." part), name a target or a download twice, or lack a
+    // (an absolute name or one with a ".." part, or a path on which a symbolic link stands: a link to a
+    // folder on the way, or a link in place of the file), name a target or a download twice, or lack a
     // well-formed signature, or when the local catalogue holds no valid publisher key. Run before anything
-    // is downloaded.
+    // is downloaded; the writes themselves never follow a link either.
     void checkUpdates() const;
     // Writes the updated packages and the other local packages into the local catalogue.
     bool save() const;
@@ -51,6 +58,12 @@ public:
     std::filesystem::path tempFilePath(const FileEntry &file) const;
     std::string fileUrl(const Package &package, const FileEntry &file) const;
     std::filesystem::path targetPath(const Package &package, const FileEntry &file) const;
+    // The folder a package installs into: the root location, or its Location below (or instead of) it.
+    std::filesystem::path installFolder(const Package &package) const;
+    // targetPath and tempFilePath as paths below their folders, which reads and writes reach without
+    // following a symbolic link.
+    ContainedPath installPath(const Package &package, const FileEntry &file) const;
+    ContainedPath downloadPath(const FileEntry &file) const;
     std::string descriptionUrl(const Package &package) const;
 
     const PackageMap &localPackages() const { return local_; }
@@ -61,6 +74,8 @@ public:
 private:
     enum class Side { Local, Remote };
     std::size_t loadCatalogue(const std::filesystem::path &path, PackageMap &packages, Side side);
+    std::size_t loadCatalogue(const zandrel::platform::ProfileDocument &catalogue, const std::string &origin,
+                              PackageMap &packages, Side side);
 
     std::filesystem::path listPath_;
     std::filesystem::path updaterFolder_;

@@ -10,6 +10,10 @@ namespace updater {
 bool SelfUpdate::apply() const
 {
     const auto copy = newCopy();
+    // Only the regular file this run wrote is put in place, never a link that took its name.
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     if (::chmod(copy.c_str(), 0755) != 0 || std::rename(copy.c_str(), executable_.c_str()) != 0)
         return false;
     const int folder = ::open(executable_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,9 +1,12 @@
 #include "updater/update_session.h"
 
+#include "updater/catalogue_ini.h"
 #include "updater/description_text.h"
 #include "updater/file_expander.h"
 #include "updater/file_utils.h"
 #include "updater/package_downloader.h"
+
+#include "platform/private_profile.h"
 
 #include <chrono>
 #include <thread>
@@ -16,6 +19,7 @@ namespace {
 using Exception = Package::Exception;
 
 constexpr std::uint64_t kCatalogueMaxBytes = 1u << 20;
+constexpr std::uint64_t kSignatureMaxBytes = 4096;
 constexpr std::uint64_t kDescriptionMaxBytes = 256u << 10;
 
 std::string quoted(const std::string &text)
@@ -128,7 +132,7 @@ void UpdateSession::runState()
         break;
     case UpdaterState::LoadCatalogue:
         checkStep();
-        list_.loadRemote(list_.remoteCatalogueCopy());
+        loadCatalogue();
         state_ = UpdaterState::Compare;
         break;
     case UpdaterState::Compare:
@@ -201,10 +205,12 @@ void UpdateSession::handleError(int code, const std::string &text)
         break;
     case UpdaterState::FetchCatalogue:
     case UpdaterState::LoadCatalogue:
+        remoteCatalogue_.clear();
         setMessage(code == Exception::FolderNotPrepared
                        ? "The folder " + quoted(text) + " could not be prepared."
                        : text);
-        endCheck(UpdateOutcome::RemoteCatalogueNotFound);
+        endCheck(code == Exception::CatalogueRefused ? UpdateOutcome::CatalogueRefused
+                                                     : UpdateOutcome::RemoteCatalogueNotFound);
         break;
     case UpdaterState::Compare:
     case UpdaterState::PresentUpdates:
@@ -247,24 +253,66 @@ void UpdateSession::handleError(int code, const std::string &text)
 
 void UpdateSession::fetchCatalogue()
 {
-    if (!prepareDirectory(list_.tempFolder()))
+    const auto &key = list_.publisherKey();
+    if (!key)
+        throw Exception("No valid publisher key (PublisherKey) is set in the local list of software, so no "
+                        "update can be checked.",
+                        Exception::CatalogueRefused);
+    // The working folders are the updater's own: a link in their place is removed, never followed, and
+    // the temporary folder starts empty. Backups an earlier run could not put back stay.
+    if (!prepareWorkFolder(list_.tempFolder(), true))
         throw Exception(list_.tempFolder().string(), Exception::FolderNotPrepared);
-    if (!prepareDirectory(list_.backupFolder()))
+    if (!prepareWorkFolder(list_.backupFolder(), false))
         throw Exception(list_.backupFolder().string(), Exception::FolderNotPrepared);
-    TransferLimits limits = settings_.limits;
-    limits.maxBytes = std::min(limits.maxBytes, kCatalogueMaxBytes);
+
     const std::string &url = list_.remoteCatalogueUrl();
+    std::optional<std::string> fetched = fetchSmall(url, "The list of updates", kCatalogueMaxBytes);
+    const std::optional<std::string> signature =
+        fetched ? fetchSmall(url + ".sig", "The signature of the list of updates", kSignatureMaxBytes) : std::nullopt;
+    // A Quit that stopped a transfer ends the check when the tick ends; it is no failure.
+    if (!fetched || !signature)
+        return;
+    std::string catalogue = std::move(*fetched);
+    // Not one key of the catalogue is read before it is known to be the publisher's, unaltered.
+    if (!key->verify(catalogue, *signature))
+        throw Exception("The list of updates " + quoted(url) +
+                            " does not carry a valid signature of the publisher (" + quoted(url + ".sig") +
+                            ").",
+                        Exception::NotFound);
+
+    // A copy for the record, made new in the emptied temporary folder.
+    const ContainedPath copy(list_.tempFolder(), list_.remoteCatalogueCopy().filename());
+    if (const auto ec = copy.writeNew(catalogue, 0600))
+        throw Exception("The list of updates could not be stored in " + quoted(copy.path().string()) + ": " +
+                            ec.message() + ".",
+                        Exception::NotFound);
+    remoteCatalogue_ = std::move(catalogue);
+}
+
+std::optional<std::string> UpdateSession::fetchSmall(const std::string &url, const std::string &what,
+                                                     std::uint64_t maxBytes)
+{
+    TransferLimits limits = settings_.limits;
+    limits.maxBytes = std::min(limits.maxBytes, maxBytes);
+    limits.timeout = std::min(limits.timeout, settings_.catalogueTimeout);
     HttpTransfer &http = transfer();
-    const fs::path copy = list_.remoteCatalogueCopy();
+    std::string body;
     TransferResult result;
     observer_.runTransfer(
-        [&] { result = downloadToFile(http, url, copy, limits, [this] { return bool(cancel_); }); });
-    // A Quit that stopped the transfer ends the check when the tick ends; it is no failure.
+        [&] { result = downloadToString(http, url, body, limits, [this] { return bool(cancel_); }); });
     if (result.status == TransferResult::Status::Cancelled && cancel_)
-        return;
+        return std::nullopt;
     if (!result.ok())
-        throw Exception("The list of updates " + quoted(url) + " could not be fetched: " + result.error + ".",
+        throw Exception(what + " " + quoted(url) + " could not be fetched: " + result.error + ".",
                         Exception::NotFound);
+    return body;
+}
+
+void UpdateSession::loadCatalogue()
+{
+    const std::string catalogue = std::move(remoteCatalogue_);
+    remoteCatalogue_.clear();
+    list_.loadRemote(CatalogueDocument::fromBytes(catalogue), list_.remoteCatalogueUrl());
 }
 
 void UpdateSession::fetchDescriptions()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace updater {
@@ -83,7 +84,9 @@ struct UpdateSettings {
     std::filesystem::path ownExecutable;
     // Bounds on each download (the package files; the catalogue and descriptions get smaller caps).
     TransferLimits limits;
-    // A description is a nicety: a slow server must not hold up the list of updates.
+    // Time limits of their own for the remote catalogue with its signature, and for each description,
+    // which are fetched while the user waits for the check.
+    std::chrono::milliseconds catalogueTimeout{std::chrono::seconds(30)};
     std::chrono::milliseconds descriptionTimeout{std::chrono::seconds(10)};
 
     // The running program's own path and folder.
@@ -95,7 +98,10 @@ struct UpdateSettings {
 // per tick(), so that a dialog can drive it from a timer and stay responsive; runUntilWaiting() drives it
 // headless.
 //
-// Nothing is downloaded before the whole remote catalogue has been checked; a download that fails, is
+// The remote catalogue is used only when its signature ("updatersrc.ini" at RemoteBOM, its detached
+// signature at RemoteBOM + ".sig") checks out against the publisher key of the local catalogue; it is then
+// read once from memory. Nothing is downloaded before the whole remote catalogue has been checked, and
+// nothing is written outside the install folder or through a symbolic link; a download that fails, is
 // stopped, or does not match its signature ends the run before any file is replaced; an installation
 // that fails is rolled back.
 class UpdateSession : private MInstallSteps {
@@ -128,6 +134,9 @@ private:
     void runState();
     void handleError(int code, const std::string &text);
     void fetchCatalogue();
+    // The body, or nothing when the user stopped the transfer; throws when it failed.
+    std::optional<std::string> fetchSmall(const std::string &url, const std::string &what, std::uint64_t maxBytes);
+    void loadCatalogue();
     void fetchDescriptions();
     void fetchDescription(Package &package);
     void downloadTick();
@@ -155,6 +164,7 @@ private:
     ProgressTracker installProgress_;
     std::unique_ptr<PackageDownloader> downloader_;
     std::unique_ptr<HttpTransfer> transfer_;
+    std::string remoteCatalogue_; // the verified bytes, between fetching and reading them
     UpdateOutcome outcome_ = UpdateOutcome::Pending;
     std::string message_;
 };

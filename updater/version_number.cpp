@@ -10,9 +10,15 @@ bool isSeparator(char c)
     return c == '.' || c == ',' || c == ' ';
 }
 
+// One part: its low 16 bits, and whether it is a number from 0 to 65535.
+struct Part {
+    std::uint16_t low = 0;
+    bool inRange = true;
+};
+
 // A decimal integer the way the C library's atoi reads it (blanks, a sign, digits up to the first other
-// character; 0 when there are none), kept modulo 2^16.
-std::uint16_t readPart(std::string_view piece)
+// character; 0 when there are none).
+Part readPart(std::string_view piece)
 {
     std::size_t i = 0;
     while (i < piece.size() && (piece[i] == '\t' || piece[i] == '\n' || piece[i] == '\r'))
@@ -20,19 +26,22 @@ std::uint16_t readPart(std::string_view piece)
     bool negative = false;
     if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
         negative = piece[i++] == '-';
-    std::uint32_t value = 0;
-    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i)
+    std::uint32_t value = 0; // modulo 2^32, which keeps the low 16 bits exact
+    bool large = false;
+    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
         value = value * 10 + std::uint32_t(piece[i] - '0');
-    return std::uint16_t(negative ? 0u - value : value);
+        large = large || value > 0xFFFF;
+    }
+    const auto low = std::uint16_t(negative ? 0u - value : value);
+    return {low, !large && !(negative && value != 0)};
 }
 
-} // namespace
-
-VersionNumber VersionNumber::parse(std::string_view text)
+// Up to four parts separated by any of ".", "," and blank; missing parts are 0.
+std::array<Part, 4> readParts(std::string_view text)
 {
     // The catalogue reader limits a value to 511 characters; a longer text is cut the same way here.
     text = text.substr(0, 511);
-    std::array<std::uint16_t, 4> parts{};
+    std::array<Part, 4> parts{};
     std::size_t count = 0;
     std::size_t pos = 0;
     while (count < parts.size() && pos < text.size()) {
@@ -46,7 +55,25 @@ VersionNumber VersionNumber::parse(std::string_view text)
         parts[count++] = readPart(text.substr(pos, end - pos));
         pos = end;
     }
-    return VersionNumber(parts[0], parts[1], parts[2], parts[3]);
+    return parts;
+}
+
+} // namespace
+
+VersionNumber VersionNumber::parse(std::string_view text)
+{
+    const auto parts = readParts(text);
+    return VersionNumber(parts[0].low, parts[1].low, parts[2].low, parts[3].low);
+}
+
+std::optional<VersionNumber> VersionNumber::parseInRange(std::string_view text)
+{
+    const auto parts = readParts(text);
+    for (const Part &part : parts) {
+        if (!part.inRange)
+            return std::nullopt;
+    }
+    return VersionNumber(parts[0].low, parts[1].low, parts[2].low, parts[3].low);
 }
 
 std::string VersionNumber::toString() const

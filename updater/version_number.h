@@ -1,6 +1,7 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ public:
     // Reads up to four decimal parts separated by any of ".", "," and blank; missing parts are 0 and
     // each part keeps its low 16 bits ("1.70000" gives minor 4464). An empty text gives 0.0.0.0.
     static VersionNumber parse(std::string_view text);
+    // The same reading, but nothing when a part is negative or above 65535 instead of keeping its low 16
+    // bits: for versions from outside, where a wrapped part would make an old version look new or a new
+    // one old.
+    static std::optional<VersionNumber> parseInRange(std::string_view text);
 
     std::uint64_t toUInt64() const
     {

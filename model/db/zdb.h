@@ -5,6 +5,7 @@
 
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_channel.h"
+#include "model/db/zdb_channel_edit.h"
 #include "model/db/zdb_exception.h"
 #include "model/db/zdb_folder.h"
 #include "model/db/zdb_ids.h"
@@ -84,6 +85,10 @@ public:
     // validators, document, icon and logo, update time) those that differ from the record as the refresh
     // loaded it. An edit made meanwhile on another connection to any other column is kept.
     void update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed);
+    // Writes what the user changed in the channel's properties, in one statement, and nothing else: a
+    // refresh stored meanwhile keeps its columns. A name is written even when the row protects it. An
+    // empty edit writes nothing.
+    void update_properties(channel_id_t cid, const ZdbChannelEdit &edit);
     void delete_channel(channel_id_t cid);
     void delete_channels(const channel_ids_t &ids);
 

@@ -43,7 +43,7 @@ void ZdbChannel::read(const SQLiteStmt &stmt)
     access_count_ = stmt.column_int(c++);
     interval_ = stmt.column_int_interval(c++);
     ignore_interval_ = stmt.column_bool(c++);
-    keep_ = stmt.column_int_interval(c++);
+    keep_ = stmt.column_int64(c++);
     icon_url_ = stmt.column_string(c++);
     icon_index_ = stmt.column_int(c++);
     stmt.column_blob(c++, icon_);
@@ -61,16 +61,16 @@ void ZdbChannel::read(const SQLiteStmt &stmt)
     charset_ = stmt.column_string(c++);
 }
 
-int ZdbChannel::keep_from_days(long long days)
+std::int64_t ZdbChannel::keep_from_days(long long days)
 {
-    constexpr long long seconds_per_day = 86400;
+    constexpr std::int64_t seconds_per_day = 86400;
     if (days <= 0) {
         return 0;
     }
-    if (days > std::numeric_limits<int>::max() / seconds_per_day) {
-        return std::numeric_limits<int>::max();
+    if (days > std::numeric_limits<std::int64_t>::max() / seconds_per_day) {
+        return std::numeric_limits<std::int64_t>::max();
     }
-    return static_cast<int>(days * seconds_per_day);
+    return days * seconds_per_day;
 }
 
 void ZdbChannel::set_name(const std::string &name)

@@ -5,6 +5,7 @@
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_ids.h"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ public:
     // Fills every field from the current row of a statement that selects `columns()`.
     void read(const SQLiteStmt &stmt);
 
-    // Seconds for a history of `days` days, saturated into the range of `keep` (0 for no days).
-    static int keep_from_days(long long days);
+    // Seconds for a history of `days` days (0 for no days). 64-bit: the longest history the properties
+    // take, 36,500 days, is more seconds than a 32-bit number holds.
+    static std::int64_t keep_from_days(long long days);
+    // The longest history a user or a channel file may ask for, in days (100 years).
+    static constexpr int max_keep_days = 36500;
 
     channel_id_t get_cid() const { return cid_; }
     void set_cid(channel_id_t cid) { cid_ = cid; }
@@ -65,8 +69,8 @@ public:
     void set_interval(int seconds) { interval_ = seconds; }
     bool get_ignore_interval() const { return ignore_interval_; }
     void set_ignore_interval(bool ignore) { ignore_interval_ = ignore; }
-    int get_keep() const { return keep_; }
-    void set_keep(int seconds) { keep_ = seconds; }
+    std::int64_t get_keep() const { return keep_; }
+    void set_keep(std::int64_t seconds) { keep_ = seconds; }
     const std::string &get_icon_url() const { return icon_url_; }
     void set_icon_url(const std::string &url) { icon_url_ = url; }
     int get_icon_index() const { return icon_index_; }
@@ -124,7 +128,7 @@ private:
     int access_count_ = 0;
     int interval_ = -1;
     bool ignore_interval_ = false;
-    int keep_ = -1;
+    std::int64_t keep_ = -1;
     std::string icon_url_;
     int icon_index_ = 0;
     ZdbBytes icon_;

@@ -270,4 +270,50 @@ TEST_F(PrefsTest, SaveWithoutAFileOrFolderFails)
     EXPECT_FALSE(prefs().save());
 }
 
+TEST_F(PrefsTest, DialogValuesAreSetWithOneSaveAndKeepTheTunnel)
+{
+    load("[Preferences]\nProxyTunnel=1\nProxyType=4\n[Ticker]\nTickerRect=1 2 3 4\n");
+    PreferenceValues values = prefs().preferenceValues();
+    EXPECT_EQ(values.proxyType, 4);
+    values.confirmDeleteChannel = false;
+    values.useProxy = true;
+    values.proxyUrl = "u:p@proxy.example:8080";
+    values.proxyType = ProxySettings::socks5;
+    values.font = "Serif";
+    values.fontSize = "large";
+    values.newItemHiliteColor = 0x010203;
+    ASSERT_TRUE(prefs().setPreferenceValues(values));
+    EXPECT_EQ(prefs().preferenceValues(), values);
+    EXPECT_EQ(prefs().proxySettings(), (ProxySettings{true, "u:p@proxy.example:8080", 5, true}));
+
+    prefs().loadFrom(ini_);
+    EXPECT_EQ(prefs().preferenceValues(), values);
+    EXPECT_TRUE(prefs().proxyTunnel());
+    EXPECT_EQ(prefs().tickerSettings().rect(), (WindowRect{1, 2, 3, 4}));
+    EXPECT_EQ(stored("Preferences", "ProxyTunnel"), "1");
+}
+
+TEST_F(PrefsTest, FailedSaveOfDialogValuesOrScheduleChangesNothing)
+{
+    load("[Preferences]\nFont=Sans\n");
+    const PreferenceValues before = prefs().preferenceValues();
+    const ScheduleSettings scheduleBefore = prefs().schedule();
+    // A folder where the file should be: the atomic rewrite cannot rename over it.
+    std::filesystem::remove(ini_);
+    std::filesystem::create_directory(ini_);
+
+    PreferenceValues values = before;
+    values.font = "Mono";
+    values.useProxy = true;
+    values.proxyUrl = "proxy.example";
+    EXPECT_FALSE(prefs().setPreferenceValues(values));
+    EXPECT_EQ(prefs().preferenceValues(), before);
+    EXPECT_FALSE(prefs().proxySettings().useProxy);
+
+    ScheduleSettings schedule;
+    schedule.setWhen(ScheduleSettings::whenNever);
+    EXPECT_FALSE(prefs().setSchedule(schedule));
+    EXPECT_EQ(prefs().schedule(), scheduleBefore);
+}
+
 } // namespace

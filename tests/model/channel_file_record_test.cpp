@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <limits>
 #include <string>
 
@@ -60,7 +62,7 @@ TEST(ChannelFileRecord, HistoryBecomesAKeepTimeThatNeverOverflowsOrPurgesAtOnce)
 {
     struct Case {
         const char *history; // the attribute, or null for none
-        int keep;
+        std::int64_t keep;
     };
     const Case cases[] = {
         {nullptr, 30 * 86400},
@@ -68,7 +70,9 @@ TEST(ChannelFileRecord, HistoryBecomesAKeepTimeThatNeverOverflowsOrPurgesAtOnce)
         {"0", 30 * 86400},
         {"-5", 30 * 86400},
         {"not a number", 30 * 86400},
-        {"100000", std::numeric_limits<int>::max()},
+        {"100000", 36500LL * 86400},
+        {"99999999999999999999", 36500LL * 86400},
+        {"-99999999999999999999", 30 * 86400},
     };
     TempDir dir;
     for (const auto &c : cases) {

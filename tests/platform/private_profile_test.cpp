@@ -76,11 +76,17 @@ TEST(PrivateProfile, LookupTable)
         {"", "Orphan", std::nullopt},
         {"Missing", "FontSizeStr", std::nullopt},
     };
+    // The file read once into a document answers every lookup the same way.
+    const ProfileDocument document = ProfileDocument::fromBytes(readFile(ini));
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(findProfileString(c.section, c.key, ini), c.expected);
         EXPECT_EQ(getProfileString(c.section, c.key, "dflt", ini), c.expected.value_or("dflt"));
+        EXPECT_EQ(document.find(c.section, c.key), c.expected);
+        EXPECT_EQ(document.getString(c.section, c.key, "dflt"), c.expected.value_or("dflt"));
     }
+    EXPECT_TRUE(document.hasSection(" spaced section"));
+    EXPECT_FALSE(document.hasSection("Missing"));
     EXPECT_EQ(getProfileString("Preferences", "FontSizeStr", "dflt", dir / "missing.ini"), "dflt");
     EXPECT_EQ(getProfileString("Preferences", "FontSizeStr", "dflt", dir.path()), "dflt") << "a folder";
 }
@@ -117,9 +123,11 @@ TEST(PrivateProfile, IntegerTable)
     for (std::size_t i = 0; i < std::size(cases); ++i)
         text += "K" + std::to_string(i) + "=" + cases[i].value + "\n";
     writeFile(ini, text);
+    const ProfileDocument document = ProfileDocument::fromBytes(text);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].value);
         EXPECT_EQ(getProfileInt("S", "K" + std::to_string(i), -1, ini), cases[i].expected);
+        EXPECT_EQ(document.getInt("S", "K" + std::to_string(i), -1), cases[i].expected);
     }
     EXPECT_EQ(getProfileInt("S", "Missing", 255, ini), 255);
     EXPECT_EQ(getProfileInt("Missing", "K0", 255, dir / "none.ini"), 255);
@@ -279,6 +287,8 @@ TEST(PrivateProfile, ReadsUtf16AndByteOrderMarks)
         SCOPED_TRACE(name);
         EXPECT_EQ(getProfileString("root", "title", "", dir / name), "Caf\xC3\xA9 \xF0\x9F\x98\x80");
         EXPECT_EQ(getProfileSectionNames(dir / name), std::vector<std::string>{"Root"});
+        EXPECT_EQ(ProfileDocument::fromBytes(readFile(dir / name)).getString("root", "title", ""),
+                  "Caf\xC3\xA9 \xF0\x9F\x98\x80");
     }
     EXPECT_EQ(getProfileInt("Root", "NumPackages", 0, dir / "le.ini"), 3);
 

@@ -140,10 +140,30 @@ TEST_F(HttpTransferTest, DownloadToFileKeepsNothingOfAFailedTransfer)
     EXPECT_TRUE(downloadToFile(transfer_, server_.url("/ok"), dir / "ok", limits_).ok());
     EXPECT_EQ(zandrel::test::readFile(dir / "ok"), "file body");
 
-    zandrel::test::writeFile(dir / "old", "old content");
-    EXPECT_FALSE(downloadToFile(transfer_, server_.url("/truncated"), dir / "old", limits_).ok());
-    EXPECT_FALSE(fs::exists(dir / "old"));
+    EXPECT_FALSE(downloadToFile(transfer_, server_.url("/truncated"), dir / "partial", limits_).ok());
+    EXPECT_FALSE(fs::exists(dir / "partial"));
     EXPECT_FALSE(downloadToFile(transfer_, server_.url("/ok"), dir / "no-such-folder" / "x", limits_).ok());
+}
+
+TEST_F(HttpTransferTest, DownloadToFileMakesANewFileAndNeverWritesThroughALink)
+{
+    TempDir dir;
+    server_.serve("/ok", "file body", "application/octet-stream");
+    zandrel::test::writeFile(dir / "old", "old content");
+    zandrel::test::writeFile(dir / "elsewhere", "not to be touched");
+    fs::create_symlink(dir / "elsewhere", dir / "link");
+    fs::create_symlink(dir / "missing-target", dir / "dangling");
+
+    for (const char *name : {"old", "link", "dangling"}) {
+        const auto result = downloadToFile(transfer_, server_.url("/ok"), dir / name, limits_);
+        EXPECT_FALSE(result.ok()) << name;
+        EXPECT_NE(result.error.find("Cannot create the file"), std::string::npos) << result.error;
+    }
+    EXPECT_EQ(server_.hits("/ok"), 0) << "nothing is fetched for a file that cannot be made";
+    EXPECT_EQ(zandrel::test::readFile(dir / "old"), "old content");
+    EXPECT_EQ(zandrel::test::readFile(dir / "elsewhere"), "not to be touched");
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_FALSE(fs::exists(dir / "missing-target"));
 }
 
 } // namespace

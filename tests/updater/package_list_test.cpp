@@ -178,6 +178,92 @@ TEST_F(PackageListTest, RefusesUnsafeOrAmbiguousCatalogues)
     EXPECT_NO_THROW(list_.checkUpdates()) << "relative names with folders are fine";
 }
 
+// A package with the given number of files, each a valid line.
+std::string packageWithFiles(const std::string &section, int files)
+{
+    std::string text = "[" + section + "]\nVersion=1\nNumFiles=" + std::to_string(files) + "\n";
+    for (int k = 1; k <= files; ++k)
+        text += "File" + std::to_string(k) + "=f" + std::to_string(k) + "\n";
+    return text;
+}
+
+TEST_F(PackageListTest, RefusesCataloguesBeyondTheCapsOrWithVersionsOutOfRange)
+{
+    struct Case {
+        const char *name;
+        std::string remote;
+        const char *complaint;
+    };
+    const Case cases[] = {
+        {"too many packages", "[Root]\nNumPackages=1001\n", "lists 1001 packages; at most 1000"},
+        {"too many files in a package", "[Root]\nNumPackages=1\nPackage1=P\n[P]\nNumFiles=50001\n",
+         "lists 50001 files"},
+        {"too many files in all", "[Root]\nNumPackages=2\nPackage1=A\nPackage2=B\n" +
+                                      packageWithFiles("A", 25000) + packageWithFiles("B", 25001),
+         "more than 50000 files"},
+        {"too many sub-packages", "[Root]\nNumPackages=1\nPackage1=P\n[P]\nNumPackages=5000\n",
+         "names 5000 packages"},
+        {"version part above 65535", "[Root]\nNumPackages=1\nPackage1=P\n[P]\nVersion=1.65536\n",
+         "'1.65536', which is not allowed"},
+        {"negative version part", "[Root]\nNumPackages=1\nPackage1=P\n[P]\nVersion=-1\n",
+         "'-1', which is not allowed"},
+    };
+    writeFile(local(), "[Root]\n" + keyLine() + "NumPackages=0\n");
+    list_.loadLocal(local());
+    for (const auto &c : cases) {
+        try {
+            list_.loadRemote(CatalogueDocument::fromBytes(c.remote), "the remote list");
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const Package::Exception &error) {
+            EXPECT_EQ(error.code(), Package::Exception::CatalogueRefused) << c.name;
+            EXPECT_NE(error.text().find(c.complaint), std::string::npos) << c.name << ": " << error.text();
+        }
+    }
+
+    // At the caps, all is read; the local catalogue keeps the written 16-bit reading of its versions.
+    list_.loadRemote(CatalogueDocument::fromBytes("[Root]\nNumPackages=2\nPackage1=A\nPackage2=B\n" +
+                                                  packageWithFiles("A", 25000) + packageWithFiles("B", 25000)),
+                     "the remote list");
+    EXPECT_EQ(list_.remotePackages().at("B").files.back().name, "f25000");
+    writeFile(local(), "[Root]\n" + keyLine() + "NumPackages=1\nPackage1=P\n[P]\nVersion=1.65536\n");
+    list_.loadLocal(local());
+    EXPECT_EQ(list_.localPackages().at("P").version.toString(), "1.0.0.0");
+}
+
+TEST_F(PackageListTest, RefusesTargetsReachedThroughASymbolicLink)
+{
+    fs::create_directories(dir_ / "outside");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "plugins");
+    fs::create_symlink(dir_ / "outside" / "file", dir_ / "linked.txt");
+    writeFile(dir_ / "notafolder", "x");
+    const std::string sig = signature();
+    struct Case {
+        const char *name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"plugins/evil.txt", true},    {"plugins/sub/evil.txt", true}, {"linked.txt", true},
+        {"notafolder/x", true},        {"plugins", true}, // a link in place of the file itself
+        {"new/folder/file.txt", false}, {"plain.txt", false},
+    };
+    for (const auto &c : cases) {
+        writeCatalogues("[Root]\n" + keyLine() + "NumPackages=0\n",
+                        "[Root]\nNumPackages=1\nPackage1=P\n[P]\nVersion=1\nNumFiles=1\nFile1=" +
+                            std::string(c.name) + ",x_,1\nFileSignature1=" + sig + "\n");
+        if (c.refused) {
+            try {
+                list_.checkUpdates();
+                ADD_FAILURE() << c.name << " was accepted";
+            } catch (const Package::Exception &error) {
+                EXPECT_EQ(error.code(), Package::Exception::CatalogueRefused) << c.name;
+                EXPECT_NE(error.text().find("symbolic link"), std::string::npos) << error.text();
+            }
+        } else {
+            EXPECT_NO_THROW(list_.checkUpdates()) << c.name;
+        }
+    }
+}
+
 TEST_F(PackageListTest, RefusesUpdatesWithoutAPublisherKey)
 {
     for (const std::string &root :

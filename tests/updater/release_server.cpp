@@ -112,7 +112,9 @@ void ReleaseServer::publish(const Release &release)
                 server_.serve(path, served, "application/octet-stream");
         }
     }
+    // The publisher signs the catalogue itself too.
     server_.serve("/updatersrc.ini", catalogue, "text/plain");
+    server_.serve("/updatersrc.ini.sig", signer_.sign(catalogue), "text/plain");
 }
 
 UpdateSettings ReleaseServer::settings() const

@@ -85,6 +85,7 @@ public:
         test::writeFileWithMode(root() / "readme.txt", kOldReadme, 0644);
         test::writeFileWithMode(root() / "updater", kOldUpdater, 0755);
         writeLocalCatalogue("3.2.0.0", "1.0.0.0");
+        test::writeFileWithMode(outside() / "victim.txt", "data outside the install folder\n", 0644);
     }
     ~UpdateSessionTest() override { release_ = true; }
 
@@ -118,8 +119,36 @@ public:
         };
     }
 
+    // Serves a remote catalogue and, unless catalogueSigner_ is cleared, its signature beside it (the
+    // publisher's, or catalogueSignature_ when that is set).
+    void serveCatalogue(const std::string &catalogue)
+    {
+        servedCatalogue_ = catalogue;
+        server_.serve("/updatersrc.ini", catalogue, "text/plain");
+        if (catalogueSigner_ || catalogueSignature_) {
+            servedSignature_ = catalogueSignature_.value_or(catalogueSigner_->sign(catalogue)) + "\n";
+            server_.serve("/updatersrc.ini.sig", servedSignature_, "text/plain");
+        }
+    }
+
     // Serves the remote catalogue for a release and its files under /files/<section>/<remote name>.
     void publish(const Release &release, const std::string &rootKeys = "")
+    {
+        serveCatalogue(catalogueText(release, rootKeys));
+        for (const auto &package : release) {
+            for (const auto &file : package.files) {
+                const std::string served = file.served.value_or(test::szddCompress(file.content));
+                const std::string path = "/files/" + package.section + "/" + file.remoteName;
+                if (file.truncated)
+                    test::serveTruncated(server_, path, served.substr(0, served.size() / 2), served.size());
+                else if (file.available)
+                    server_.serve(path, served, "application/octet-stream");
+            }
+        }
+    }
+
+    // The remote catalogue of a release, as the publisher writes it.
+    std::string catalogueText(const Release &release, const std::string &rootKeys = "") const
     {
         std::string catalogue =
             "[Root]\n" + rootKeys + "NumPackages=" + std::to_string(release.size()) + "\n";
@@ -138,14 +167,9 @@ public:
                              std::to_string(served.size()) + "\n";
                 if (!signature.empty())
                     catalogue += "FileSignature" + n + "=" + signature + "\n";
-                const std::string path = "/files/" + package.section + "/" + file.remoteName;
-                if (file.truncated)
-                    test::serveTruncated(server_, path, served.substr(0, served.size() / 2), served.size());
-                else if (file.available)
-                    server_.serve(path, served, "application/octet-stream");
             }
         }
-        server_.serve("/updatersrc.ini", catalogue, "text/plain");
+        return catalogue;
     }
 
     int fileHits(const Release &release) const
@@ -163,6 +187,7 @@ public:
         settings.updaterFolder = root();
         settings.ownExecutable = root() / "updater";
         settings.limits.timeout = std::chrono::seconds(20);
+        settings.limits.trustedCertificates = trustedCertificates_;
         return settings;
     }
 
@@ -183,11 +208,35 @@ public:
         return readIniString(localCatalogue(), section, "Version");
     }
 
+    // Points the local catalogue's RemoteBOM at another address.
+    void setCatalogueAddress(const std::string &url)
+    {
+        zandrel::platform::writeProfileString("Root", "RemoteBOM", url, localCatalogue());
+    }
+
+    // A server that answers https on 127.0.0.1, trusted by the sessions of this test.
+    test::LocalHttpsServer &httpsServer()
+    {
+        if (!https_) {
+            https_ = std::make_unique<test::LocalHttpsServer>();
+            trustedCertificates_ = https_->certificate();
+        }
+        return *https_;
+    }
+
+    fs::path outside() const { return dir_ / "outside"; }
+
     std::atomic<bool> release_{false};
     TempDir dir_;
     LocalHttpServer server_;
     test::TestSigner signer_;
     RecordingObserver observer_;
+    const test::TestSigner *catalogueSigner_ = &signer_;
+    std::optional<std::string> catalogueSignature_;
+    std::string servedCatalogue_;
+    std::string servedSignature_;
+    std::unique_ptr<test::LocalHttpsServer> https_;
+    fs::path trustedCertificates_;
 };
 
 TEST_F(UpdateSessionTest, ReplacesTwoFilesAndItself)
@@ -257,6 +306,74 @@ TEST_F(UpdateSessionTest, NewPackageInstallsIntoTheRootFolder)
     EXPECT_EQ(readFile(root() / "zandrel3"), kOldZandrel);
 }
 
+TEST_F(UpdateSessionTest, FetchesAnHttpsCatalogueAndItsSignature)
+{
+    const Release release = standardRelease();
+    publish(release);
+    httpsServer().serve("/updatersrc.ini", servedCatalogue_, "text/plain");
+    httpsServer().serve("/updatersrc.ini.sig", servedSignature_, "text/plain");
+    setCatalogueAddress(httpsServer().url("/updatersrc.ini"));
+
+    UpdateSession session(settings(), observer_);
+    EXPECT_EQ(runUpdate(session), UpdateOutcome::Updated) << session.message();
+    EXPECT_EQ(httpsServer().hits("/updatersrc.ini.sig"), 1);
+    EXPECT_EQ(server_.hits("/updatersrc.ini"), 0);
+    EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");
+}
+
+TEST_F(UpdateSessionTest, LinksLeftInTheWorkingFoldersAreRemovedNotFollowed)
+{
+    // An earlier run (or someone else) left links where the updater works.
+    fs::create_directories(root() / "updater.tmp");
+    fs::create_symlink(outside() / "victim.txt", root() / "updater.tmp" / "readme.tx_");
+    fs::create_symlink(outside() / "victim.txt", root() / "updater.tmp" / "updatersrc.ini");
+    fs::create_directory_symlink(outside(), root() / "updater.bak");
+    const test::FolderSnapshot outsideBefore = test::snapshotFolder(outside());
+    publish(standardRelease());
+
+    UpdateSession session(settings(), observer_);
+    EXPECT_EQ(runUpdate(session), UpdateOutcome::Updated) << session.message();
+    EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");
+    EXPECT_EQ(test::snapshotFolder(outside()), outsideBefore);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "updater.tmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "updater.bak")));
+}
+
+TEST_F(UpdateSessionTest, ADescriptionThatStallsIsGivenUpAfterItsOwnTimeLimit)
+{
+    Release release = standardRelease();
+    release[0].extraKeys = "Description=Inline text\nDescriptionFile=core.txt\n";
+    publish(release);
+    test::serveStalled(server_, "/files/Core/core.txt", "Fetched te", release_);
+
+    UpdateSettings limited = settings();
+    limited.descriptionTimeout = std::chrono::milliseconds(300);
+    UpdateSession session(limited, observer_);
+    const auto start = std::chrono::steady_clock::now();
+    session.runUntilWaiting();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(session.state(), UpdaterState::AwaitUser) << session.message();
+    EXPECT_EQ(session.packages().updates().at("Core").description, "Inline text");
+    // The server would hold the transfer for ten seconds; the package files' five minutes do not apply.
+    EXPECT_LT(elapsed, std::chrono::seconds(8));
+}
+
+TEST_F(UpdateSessionTest, ACatalogueThatStallsIsGivenUpAfterItsOwnTimeLimit)
+{
+    test::serveStalled(server_, "/updatersrc.ini", "[Root]\n", release_);
+    UpdateSettings limited = settings();
+    limited.catalogueTimeout = std::chrono::milliseconds(300);
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+    UpdateSession session(limited, observer_);
+    const auto start = std::chrono::steady_clock::now();
+    session.runUntilWaiting();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(session.outcome(), UpdateOutcome::RemoteCatalogueNotFound);
+    EXPECT_NE(session.message().find("timed out"), std::string::npos) << session.message();
+    EXPECT_LT(elapsed, std::chrono::seconds(8));
+    EXPECT_EQ(test::snapshotFolder(root()), before);
+}
+
 // Runs that end at the check: nothing may change.
 struct CheckEnd {
     const char *name;
@@ -300,8 +417,7 @@ const CheckEnd kCheckEnds[] = {
      "HTTP status 404"},
     {"remote_catalogue_unreadable",
      [](UpdateSessionTest &t) {
-         t.server_.serve("/updatersrc.ini", "[Root]\nNumPackages=2\nPackage1=Core\n[Core]\nVersion=9\n",
-                         "text/plain");
+         t.serveCatalogue("[Root]\nNumPackages=2\nPackage1=Core\n[Core]\nVersion=9\n");
      },
      UpdateOutcome::RemoteCatalogueNotFound, "Package2"},
     {"remote_catalogue_too_large",
@@ -367,6 +483,10 @@ struct RefusedRelease {
     bool downloads;                  // whether package files may be fetched at all
     bool replacesFirst;              // whether zandrel3 is replaced (and put back) before the failure
     std::uint64_t fileSizeLimit = 0; // when set, writing a larger file fails
+    // Runs before the release is published (the publisher's side, the server, the local set-up).
+    std::function<void(UpdateSessionTest &)> arrange = {};
+    // Runs once the check has offered the updates, before the user installs them.
+    std::function<void(UpdateSessionTest &)> beforeInstall = {};
 };
 
 void PrintTo(const RefusedRelease &c, std::ostream *os)
@@ -382,8 +502,12 @@ TEST_P(UpdateSessionFailure, LeavesTheInstallFolderAsItWas)
     const RefusedRelease &c = GetParam();
     Release release = standardRelease();
     c.spoil(release, root(), signer_);
+    if (c.arrange)
+        c.arrange(*this);
     publish(release);
     const test::FolderSnapshot before = test::snapshotFolder(root());
+    const test::FolderSnapshot outsideBefore = test::snapshotFolder(outside());
+    const std::string catalogueBefore = readFile(localCatalogue());
 
     bool sawNewZandrel = false;
     observer_.onInstall = [&](PhaseKind phase, unsigned) {
@@ -395,9 +519,20 @@ TEST_P(UpdateSessionFailure, LeavesTheInstallFolderAsItWas)
         std::optional<test::FileSizeLimit> limit;
         if (c.fileSizeLimit)
             limit.emplace(c.fileSizeLimit);
-        EXPECT_EQ(runUpdate(session), c.outcome) << session.message();
+        session.runUntilWaiting();
+        if (session.state() == UpdaterState::AwaitUser) {
+            if (c.beforeInstall)
+                c.beforeInstall(*this);
+            EXPECT_TRUE(session.install());
+            session.runUntilWaiting();
+        }
+        EXPECT_EQ(session.state(), UpdaterState::Finished);
+        EXPECT_EQ(session.outcome(), c.outcome) << session.message();
     }
     EXPECT_NE(session.message().find(c.message), std::string::npos) << session.message();
+    EXPECT_NE(outcomeText(session.outcome()) + session.message(), "") << "a failure always says why";
+    EXPECT_EQ(readFile(localCatalogue()), catalogueBefore);
+    EXPECT_EQ(test::snapshotFolder(outside()), outsideBefore) << "nothing outside the install folder changes";
 
     const test::FolderSnapshot after = test::snapshotFolder(root());
     EXPECT_EQ(after, before) << "before:\n" << test::describe(before) << "after:\n" << test::describe(after);
@@ -465,6 +600,72 @@ const RefusedRelease kRefusedReleases[] = {
          fs::create_directories(root / "readme.txt");
      },
      UpdateOutcome::Failed, "could not be backed up", true, false},
+    // Hostile releases: whoever controls the server (or the path to it) without the publisher's key.
+    {"unsigned_catalogue", [](Release &, const fs::path &, const test::TestSigner &) {},
+     UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404", false,
+     false, 0, [](UpdateSessionTest &t) { t.catalogueSigner_ = nullptr; }},
+    {"catalogue_signed_by_another_key", [](Release &, const fs::path &, const test::TestSigner &) {},
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     [](UpdateSessionTest &t) {
+         static const test::TestSigner other;
+         t.catalogueSigner_ = &other;
+     }},
+    {"catalogue_altered_after_signing",
+     [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "65535.0"; },
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     [](UpdateSessionTest &t) {
+         // The signature of the release as published, served with a catalogue changed afterwards.
+         t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
+     }},
+    {"signed_file_listed_under_another_name",
+     [](Release &r, const fs::path &, const test::TestSigner &) {
+         // The readme, correctly signed as a file, offered as the program under a version that would
+         // stop every later update.
+         r[0].version = "65535.0";
+         r[0].files = {{"zandrel3", "new readme\n", "readme.tx_"}};
+     },
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     [](UpdateSessionTest &t) {
+         t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
+     }},
+    {"version_part_65536",
+     [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "3.65536"; },
+     UpdateOutcome::CatalogueRefused, "'Core' has the version '3.65536', which is not allowed", false, false},
+    {"version_part_negative",
+     [](Release &r, const fs::path &, const test::TestSigner &) { r[1].version = "-1.0.0.0"; },
+     UpdateOutcome::CatalogueRefused, "'Updater' has the version '-1.0.0.0', which is not allowed", false, false},
+    {"link_to_a_folder_outside_on_the_target_path",
+     [](Release &r, const fs::path &root, const test::TestSigner &) {
+         fs::create_directory_symlink("../outside", root / "plugins");
+         readme(r).name = "plugins/victim.txt";
+     },
+     UpdateOutcome::CatalogueRefused, "is a symbolic link or not a folder", false, false},
+    {"link_in_place_of_a_target",
+     [](Release &, const fs::path &root, const test::TestSigner &) {
+         fs::remove(root / "readme.txt");
+         fs::create_symlink("../outside/victim.txt", root / "readme.txt");
+     },
+     UpdateOutcome::CatalogueRefused, "readme.txt' of the package 'Core' is not installed: it is a symbolic link",
+     false, false},
+    {"link_planted_in_the_temporary_folder_at_a_download_name",
+     [](Release &, const fs::path &, const test::TestSigner &) {}, UpdateOutcome::Failed,
+     "readme.tx_ could not be downloaded: Cannot create the file", true, false, 0, {},
+     [](UpdateSessionTest &t) {
+         fs::create_symlink(t.outside() / "victim.txt", t.root() / "updater.tmp" / "readme.tx_");
+     }},
+    {"https_catalogue_redirected_to_http", [](Release &, const fs::path &, const test::TestSigner &) {},
+     UpdateOutcome::RemoteCatalogueNotFound, "could not be fetched", false, false, 0,
+     [](UpdateSessionTest &t) {
+         // The plain address serves the publisher's own catalogue and signature: only the downgrade is
+         // wrong.
+         for (const std::string path : {"/updatersrc.ini", "/updatersrc.ini.sig"}) {
+             const std::string plain = t.server_.url(path);
+             t.httpsServer().server().Get(path, [plain](const httplib::Request &, httplib::Response &res) {
+                 res.set_redirect(plain);
+             });
+         }
+         t.setCatalogueAddress(t.httpsServer().url("/updatersrc.ini"));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(RefusedRelease, UpdateSessionFailure, ::testing::ValuesIn(kRefusedReleases),

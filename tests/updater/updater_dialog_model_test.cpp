@@ -186,7 +186,7 @@ TEST_F(UpdaterDialogModelRun, RowsShowTitleVersionSizeAndDescription)
     UpdateSession session(release_.settings(), observer);
     session.runUntilWaiting();
     ASSERT_EQ(session.state(), UpdaterState::AwaitUser) << session.message();
-    EXPECT_EQ(observer.transfers, 2) << "the list of updates and Core's description";
+    EXPECT_EQ(observer.transfers, 3) << "the list of updates, its signature and Core's description";
 
     const auto rows = updateRows(session.packages(), session.state(), false);
     ASSERT_EQ(rows.size(), 2u);

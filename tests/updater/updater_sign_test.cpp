@@ -64,6 +64,29 @@ TEST(UpdaterSignTool, SignsFilesThatTheUpdaterAccepts)
     EXPECT_FALSE(publicKey->verify("packed readme", first.substr(0, first.find("  "))));
 }
 
+TEST(UpdaterSignTool, SignsACatalogueBesideItForTheUpdaterToCheck)
+{
+    TempDir dir;
+    const fs::path key = dir / "publisher.key";
+    const ProgramRun keygen = runSignTool("keygen " + quoted(key));
+    ASSERT_EQ(keygen.status, 0);
+    const auto publicKey = PublisherKey::fromBase64(keygen.output.substr(13, keygen.output.size() - 14));
+    ASSERT_TRUE(publicKey);
+
+    const std::string catalogue = "[Root]\r\nNumPackages=1\r\nPackage1=Core\r\n[Core]\r\nVersion=3.3\r\n";
+    writeFile(dir / "updatersrc.ini", catalogue);
+    writeFile(dir / "updatersrc.ini.sig", "signature of an earlier release\n");
+    const ProgramRun run = runSignTool("sign-catalogue " + quoted(key) + " " + quoted(dir / "updatersrc.ini"));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, (dir / "updatersrc.ini.sig").string() + "\n");
+    const std::string signature = zandrel::test::readFile(dir / "updatersrc.ini.sig");
+    EXPECT_TRUE(publicKey->verify(catalogue, signature)) << "the exact bytes, line breaks included";
+    EXPECT_FALSE(publicKey->verify("[Root]\nNumPackages=1\nPackage1=Core\n[Core]\nVersion=3.3\n", signature));
+    EXPECT_EQ(zandrel::test::readFile(dir / "updatersrc.ini"), catalogue);
+    EXPECT_NE(runSignTool("sign-catalogue " + quoted(key) + " " + quoted(dir / "missing.ini")).status, 0);
+    EXPECT_NE(runSignTool("sign-catalogue " + quoted(key)).status, 0);
+}
+
 TEST(UpdaterSignTool, RefusesToOverwriteAKeyOrSignWithoutOne)
 {
     TempDir dir;

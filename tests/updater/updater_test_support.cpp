@@ -5,6 +5,7 @@
 #include "updater/http_transfer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -143,6 +144,61 @@ FileSizeLimit::~FileSizeLimit()
     limit.rlim_max = previousMaximum_;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler_);
+}
+
+LocalHttpsServer::LocalHttpsServer()
+{
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                                "-days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                (dir_ / "key.pem").string() + "' -out '" + certificate().string() +
+                                "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("LocalHttpsServer: the openssl tool could not make a certificate");
+    server_ = std::make_unique<httplib::SSLServer>(certificate().c_str(), (dir_ / "key.pem").c_str());
+    if (!server_->is_valid())
+        throw std::runtime_error("LocalHttpsServer: the certificate was not accepted");
+    server_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        std::lock_guard lock(mutex_);
+        ++hits_[req.path];
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        throw std::runtime_error("LocalHttpsServer: cannot bind 127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running())
+        std::this_thread::yield();
+}
+
+LocalHttpsServer::~LocalHttpsServer()
+{
+    server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+httplib::Server &LocalHttpsServer::server()
+{
+    return *server_;
+}
+
+std::string LocalHttpsServer::url(const std::string &path) const
+{
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int LocalHttpsServer::hits(const std::string &path) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = hits_.find(path);
+    return it == hits_.end() ? 0 : it->second;
+}
+
+void LocalHttpsServer::serve(const std::string &path, const std::string &body, const std::string &contentType)
+{
+    server_->Get(path, [body, contentType](const httplib::Request &, httplib::Response &res) {
+        res.set_content(body, contentType);
+    });
 }
 
 void writeFileWithMode(const fs::path &path, const std::string &bytes, unsigned mode)

@@ -7,6 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/temp_home.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+class SSLServer;
+}
+
 namespace zandrel::test {
 class LocalHttpServer;
 }
@@ -58,6 +69,31 @@ private:
     std::uint64_t previousCurrent_ = 0;
     std::uint64_t previousMaximum_ = 0;
     void (*previousHandler_)(int) = nullptr;
+};
+
+// An https server on 127.0.0.1 with a certificate of its own for that address, made with the openssl tool
+// for the lifetime of the object; a client trusts it through certificate(). Requests are counted per path.
+class LocalHttpsServer {
+public:
+    LocalHttpsServer();
+    ~LocalHttpsServer();
+    LocalHttpsServer(const LocalHttpsServer &) = delete;
+    LocalHttpsServer &operator=(const LocalHttpsServer &) = delete;
+
+    httplib::Server &server();
+    // "https://127.0.0.1:<port><path>"
+    std::string url(const std::string &path) const;
+    int hits(const std::string &path) const;
+    void serve(const std::string &path, const std::string &body, const std::string &contentType);
+    std::filesystem::path certificate() const { return dir_ / "cert.pem"; }
+
+private:
+    zandrel::test::TempDir dir_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, int> hits_;
 };
 
 void writeFileWithMode(const std::filesystem::path &path, const std::string &bytes, unsigned mode);

@@ -30,6 +30,25 @@ TEST(VersionNumber, ParsesPartsSeparatedByDotsCommasAndBlanks)
         EXPECT_EQ(VersionNumber::parse(c.text).toString(), c.expected.toString()) << c.text;
 }
 
+TEST(VersionNumber, ReadsVersionsFromOutsideOnlyWhenEveryPartFits)
+{
+    const ParseCase accepted[] = {
+        {"3.2.0.17", {3, 2, 0, 17}}, {"65535.65535.65535.65535", {65535, 65535, 65535, 65535}},
+        {"", {0, 0, 0, 0}},          {"1.2.3.4.99999", {1, 2, 3, 4}}, // a fifth part is not read
+        {"-0.1", {0, 1, 0, 0}},      {"+7", {7, 0, 0, 0}},
+    };
+    for (const auto &c : accepted) {
+        const auto version = VersionNumber::parseInRange(c.text);
+        ASSERT_TRUE(version) << c.text;
+        EXPECT_EQ(version->toString(), c.expected.toString()) << c.text;
+    }
+    // Each of these would wrap to a small or a huge version; 65536.0 would even read as 0.0.
+    for (const char *text : {"65536", "3.65536", "1.2.3.70000", "-1", "3.-1", "1.99999999999999999999",
+                             "4294967296.0", "1.2.3.-65535"}) {
+        EXPECT_FALSE(VersionNumber::parseInRange(text)) << text;
+    }
+}
+
 TEST(VersionNumber, ComparesAsOnePackedNumber)
 {
     struct Case {

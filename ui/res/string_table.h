@@ -81,6 +81,13 @@ inline constexpr int kStrReadyToImport = 308;
 inline constexpr int kStrImportNotPossible = 309;
 inline constexpr int kStrWaiting = 310;
 inline constexpr int kStrNoValidUrl = 311;
+// Texts of the channel and import dialogs that say why something was refused or failed.
+inline constexpr int kStrDownloadFailed = 340;
+inline constexpr int kStrKeepDaysRange = 341;
+inline constexpr int kStrAddressNotWeb = 342;
+inline constexpr int kStrDefinitionNotLoaded = 343;
+inline constexpr int kStrFolderImportFailures = 344;
+inline constexpr int kStrFolderImportSkipped = 345;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id; empty when the table has none.

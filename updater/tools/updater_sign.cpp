@@ -6,11 +6,17 @@
 //   updater-sign sign KEYFILE FILE...   prints the signature of each file as it is uploaded, one line
 //                                       "<signature>  <file>" each, for the FileSignature<N> keys of
 //                                       the remote catalogue
+//   updater-sign sign-catalogue KEYFILE CATALOGUE
+//                                       signs the remote catalogue ("updatersrc.ini") exactly as it
+//                                       will be uploaded and writes the signature beside it as
+//                                       CATALOGUE.sig, to be published at the catalogue's address +
+//                                       ".sig"; the catalogue must not change afterwards
 #include "updater/file_utils.h"
 #include "updater/package_signature.h"
 
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -20,9 +26,23 @@ namespace {
 int usage()
 {
     std::fputs("usage: updater-sign keygen KEYFILE\n"
-               "       updater-sign sign KEYFILE FILE...\n",
+               "       updater-sign sign KEYFILE FILE...\n"
+               "       updater-sign sign-catalogue KEYFILE CATALOGUE\n",
                stderr);
     return 2;
+}
+
+// The secret key of a key file made by keygen, without its line break.
+std::optional<std::string> readSecretKey(const char *keyFile)
+{
+    auto key = updater::readWholeFile(keyFile, 4096);
+    if (!key) {
+        std::fprintf(stderr, "%s: cannot read the key file\n", keyFile);
+        return std::nullopt;
+    }
+    while (!key->empty() && (key->back() == '\n' || key->back() == '\r'))
+        key->pop_back();
+    return key;
 }
 
 int keygen(const char *keyFile)
@@ -46,11 +66,9 @@ int keygen(const char *keyFile)
 
 int sign(const char *keyFile, char **files, int count)
 {
-    const auto secretKey = updater::readWholeFile(keyFile, 4096);
-    if (!secretKey) {
-        std::fprintf(stderr, "%s: cannot read the key file\n", keyFile);
+    const auto key = readSecretKey(keyFile);
+    if (!key)
         return 1;
-    }
     int status = 0;
     for (int i = 0; i < count; ++i) {
         const auto bytes = updater::readWholeFile(files[i]);
@@ -59,10 +77,7 @@ int sign(const char *keyFile, char **files, int count)
             status = 1;
             continue;
         }
-        std::string key = *secretKey;
-        while (!key.empty() && (key.back() == '\n' || key.back() == '\r'))
-            key.pop_back();
-        const auto signature = updater::signBytes(*bytes, key);
+        const auto signature = updater::signBytes(*bytes, *key);
         if (!signature) {
             std::fprintf(stderr, "%s: not a secret key made by \"updater-sign keygen\"\n", keyFile);
             return 1;
@@ -70,6 +85,30 @@ int sign(const char *keyFile, char **files, int count)
         std::printf("%s  %s\n", signature->c_str(), files[i]);
     }
     return status;
+}
+
+int signCatalogue(const char *keyFile, const char *catalogue)
+{
+    const auto key = readSecretKey(keyFile);
+    if (!key)
+        return 1;
+    const auto bytes = updater::readWholeFile(catalogue);
+    if (!bytes) {
+        std::fprintf(stderr, "%s: cannot read the catalogue\n", catalogue);
+        return 1;
+    }
+    const auto signature = updater::signBytes(*bytes, *key);
+    if (!signature) {
+        std::fprintf(stderr, "%s: not a secret key made by \"updater-sign keygen\"\n", keyFile);
+        return 1;
+    }
+    const std::string signatureFile = std::string(catalogue) + ".sig";
+    if (!updater::replaceFileAtomically(signatureFile, *signature + "\n", 0644)) {
+        std::fprintf(stderr, "%s: cannot write the signature\n", signatureFile.c_str());
+        return 1;
+    }
+    std::printf("%s\n", signatureFile.c_str());
+    return 0;
 }
 
 } // namespace
@@ -81,5 +120,7 @@ int main(int argc, char **argv)
         return keygen(argv[2]);
     if (command == "sign" && argc >= 4)
         return sign(argv[2], argv + 3, argc - 3);
+    if (command == "sign-catalogue" && argc == 4)
+        return signCatalogue(argv[2], argv[3]);
     return usage();
 }

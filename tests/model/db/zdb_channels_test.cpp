@@ -141,7 +141,8 @@ TEST_F(ZdbChannelOps, OutOfRangeStoredNumbersDoNotWrap)
     ASSERT_EQ(sqlite_exec(db.get_handle(), sql.c_str()), 0);
     ZdbChannel read;
     ASSERT_TRUE(db.get_channel(cid, read));
-    EXPECT_EQ(read.get_keep(), INT_MAX);
+    // A history longer than 68 years is a valid keep time and reads back as stored.
+    EXPECT_EQ(read.get_keep(), 3000000000LL);
     EXPECT_EQ(read.get_interval(), INT_MIN);
     EXPECT_EQ(read.get_type(), static_cast<int>(ChannelType::Unknown));
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <climits>
 #include <stdexcept>
 
@@ -153,13 +156,21 @@ TEST(ChannelTextEncodings, FoundIgnoringCase)
     EXPECT_EQ(channel_text_encodings[1].gdi_charset, 186);
 }
 
-TEST(ChannelKeep, DaysSaturateInsteadOfOverflowing)
+TEST(ChannelKeep, DaysConvertWithoutOverflowing)
 {
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     struct {
         long long days;
-        int seconds;
-    } cases[] = {{7, 7 * 86400},   {30, 2592000},       {0, 0}, {-3, 0}, {24855, 24855 * 86400},
-                 {24856, INT_MAX}, {1LL << 40, INT_MAX}};
+        std::int64_t seconds;
+    } cases[] = {{7, 7 * 86400},
+                 {30, 2592000},
+                 {0, 0},
+                 {-3, 0},
+                 {24856, 24856LL * 86400},
+                 {36500, 3153600000LL},
+                 {1LL << 40, (1LL << 40) * 86400},
+                 {max / 86400 + 1, max},
+                 {std::numeric_limits<long long>::max(), max}};
     for (const auto &c : cases) {
         EXPECT_EQ(ZdbChannel::keep_from_days(c.days), c.seconds) << c.days;
     }

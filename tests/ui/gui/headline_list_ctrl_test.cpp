@@ -7,12 +7,18 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/menu_builder.h"
+#include "ui/res/dialog_resources.h"
+#include "ui/zdb_exception_dialog.h"
+
+#include <sqlite3.h>
 #include "ui/res/command_ids.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
@@ -222,6 +228,22 @@ TEST_F(HeadlineListCtrlTest, CopyLinkPutsTheChannelAddressOnTheClipboard)
     EXPECT_TRUE(wxTheClipboard->GetData(text));
     wxTheClipboard->Close();
     EXPECT_EQ(text.GetText(), "http://example.com/feed.xml");
+}
+
+TEST_F(HeadlineListCtrlTest, DatabaseErrorOfACommandIsShownInTheErrorDialog)
+{
+    showAndWait();
+    ASSERT_EQ(sqlite3_exec(library.db().get_handle(), "DROP TABLE items", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string shownMessage;
+    zandrel::test::ModalAnswer answer([&](wxDialog &dialog) {
+        if (auto *shown = dynamic_cast<CZdbExceptionDialog *>(&dialog))
+            shownMessage = shown->field(kIdZdbMessage)->GetValue().utf8_string();
+        zandrel::test::clickId(dialog, wxID_OK);
+    });
+    wxCommandEvent clear(wxEVT_MENU, wxIdForCommand(kCmdClearChannel));
+    ctrl->ProcessWindowEvent(clear); // returns once the dialog is answered
+    EXPECT_TRUE(answer.answered());
+    EXPECT_NE(shownMessage.find("items"), std::string::npos) << shownMessage;
 }
 
 TEST_F(HeadlineListCtrlTest, PageMarkupScriptsDoNotRunButProgramScriptsDo)

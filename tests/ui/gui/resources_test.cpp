@@ -3,9 +3,13 @@
 #include "ui/res/menu_resources.h"
 #include "ui/res/svg_resources.h"
 #include "ui/svg_icon.h"
+#include "ui/tool_bar_loader.h"
+#include "ui/res/tool_bar_resources.h"
+#include "foundation/zk/zk_tool_bar.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/menu.h>
 
 namespace {
@@ -13,7 +17,8 @@ namespace {
 TEST(SvgIcons, EveryIconTheViewsNameRenders)
 {
     for (const char *name :
-         {"HEADLINE_REFRESH", "HEADLINE_CLEAR", "HEADLINE_DELETE", "HEADLINE_MENU", "LOCK_0", "LOCK_1"}) {
+         {"HEADLINE_REFRESH", "HEADLINE_CLEAR", "HEADLINE_DELETE", "HEADLINE_MENU", "LOCK_0", "LOCK_1",
+          "TOOLBAR_STOP", "TOOLBAR_UPDATE", "TOOLBAR_NEW_FOLDER", "TOOLBAR_NEW_CHANNEL", "TOOLBAR_REFRESH"}) {
         ASSERT_FALSE(loadSvgResource(name).empty()) << name;
         const wxBitmapBundle bundle = loadSvgIcon(name, wxSize(24, 24));
         ASSERT_TRUE(bundle.IsOk()) << name;
@@ -43,6 +48,22 @@ TEST(ContextMenus, BuiltFromTheResources)
     EXPECT_EQ(item->FindItemByPosition(0)->GetId(), wxIdForCommand(kCmdCopyItemLink));
     EXPECT_EQ(commandForWxId(wxIdForCommand(kCmdEditPaste)), kCmdEditPaste);
     EXPECT_EQ(buildContextMenu(1)->GetMenuItemCount(), 0u);
+}
+
+TEST(ToolBars, LoadedFromTheResourcesWithToolkitIdsAndTips)
+{
+    auto *frame = new wxFrame(nullptr, wxID_ANY, "tool bars");
+    auto *toolBar = new ZKToolBar(frame);
+    ASSERT_TRUE(loadToolBarResource(*toolBar, kToolBarMain));
+    EXPECT_EQ(toolBar->GetToolCount(), 3);
+    EXPECT_EQ(toolBar->CommandToIndex(wxIdForCommand(kCmdUpdate)), 2);
+    EXPECT_EQ(toolBar->GetToolTipText(wxIdForCommand(kCmdStop)), "Stop");
+    EXPECT_EQ(toolBar->GetImages().imageCount(), 2);
+    for (const int id : {kToolBarLibrary, kToolBarChannelList, kToolBarHeadlines})
+        EXPECT_TRUE(loadToolBarResource(*toolBar, id)) << id;
+    EXPECT_EQ(toolBar->GetToolCount(), 4);
+    EXPECT_FALSE(loadToolBarResource(*toolBar, 1));
+    frame->Destroy();
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "ui/res/html_resources.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
+#include "ui/res/svg_resources.h"
+#include "ui/res/tool_bar_resources.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -40,6 +44,31 @@ TEST(MenuResources, HeadlineMenus)
     ASSERT_EQ(findMenuResource(kMenuChannelHtml).size(), 3u);
     EXPECT_TRUE(findMenuResource(kMenuChannelHtml)[1].isSeparator());
     EXPECT_TRUE(findMenuResource(0).empty());
+}
+
+TEST(ToolBarResources, EveryButtonHasAnIconAndATip)
+{
+    const struct {
+        int id;
+        std::vector<int> commands;
+    } bars[] = {
+        {kToolBarMain, {32797, 0, 32812}},
+        {kToolBarLibrary, {32792, 32776}},
+        {kToolBarChannelList, {32788, 32776}},
+        {kToolBarHeadlines, {32816, 32854, 32815, 32856}},
+    };
+    for (const auto &bar : bars) {
+        const auto entries = findToolBarResource(bar.id);
+        ASSERT_EQ(entries.size(), bar.commands.size()) << bar.id;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].command, bar.commands[i]) << bar.id << " #" << i;
+            if (entries[i].isSeparator())
+                continue;
+            EXPECT_FALSE(loadSvgResource(entries[i].icon).empty()) << entries[i].icon;
+            EXPECT_FALSE(loadCommandTip(entries[i].command).empty()) << entries[i].command;
+        }
+    }
+    EXPECT_TRUE(findToolBarResource(0).empty());
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#include "foundation/zk/png_image_list.h"
+
+#include <wx/bmpbndl.h>
+#include <wx/dc.h>
+
+#include <stdexcept>
+
+namespace {
+
+wxImage blended(const wxImage &image, BlendTarget target)
+{
+    wxImage copy = image.Copy();
+    blendPixels({copy.GetData(), static_cast<std::size_t>(copy.GetWidth()) * copy.GetHeight() * 3}, target,
+                kStateImageBlendAmount);
+    return copy;
+}
+
+} // namespace
+
+void PngImageList::clear()
+{
+    for (auto &look : images_)
+        look.clear();
+    size_ = wxSize();
+}
+
+void PngImageList::addImage(wxImage image)
+{
+    // Every image carries alpha, so the copies keep the transparent pixels transparent.
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    images_[static_cast<int>(StateImage::normal)].emplace_back(image, 32);
+    images_[static_cast<int>(StateImage::darkened)].emplace_back(blended(image, kBlendBlack), 32);
+    images_[static_cast<int>(StateImage::lightened)].emplace_back(blended(image, kBlendWhite), 32);
+}
+
+void PngImageList::loadFromImage(const wxImage &strip, int imageWidth)
+{
+    clear();
+    if (!strip.IsOk() || imageWidth <= 0 || strip.GetWidth() % imageWidth != 0)
+        throw std::invalid_argument("Invalid PNG resource");
+    for (int x = 0; x < strip.GetWidth(); x += imageWidth)
+        addImage(strip.GetSubImage(wxRect(x, 0, imageWidth, strip.GetHeight())));
+    size_ = wxSize(imageWidth, strip.GetHeight());
+}
+
+void PngImageList::loadFromSvg(std::span<const std::string_view> documents, const wxSize &size)
+{
+    clear();
+    for (const std::string_view document : documents) {
+        const wxBitmapBundle bundle =
+            wxBitmapBundle::FromSVG(reinterpret_cast<const wxByte *>(document.data()), document.size(), size);
+        const wxBitmap bitmap = bundle.IsOk() ? bundle.GetBitmap(size) : wxBitmap();
+        if (document.empty() || !bitmap.IsOk()) {
+            clear();
+            throw std::runtime_error("Unable to load SVG image");
+        }
+        addImage(bitmap.ConvertToImage());
+    }
+    if (!documents.empty())
+        size_ = size;
+}
+
+wxBitmap PngImageList::bitmap(int index, StateImage look) const
+{
+    const auto &images = images_[static_cast<int>(look)];
+    return index >= 0 && index < static_cast<int>(images.size()) ? images[index] : wxBitmap();
+}
+
+void PngImageList::draw(wxDC &dc, int x, int y, int index, unsigned state) const
+{
+    const wxBitmap image = bitmap(index, stateImageFor(state));
+    if (image.IsOk())
+        dc.DrawBitmap(image, x, y, true);
+}

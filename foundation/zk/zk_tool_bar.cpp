@@ -1,0 +1,227 @@
+#include "foundation/zk/zk_tool_bar.h"
+
+#include "foundation/zk/wx_text.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+#include <stdexcept>
+
+ZKToolBar::ZKToolBar(wxWindow *parent, wxWindowID id)
+{
+    Create(parent, id);
+}
+
+bool ZKToolBar::Create(wxWindow *parent, wxWindowID id)
+{
+    if (!wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE))
+        return false;
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ZKToolBar::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &ZKToolBar::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &ZKToolBar::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &ZKToolBar::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &ZKToolBar::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &ZKToolBar::OnLeave, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &ZKToolBar::OnCaptureLost, this);
+    return true;
+}
+
+bool ZKToolBar::LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize)
+{
+    layout_.reset();
+    tips_.clear();
+    enabled_.clear();
+    press_.cancel();
+    tipIndex_ = -1;
+    UnsetToolTip();
+    if (!GetHandle())
+        return false;
+    std::vector<int> ids;
+    std::vector<std::string_view> svgs;
+    for (const ZKToolButton &button : buttons) {
+        ids.push_back(button.id);
+        tips_.push_back(button.id == 0 ? wxString() : toWxText(button.tip));
+        if (button.id != 0)
+            svgs.push_back(button.svg);
+    }
+    try {
+        images_.loadFromSvg(svgs, wxSize(imageSize, imageSize));
+    } catch (const std::exception &) {
+        tips_.clear();
+        InvalidateBestSize();
+        Refresh();
+        return false;
+    }
+    layout_.emplace(ids, imageSize, imageSize);
+    enabled_.assign(ids.size(), true);
+    InvalidateBestSize();
+    SetMinSize(wxSize(layout_->width(), layout_->height()));
+    Refresh();
+    return true;
+}
+
+int ZKToolBar::CommandToIndex(int id) const
+{
+    return layout_ ? layout_->indexOf(id) : -1;
+}
+
+wxRect ZKToolBar::GetItemRect(int index) const
+{
+    if (!layout_ || index < 0 || index >= layout_->count())
+        return {};
+    const ToolBarRect rect = layout_->itemRect(index);
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+wxString ZKToolBar::GetToolTipText(int id) const
+{
+    const int index = CommandToIndex(id);
+    return index < 0 ? wxString() : tips_[index];
+}
+
+void ZKToolBar::EnableTool(int id, bool enable)
+{
+    const int index = CommandToIndex(id);
+    if (index < 0 || enabled_[index] == enable)
+        return;
+    enabled_[index] = enable;
+    if (!enable && press_.tracking() && press_.pressedIndex() == index) {
+        press_.cancel();
+        releaseCapture();
+    }
+    RefreshRect(GetItemRect(index));
+}
+
+bool ZKToolBar::GetToolEnabled(int id) const
+{
+    const int index = CommandToIndex(id);
+    return index >= 0 && enabled_[index];
+}
+
+unsigned ZKToolBar::GetToolDrawState(int id) const
+{
+    const int index = CommandToIndex(id);
+    if (index < 0)
+        return toolDrawState(false, false, false);
+    return toolDrawState(true, enabled_[index], press_.pressedIndex() == index);
+}
+
+void ZKToolBar::UpdateWindowUI(long flags)
+{
+    wxControl::UpdateWindowUI(flags);
+    if (!layout_ || !IsShown())
+        return;
+    for (int index = 0; index < layout_->count(); ++index) {
+        if (layout_->isSeparator(index))
+            continue;
+        // A command event: unhandled here it travels up to the pane and the frame, whose handlers decide.
+        wxUpdateUIEvent event(layout_->command(index));
+        event.SetEventObject(this);
+        event.DisallowCheck();
+        if (GetEventHandler()->ProcessEvent(event) && event.GetSetEnabled())
+            EnableTool(layout_->command(index), event.GetEnabled());
+    }
+}
+
+wxSize ZKToolBar::DoGetBestSize() const
+{
+    if (!layout_)
+        return {ToolBarLayout::kBorder * 2,
+                kImageSize + ToolBarLayout::kButtonExtraHeight + 2 * ToolBarLayout::kBorder};
+    return {layout_->width(), layout_->height()};
+}
+
+void ZKToolBar::OnPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+void ZKToolBar::Render(wxDC &dc) const
+{
+    const wxSize size = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.DrawRectangle(0, size.y - 1, size.x, 1);
+    if (!layout_)
+        return;
+    for (int index = 0; index < layout_->count(); ++index) {
+        if (layout_->isSeparator(index))
+            continue;
+        const ToolBarRect image = layout_->imageRect(index);
+        images_.draw(dc, image.x, image.y, layout_->imageIndex(index),
+                     GetToolDrawState(layout_->command(index)));
+    }
+}
+
+void ZKToolBar::OnLeftDown(wxMouseEvent &event)
+{
+    if (!layout_)
+        return;
+    const int index = layout_->hitTest(event.GetX(), event.GetY());
+    press_.down(index, index >= 0 && enabled_[index]);
+    if (press_.tracking()) {
+        if (!HasCapture())
+            CaptureMouse();
+        RefreshRect(GetItemRect(index));
+    }
+}
+
+void ZKToolBar::OnMotion(wxMouseEvent &event)
+{
+    if (!layout_)
+        return;
+    const int index = layout_->hitTest(event.GetX(), event.GetY());
+    showTipOf(index);
+    if (press_.tracking()) {
+        const int before = press_.pressedIndex();
+        press_.move(index);
+        if (before != press_.pressedIndex())
+            Refresh();
+    }
+}
+
+void ZKToolBar::OnLeave(wxMouseEvent &)
+{
+    showTipOf(-1);
+}
+
+void ZKToolBar::OnLeftUp(wxMouseEvent &event)
+{
+    if (!layout_ || !press_.tracking())
+        return;
+    const int index = press_.up(layout_->hitTest(event.GetX(), event.GetY()));
+    releaseCapture();
+    Refresh();
+    if (index < 0 || !enabled_[index])
+        return;
+    wxCommandEvent command(wxEVT_TOOL, layout_->command(index));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+}
+
+void ZKToolBar::OnCaptureLost(wxMouseCaptureLostEvent &)
+{
+    press_.cancel();
+    Refresh();
+}
+
+void ZKToolBar::releaseCapture()
+{
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+void ZKToolBar::showTipOf(int index)
+{
+    if (index == tipIndex_)
+        return;
+    tipIndex_ = index;
+    if (index < 0 || tips_[index].empty())
+        UnsetToolTip();
+    else
+        SetToolTip(tips_[index]);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The program's tool bar: a row of buttons drawn as their images alone (no button frame, no hot-tracking
+// highlight) on the button face colour with a one-pixel shadow line along the bottom. A disabled button is
+// drawn lightened, a pressed one darkened (PngImageList). It keeps what a tool bar does: a click sends a
+// wxEVT_TOOL command event with the button's id up the window chain, each button's enabling follows
+// wxEVT_UPDATE_UI handlers at idle time, and the pointer over a button shows its tip.
+//
+// The buttons come from a table the caller gives (the kit knows no resources): ids, one SVG document per
+// button and the tip; id 0 is a separator.
+#include "foundation/tool_bar_layout.h"
+#include "foundation/zk/png_image_list.h"
+
+#include <wx/control.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ZKToolButton {
+    int id = 0;           // the command event's id; 0 for a separator
+    std::string_view svg; // the image (empty for a separator)
+    std::string tip;      // UTF-8; made valid before it is shown
+};
+
+class ZKToolBar : public wxControl {
+public:
+    static constexpr int kImageSize = 24;
+
+    ZKToolBar() = default;
+    ZKToolBar(wxWindow *parent, wxWindowID id = wxID_ANY);
+
+    bool Create(wxWindow *parent, wxWindowID id = wxID_ANY);
+
+    // Replaces the buttons with the table's, images rendered at imageSize x imageSize. False, leaving the
+    // tool bar empty, when an image cannot be rendered or the window is not created.
+    bool LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize = kImageSize);
+
+    int GetToolCount() const { return layout_ ? layout_->count() : 0; }
+    // The button of an id; -1 when there is none.
+    int CommandToIndex(int id) const;
+    wxRect GetItemRect(int index) const;
+    wxString GetToolTipText(int id) const;
+
+    void EnableTool(int id, bool enable);
+    bool GetToolEnabled(int id) const;
+    // The state the button is drawn in: 0, pressed (4) or disabled (8), as toolDrawState says.
+    unsigned GetToolDrawState(int id) const;
+
+    const PngImageList &GetImages() const { return images_; }
+
+    // Paints the tool bar as it looks now (its paint handler draws with it).
+    void Render(wxDC &dc) const;
+
+    // Sends the update events for every button (the toolkit calls it at idle time).
+    void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnPaint(wxPaintEvent &event);
+    void OnLeftDown(wxMouseEvent &event);
+    void OnLeftUp(wxMouseEvent &event);
+    void OnMotion(wxMouseEvent &event);
+    void OnLeave(wxMouseEvent &event);
+    void OnCaptureLost(wxMouseCaptureLostEvent &event);
+    void showTipOf(int index);
+    void releaseCapture();
+
+    std::optional<ToolBarLayout> layout_;
+    std::vector<wxString> tips_;
+    std::vector<bool> enabled_;
+    PngImageList images_;
+    ToolBarPress press_;
+    int tipIndex_ = -1;
+};

@@ -1,0 +1,316 @@
+#include "platform/single_instance.h"
+
+#include "platform/unique_fd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace zandrel::platform {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long the first instance waits for a connected peer's frame.
+constexpr auto kFrameReadDeadline = 2000ms;
+// How often a later start looks again for a first instance that is starting or ending.
+constexpr auto kRetryPause = 50ms;
+
+std::string errnoText(const char *what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+bool makeAddress(const fs::path &path, sockaddr_un &address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::string &text = path.native();
+    if (text.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+int remainingMs(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on fd until the deadline; false on time-out or error.
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        int ready = ::poll(&entry, 1, remainingMs(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline)
+{
+    while (!bytes.empty()) {
+        if (!waitFor(fd, POLLOUT, deadline))
+            return false;
+        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// Reads until `enough` says the bytes are complete, the peer closes, or the deadline passes.
+template <typename Enough>
+std::string receiveUntil(int fd, std::size_t cap, Clock::time_point deadline, Enough enough)
+{
+    std::string bytes;
+    char buffer[4096];
+    while (bytes.size() < cap && !enough(bytes)) {
+        if (!waitFor(fd, POLLIN, deadline))
+            break;
+        ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, cap - bytes.size()), MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+bool peerIsThisUser(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           credentials.uid == ::geteuid();
+}
+
+UniqueFd openLockFile(const fs::path &path, std::string &error)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid())
+        error = errnoText("cannot open the instance lock", errno);
+    return fd;
+}
+
+bool tryLock(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+UniqueFd listenOn(const fs::path &path, std::string &error)
+{
+    sockaddr_un address;
+    if (!makeAddress(path, address)) {
+        error = "the instance socket's path is too long";
+        return {};
+    }
+    // We hold the lock: a socket file here was left by an instance that is gone.
+    ::unlink(path.c_str());
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+        error = errnoText("cannot make the instance socket", errno);
+        return {};
+    }
+    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 8) != 0) {
+        error = errnoText("cannot listen on the instance socket", errno);
+        return {};
+    }
+    return fd;
+}
+
+enum class HandOverOutcome { Acknowledged, NoListener, NoAnswer };
+
+HandOverOutcome handOver(const fs::path &path, const std::string &frame, Clock::time_point deadline)
+{
+    sockaddr_un address;
+    if (!makeAddress(path, address))
+        return HandOverOutcome::NoListener;
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return HandOverOutcome::NoListener;
+    if (!sendAll(fd.get(), frame, deadline))
+        return HandOverOutcome::NoAnswer;
+    std::string answer = receiveUntil(fd.get(), kHandoverAck.size(), deadline, [](const std::string &bytes) {
+        return bytes.size() >= kHandoverAck.size();
+    });
+    return answer == kHandoverAck ? HandOverOutcome::Acknowledged : HandOverOutcome::NoAnswer;
+}
+
+} // namespace
+
+// The server's thread and the pipe that wakes it for stopping.
+class InstanceServer::Worker {
+public:
+    Worker(int listenFd, Receiver receiver, Logger logger)
+        : listenFd_(listenFd), receiver_(std::move(receiver)), logger_(std::move(logger))
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::system_error(errno, std::generic_category(), "InstanceServer::start");
+        wakeRead_.reset(fds[0]);
+        wakeWrite_.reset(fds[1]);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Worker()
+    {
+        char byte = 1;
+        while (::write(wakeWrite_.get(), &byte, 1) < 0 && errno == EINTR) {
+        }
+        thread_.join();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+private:
+    void run()
+    {
+        for (;;) {
+            pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+            if (::poll(entries, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                log(errnoText("instance socket: poll failed", errno));
+                return;
+            }
+            if (entries[1].revents != 0)
+                return;
+            if (entries[0].revents & POLLIN)
+                takeConnection();
+        }
+    }
+
+    void takeConnection()
+    {
+        UniqueFd peer(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!peer.valid())
+            return;
+        if (!peerIsThisUser(peer.get())) {
+            log("instance socket: refused a peer of another user");
+            return;
+        }
+        auto deadline = Clock::now() + kFrameReadDeadline;
+        std::size_t cap = kHandoverHeaderSize + kHandoverMaxTextBytes + kHandoverMaxTokenBytes;
+        std::string bytes = receiveUntil(peer.get(), cap, deadline, [](const std::string &received) {
+            return decodeHandover(received).status != HandoverDecodeStatus::Incomplete;
+        });
+        HandoverDecodeResult decoded = decodeHandover(bytes);
+        if (decoded.status != HandoverDecodeStatus::Ok) {
+            log(std::string("instance socket: refused a hand-over: ") +
+                describeHandoverStatus(decoded.status));
+            return;
+        }
+        sendAll(peer.get(), kHandoverAck, Clock::now() + kFrameReadDeadline);
+        peer.reset();
+        if (receiver_)
+            receiver_(std::move(decoded.handover));
+    }
+
+    void log(const std::string &line)
+    {
+        if (logger_)
+            logger_(line);
+    }
+
+    int listenFd_;
+    Receiver receiver_;
+    Logger logger_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
+    std::thread thread_;
+};
+
+InstanceServer::InstanceServer(int lockFd, int listenFd, fs::path socketPath)
+    : lockFd_(lockFd), listenFd_(listenFd), socketPath_(std::move(socketPath))
+{
+}
+
+InstanceServer::~InstanceServer()
+{
+    stop();
+    // Remove the socket while the lock is still held, so that no later instance's socket goes with it.
+    ::unlink(socketPath_.c_str());
+    ::close(listenFd_);
+    ::close(lockFd_);
+}
+
+void InstanceServer::start(Receiver receiver, Logger logger)
+{
+    if (!worker_)
+        worker_ = std::make_unique<Worker>(listenFd_, std::move(receiver), std::move(logger));
+}
+
+void InstanceServer::stop()
+{
+    worker_.reset();
+}
+
+// Builds the server once the lock and the socket are ours (InstanceServer's constructor is private).
+class InstanceClaimer {
+public:
+    static std::unique_ptr<InstanceServer> make(UniqueFd lock, UniqueFd listener, fs::path socketPath)
+    {
+        return std::unique_ptr<InstanceServer>(
+            new InstanceServer(lock.release(), listener.release(), std::move(socketPath)));
+    }
+};
+
+InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const Handover &handover,
+                            const InstanceClaimOptions &options)
+{
+    InstanceClaim claim;
+    fs::path lockPath = folder / (std::string(name) + ".lock");
+    fs::path socketPath = folder / (std::string(name) + ".sock");
+    UniqueFd lock = openLockFile(lockPath, claim.message);
+    if (!lock.valid())
+        return claim;
+
+    const std::string frame = encodeHandover(handover);
+    auto deadline = Clock::now() + options.deadline;
+    bool connected = false;
+    for (;;) {
+        if (tryLock(lock.get())) {
+            UniqueFd listener = listenOn(socketPath, claim.message);
+            if (!listener.valid())
+                return claim;
+            claim.role = InstanceClaim::Role::First;
+            claim.server = InstanceClaimer::make(std::move(lock), std::move(listener), socketPath);
+            return claim;
+        }
+        HandOverOutcome outcome = handOver(socketPath, frame, deadline);
+        if (outcome == HandOverOutcome::Acknowledged) {
+            claim.role = InstanceClaim::Role::HandedOver;
+            return claim;
+        }
+        connected = connected || outcome == HandOverOutcome::NoAnswer;
+        if (Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    claim.message =
+        connected ? "the running instance does not answer" : "the running instance does not listen";
+    return claim;
+}
+
+} // namespace zandrel::platform

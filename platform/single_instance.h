@@ -1,0 +1,75 @@
+#pragma once
+// One running instance per user. The first start holds a lock (flock) on "<name>.lock" in the runtime
+// folder for its whole life and listens on the Unix-domain socket "<name>.sock" beside it; a later start
+// connects, hands over its argument in a hand-over frame (platform/handover_frame.h), waits for the
+// acknowledgement and ends.
+//
+// The lock decides who is first, never a failed connect: a socket file left by a crashed instance is
+// removed by the next instance that gets the lock. Two starts at the same moment make exactly one first
+// instance; the other retries its connect until the first listens. Peers of another user (SO_PEERCRED)
+// and frames that do not decode are refused without an answer and without reaching the receiver.
+
+#include "platform/handover_frame.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zandrel::platform {
+
+// The first instance's listening end. Its thread takes one connection at a time, reads one frame with a
+// deadline, answers and calls the receiver on that thread (the receiver posts to the window).
+class InstanceServer {
+public:
+    using Receiver = std::function<void(Handover)>;
+    using Logger = std::function<void(const std::string &)>;
+
+    ~InstanceServer();
+    InstanceServer(const InstanceServer &) = delete;
+    InstanceServer &operator=(const InstanceServer &) = delete;
+
+    // Starts taking connections; connections made before are kept waiting in the socket's backlog.
+    void start(Receiver receiver, Logger logger = {});
+    // Stops the thread; the socket and the lock stay until destruction.
+    void stop();
+
+    const std::filesystem::path &socketPath() const { return socketPath_; }
+
+private:
+    friend class InstanceClaimer;
+    InstanceServer(int lockFd, int listenFd, std::filesystem::path socketPath);
+
+    class Worker;
+    int lockFd_;
+    int listenFd_;
+    std::filesystem::path socketPath_;
+    std::unique_ptr<Worker> worker_;
+};
+
+struct InstanceClaim {
+    enum class Role {
+        // This process is the first instance: `server` holds the lock and the socket.
+        First,
+        // The running instance took the argument: this start ends.
+        HandedOver,
+        // No instance answered in time, or the lock or socket cannot be had: `message` says why.
+        Failed,
+    };
+    Role role = Role::Failed;
+    std::unique_ptr<InstanceServer> server;
+    std::string message;
+};
+
+struct InstanceClaimOptions {
+    // How long a later start waits, in all, for the first instance to listen and acknowledge.
+    std::chrono::milliseconds deadline{5000};
+};
+
+// Becomes the first instance in `folder` under `name`, or hands `handover` to the one that is.
+InstanceClaim claimInstance(const std::filesystem::path &folder, std::string_view name,
+                            const Handover &handover, const InstanceClaimOptions &options = {});
+
+} // namespace zandrel::platform

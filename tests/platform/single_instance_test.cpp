@@ -1,0 +1,251 @@
+#include "platform/single_instance.h"
+
+#include "platform/unique_fd.h"
+#include "tests/support/temp_home.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zandrel::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *kName = "zandrel3";
+
+// Collects what the server hands on, for the test thread to wait for.
+class Inbox {
+public:
+    InstanceServer::Receiver receiver()
+    {
+        return [this](Handover handover) {
+            std::lock_guard lock(mutex_);
+            received_.push_back(std::move(handover));
+            changed_.notify_all();
+        };
+    }
+    bool waitForCount(std::size_t count, std::chrono::milliseconds timeout = 5000ms)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+    }
+    std::vector<Handover> received()
+    {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Handover> received_;
+};
+
+// Runs `body` in a forked child and returns its exit code (-signal when a signal ended it).
+template <typename Body> pid_t forkChild(Body body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    return pid;
+}
+
+int waitChild(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+constexpr int kExitFirst = 10;
+constexpr int kExitHandedOver = 20;
+constexpr int kExitFailed = 30;
+
+int exitCodeOf(const InstanceClaim &claim)
+{
+    switch (claim.role) {
+    case InstanceClaim::Role::First:
+        return kExitFirst;
+    case InstanceClaim::Role::HandedOver:
+        return kExitHandedOver;
+    case InstanceClaim::Role::Failed:
+        break;
+    }
+    return kExitFailed;
+}
+
+TEST(SingleInstance, SecondStartHandsItsArgumentToTheFirst)
+{
+    test::TempDir dir;
+    InstanceClaim first = claimInstance(dir.path(), kName, {});
+    ASSERT_EQ(first.role, InstanceClaim::Role::First) << first.message;
+    Inbox inbox;
+    first.server->start(inbox.receiver());
+
+    pid_t child = forkChild([&] {
+        return exitCodeOf(claimInstance(dir.path(), kName, {u"feed:http://h/x", "tok"}));
+    });
+    EXPECT_EQ(waitChild(child), kExitHandedOver);
+    ASSERT_TRUE(inbox.waitForCount(1));
+    EXPECT_EQ(inbox.received()[0].argument, u"feed:http://h/x");
+    EXPECT_EQ(inbox.received()[0].activationToken, "tok");
+
+    // A start with no argument still reaches the first instance (which then shows its window).
+    child = forkChild([&] { return exitCodeOf(claimInstance(dir.path(), kName, {})); });
+    EXPECT_EQ(waitChild(child), kExitHandedOver);
+    ASSERT_TRUE(inbox.waitForCount(2));
+    EXPECT_TRUE(inbox.received()[1].argument.empty());
+}
+
+TEST(SingleInstance, StaleSocketOfAKilledInstanceDoesNotBlockTheNextStart)
+{
+    test::TempDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = forkChild([&] {
+        InstanceClaim claim = claimInstance(dir.path(), kName, {});
+        char byte = claim.role == InstanceClaim::Role::First ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        ::pause();
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    ::kill(holder, SIGKILL);
+    waitChild(holder);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(std::filesystem::exists(dir / "zandrel3.sock"));
+
+    InstanceClaim next = claimInstance(dir.path(), kName, {}, {.deadline = 2000ms});
+    EXPECT_EQ(next.role, InstanceClaim::Role::First) << next.message;
+}
+
+TEST(SingleInstance, FirstThatNeverAnswersMakesTheSecondGiveUpByItsDeadline)
+{
+    test::TempDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // The "first instance" holds the lock and listens, but never reads nor answers.
+    pid_t mute = forkChild([&] {
+        InstanceClaim claim = claimInstance(dir.path(), kName, {});
+        if (claim.role != InstanceClaim::Role::First)
+            return 1;
+        char byte = 'y';
+        (void)!::write(ready[1], &byte, 1);
+        // The kernel completes connections into the backlog; nobody takes them.
+        for (;;)
+            ::pause();
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    auto started = Clock::now();
+    InstanceClaim second = claimInstance(dir.path(), kName, {u"x", ""}, {.deadline = 1500ms});
+    auto took = Clock::now() - started;
+    EXPECT_EQ(second.role, InstanceClaim::Role::Failed);
+    EXPECT_FALSE(second.message.empty());
+    EXPECT_LT(took, 4000ms);
+    EXPECT_GE(took, 1400ms);
+
+    ::kill(mute, SIGKILL);
+    waitChild(mute);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(SingleInstance, StartsAtTheSameMomentMakeOneFirstInstance)
+{
+    test::TempDir dir;
+    constexpr int kStarts = 6;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kStarts; ++i) {
+        children.push_back(forkChild([&] {
+            ::close(go[1]);
+            char byte;
+            (void)!::read(go[0], &byte, 1); // all start when the pipe closes
+            InstanceClaim claim = claimInstance(dir.path(), kName, {u"x", ""}, {.deadline = 5000ms});
+            if (claim.role == InstanceClaim::Role::First) {
+                claim.server->start({});
+                // Stay long enough for every other start to hand over.
+                std::this_thread::sleep_for(2000ms);
+            }
+            return exitCodeOf(claim);
+        }));
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    int firsts = 0;
+    int handedOver = 0;
+    for (pid_t child : children) {
+        int code = waitChild(child);
+        firsts += code == kExitFirst;
+        handedOver += code == kExitHandedOver;
+    }
+    EXPECT_EQ(firsts, 1);
+    EXPECT_EQ(handedOver, kStarts - 1);
+}
+
+TEST(SingleInstance, GarbageOnTheSocketReachesNoReceiverAndTheServerGoesOn)
+{
+    test::TempDir dir;
+    InstanceClaim first = claimInstance(dir.path(), kName, {});
+    ASSERT_EQ(first.role, InstanceClaim::Role::First);
+    Inbox inbox;
+    first.server->start(inbox.receiver());
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = first.server->socketPath().native();
+    std::copy(path.begin(), path.end(), address.sun_path);
+    for (std::string garbage : {std::string("GET / HTTP/1.0\r\n\r\n"),
+                                std::string("ZHO3\x01\x00\x00\x00\xff\xff\xff\x7f\x00\x00\x00\x00", 16)}) {
+        UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(::connect(peer.get(), reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(peer.get(), garbage.data(), garbage.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(garbage.size()));
+        char answer[8];
+        EXPECT_EQ(::recv(peer.get(), answer, sizeof answer, 0), 0) << "refused without an answer";
+    }
+    InstanceClaim good = claimInstance(dir.path(), kName, {u"after", ""});
+    EXPECT_EQ(good.role, InstanceClaim::Role::HandedOver);
+    ASSERT_TRUE(inbox.waitForCount(1));
+    EXPECT_EQ(inbox.received().size(), 1u);
+    EXPECT_EQ(inbox.received()[0].argument, u"after");
+}
+
+TEST(SingleInstance, EndingTheFirstInstanceRemovesItsSocketAndFreesTheLock)
+{
+    test::TempDir dir;
+    {
+        InstanceClaim first = claimInstance(dir.path(), kName, {});
+        ASSERT_EQ(first.role, InstanceClaim::Role::First);
+        first.server->start({});
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "zandrel3.sock"));
+    InstanceClaim again = claimInstance(dir.path(), kName, {}, {.deadline = 1000ms});
+    EXPECT_EQ(again.role, InstanceClaim::Role::First);
+}
+
+} // namespace
+} // namespace zandrel::platform

@@ -1,0 +1,225 @@
+#include "ui/import_dialog.h"
+
+#include "engine/thread_pool.h"
+#include "foundation/zk/clipboard.h"
+#include "foundation/zk/wx_text.h"
+#include "tests/support/local_http_server.h"
+#include "tests/ui/gui/gui_pump.h"
+#include "ui/logic/import_messages.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::platform::MessageQueue;
+using zandrel::test::LocalHttpServer;
+using zandrel::test::pumpFor;
+using zandrel::test::pumpUntil;
+
+const std::string kRss =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+const std::string kOpml = "<opml><head><title>News &amp; Views</title></head><body/></opml>";
+
+class ImportDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.serve("/rss", kRss);
+        server.serve("/opml", kOpml);
+        server.serve("/page", "<html><body>page</body></html>", "text/html");
+        server.server().Get("/missing", [](const httplib::Request &, httplib::Response &response) {
+            response.status = 404;
+            response.set_content(kRss, "text/xml");
+        });
+        server.server().Get("/slow", [](const httplib::Request &, httplib::Response &response) {
+            std::this_thread::sleep_for(1500ms);
+            response.set_content(kRss, "text/xml");
+        });
+        parent = new wxFrame(nullptr, wxID_ANY, "test parent");
+        parent->Show();
+        dialog = new CImportDialog(parent, frame.target());
+        dialog->SetThreadPool(&pool);
+        dialog->Show();
+    }
+
+    void TearDown() override
+    {
+        pool.shutdown(5s);
+        parent->Destroy();
+        pumpFor(20ms);
+    }
+
+    wxTextCtrl *text(int id) { return wxDynamicCast(dialog->FindWindow(id), wxTextCtrl); }
+    wxButton *button(int id) { return wxDynamicCast(dialog->FindWindow(id), wxButton); }
+    std::string label(int id)
+    {
+        return fromWxText(wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText());
+    }
+
+    // Types the text as the user would: every change reaches the dialog.
+    void type(const std::string &address) { text(CImportDialog::kIdUrl)->SetValue(toWxText(address)); }
+
+    bool waitForStatus(const std::string &status, std::chrono::milliseconds timeout = 6s)
+    {
+        return pumpUntil([&] { return label(CImportDialog::kIdStatus) == status; }, timeout);
+    }
+
+    LocalHttpServer server;
+    zandrel::ThreadPool pool{2};
+    MessageQueue frame;
+    wxFrame *parent = nullptr;
+    CImportDialog *dialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImportDialogTest, TypedAddressIsFetchedOnceAfterThePauseAndEnablesAdd)
+{
+    const std::string address = server.url("/rss");
+    // Typed key by key: only the last text is fetched, once.
+    for (std::size_t n = 8; n <= address.size(); n += 5)
+        type(address.substr(0, n));
+    type(address);
+    EXPECT_EQ(label(CImportDialog::kIdStatus), "Waiting...");
+    EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
+    pumpFor(1000ms);
+    EXPECT_EQ(server.totalHits(), 0) << "nothing is fetched before the pause ends";
+
+    ASSERT_TRUE(waitForStatus("Ready to import"));
+    EXPECT_TRUE(button(CImportDialog::kIdAdd)->IsEnabled());
+    EXPECT_EQ(label(CImportDialog::kIdInformation), "RSS Feed");
+    pumpFor(300ms);
+    EXPECT_EQ(server.hits("/rss"), 1);
+    EXPECT_EQ(server.totalHits(), 1);
+}
+
+TEST_F(ImportDialogTest, FeedPrefixIsFetchedAsHttpAndAnOutlineNamesItsTitle)
+{
+    const std::string address = server.url("/opml");
+    type("feed://" + address.substr(std::string("http://").size()));
+    ASSERT_TRUE(waitForStatus("Ready to import"));
+    EXPECT_EQ(server.hits("/opml"), 1);
+    EXPECT_EQ(label(CImportDialog::kIdInformation), "OPML outline \"News & Views\"");
+}
+
+TEST_F(ImportDialogTest, HtmlPageOrFailedDownloadKeepsAddDisabled)
+{
+    const struct {
+        const char *path;
+        const char *information;
+    } cases[] = {{"/page", "Content not recognised"}, {"/missing", "The document could not be downloaded"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        type(server.url(c.path));
+        ASSERT_TRUE(waitForStatus("Importing is not possible"));
+        EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
+        EXPECT_EQ(label(CImportDialog::kIdInformation), c.information);
+    }
+}
+
+TEST_F(ImportDialogTest, SlowReplyForAnEarlierAddressIsIgnored)
+{
+    type(server.url("/slow"));
+    ASSERT_TRUE(pumpUntil([&] { return server.hits("/slow") == 1; }, 6s));
+    type(server.url("/page"));
+    EXPECT_EQ(label(CImportDialog::kIdInformation), "") << "editing forgets what was tested";
+    ASSERT_TRUE(waitForStatus("Importing is not possible"));
+    // Let the slow reply arrive.
+    pumpFor(1800ms);
+    EXPECT_EQ(label(CImportDialog::kIdStatus), "Importing is not possible");
+    EXPECT_EQ(label(CImportDialog::kIdInformation), "Content not recognised");
+    EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
+}
+
+TEST_F(ImportDialogTest, AddPostsTheRequestWithTheTestedDocumentAndHides)
+{
+    type(server.url("/rss"));
+    ASSERT_TRUE(waitForStatus("Ready to import"));
+    wxCommandEvent click(wxEVT_BUTTON, CImportDialog::kIdAdd);
+    dialog->GetEventHandler()->ProcessEvent(click);
+
+    const auto message = frame.waitNext(2s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->id, WM_IMPORT_REQUEST);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetPage(), CImportDialog::kPageUrl);
+    std::string url, body;
+    dialog->GetDocument(url, body);
+    EXPECT_EQ(url, server.url("/rss"));
+    EXPECT_EQ(body, kRss);
+}
+
+TEST_F(ImportDialogTest, FolderPageEnablesImportWithBothEntriesAndLeavingTheAddressPageStopsTheFetch)
+{
+    type(server.url("/rss"));
+    EXPECT_TRUE(dialog->IsFetchPending());
+    dialog->SelectPage(CImportDialog::kPageFolder);
+    pumpFor(50ms);
+    EXPECT_FALSE(dialog->IsFetchPending());
+    pumpFor(2300ms);
+    EXPECT_EQ(server.totalHits(), 0);
+
+    EXPECT_FALSE(button(CImportDialog::kIdImportFolder)->IsEnabled());
+    text(CImportDialog::kIdFolderPath)->SetValue("/tmp/channels");
+    EXPECT_FALSE(button(CImportDialog::kIdImportFolder)->IsEnabled());
+    text(CImportDialog::kIdNewFolderName)->SetValue("channels");
+    EXPECT_TRUE(button(CImportDialog::kIdImportFolder)->IsEnabled());
+    wxCommandEvent click(wxEVT_BUTTON, CImportDialog::kIdImportFolder);
+    dialog->GetEventHandler()->ProcessEvent(click);
+    const auto message = frame.waitNext(2s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(dialog->GetPage(), CImportDialog::kPageFolder);
+    EXPECT_EQ(dialog->GetFolderPath(), "/tmp/channels");
+    EXPECT_EQ(dialog->GetNewFolderName(), "channels");
+    EXPECT_FALSE(dialog->GetMakeVisible());
+
+    // Back on the address page a valid address is fetched again.
+    dialog->Show();
+    dialog->SelectPage(CImportDialog::kPageUrl);
+    pumpFor(50ms);
+    EXPECT_TRUE(dialog->IsFetchPending());
+}
+
+TEST_F(ImportDialogTest, HandedOverOrClipboardTextStartsADownloadOnlyWhenImportable)
+{
+    dialog->Hide();
+    dialog->ShowUrl("javascript:alert(1)");
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(dialog->IsFetchPending());
+
+    dialog->ShowUrl("feed:" + server.url("/rss"));
+    EXPECT_TRUE(dialog->IsFetchPending());
+    ASSERT_TRUE(waitForStatus("Ready to import"));
+
+    // The clipboard: plain words leave the field alone, an address replaces it.
+    const std::string before = fromWxText(text(CImportDialog::kIdUrl)->GetValue());
+    bool clipboardWorks = false;
+    try {
+        zandrel::Clipboard clipboard;
+        clipboardWorks = clipboard.setText("just some words");
+    } catch (const std::exception &) {
+    }
+    if (!clipboardWorks)
+        GTEST_SKIP() << "no clipboard on this display";
+    dialog->ShowFromClipboard();
+    EXPECT_EQ(fromWxText(text(CImportDialog::kIdUrl)->GetValue()), before);
+    EXPECT_TRUE(button(CImportDialog::kIdAdd)->IsEnabled());
+    {
+        zandrel::Clipboard clipboard;
+        clipboard.setText(server.url("/page"));
+    }
+    dialog->ShowFromClipboard();
+    EXPECT_EQ(fromWxText(text(CImportDialog::kIdUrl)->GetValue()), server.url("/page"));
+    EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
+    EXPECT_TRUE(dialog->IsFetchPending());
+}

@@ -1,0 +1,114 @@
+#include "ui/logic/import_actions.h"
+
+#include "model/db/zdb.h"
+#include "tests/support/temp_home.h"
+#include "ui/res/string_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using zandrel::test::TempDir;
+using zandrel::test::TempHome;
+using zandrel::test::writeFile;
+
+namespace {
+
+const std::string kOpml = "<opml><head><title>Outline</title></head><body>"
+                          "<outline text=\"A\" xmlUrl=\"http://127.0.0.1/a\"/>"
+                          "<outline text=\"B\" xmlUrl=\"file:///etc/passwd\"/></body></opml>";
+const std::string kRss = "<rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+
+class ImportActions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.recreate();
+        folder = db.add_folder(invalid_id, "Current");
+    }
+
+    ZdbChannel channel(channel_id_t cid)
+    {
+        ZdbChannel c;
+        EXPECT_TRUE(db.get_channel(cid, c));
+        return c;
+    }
+
+    TempHome home;
+    TempDir files;
+    Zdb db{(home.home() / "zandrel.db").string()};
+    folder_id_t folder = invalid_id;
+};
+
+} // namespace
+
+TEST_F(ImportActions, FeedAddressBecomesOneChannelInTheCurrentFolder)
+{
+    const ImportOutcome outcome = importUrl(db, folder, "http://127.0.0.1/rss", kRss);
+    ASSERT_EQ(outcome.kind, ImportOutcome::Kind::Channel);
+    const ZdbChannel added = channel(outcome.channel);
+    EXPECT_EQ(added.get_name(), "http://127.0.0.1/rss");
+    EXPECT_EQ(added.get_url(), "http://127.0.0.1/rss");
+    EXPECT_TRUE(added.get_raw().empty()) << "the fetched document is not kept";
+    EXPECT_TRUE(db.is_channel_in_folder(outcome.channel, folder));
+}
+
+TEST_F(ImportActions, OutlineAddressMakesAFolderTreeAndNamesRefusedEntries)
+{
+    const ImportOutcome outcome = importUrl(db, folder, "http://127.0.0.1/opml", kOpml);
+    ASSERT_EQ(outcome.kind, ImportOutcome::Kind::Outline);
+    ZdbFolder made;
+    ASSERT_TRUE(db.get_folder(outcome.folder, made));
+    EXPECT_EQ(made.get_name(), "Outline");
+    EXPECT_EQ(made.get_parent_fid(), folder);
+    EXPECT_EQ(db.channel_count(), 1);
+    ASSERT_EQ(outcome.refused.size(), 1u);
+}
+
+TEST_F(ImportActions, FilesByExtensionAndTheirFailures)
+{
+    const std::string definition = "<?xml version=\"1.0\"?><parsedef url=\"http://127.0.0.1/page\" "
+                                   "name=\"Page\"><rules><start><table/></start>"
+                                   "<headline><td/></headline></rules></parsedef>";
+    writeFile(files / "page.QELX", definition);
+    writeFile(files / "outline.xml", kOpml);
+    writeFile(files / "broken.qel", "not an archive");
+    writeFile(files / "refused.qelx", "<parsedef url=\"javascript:alert(1)\"><rules/></parsedef>");
+    writeFile(files / "notes.txt", "no outline");
+
+    const struct {
+        const char *file;
+        ImportOutcome::Kind kind;
+        int message;
+    } cases[] = {
+        {"page.QELX", ImportOutcome::Kind::Channel, 0},
+        {"outline.xml", ImportOutcome::Kind::Outline, 0},
+        {"broken.qel", ImportOutcome::Kind::Failed, kStrUnknownFormat},
+        {"refused.qelx", ImportOutcome::Kind::Failed, kStrUnknownFormat},
+        {"notes.txt", ImportOutcome::Kind::Failed, kStrUnknownFormat},
+        {"missing.opml", ImportOutcome::Kind::Failed, kStrUnknownFormat},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const ImportOutcome outcome = importFile(db, folder, (files / c.file).string());
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.message, c.message);
+        if (c.kind == ImportOutcome::Kind::Channel) {
+            EXPECT_EQ(channel(outcome.channel).get_name(), "Page");
+            EXPECT_EQ(channel(outcome.channel).get_type(), static_cast<int>(ChannelType::Qel));
+            EXPECT_TRUE(db.is_channel_in_folder(outcome.channel, folder));
+        }
+    }
+    // The channel file and the outline's one acceptable feed.
+    EXPECT_EQ(db.channel_count(), 2);
+}
+
+TEST_F(ImportActions, DatabaseFailureIsReportedAndLeavesNoHalfAddedChannel)
+{
+    db.close();
+    const ImportOutcome outcome = importUrl(db, folder, "http://127.0.0.1/rss", kRss);
+    EXPECT_EQ(outcome.kind, ImportOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.message, kStrCannotAddChannel);
+    db.open();
+    EXPECT_EQ(db.channel_count(), 0);
+}

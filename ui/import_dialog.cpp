@@ -1,0 +1,396 @@
+#include "ui/import_dialog.h"
+
+#include "engine/download_job.h"
+#include "engine/thread_pool.h"
+#include "foundation/log_file.h"
+#include "foundation/ustring.h"
+#include "foundation/zk/clipboard.h"
+#include "foundation/zk/dir_dialog.h"
+#include "foundation/zk/wx_text.h"
+#include "foundation/zk/zk_message_event.h"
+#include "ui/logic/import_messages.h"
+#include "ui/logic/import_url.h"
+#include "ui/res/string_table.h"
+#include "ui/svg_icon.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbook.h>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Clipboard text longer than this is no address anyone copied on purpose.
+constexpr std::size_t kMaxClipboardUrlBytes = 2048;
+
+wxSizer *labelled(wxWindow *parent, const char *label, wxWindow *field)
+{
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxBOTTOM, 4);
+    column->Add(field, 0, wxEXPAND);
+    return column;
+}
+
+// The file dialog's filter from the string table, without the empty pair that ends it there.
+wxString fileFilter()
+{
+    std::string filter = loadString(kStrImportFilter);
+    while (!filter.empty() && filter.back() == '|')
+        filter.pop_back();
+    return toWxText(filter);
+}
+
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget frame)
+    : wxDialog(parent, wxID_ANY, "Add New Channel", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      frame_(std::move(frame)), endpoint_(queueMessageEvents(*this)),
+      downloaderMessage_(zandrel::platform::registerMessage(kImportDownloaderMessageName)), urlTimer_(this)
+{
+    book_ = new wxToolbook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTBK_HORZ_LAYOUT);
+    const wxSize iconSize(24, 24);
+    wxWithImages::Images images;
+    for (const char *icon : {"IMPORT_URL", "IMPORT_FILE", "IMPORT_FOLDER"})
+        images.push_back(loadSvgIcon(icon, iconSize));
+    book_->SetImages(images);
+    book_->AddPage(CreateUrlPage(book_), "Add URL", true, 0);
+    book_->AddPage(CreateFilePage(book_), "Add File", false, 1);
+    book_->AddPage(CreateFolderPage(book_), "Add Folder", false, 2);
+
+    auto *top = new wxBoxSizer(wxVERTICAL);
+    top->Add(book_, 1, wxEXPAND | wxALL, 8);
+    auto *close = new wxBoxSizer(wxHORIZONTAL);
+    close->AddStretchSpacer();
+    close->Add(new wxButton(this, wxID_CANCEL, "Close"));
+    top->Add(close, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(top);
+    SetMinSize(wxSize(480, -1));
+    SetSize(wxSize(520, GetSize().GetHeight()));
+
+    Bind(wxEVT_TEXT, &CImportDialog::OnUrlText, this, kIdUrl);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdFilePath);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdFolderPath);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdNewFolderName);
+    Bind(wxEVT_TIMER, &CImportDialog::OnUrlTimer, this, urlTimer_.GetId());
+    Bind(EVT_ZK_MESSAGE, &CImportDialog::OnMessage, this);
+    book_->Bind(wxEVT_TOOLBOOK_PAGE_CHANGED, &CImportDialog::OnPageChanged, this);
+    Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFile, this, kIdBrowseFile);
+    Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFolder, this, kIdBrowseFolder);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageUrl); }, kIdAdd);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageFile); }, kIdImportFile);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { Confirm(kPageFolder); }, kIdImportFolder);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent &) {
+            StopTimers();
+            Hide();
+        },
+        wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, &CImportDialog::OnClose, this);
+    UpdateButtons();
+}
+
+CImportDialog::~CImportDialog()
+{
+    // No download reply may reach a window that is going.
+    endpoint_.close();
+    urlTimer_.Stop();
+}
+
+wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
+{
+    auto *page = new wxPanel(book);
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    url_ = new wxTextCtrl(page, kIdUrl);
+    sizer->Add(labelled(page, "Enter URL of a feed or an OPML file:", url_), 0, wxEXPAND | wxALL, 6);
+    makeVisibleUrl_ = new wxCheckBox(page, kIdMakeVisibleUrl, "&Make visible");
+    sizer->Add(makeVisibleUrl_, 0, wxLEFT | wxRIGHT, 6);
+
+    auto *info = new wxFlexGridSizer(2, wxSize(8, 4));
+    info->AddGrowableCol(1, 1);
+    info->Add(new wxStaticText(page, wxID_ANY, "Link information:"));
+    information_ = new wxStaticText(page, kIdInformation, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    info->Add(information_, 1, wxEXPAND);
+    info->Add(new wxStaticText(page, wxID_ANY, "Status:"));
+    status_ = new wxStaticText(page, kIdStatus, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    info->Add(status_, 1, wxEXPAND);
+    sizer->Add(info, 0, wxEXPAND | wxALL, 6);
+
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    add_ = new wxButton(page, kIdAdd, "&Add");
+    buttons->Add(add_);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    page->SetSizer(sizer);
+    return page;
+}
+
+wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
+{
+    auto *page = new wxPanel(book);
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    auto *row = new wxBoxSizer(wxHORIZONTAL);
+    filePath_ = new wxTextCtrl(page, kIdFilePath);
+    row->Add(filePath_, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxButton(page, kIdBrowseFile, "Browse"), 0, wxLEFT, 6);
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(page, wxID_ANY, "Choose a file to import:"), 0, wxBOTTOM, 4);
+    column->Add(row, 0, wxEXPAND);
+    sizer->Add(column, 0, wxEXPAND | wxALL, 6);
+    makeVisibleFile_ = new wxCheckBox(page, kIdMakeVisibleFile, "&Make visible");
+    sizer->Add(makeVisibleFile_, 0, wxLEFT | wxRIGHT, 6);
+    sizer->AddStretchSpacer();
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    importFile_ = new wxButton(page, kIdImportFile, "&Import");
+    buttons->Add(importFile_);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    page->SetSizer(sizer);
+    return page;
+}
+
+wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
+{
+    auto *page = new wxPanel(book);
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    auto *row = new wxBoxSizer(wxHORIZONTAL);
+    folderPath_ = new wxTextCtrl(page, kIdFolderPath);
+    row->Add(folderPath_, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxButton(page, kIdBrowseFolder, "Browse"), 0, wxLEFT, 6);
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(page, wxID_ANY, "Choose a folder to import:"), 0, wxBOTTOM, 4);
+    column->Add(row, 0, wxEXPAND);
+    sizer->Add(column, 0, wxEXPAND | wxALL, 6);
+    newFolderName_ = new wxTextCtrl(page, kIdNewFolderName);
+    sizer->Add(labelled(page, "Create a folder:", newFolderName_), 0, wxEXPAND | wxALL, 6);
+    sizer->AddStretchSpacer();
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    importFolder_ = new wxButton(page, kIdImportFolder, "&Import");
+    buttons->Add(importFolder_);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    page->SetSizer(sizer);
+    return page;
+}
+
+void CImportDialog::ShowFromClipboard()
+{
+    Show();
+    Raise();
+    std::string text;
+    try {
+        zandrel::Clipboard clipboard;
+        clipboard.getText(text);
+    } catch (const std::exception &) {
+        // Another program holds the clipboard: the user sees the dialog, just without a paste.
+        RequestUserAttention(wxUSER_ATTENTION_INFO);
+        text.clear();
+    }
+    // Only an address the import takes replaces what the field holds and starts a download.
+    if (text.size() <= kMaxClipboardUrlBytes) {
+        text = trimmed(makeValidUtf8(text));
+        if (isImportableUrl(text))
+            SetUrlText(text);
+    }
+}
+
+void CImportDialog::ShowUrl(const std::string &text)
+{
+    const std::string handed = trimmed(makeValidUtf8(text.substr(0, kMaxClipboardUrlBytes)));
+    if (!handed.empty())
+        SetUrlText(handed);
+    Show();
+    Raise();
+}
+
+int CImportDialog::GetCurrentPage() const
+{
+    return book_->GetSelection();
+}
+
+void CImportDialog::SelectPage(int page)
+{
+    book_->SetSelection(page);
+}
+
+void CImportDialog::SetUrlText(const std::string &text)
+{
+    url_->ChangeValue(toWxText(text));
+    UrlTextChanged();
+}
+
+void CImportDialog::OnUrlText(wxCommandEvent &)
+{
+    UrlTextChanged();
+}
+
+void CImportDialog::UrlTextChanged()
+{
+    // Every change restarts the pause; a text that is no address stops it.
+    if (urlPage_.setText(fromWxText(url_->GetValue())) && GetCurrentPage() == kPageUrl)
+        urlTimer_.StartOnce(ImportUrlPage::kPauseMilliseconds);
+    else
+        urlTimer_.Stop();
+    ShowUrlPageState();
+}
+
+void CImportDialog::OnUrlTimer(wxTimerEvent &)
+{
+    StartDownload();
+}
+
+void CImportDialog::StartDownload()
+{
+    try {
+        const std::optional<std::string> url = urlPage_.startDownload();
+        if (url) {
+            zandrel::ThreadPool &pool = pool_ != nullptr ? *pool_ : zandrel::ThreadPool::instance();
+            const std::uint32_t jobId = pool.queue(
+                std::make_unique<zandrel::DownloadJob>(*url, endpoint_.target(), downloaderMessage_));
+            urlPage_.downloadQueued(jobId);
+        }
+    } catch (const std::exception &e) {
+        LogFile::instance()->logError("CImportDialog::StartDownload(): %s", e.what());
+        // Shown like a failed download.
+        urlPage_.downloadQueued(0);
+        urlPage_.downloadFinished(0, {});
+    }
+    ShowUrlPageState();
+}
+
+void CImportDialog::OnMessage(ZKMessageEvent &event)
+{
+    zandrel::platform::Message &message = event.message();
+    if (message.id != downloaderMessage_)
+        return;
+    // The job belongs to the dialog now; it goes at the end of this handler.
+    const std::unique_ptr<zandrel::DownloadJob> job = message.takePayload<zandrel::DownloadJob>();
+    if (!job)
+        return;
+    try {
+        // A reply for an address the user has since changed is dropped by the page.
+        urlPage_.downloadFinished(job->jobId(), job->body());
+    } catch (const std::exception &e) {
+        LogFile::instance()->logError("CImportDialog::OnMessage(): %s", e.what());
+    }
+    ShowUrlPageState();
+}
+
+void CImportDialog::ShowUrlPageState()
+{
+    status_->SetLabelText(toWxText(urlPage_.statusText()));
+    information_->SetLabelText(toWxText(urlPage_.informationText()));
+    information_->SetToolTip(toWxText(urlPage_.informationText()));
+    UpdateButtons();
+}
+
+void CImportDialog::UpdateButtons()
+{
+    add_->Enable(urlPage_.canAdd());
+    importFile_->Enable(import_pages::canImportFile(fromWxText(filePath_->GetValue())));
+    importFolder_->Enable(import_pages::canImportFolder(fromWxText(folderPath_->GetValue()),
+                                                        fromWxText(newFolderName_->GetValue())));
+}
+
+void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
+{
+    event.Skip();
+    // Leaving the address page stops a pending fetch; coming back fetches a valid address again.
+    if (event.GetSelection() != kPageUrl)
+        urlTimer_.Stop();
+    else if (urlPage_.address())
+        UrlTextChanged();
+}
+
+void CImportDialog::OnBrowseFile(wxCommandEvent &)
+{
+    wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, fileFilter(),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    filePath_->ChangeValue(dialog.GetPath());
+    UpdateButtons();
+}
+
+void CImportDialog::OnBrowseFolder(wxCommandEvent &)
+{
+    zandrel::CDirDialog dialog;
+    dialog.setWindowTitle(loadString(kStrChooseChannelFolder));
+    dialog.setPrompt(loadString(kStrSelectChannelDirectory));
+    if (!dialog.Browse(this))
+        return;
+    folderPath_->ChangeValue(toWxText(dialog.path()));
+    newFolderName_->ChangeValue(toWxText(import_pages::folderNameFromPath(dialog.path())));
+    UpdateButtons();
+    newFolderName_->SetFocus();
+    newFolderName_->SelectAll();
+    newFolderName_->ShowPosition(0);
+}
+
+void CImportDialog::Confirm(int page)
+{
+    Request request;
+    request.page = page;
+    if (page == kPageUrl) {
+        if (!urlPage_.canAdd())
+            return;
+        request.makeVisible = makeVisibleUrl_->GetValue();
+        request.url = urlPage_.fetchedUrl();
+        request.body = urlPage_.body();
+    } else if (page == kPageFile) {
+        request.makeVisible = makeVisibleFile_->GetValue();
+        request.filePath = fromWxText(filePath_->GetValue());
+        if (!import_pages::canImportFile(request.filePath))
+            return;
+    } else {
+        request.folderPath = fromWxText(folderPath_->GetValue());
+        request.newFolderName = fromWxText(newFolderName_->GetValue());
+        if (!import_pages::canImportFolder(request.folderPath, request.newFolderName))
+            return;
+    }
+    request_ = std::move(request);
+    StopTimers();
+    Hide();
+    frame_.post(WM_IMPORT_REQUEST);
+}
+
+void CImportDialog::StopTimers()
+{
+    urlTimer_.Stop();
+}
+
+void CImportDialog::OnClose(wxCloseEvent &event)
+{
+    // The dialog lives as long as the frame; closing only hides it.
+    if (event.CanVeto()) {
+        event.Veto();
+        StopTimers();
+        Hide();
+        return;
+    }
+    event.Skip();
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The modeless "Add New Channel" dialog: three pages (an address, a file, a folder of channel files) in
+// a tool book. The frame creates it once and shows it again for each use; between uses it is hidden with
+// its entries kept.
+//
+// The address page fetches what the user typed two seconds after the last key, on the thread pool, and
+// tells what the document is before the user commits (ui/logic/import_url_page.h holds its rules). A
+// page's action button takes a snapshot of the page's entries, hides the dialog and posts
+// WM_IMPORT_REQUEST to the frame, which reads the snapshot back through the getters.
+#include "platform/post_target.h"
+#include "ui/logic/import_url_page.h"
+
+#include <wx/bookctrl.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <string>
+
+class ZKMessageEvent;
+class wxButton;
+class wxCheckBox;
+class wxStaticText;
+class wxTextCtrl;
+class wxToolbook;
+
+namespace zandrel {
+class ThreadPool;
+}
+
+class CImportDialog : public wxDialog {
+public:
+    enum Page { kPageUrl = 0, kPageFile = 1, kPageFolder = 2 };
+
+    // Control ids.
+    enum : int {
+        kIdUrl = 1005,
+        kIdFolderPath = 1009,
+        kIdFilePath = 1028,
+        kIdBrowseFile = 1029,
+        kIdAdd = 1030,
+        kIdImportFile = 1031,
+        kIdMakeVisibleUrl = 1032,
+        kIdMakeVisibleFile = 1033,
+        kIdBrowseFolder = 1035,
+        kIdImportFolder = 1036,
+        kIdNewFolderName = 1044,
+        kIdStatus = 1047,
+        kIdInformation = 1049,
+    };
+
+    // What the user confirmed, as it was when the action button was pressed.
+    struct Request {
+        int page = kPageUrl;
+        bool makeVisible = false;
+        std::string url;  // the normalised, checked address that was fetched
+        std::string body; // the document fetched for it
+        std::string filePath;
+        std::string folderPath;
+        std::string newFolderName;
+    };
+
+    // frame: where WM_IMPORT_REQUEST goes. The window is created at once and stays hidden.
+    CImportDialog(wxWindow *parent, zandrel::platform::PostTarget frame);
+    ~CImportDialog() override;
+
+    // The pool the test downloads run on; the program's pool unless set.
+    void SetThreadPool(zandrel::ThreadPool *pool) { pool_ = pool; }
+
+    // Shows the dialog; text on the clipboard that is an importable address goes into the address
+    // field and is fetched after the pause. A clipboard that cannot be read asks for attention once.
+    void ShowFromClipboard();
+    // Shows the dialog with a handed-over address (command line, second start) in the address field;
+    // it is fetched after the pause when it is importable.
+    void ShowUrl(const std::string &text);
+
+    int GetPage() const { return request_.page; }
+    bool GetMakeVisible() const { return request_.page != kPageFolder && request_.makeVisible; }
+    void GetDocument(std::string &url, std::string &body) const
+    {
+        url = request_.url;
+        body = request_.body;
+    }
+    std::string GetFilePath() const { return request_.filePath; }
+    std::string GetFolderPath() const { return request_.folderPath; }
+    std::string GetNewFolderName() const { return request_.newFolderName; }
+
+    // The address page's state, for the tests.
+    const ImportUrlPage &GetUrlPage() const { return urlPage_; }
+    int GetCurrentPage() const;
+    void SelectPage(int page);
+    bool IsFetchPending() const { return urlTimer_.IsRunning(); }
+
+private:
+    wxWindow *CreateUrlPage(wxWindow *book);
+    wxWindow *CreateFilePage(wxWindow *book);
+    wxWindow *CreateFolderPage(wxWindow *book);
+    void SetUrlText(const std::string &text);
+    void UrlTextChanged();
+    void StartDownload();
+    void ShowUrlPageState();
+    void UpdateButtons();
+    void Confirm(int page);
+    void StopTimers();
+
+    void OnUrlText(wxCommandEvent &event);
+    void OnUrlTimer(wxTimerEvent &event);
+    void OnMessage(ZKMessageEvent &event);
+    void OnPageChanged(wxBookCtrlEvent &event);
+    void OnBrowseFile(wxCommandEvent &event);
+    void OnBrowseFolder(wxCommandEvent &event);
+    void OnClose(wxCloseEvent &event);
+
+    zandrel::platform::PostTarget frame_;
+    zandrel::platform::PostEndpoint endpoint_;
+    std::uint32_t downloaderMessage_;
+    zandrel::ThreadPool *pool_ = nullptr;
+    ImportUrlPage urlPage_;
+    Request request_;
+    wxTimer urlTimer_;
+
+    wxToolbook *book_ = nullptr;
+    wxTextCtrl *url_ = nullptr;
+    wxCheckBox *makeVisibleUrl_ = nullptr;
+    wxButton *add_ = nullptr;
+    wxStaticText *information_ = nullptr;
+    wxStaticText *status_ = nullptr;
+    wxTextCtrl *filePath_ = nullptr;
+    wxCheckBox *makeVisibleFile_ = nullptr;
+    wxButton *importFile_ = nullptr;
+    wxTextCtrl *folderPath_ = nullptr;
+    wxTextCtrl *newFolderName_ = nullptr;
+    wxButton *importFolder_ = nullptr;
+};

@@ -1,0 +1,107 @@
+#include "ui/logic/command_line_argument.h"
+
+#include "foundation/url_utils.h"
+#include "ui/logic/import_url.h"
+
+#include <cctype>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CommandLineRequest refused(std::string why)
+{
+    return {CommandLineRequest::Kind::Refused, std::move(why)};
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The path of a local file: URI ("file:///p", "file://localhost/p", "file:/p"), percent-decoded. Nothing
+// for another host, a bad escape or an escaped NUL.
+std::optional<std::string> pathOfFileUri(std::string_view uri)
+{
+    std::string_view rest = uri.substr(5); // after "file:"
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost")
+            return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    if (!rest.starts_with('/'))
+        return std::nullopt;
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '?' || rest[i] == '#')
+            break;
+        if (rest[i] != '%') {
+            path.push_back(rest[i]);
+            continue;
+        }
+        int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
+        int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return std::nullopt;
+        path.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return path;
+}
+
+CommandLineRequest existingFile(fs::path path, const std::optional<fs::path> &workingFolder)
+{
+    if (path.is_relative()) {
+        if (!workingFolder)
+            return refused("a relative path without a working folder");
+        path = *workingFolder / path;
+    }
+    path = path.lexically_normal();
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return refused("no such file");
+    return {CommandLineRequest::Kind::File, path.string()};
+}
+
+bool hasControlCharacters(std::string_view text)
+{
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CommandLineRequest classifyArgument(std::string_view argument, const std::optional<fs::path> &workingFolder)
+{
+    if (argument.empty())
+        return {};
+    if (argument.size() > kMaxArgumentLength)
+        return refused("an argument over the length limit");
+    if (std::optional<std::string> address = importableUrl(argument))
+        return {CommandLineRequest::Kind::Address, *address};
+    if (hasControlCharacters(argument))
+        return refused("an argument with control characters");
+    std::string scheme = urlScheme(argument);
+    if (scheme == "file") {
+        std::optional<std::string> path = pathOfFileUri(argument);
+        if (!path)
+            return refused("a file: address that is not a local path");
+        return existingFile(*path, std::nullopt);
+    }
+    CommandLineRequest file = existingFile(fs::path(std::string(argument)), workingFolder);
+    if (file.kind == CommandLineRequest::Kind::File || scheme.empty())
+        return file;
+    return refused("an address that cannot be imported");
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the one argument of zandrel3 asks for. A "feed:", "rss:", http or https address opens the import
+// dialog on its address page; the path (or file: URI) of an existing file opens it on its file page.
+// Nothing is imported without the user's OK. A second start classifies its argument and hands over the
+// absolute path; the first instance classifies what it receives again, without a working folder, since
+// the hand-over is outside input.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Longer arguments are refused: no address or path the program imports comes near it.
+inline constexpr std::size_t kMaxArgumentLength = 4096;
+
+struct CommandLineRequest {
+    enum class Kind {
+        None,    // no argument: just show the window
+        Address, // `text` is the address to show on the import dialog's address page
+        File,    // `text` is the absolute path of an existing file
+        Refused, // `text` is why, for the log
+    };
+    Kind kind = Kind::None;
+    std::string text;
+};
+
+// Classifies the argument (UTF-8). Relative paths are taken from `workingFolder`, and refused without one.
+CommandLineRequest classifyArgument(std::string_view argument,
+                                    const std::optional<std::filesystem::path> &workingFolder);

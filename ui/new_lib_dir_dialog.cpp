@@ -1,0 +1,54 @@
+#include "ui/new_lib_dir_dialog.h"
+
+#include "foundation/zk/wx_text.h"
+#include "ui/logic/deletion_question.h"
+#include "ui/res/dialog_resources.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+CNewLibDirDialog::CNewLibDirDialog(wxWindow *parent, bool folderSelected)
+    : wxDialog(parent, kDlgNewLibDir, kTextAddLibraryFolder)
+{
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, kTextFolderName), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    name_ = new wxTextCtrl(this, kIdNewFolderName, wxString(), wxDefaultPosition, wxSize(FromDIP(300), -1));
+    sizer->Add(name_, 0, wxEXPAND | wxALL, FromDIP(8));
+    addToParent_ = new wxCheckBox(this, kIdAddToSelected, kTextAddToSelectedFolder);
+    addToParent_->SetValue(folderSelected);
+    addToParent_->Enable(folderSelected);
+    sizer->Add(addToParent_, 0, wxLEFT | wxRIGHT, FromDIP(8));
+    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, FromDIP(8));
+    SetSizerAndFit(sizer);
+    name_->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateOkButton(); });
+    UpdateOkButton();
+    name_->SetFocus();
+    CentreOnParent();
+}
+
+void CNewLibDirDialog::SetParentName(const std::string &name)
+{
+    if (!name.empty()) {
+        addToParent_->SetLabel(toWxText(addToFolderLabel(name)));
+        Fit();
+    }
+}
+
+std::string CNewLibDirDialog::GetFolderName() const
+{
+    return name_->GetValue().utf8_string();
+}
+
+bool CNewLibDirDialog::GetAddToParent() const
+{
+    return addToParent_->IsEnabled() && addToParent_->GetValue();
+}
+
+void CNewLibDirDialog::UpdateOkButton()
+{
+    if (wxWindow *ok = FindWindow(wxID_OK))
+        ok->Enable(newFolderNameAccepted(GetFolderName()));
+}

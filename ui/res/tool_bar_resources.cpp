@@ -1,0 +1,45 @@
+#include "ui/res/tool_bar_resources.h"
+
+#include "ui/res/command_ids.h"
+
+#include <array>
+
+namespace {
+
+constexpr auto kMain = std::to_array<ToolBarEntry>({
+    {kCmdStop, "TOOLBAR_STOP"},
+    {0, {}},
+    {kCmdUpdate, "TOOLBAR_UPDATE"},
+});
+constexpr auto kLibrary = std::to_array<ToolBarEntry>({
+    {kCmdNewFolder, "TOOLBAR_NEW_FOLDER"},
+    {kCmdRefresh, "TOOLBAR_REFRESH"},
+});
+constexpr auto kChannelList = std::to_array<ToolBarEntry>({
+    {kCmdNewChannel, "TOOLBAR_NEW_CHANNEL"},
+    {kCmdRefresh, "TOOLBAR_REFRESH"},
+});
+constexpr auto kHeadlines = std::to_array<ToolBarEntry>({
+    {kCmdRefreshChannel, "HEADLINE_REFRESH"},
+    {kCmdClearChannel, "HEADLINE_CLEAR"},
+    {kCmdDeleteChannel, "HEADLINE_DELETE"},
+    {kCmdChannelMenu, "HEADLINE_MENU"},
+});
+
+} // namespace
+
+std::span<const ToolBarEntry> findToolBarResource(int id)
+{
+    switch (id) {
+    case kToolBarMain:
+        return kMain;
+    case kToolBarLibrary:
+        return kLibrary;
+    case kToolBarChannelList:
+        return kChannelList;
+    case kToolBarHeadlines:
+        return kHeadlines;
+    default:
+        return {};
+    }
+}

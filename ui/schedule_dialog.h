@@ -1,0 +1,72 @@
+#pragma once
+// "Schedule": edits a copy of the schedule (what to refresh, and when). OK checks the fields (a refusal
+// is shown next to its field and the dialog stays open), writes them into the copy and, when the dialog
+// was given a way to store it, stores it, staying open when that fails; Cancel writes nothing.
+
+#include "platform/clock.h"
+#include "ui/logic/schedule_form.h"
+
+#include <functional>
+#include <map>
+
+#include <wx/dialog.h>
+
+class Zdb;
+class wxChoice;
+class wxDatePickerCtrl;
+class wxRadioButton;
+class wxSpinButton;
+class wxStaticText;
+class wxTextCtrl;
+class wxTimePickerCtrl;
+
+class CScheduleDialog : public wxDialog {
+public:
+    // Stores the schedule the user confirmed; false when it could not be stored.
+    using Commit = std::function<bool(const ScheduleSettings &)>;
+
+    // settings: the caller's copy, written on OK. selectedFolder: the library tree's folder (-1 the root).
+    CScheduleDialog(wxWindow *parent, ScheduleSettings *settings, folder_id_t selectedFolder, Zdb &db,
+                    const zandrel::platform::Clock &clock = zandrel::platform::SystemClock::instance());
+
+    void setCommit(Commit commit) { commit_ = std::move(commit); }
+
+    // The values the controls hold now.
+    ScheduleFormValues formValues() const;
+    // Puts values into the controls (as the user would set them).
+    void setFormValues(const ScheduleFormValues &values);
+    // The enabling rules for the current values.
+    void UpdateControls();
+    wxString problemText(ScheduleField field) const;
+    wxString statusText() const;
+
+private:
+    void build();
+    void addProblemLabel(wxSizer *sizer, ScheduleField field);
+    void onOk(wxCommandEvent &event);
+
+    ScheduleSettings *settings_;
+    ScheduleForm form_;
+    Commit commit_;
+
+    wxRadioButton *entireLibrary_ = nullptr;
+    wxRadioButton *specificFolder_ = nullptr;
+    wxRadioButton *selectedFolder_ = nullptr;
+    wxRadioButton *onceOn_ = nullptr;
+    wxRadioButton *onceEvery_ = nullptr;
+    wxRadioButton *continuously_ = nullptr;
+    wxRadioButton *never_ = nullptr;
+    wxDatePickerCtrl *onceDate_ = nullptr;
+    wxTimePickerCtrl *onceTime_ = nullptr;
+    wxTextCtrl *everyCount_ = nullptr;
+    wxSpinButton *everySpin_ = nullptr;
+    wxChoice *everyUnit_ = nullptr;
+    wxTimePickerCtrl *everyTime_ = nullptr;
+    wxTextCtrl *pause_ = nullptr;
+    wxStaticText *status_ = nullptr;
+    std::map<ScheduleField, wxStaticText *> problems_;
+};
+
+// The Edit Schedule command: the preferences' schedule in the dialog, stored in the preferences on OK.
+// True when the user confirmed and it was stored.
+bool editSchedule(wxWindow *parent, Zdb &db, folder_id_t selectedFolder);

@@ -1,0 +1,35 @@
+#include "ui/source_view_dialog.h"
+
+#include "foundation/zk/wx_text.h"
+#include "ui/logic/channel_properties_form.h"
+
+#include <wx/button.h>
+#include <wx/font.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string &raw, wxWindow *parent)
+    : wxDialog(parent, wxID_ANY, toWxText(title), wxDefaultPosition, wxSize(720, 540),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX)
+{
+    text_ = new wxTextCtrl(this, kIdText, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP);
+    wxFont font = GetFont();
+    font.SetFamily(wxFONTFAMILY_TELETYPE);
+    text_->SetFont(font);
+    text_->ChangeValue(toWxText(sourceViewText(raw)));
+
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(text_, 1, wxEXPAND | wxALL, 8);
+    sizer->Add(CreateStdDialogButtonSizer(wxCLOSE), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizer(sizer);
+    SetSize(wxSize(720, 540));
+    SetEscapeId(wxID_CLOSE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { EndModal(wxID_CLOSE); }, wxID_CLOSE);
+}
+
+std::string CSourceViewDialog::GetShownText() const
+{
+    return fromWxText(text_->GetValue());
+}
