@@ -271,6 +271,24 @@ TEST_F(UpdaterDialogTest, QuitWhileTheListIsShownChangesNothing)
     EXPECT_TRUE(answers_.messages.empty());
 }
 
+TEST_F(UpdaterDialogTest, TheCloseBoxQuitsAndTheMenuOpensTheAboutBox)
+{
+    release_.publish(ReleaseServer::standardRelease());
+    const test::FolderSnapshot before = test::snapshotFolder(release_.root());
+    start();
+    awaitOffer();
+    wxCommandEvent about(wxEVT_MENU, CUpdaterDlg::IdAbout);
+    dialog_->GetEventHandler()->ProcessEvent(about);
+    ASSERT_EQ(answers_.messages, std::vector<std::string>{"(dialog) About Dovudev/UD"});
+    EXPECT_TRUE(dialog_->IsShown());
+
+    dialog_->Close();
+    ASSERT_TRUE(pumpUntil([&] { return !statuses_.empty(); }));
+    EXPECT_EQ(statuses_, std::vector<int>{0});
+    EXPECT_EQ(dialog_->session().outcome(), UpdateOutcome::Cancelled);
+    EXPECT_EQ(test::snapshotFolder(release_.root()), before);
+}
+
 TEST_F(UpdaterDialogTest, CancelDuringAStalledCheckStopsIt)
 {
     release_.publishStalledCatalogue();
