@@ -76,9 +76,10 @@ Release ReleaseServer::standardRelease()
         {"Core",
          "Zandrel",
          "3.3.0.0",
-         {{"zandrel3", programBytes("zandrel3", 2000), "zandrel3_", {}}, {"readme.txt", "new readme\n", "readme.tx_", {}}},
+         {{"zandrel3", programBytes("zandrel3", 2000), "zandrel3_", {}, {}},
+          {"readme.txt", "new readme\n", "readme.tx_", {}, {}}},
          "What is new in Zandrel 3.3:\r\n- faster refresh\r\n"},
-        {"Updater", "Updater", "1.1.0.0", {{"updater", programBytes("updater"), "update_", {}}}, ""},
+        {"Updater", "Updater", "1.1.0.0", {{"updater", programBytes("updater"), "update_", {}, {}}}, ""},
     };
 }
 
@@ -101,7 +102,7 @@ void ReleaseServer::publish(const Release &release)
         }
         for (std::size_t k = 0; k < package.files.size(); ++k) {
             const auto &file = package.files[k];
-            const std::string served = szddCompress(file.content);
+            const std::string served = file.served.value_or(szddCompress(file.content));
             const std::string n = std::to_string(k + 1);
             catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," + std::to_string(served.size()) +
                          "\nFileSignature" + n + "=" + file.signature.value_or(signer_.sign(served)) + "\n";

@@ -21,6 +21,7 @@ struct PublishedFile {
     std::string content; // the installed bytes
     std::string remoteName;
     std::optional<std::string> signature; // by default the publisher's signature of what is served
+    std::optional<std::string> served;    // what the server sends; by default the SZDD form of content
     bool available = true;                // false: the server answers 404
     bool stalled = false;                 // the server sends a few bytes, then stalls
 };

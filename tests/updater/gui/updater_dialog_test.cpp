@@ -2,6 +2,7 @@
 // clicks on its rows and buttons, message boxes answered by the test.
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/updater/release_server.h"
+#include "tests/updater/szdd_encoder.h"
 #include "updater/app/cust_draw_list_ctrl.h"
 #include "updater/app/update_progress_dialog.h"
 #include "updater/app/updater_app.h"
@@ -209,10 +210,25 @@ TEST_F(UpdaterDialogTest, ChecksOffersAndInstallsEveryUpdate)
     EXPECT_EQ(statuses_, std::vector<int>{0});
 }
 
-TEST_F(UpdaterDialogTest, BadSignatureOnTheSecondFileChangesNothingAndSaysWhy)
+// Installations that fail on the second file of the first package: the install folder ends as it was,
+// the reason is shown, and every row shows that it was not installed.
+struct FailedInstall {
+    const char *name;
+    std::function<void(Release &, const test::TestSigner &)> spoil;
+    const char *reason;
+};
+
+void PrintTo(const FailedInstall &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpdaterDialogFailedInstall : public UpdaterDialogTest, public ::testing::WithParamInterface<FailedInstall> {};
+
+TEST_P(UpdaterDialogFailedInstall, LeavesTheFolderAsItWasAndSaysWhy)
 {
     Release published = ReleaseServer::standardRelease();
-    published[0].files[1].signature = release_.signer().sign("other bytes");
+    GetParam().spoil(published, release_.signer());
     release_.publish(published);
     const test::FolderSnapshot before = test::snapshotFolder(release_.root());
     start();
@@ -223,8 +239,7 @@ TEST_F(UpdaterDialogTest, BadSignatureOnTheSecondFileChangesNothingAndSaysWhy)
     EXPECT_EQ(utf8(dialog_->titleLine()->GetLabelText()), "Software update failed.");
     ASSERT_TRUE(dialog_->description()->IsShown());
     const std::string reason = utf8(dialog_->description()->GetValue());
-    EXPECT_NE(reason.find("readme.tx_"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("signature"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
     EXPECT_EQ(rowImage(0), int(RowIcon::Failed));
     EXPECT_EQ(rowImage(1), int(RowIcon::Failed));
     EXPECT_EQ(utf8(dialog_->cancelButton()->GetLabel()), "Close");
@@ -235,6 +250,23 @@ TEST_F(UpdaterDialogTest, BadSignatureOnTheSecondFileChangesNothingAndSaysWhy)
     ASSERT_TRUE(pumpUntil([&] { return !statuses_.empty(); }));
     EXPECT_EQ(statuses_, std::vector<int>{1});
 }
+
+const FailedInstall kFailedInstalls[] = {
+    // Found when the download arrives: nothing is installed.
+    {"bad_signature",
+     [](Release &r, const test::TestSigner &s) { r[0].files[1].signature = s.sign("other bytes"); },
+     "files/Core/readme.tx_ does not carry a valid signature"},
+    // Signed, but damaged inside: found while installing, after zandrel3 was replaced; rolled back.
+    {"damaged_signed_file",
+     [](Release &r, const test::TestSigner &) {
+         const std::string packed = test::szddCompress("new readme\n");
+         r[0].files[1].served = packed.substr(0, packed.size() - 3);
+     },
+     "readme.txt' could not be installed"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FailedInstall, UpdaterDialogFailedInstall, ::testing::ValuesIn(kFailedInstalls),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterDialogTest, StopDuringAStalledDownloadInstallsNothing)
 {
