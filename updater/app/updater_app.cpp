@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -37,7 +38,12 @@ int CUpdaterApp::OnRun()
     if (mode_ == Mode::AlreadyRunning)
         return reportAlreadyRunning();
     auto *dialog = new CUpdaterDlg(settings_);
+    dialog_ = dialog;
     SetTopWindow(dialog);
+    // SIGTERM and SIGINT act like the close box: a running installation is stopped and rolled back
+    // before the program ends. wx calls the handler from the event loop, not from the signal.
+    SetSignalHandler(SIGTERM, onCloseSignal);
+    SetSignalHandler(SIGINT, onCloseSignal);
     wxGUIEventLoop loop;
     int status = 1;
     dialog->start([&](int result) {
@@ -45,11 +51,19 @@ int CUpdaterApp::OnRun()
         loop.Exit(result);
     });
     loop.Run();
+    dialog_ = nullptr;
     dialog->Destroy();
     // Lets the window go before the program ends.
     ProcessPendingEvents();
     DeletePendingObjects();
     return status;
+}
+
+void CUpdaterApp::onCloseSignal(int)
+{
+    auto *app = dynamic_cast<CUpdaterApp *>(wxTheApp);
+    if (app && app->dialog_)
+        app->dialog_->requestClose();
 }
 
 int reportAlreadyRunning()

@@ -4,6 +4,10 @@
 #include <wx/app.h>
 
 namespace updater {
+class CUpdaterDlg;
+}
+
+namespace updater {
 
 // The update program: runs its one dialog and ends with the status the dialog gives, or, when another
 // updater already works on this installation, says so and ends.
@@ -16,8 +20,11 @@ public:
     int OnRun() override;
 
 private:
+    static void onCloseSignal(int signal);
+
     UpdateSettings settings_;
     Mode mode_;
+    CUpdaterDlg *dialog_ = nullptr;
 };
 
 // Shows that an update is already running (a message box); returns the exit status.

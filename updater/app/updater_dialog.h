@@ -48,6 +48,9 @@ public:
 
     // Starts the run; onEnd gets the program's exit status once the window is done.
     void start(std::function<void(int status)> onEnd);
+    // Ends the program as soon as it safely can (SIGTERM, SIGINT): like the close box, and then, once a
+    // stopped installation has been rolled back and cleaned up, without waiting for Close.
+    void requestClose();
     bool ended() const { return ended_; }
     int exitStatus() const { return exitStatus_; }
     const UpdateSession &session() const { return session_; }
@@ -97,6 +100,7 @@ private:
     bool listFilled_ = false;
     bool iconsShown_ = false;
     bool ended_ = false;
+    bool closeWhenDone_ = false;
     int exitStatus_ = 0;
     std::vector<UpdateRow> rows_;
     std::string shownTitle_;

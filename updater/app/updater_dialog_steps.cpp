@@ -61,6 +61,14 @@ void CUpdaterDlg::start(std::function<void(int status)> onEnd)
     timer_.Start(kTickMs);
 }
 
+void CUpdaterDlg::requestClose()
+{
+    closeWhenDone_ = true;
+    onCancel();
+    if (!ticking_)
+        mirror();
+}
+
 void CUpdaterDlg::onTimer()
 {
     if (ticking_ || ended_)
@@ -143,6 +151,8 @@ void CUpdaterDlg::mirror()
         iconsShown_ = true;
     }
     apply(dialogView(figures));
+    if (closeWhenDone_ && figures.state == UpdaterState::Finished)
+        endRun(updater::exitStatus(figures.outcome));
 }
 
 void CUpdaterDlg::apply(const UpdaterDialogView &view)

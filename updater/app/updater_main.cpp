@@ -35,18 +35,18 @@ int main(int argc, char **argv)
     if (startModeOf(std::vector<std::string>(argv + 1, argv + argc)) == StartMode::Registration)
         return 0;
 
-    const UpdateSettings settings = UpdateSettings::forRunningProgram();
-    // Held until the program ends, so that a second updater cannot interleave with this one.
-    std::optional<UpdateRunLock> lock;
-    CUpdaterApp::Mode mode = CUpdaterApp::Mode::Update;
-    if (UpdateRunLock::tryAcquire(settings.updaterFolder, lock) == UpdateRunLock::Result::Held) {
-        std::fprintf(stderr, "%s\n", loadString(kStrAlreadyRunning).c_str());
-        if (!hasDisplay())
-            return 1;
-        mode = CUpdaterApp::Mode::AlreadyRunning;
-    }
-
     try {
+        const UpdateSettings settings = UpdateSettings::forRunningProgram();
+        // Held until the program ends, so that a second updater cannot interleave with this one.
+        std::optional<UpdateRunLock> lock;
+        CUpdaterApp::Mode mode = CUpdaterApp::Mode::Update;
+        if (UpdateRunLock::tryAcquire(settings.updaterFolder, lock) == UpdateRunLock::Result::Held) {
+            std::fprintf(stderr, "%s\n", loadString(kStrAlreadyRunning).c_str());
+            if (!hasDisplay())
+                return 1;
+            mode = CUpdaterApp::Mode::AlreadyRunning;
+        }
+
         CurlGlobal curl;
         wxApp::SetInstance(new CUpdaterApp(settings, mode));
         return wxEntry(argc, argv);

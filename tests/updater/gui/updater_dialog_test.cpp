@@ -289,6 +289,24 @@ TEST_F(UpdaterDialogTest, StopDuringAStalledDownloadInstallsNothing)
     EXPECT_EQ(test::snapshotFolder(release_.root()), before);
 }
 
+TEST_F(UpdaterDialogTest, AskedToCloseDuringADownloadItStopsCleansUpAndEnds)
+{
+    // What SIGTERM does: like the close box, then the program ends without waiting for Close.
+    Release published = ReleaseServer::standardRelease();
+    published[0].files[1].stalled = true;
+    release_.publish(published);
+    const test::FolderSnapshot before = test::snapshotFolder(release_.root());
+    start();
+    awaitOffer();
+    click(dialog_->installButton());
+    ASSERT_TRUE(pumpUntil([&] { return release_.server().hits("/files/Core/readme.tx_") > 0; }, 10s));
+    dialog_->requestClose();
+    ASSERT_TRUE(pumpUntil([&] { return !statuses_.empty(); }, 10s));
+    EXPECT_EQ(statuses_, std::vector<int>{1});
+    EXPECT_EQ(dialog_->session().outcome(), UpdateOutcome::Failed);
+    EXPECT_EQ(test::snapshotFolder(release_.root()), before);
+}
+
 TEST_F(UpdaterDialogTest, QuitWhileTheListIsShownChangesNothing)
 {
     release_.publish(ReleaseServer::standardRelease());

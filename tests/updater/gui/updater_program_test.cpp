@@ -4,7 +4,12 @@
 #include "updater/run_lock.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
 
 #include <cstdlib>
 #include <string>
@@ -57,6 +62,37 @@ TEST(UpdaterProgram, ASecondUpdaterExitsWithItsMessageAndTouchesNothing)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "An update is already running. Wait until it has finished, then try again.\n");
     EXPECT_EQ(release.server().totalHits(), 0);
+    EXPECT_EQ(test::snapshotFolder(release.root()), before);
+}
+
+TEST(UpdaterProgram, SigtermWhileTheCheckHangsEndsTheProgramCleanly)
+{
+    test::ReleaseServer release;
+    release.publishStalledCatalogue();
+    fs::copy_file(UPDATER_PROGRAM, release.root() / "updater", fs::copy_options::overwrite_existing);
+    const test::FolderSnapshot before = test::snapshotFolder(release.root());
+
+    // Started on the test's display, as zandrel3 starts it: from its own folder, without arguments.
+    const std::string program = (release.root() / "updater").string();
+    char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (release.server().hits("/updatersrc.ini") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(release.server().hits("/updatersrc.ini"), 1);
+    ::kill(child, SIGTERM);
+
+    int status = -1;
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the updater did not end after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the user quit";
     EXPECT_EQ(test::snapshotFolder(release.root()), before);
 }
 
