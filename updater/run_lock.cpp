@@ -34,7 +34,9 @@ UpdateRunLock::~UpdateRunLock()
         ::close(fd_);
 }
 
-UpdateRunLock::UpdateRunLock(UpdateRunLock &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+UpdateRunLock::UpdateRunLock(UpdateRunLock &&other) noexcept : fd_(std::exchange(other.fd_, -1))
+{
+}
 
 UpdateRunLock &UpdateRunLock::operator=(UpdateRunLock &&other) noexcept
 {

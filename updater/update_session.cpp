@@ -268,7 +268,8 @@ void UpdateSession::fetchCatalogue()
     const std::string &url = list_.remoteCatalogueUrl();
     std::optional<std::string> fetched = fetchSmall(url, "The list of updates", kCatalogueMaxBytes);
     const std::optional<std::string> signature =
-        fetched ? fetchSmall(url + ".sig", "The signature of the list of updates", kSignatureMaxBytes) : std::nullopt;
+        fetched ? fetchSmall(url + ".sig", "The signature of the list of updates", kSignatureMaxBytes)
+                : std::nullopt;
     // A Quit that stopped a transfer ends the check when the tick ends; it is no failure.
     if (!fetched || !signature)
         return;

@@ -135,7 +135,8 @@ private:
     void handleError(int code, const std::string &text);
     void fetchCatalogue();
     // The body, or nothing when the user stopped the transfer; throws when it failed.
-    std::optional<std::string> fetchSmall(const std::string &url, const std::string &what, std::uint64_t maxBytes);
+    std::optional<std::string> fetchSmall(const std::string &url, const std::string &what,
+                                          std::uint64_t maxBytes);
     void loadCatalogue();
     void fetchDescriptions();
     void fetchDescription(Package &package);

@@ -50,7 +50,7 @@ struct UpdaterDialogView {
     bool cancelEnabled = true;
     bool descriptionShown = true; // the description box: a row's description, or at the end the reason
     std::string reason;           // why the run failed, shown in the description box at the end
-    bool progressShown = false; // the install progress bar and its phase line
+    bool progressShown = false;   // the install progress bar and its phase line
     unsigned percent = 0;
     std::string phase;
     bool progressWindowShown = false; // the small window shown while checking

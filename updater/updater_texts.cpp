@@ -118,7 +118,7 @@ int exitStatus(UpdateOutcome outcome)
 
 StartMode startModeOf(const std::vector<std::string> &arguments)
 {
-    static const char *const kSwitches[] = {"Regserver", "Register",  "Unregserver",
+    static const char *const kSwitches[] = {"Regserver",  "Register",  "Unregserver",
                                             "Unregister", "Embedding", "Automation"};
     for (const std::string &argument : arguments) {
         if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))

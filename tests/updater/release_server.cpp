@@ -61,13 +61,14 @@ ReleaseServer::~ReleaseServer()
 
 void ReleaseServer::writeLocalCatalogue()
 {
-    writeFileWithMode(localCatalogue(),
-                      "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") +
-                          "\nRemoteLocation=" + server_.url("/files") + "\nPublisherKey=" + signer_.publicKey() +
-                          "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
-                          "[Core]\nTitle=Zandrel\nVersion=3.2.0.0\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
-                          "[Updater]\nTitle=Updater\nVersion=1.0.0.0\nNumFiles=1\nFile1=updater\n",
-                      0644);
+    writeFileWithMode(
+        localCatalogue(),
+        "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") +
+            "\nRemoteLocation=" + server_.url("/files") + "\nPublisherKey=" + signer_.publicKey() +
+            "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
+            "[Core]\nTitle=Zandrel\nVersion=3.2.0.0\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
+            "[Updater]\nTitle=Updater\nVersion=1.0.0.0\nNumFiles=1\nFile1=updater\n",
+        0644);
 }
 
 Release ReleaseServer::standardRelease()
@@ -90,8 +91,8 @@ void ReleaseServer::publish(const Release &release)
         catalogue += "Package" + std::to_string(i + 1) + "=" + release[i].section + "\n";
     for (const auto &package : release) {
         catalogue += "\n[" + package.section + "]\nTitle=" + package.title + "\nVersion=" + package.version +
-                     "\nRemoteLocation=" + package.section + "\nNumFiles=" + std::to_string(package.files.size()) +
-                     "\n";
+                     "\nRemoteLocation=" + package.section +
+                     "\nNumFiles=" + std::to_string(package.files.size()) + "\n";
         if (!package.description.empty()) {
             catalogue += "DescriptionFile=about.txt\n";
             const std::string path = "/files/" + package.section + "/about.txt";
@@ -104,8 +105,9 @@ void ReleaseServer::publish(const Release &release)
             const auto &file = package.files[k];
             const std::string served = file.served.value_or(szddCompress(file.content));
             const std::string n = std::to_string(k + 1);
-            catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," + std::to_string(served.size()) +
-                         "\nFileSignature" + n + "=" + file.signature.value_or(signer_.sign(served)) + "\n";
+            catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," +
+                         std::to_string(served.size()) + "\nFileSignature" + n + "=" +
+                         file.signature.value_or(signer_.sign(served)) + "\n";
             const std::string path = "/files/" + package.section + "/" + file.remoteName;
             if (file.stalled)
                 serveHeld(server_, path, served.substr(0, 4), release_);

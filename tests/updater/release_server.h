@@ -31,7 +31,7 @@ struct PublishedPackage {
     std::string title;
     std::string version;
     std::vector<PublishedFile> files;
-    std::string description; // served as the package's description file when not empty
+    std::string description;        // served as the package's description file when not empty
     bool descriptionStalls = false; // the description file's server sends a few bytes, then stalls
 };
 

@@ -100,7 +100,8 @@ TEST(UpdaterDialogModel, TheEndShowsTheResultTheReasonAndOnlyClose)
         const char *title;
     } cases[] = {
         {UpdateOutcome::Updated, "", "The software was updated successfully."},
-        {UpdateOutcome::PartlyUpdated, "The package 'Core' was given up.", "Some of the software failed to update."},
+        {UpdateOutcome::PartlyUpdated, "The package 'Core' was given up.",
+         "Some of the software failed to update."},
         {UpdateOutcome::Failed, "The file 'readme.tx_' has no valid signature.", "Software update failed."},
         {UpdateOutcome::Failed, "bad \xff byte", "Software update failed."},
     };
@@ -113,7 +114,8 @@ TEST(UpdaterDialogModel, TheEndShowsTheResultTheReasonAndOnlyClose)
         EXPECT_TRUE(view.finished);
         EXPECT_EQ(view.title, c.title);
         EXPECT_EQ(view.detail, "");
-        EXPECT_EQ(view.reason, std::string(c.message) == "bad \xff byte" ? "bad \xEF\xBF\xBD byte" : c.message);
+        EXPECT_EQ(view.reason,
+                  std::string(c.message) == "bad \xff byte" ? "bad \xEF\xBF\xBD byte" : c.message);
         EXPECT_EQ(view.descriptionShown, !view.reason.empty());
         EXPECT_FALSE(view.installShown);
         EXPECT_FALSE(view.progressShown);
@@ -134,8 +136,10 @@ TEST(UpdaterDialogModel, ACheckThatEndsSaysWhyAndCloses)
     } cases[] = {
         {UpdateOutcome::NoLocalCatalogue, "Local list of software not found. /app/updater.ini",
          "Local list of software not found.\n\n/app/updater.ini", true},
-        {UpdateOutcome::RemoteCatalogueNotFound, "The list of updates 'x' could not be fetched: HTTP status 404.",
-         "Remote Bill of Materials not found.\n\nThe list of updates 'x' could not be fetched: HTTP status 404.",
+        {UpdateOutcome::RemoteCatalogueNotFound,
+         "The list of updates 'x' could not be fetched: HTTP status 404.",
+         "Remote Bill of Materials not found.\n\nThe list of updates 'x' could not be fetched: HTTP status "
+         "404.",
          true},
         {UpdateOutcome::CatalogueRefused, "The file name '../x' is not allowed.",
          "The list of updates was refused.\n\nThe file name '../x' is not allowed.", true},

@@ -12,14 +12,9 @@ TEST(UpdaterTexts, SizeTexts)
         std::uint64_t bytes;
         const char *text;
     } cases[] = {
-        {0, "0 K"},
-        {1023, "1 K"},
-        {10240, "10 K"},
-        {1048575, "1024 K"},
-        {1048576, "1024 K"}, // exactly 1 MiB is not above 1 MiB
-        {1048577, "1.0 M"},
-        {3670016, "3.5 M"},
-        {std::uint64_t(4294967295u), "4096.0 M"},
+        {0, "0 K"},          {1023, "1 K"},       {10240, "10 K"},
+        {1048575, "1024 K"}, {1048576, "1024 K"}, // exactly 1 MiB is not above 1 MiB
+        {1048577, "1.0 M"},  {3670016, "3.5 M"},  {std::uint64_t(4294967295u), "4096.0 M"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatSize(c.bytes), c.text) << c.bytes;
@@ -87,8 +82,9 @@ TEST(UpdaterTexts, ResultTextsAndExitStatusForEveryOutcome)
 TEST(UpdaterTexts, FolderQuestionNamesPackageAndFolderVerbatim)
 {
     const std::string text = folderNotWritableQuestion("Core%s", "/opt/zan%drel");
-    EXPECT_EQ(text, "The package\n\n'Core%s'\n\ncannot be updated because the folder\n\n'/opt/zan%drel'\n\nis "
-                    "not writable. Give yourself write access to it, then try again.");
+    EXPECT_EQ(text,
+              "The package\n\n'Core%s'\n\ncannot be updated because the folder\n\n'/opt/zan%drel'\n\nis "
+              "not writable. Give yourself write access to it, then try again.");
 }
 
 TEST(UpdaterTexts, AutomationSwitchesAreRecognisedAndNothingElse)

@@ -10,8 +10,8 @@
 namespace updater {
 
 CUpdateProgressDialog::CUpdateProgressDialog(wxWindow *parent, std::function<void()> cancelled)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(loadString(kStrAppName)), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxCLOSE_BOX),
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(loadString(kStrAppName)), wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
       onCancel_(std::move(cancelled))
 {
     auto *column = new wxBoxSizer(wxVERTICAL);

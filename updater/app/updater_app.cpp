@@ -15,15 +15,18 @@ namespace updater {
 namespace {
 
 // wx reports assertions and log messages in modal boxes by default; the updater writes them to stderr.
-void assertToStderr(const wxString &file, int line, const wxString &func, const wxString &cond, const wxString &msg)
+void assertToStderr(const wxString &file, int line, const wxString &func, const wxString &cond,
+                    const wxString &msg)
 {
-    std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
-                 cond.utf8_str().data(), msg.utf8_str().data());
+    std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line,
+                 func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
 }
 
 } // namespace
 
-CUpdaterApp::CUpdaterApp(UpdateSettings settings, Mode mode) : settings_(std::move(settings)), mode_(mode) {}
+CUpdaterApp::CUpdaterApp(UpdateSettings settings, Mode mode) : settings_(std::move(settings)), mode_(mode)
+{
+}
 
 bool CUpdaterApp::OnInit()
 {

@@ -57,7 +57,8 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &event) { onRowSelected(event); });
     list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent &) { onRowDeselected(); });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &) { onContextMenu(); });
-    Bind(wxEVT_MENU, [this](wxCommandEvent &) { showAbout(); }, IdAbout);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent &) { showAbout(); }, IdAbout);
 }
 
 CUpdaterDlg::~CUpdaterDlg()
@@ -120,7 +121,8 @@ void CUpdaterDlg::setupList()
 {
     list_->AppendColumn(text(kStrColumnName), wxLIST_FORMAT_LEFT, 250);
     list_->AppendColumn(text(kStrColumnVersion), wxLIST_FORMAT_LEFT, 90);
-    list_->AppendColumn(text(kStrColumnSize), wxLIST_FORMAT_LEFT, std::max(60, list_->GetClientSize().x - 340));
+    list_->AppendColumn(text(kStrColumnSize), wxLIST_FORMAT_LEFT,
+                        std::max(60, list_->GetClientSize().x - 340));
     list_->SetRowHighlight(true, wxColour(237, 243, 254));
     auto *images = new wxImageList(16, 16, true, 3);
     for (RowIcon icon : {RowIcon::Pending, RowIcon::Updated, RowIcon::Failed})

@@ -94,8 +94,8 @@ protected:
     // Waits until the dialog offers the updates.
     void awaitOffer()
     {
-        ASSERT_TRUE(pumpUntil([&] { return dialog_->session().state() == UpdaterState::AwaitUser && dialog_->IsShown(); },
-                              10s))
+        ASSERT_TRUE(pumpUntil(
+            [&] { return dialog_->session().state() == UpdaterState::AwaitUser && dialog_->IsShown(); }, 10s))
             << dialog_->session().message();
         // The window manager-less display maps windows asynchronously.
         pumpFor(100ms);
@@ -223,7 +223,8 @@ void PrintTo(const FailedInstall &c, std::ostream *os)
     *os << c.name;
 }
 
-class UpdaterDialogFailedInstall : public UpdaterDialogTest, public ::testing::WithParamInterface<FailedInstall> {};
+class UpdaterDialogFailedInstall : public UpdaterDialogTest,
+                                   public ::testing::WithParamInterface<FailedInstall> {};
 
 TEST_P(UpdaterDialogFailedInstall, LeavesTheFolderAsItWasAndSaysWhy)
 {
@@ -355,7 +356,8 @@ TEST_F(UpdaterDialogTest, CancelDuringAStalledCheckStopsIt)
         if (step == Step::WaitForTransfer && release_.server().hits("/updatersrc.ini") > 0 &&
             cancel->IsShownOnScreen()) {
             shownWhileStalled = dialog_->session().state() == UpdaterState::FetchCatalogue;
-            mouse.MouseMove(cancel->ClientToScreen(wxPoint(cancel->GetClientSize().x / 2, cancel->GetClientSize().y / 2)));
+            mouse.MouseMove(cancel->ClientToScreen(
+                wxPoint(cancel->GetClientSize().x / 2, cancel->GetClientSize().y / 2)));
             step = Step::Pointed;
         } else if (step == Step::Pointed) {
             mouse.MouseClick();
@@ -412,7 +414,8 @@ const CheckEnd kCheckEnds[] = {
      [](ReleaseServer &r, UpdateSettings &) {
          writeIniString(r.localCatalogue(), "Root", "RemoteBOM", "http://127.0.0.1:1/updatersrc.ini");
      },
-     "Remote Bill of Materials not found.\n\nThe list of updates 'http://127.0.0.1:1/updatersrc.ini' could not "
+     "Remote Bill of Materials not found.\n\nThe list of updates 'http://127.0.0.1:1/updatersrc.ini' could "
+     "not "
      "be fetched",
      wxICON_ERROR, 1},
     {"nothing_newer",
@@ -446,7 +449,8 @@ TEST_F(UpdaterDialogTest, ASecondUpdaterSaysThatOneIsRunning)
 {
     EXPECT_EQ(reportAlreadyRunning(), 1);
     ASSERT_EQ(answers_.messages.size(), 1u);
-    EXPECT_EQ(answers_.messages[0], "An update is already running. Wait until it has finished, then try again.");
+    EXPECT_EQ(answers_.messages[0],
+              "An update is already running. Wait until it has finished, then try again.");
 }
 
 } // namespace

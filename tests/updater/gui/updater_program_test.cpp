@@ -3,8 +3,8 @@
 #include "tests/updater/release_server.h"
 #include "updater/run_lock.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>

@@ -36,7 +36,8 @@ protected:
         dialog_ = new CUpdaterDlg(release_.settings());
         dialog_->start([](int) {});
         ASSERT_TRUE(zandrel::test::pumpUntil(
-            [&] { return dialog_->session().state() == UpdaterState::AwaitUser && dialog_->IsShown(); }, 10s));
+            [&] { return dialog_->session().state() == UpdaterState::AwaitUser && dialog_->IsShown(); },
+            10s));
         wxRect row;
         dialog_->list()->GetItemRect(0, row);
         click(dialog_->list(), wxPoint(row.x + 40, row.y + row.height / 2));
