@@ -117,7 +117,7 @@ void ReleaseServer::publish(const Release &release)
     }
     // The publisher signs the catalogue itself too.
     server_.serve("/updatersrc.ini", catalogue, "text/plain");
-    server_.serve("/updatersrc.ini.sig", signer_.sign(catalogue), "text/plain");
+    server_.serve("/updatersrc.ini.sig", forgedSignature_.value_or(signer_.sign(catalogue)), "text/plain");
 }
 
 UpdateSettings ReleaseServer::settings() const

@@ -53,6 +53,8 @@ public:
     static Release standardRelease();
     // Serves the remote catalogue of a release and its files.
     void publish(const Release &release);
+    // Makes publish() serve this text as the catalogue's signature instead of the publisher's.
+    void forgeCatalogueSignature(std::string signature) { forgedSignature_ = std::move(signature); }
     // Serves a remote catalogue that starts and then stalls.
     void publishStalledCatalogue();
     // The settings of an updater installed in root().
@@ -70,6 +72,7 @@ private:
     zandrel::test::TempDir dir_;
     zandrel::test::LocalHttpServer server_;
     TestSigner signer_;
+    std::optional<std::string> forgedSignature_;
 };
 
 } // namespace updater::test

@@ -405,6 +405,8 @@ TEST_P(UpdaterDialogCheckEnd, SaysWhyAndEnds)
     EXPECT_TRUE(answers_.styles[0] & GetParam().icon);
     EXPECT_FALSE(dialog_->IsShown()) << "the dialog never showed";
     EXPECT_EQ(test::snapshotFolder(release_.root()), before);
+    for (const char *file : {"/files/Core/zandrel3_", "/files/Core/readme.tx_", "/files/Updater/update_"})
+        EXPECT_EQ(release_.server().hits(file), 0) << file;
 }
 
 const CheckEnd kCheckEnds[] = {
@@ -418,6 +420,12 @@ const CheckEnd kCheckEnds[] = {
      "not "
      "be fetched",
      wxICON_ERROR, 1},
+    {"catalogue_signed_by_another_key",
+     [](ReleaseServer &r, UpdateSettings &) {
+         r.forgeCatalogueSignature(test::TestSigner().sign("[Root]"));
+         r.publish(ReleaseServer::standardRelease());
+     },
+     "does not carry a valid signature of the publisher", wxICON_ERROR, 1},
     {"nothing_newer",
      [](ReleaseServer &r, UpdateSettings &) {
          Release release = ReleaseServer::standardRelease();
