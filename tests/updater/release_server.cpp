@@ -4,36 +4,10 @@
 #include "updater/catalogue_ini.h"
 
 #include <chrono>
-#include <httplib.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace updater::test {
-namespace {
-
-// An answer that sends its first bytes and then holds the connection until release is set or ten seconds
-// have passed. It does not ask whether the client is still there: in a process with a display, that
-// question can fail for a moment and would end the stall early.
-void serveHeld(zandrel::test::LocalHttpServer &server, const std::string &path, const std::string &firstBytes,
-               const std::atomic<bool> &release)
-{
-    server.server().Get(path, [firstBytes, &release](const httplib::Request &, httplib::Response &res) {
-        res.set_chunked_content_provider(
-            "application/octet-stream", [firstBytes, &release](std::size_t offset, httplib::DataSink &sink) {
-                if (offset == 0) {
-                    sink.write(firstBytes.data(), firstBytes.size());
-                    return true;
-                }
-                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (!release && std::chrono::steady_clock::now() < giveUp)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return false;
-            });
-    });
-}
-
-} // namespace
 
 std::string programBytes(const std::string &name, int blocks)
 {
@@ -97,7 +71,7 @@ void ReleaseServer::publish(const Release &release)
             catalogue += "DescriptionFile=about.txt\n";
             const std::string path = "/files/" + package.section + "/about.txt";
             if (package.descriptionStalls)
-                serveHeld(server_, path, package.description.substr(0, 4), release_);
+                serveStalled(server_, path, package.description.substr(0, 4), release_);
             else
                 server_.serve(path, package.description, "text/plain");
         }
@@ -110,7 +84,7 @@ void ReleaseServer::publish(const Release &release)
                          file.signature.value_or(signer_.sign(served)) + "\n";
             const std::string path = "/files/" + package.section + "/" + file.remoteName;
             if (file.stalled)
-                serveHeld(server_, path, served.substr(0, 4), release_);
+                serveStalled(server_, path, served.substr(0, 4), release_);
             else if (file.available)
                 server_.serve(path, served, "application/octet-stream");
         }
@@ -131,7 +105,7 @@ UpdateSettings ReleaseServer::settings() const
 
 void ReleaseServer::publishStalledCatalogue()
 {
-    serveHeld(server_, "/updatersrc.ini", "[Root]\n", release_);
+    serveStalled(server_, "/updatersrc.ini", "[Root]\n", release_);
 }
 
 std::string ReleaseServer::installedVersion(const std::string &section) const
