@@ -34,7 +34,7 @@ struct SessionFigures {
     bool installStarted = false; // the user chose Install (the install phases exist)
     PhaseKind phase = PhaseDownload;
     unsigned installPercent = 0;
-    bool stopRequested = false; // the user pressed Stop (the dialog keeps this)
+    bool stopRequested = false; // the user pressed Stop, Quit or Cancel (the dialog keeps this)
 
     static SessionFigures of(const UpdateSession &session, bool stopRequested);
 };

@@ -97,8 +97,7 @@ void CUpdaterDlg::onCancel()
 {
     if (ended_)
         return;
-    const UpdaterState state = session_.state();
-    if (state >= UpdaterState::Download && state <= UpdaterState::Install)
+    if (session_.state() != UpdaterState::Finished)
         stopRequested_ = true;
     const bool closeNow = session_.cancel();
     // Inside a tick the session finishes the step first; the next tick's mirror closes the window.
