@@ -251,14 +251,6 @@ std::string decodeReferences(std::string_view text, bool keepAmp = false)
     return out;
 }
 
-// Pages that call themselves "ASCII" are read as windows-1252, as browsers do. The alias table is
-// shared by every thread, so the alias is registered once and kept.
-void registerAsciiAlias()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlAddEncodingAlias("windows-1252", "ASCII"); });
-}
-
 } // namespace
 
 HeadlineParser::HeadlineParser(Callback callback) : callback_(std::move(callback))
@@ -317,7 +309,6 @@ int HeadlineParser::parseXml(const std::string &page)
     // break the document.
     const std::string decoded = decodeReferences(page, true);
 
-    registerAsciiAlias();
     const xmlSAXHandler sax = HeadlineSax::handlers();
     const XmlParserContext context = createXmlSaxContext(decoded, &sax, this);
     if (!context)
