@@ -518,3 +518,35 @@ TEST(FeedParserLimits, HostileFeedsAreRefusedOrReadWithinLimits)
         30, 1024);
     EXPECT_EQ(outcome, LimitedOutcome::Passed) << describe(outcome);
 }
+
+// A scraped page of 100,000 headlines gives the first maxItems of them, quickly; a scraped page with an
+// element of tens of thousands of attributes gives nothing, quickly.
+TEST(FeedParserLimits, ScrapedPagesAreCappedAndFloodsRefused)
+{
+    using zandrel::test::describe;
+    using zandrel::test::LimitedOutcome;
+    using zandrel::test::runLimited;
+    ZdbChannel channel;
+    channel.set_type(static_cast<int>(ChannelType::Qel));
+    channel.set_data(dataFile("scraper_parsedef.xml"));
+    channel.set_site_url("http://site.example/news/index.html");
+
+    const auto capped = runLimited([&] {
+        std::string page = "<html><body><table class=\"headlines\">";
+        for (int i = 0; i < 100000; ++i) {
+            const std::string n = std::to_string(i);
+            page += "<tr><td class=\"title\"><a href=\"s" + n + ".html\">T" + n + "</a></td><td class=\"summary\">S" +
+                    n + "</td></tr>";
+        }
+        page += "</table></body></html>";
+        const Parsed p = parseBody(page, channel);
+        return p.count == MFeedParser::maxItems && p.items.back().get_title() ==
+                                                        "T" + std::to_string(MFeedParser::maxItems - 1);
+    });
+    EXPECT_EQ(capped, LimitedOutcome::Passed) << describe(capped);
+
+    for (const auto &doc : zandrel::test::attributeFloods()) {
+        const auto outcome = runLimited([&] { return parseBody(doc.text, channel).count == 0; });
+        EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
+    }
+}

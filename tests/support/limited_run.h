@@ -1,9 +1,10 @@
 #pragma once
-// Runs a piece of work in a forked child under a time limit (and, outside sanitizer builds, a memory
-// limit), so that a test of hostile input fails cleanly instead of hanging or exhausting the machine
+// Runs a piece of work in a forked child under a time limit (and, outside sanitizer builds, a limit on
+// the memory it adds), so that a test of hostile input fails cleanly instead of hanging or exhausting the machine
 // when a guard is missing. The limits are far above what the guarded code needs; they catch a guard
 // that is gone, they do not measure speed.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
@@ -41,6 +42,19 @@ constexpr bool kLimitMemory = true;
 constexpr bool kLimitMemory = true;
 #endif
 
+// The bytes of address space the process has mapped.
+inline rlim_t currentAddressSpace()
+{
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // Runs work in a child process; the child exits 0 when work returns true.
 inline LimitedOutcome runLimited(const std::function<bool()> &work, unsigned seconds = 20,
                                  unsigned long megabytes = 1024)
@@ -50,7 +64,10 @@ inline LimitedOutcome runLimited(const std::function<bool()> &work, unsigned sec
         return LimitedOutcome::Crashed;
     if (child == 0) {
         if (kLimitMemory) {
-            const rlimit limit{megabytes << 20, megabytes << 20};
+            // On top of what the process has mapped already (the parent's thread stacks and arenas
+            // come with the fork).
+            const rlim_t bytes = currentAddressSpace() + (rlim_t{megabytes} << 20);
+            const rlimit limit{bytes, bytes};
             ::setrlimit(RLIMIT_AS, &limit);
         }
         ::alarm(seconds);
