@@ -52,21 +52,32 @@ struct EntityBudget {
     std::unordered_map<const xmlEntity *, std::size_t> expanded; // expanded size of each entity seen
 };
 
-// The budgets of the parses in progress, by the user data libxml2 passes to the SAX handlers.
-std::mutex budgetsMutex;
-std::unordered_map<const void *, std::unique_ptr<EntityBudget>> budgets;
+// The budgets of the parses in progress, by the user data libxml2 passes to the SAX handlers. Never
+// destroyed: a worker may still be parsing while the process exits.
+struct Budgets {
+    std::mutex mutex;
+    std::unordered_map<const void *, std::unique_ptr<EntityBudget>> byUserData;
+};
+
+Budgets &budgets()
+{
+    static Budgets *const all = new Budgets;
+    return *all;
+}
 
 EntityBudget *findBudget(const void *userData)
 {
-    std::lock_guard lock(budgetsMutex);
-    const auto it = budgets.find(userData);
-    return it == budgets.end() ? nullptr : it->second.get();
+    Budgets &all = budgets();
+    std::lock_guard lock(all.mutex);
+    const auto it = all.byUserData.find(userData);
+    return it == all.byUserData.end() ? nullptr : it->second.get();
 }
 
 void dropBudget(const void *userData)
 {
-    std::lock_guard lock(budgetsMutex);
-    budgets.erase(userData);
+    Budgets &all = budgets();
+    std::lock_guard lock(all.mutex);
+    all.byUserData.erase(userData);
 }
 
 bool isNameByte(unsigned char c)
@@ -146,8 +157,9 @@ void guardEntities(xmlParserCtxt *ctxt, std::size_t inputSize)
     budget->limit = std::max(kEntityFloorBytes, inputSize > SIZE_MAX / kEntityRatio ? SIZE_MAX
                                                                                       : inputSize * kEntityRatio);
     ctxt->sax->getEntity = countingGetEntity;
-    std::lock_guard lock(budgetsMutex);
-    budgets[ctxt->userData] = std::move(budget);
+    Budgets &all = budgets();
+    std::lock_guard lock(all.mutex);
+    all.byUserData[ctxt->userData] = std::move(budget);
 }
 
 bool entitiesExceeded(const xmlParserCtxt *ctxt)
