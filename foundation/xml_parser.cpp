@@ -168,10 +168,32 @@ bool entitiesExceeded(const xmlParserCtxt *ctxt)
     return budget != nullptr && budget->exceeded;
 }
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where the HTML raw-text element (script, style) that ends at "from" is closed: just past its end tag,
+// found without regard to case; npos when it is not closed.
+std::size_t pastRawText(std::string_view bytes, std::size_t from, std::string_view name)
+{
+    for (std::size_t at = bytes.find("</", from); at != std::string_view::npos; at = bytes.find("</", at + 2)) {
+        if (at + 2 + name.size() > bytes.size())
+            return std::string_view::npos;
+        bool same = true;
+        for (std::size_t k = 0; k < name.size() && same; ++k)
+            same = (bytes[at + 2 + k] | 0x20) == name[k];
+        if (same)
+            return at + 2 + name.size();
+    }
+    return std::string_view::npos;
+}
+
 // The sum over the document's start tags of the square of their attribute count, read from the bytes
 // alone in one pass. NUL bytes are passed over, so text in UTF-16 is counted like ASCII. Comments,
-// CDATA sections, processing instructions and declarations are skipped; quoted values are passed over.
-std::uint64_t attributeWork(std::string_view bytes)
+// CDATA sections, processing instructions and declarations are skipped; quoted values are passed over;
+// a "<" that cannot open a tag is text. In HTML the content of script and style elements is raw text.
+std::uint64_t attributeWork(std::string_view bytes, bool html)
 {
     std::uint64_t work = 0;
     const std::size_t n = bytes.size();
@@ -193,23 +215,39 @@ std::uint64_t attributeWork(std::string_view bytes)
             skipPast("]]>");
             continue;
         }
-        const bool declaration = i < n && (bytes[i] == '!' || bytes[i] == '?' || bytes[i] == '/');
+        std::size_t first = i;
+        while (first < n && bytes[first] == '\0')
+            ++first;
+        if (first >= n)
+            break;
+        const char opener = bytes[first];
+        if (!isAsciiLetter(opener) && opener != '!' && opener != '?' && opener != '/')
+            continue; // "a < b" in text
+        const bool declaration = opener == '!' || opener == '?' || opener == '/';
+        std::string name;
         std::uint64_t count = 0;
-        char last = '<'; // the last significant byte: whitespace, '=' or any other
+        char last = 'n'; // the last significant byte: ' ' whitespace, '=' or 'n' any other
         char quote = 0;
-        for (; i < n; ++i) {
+        bool inName = !declaration;
+        for (i = first; i < n; ++i) {
             const char c = bytes[i];
             if (c == '\0')
                 continue;
             if (quote != 0) {
                 if (c == quote) {
                     quote = 0;
-                    last = 'v';
+                    last = 'n';
                 }
                 continue;
             }
             if (c == '>')
                 break;
+            if (inName && (isAsciiLetter(c) || (c >= '0' && c <= '9'))) {
+                if (name.size() < 8)
+                    name += static_cast<char>(c | 0x20);
+                continue;
+            }
+            inName = false;
             if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -229,16 +267,20 @@ std::uint64_t attributeWork(std::string_view bytes)
             work += count * count;
         if (work > kAttributeWorkLimit)
             return work;
+        if (html && !declaration && (name == "script" || name == "style") && i < n) {
+            if (const std::size_t end = pastRawText(bytes, i, name); end != std::string_view::npos)
+                i = end;
+        }
     }
     return work;
 }
 
 // Whether a document may be handed to libxml2 at all; logs why not.
-bool acceptable(std::string_view bytes)
+bool acceptable(std::string_view bytes, bool html = false)
 {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
         return false;
-    if (attributeWork(bytes) > kAttributeWorkLimit) {
+    if (attributeWork(bytes, html) > kAttributeWorkLimit) {
         if (LogFile *log = LogFile::instance())
             log->logError("XML document refused: too many attributes on its elements");
         return false;
@@ -371,7 +413,7 @@ XmlDocument parseXmlFile(const std::filesystem::path &path)
 XmlDocument parseHtmlMemory(std::string_view bytes, const std::string &url, const std::string &encoding)
 {
     initXmlParser();
-    if (!acceptable(bytes))
+    if (!acceptable(bytes, true))
         return nullptr;
     return XmlDocument(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), orNull(url),
                                       orNull(encoding), htmlParseOptions()));
@@ -395,7 +437,7 @@ XmlParserContext createHtmlSaxContext(std::string_view bytes, const std::string 
                                       const xmlSAXHandler *sax, void *userData)
 {
     initXmlParser();
-    if (!acceptable(bytes))
+    if (!acceptable(bytes, true))
         return nullptr;
     XmlParserContext ctxt(htmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
     if (!ctxt)

@@ -418,6 +418,16 @@ TEST(XmlParserLimits, AttributeFloodsAreRefusedAndSpreadAttributesRead)
     ASSERT_TRUE(doc);
     EXPECT_EQ(title(doc.get()), "x");
     EXPECT_TRUE(parseHtmlMemory("<html><body><div" + zandrel::test::manyAttributes(500) + ">x</div></body></html>"));
+
+    // Scripts are raw text in HTML: comparisons and long token runs in them are no attributes.
+    std::string tokens;
+    for (int i = 0; i < 20000; ++i)
+        tokens += " t" + std::to_string(i);
+    std::string page = "<html><head>";
+    for (int i = 0; i < 5; ++i)
+        page += "<script>for(i=0;i<n" + tokens + ";i++){}</script><SCRIPT type=x>if(a<b" + tokens + "){}</SCRIPT>";
+    page += "</head><body><p>a < b" + tokens + "</p></body></html>";
+    EXPECT_TRUE(parseHtmlMemory(page));
 }
 
 // libxml2's own messages (here: bytes that are no text in the declared encoding) never reach the
