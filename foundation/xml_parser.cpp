@@ -224,7 +224,8 @@ std::uint64_t attributeWork(std::string_view bytes, bool html)
         if (!isAsciiLetter(opener) && opener != '!' && opener != '?' && opener != '/')
             continue; // "a < b" in text
         const bool declaration = opener == '!' || opener == '?' || opener == '/';
-        std::string name;
+        char nameBytes[8];
+        std::size_t nameLength = 0;
         std::uint64_t count = 0;
         char last = 'n'; // the last significant byte: ' ' whitespace, '=' or 'n' any other
         char quote = 0;
@@ -243,8 +244,8 @@ std::uint64_t attributeWork(std::string_view bytes, bool html)
             if (c == '>')
                 break;
             if (inName && (isAsciiLetter(c) || (c >= '0' && c <= '9'))) {
-                if (name.size() < 8)
-                    name += static_cast<char>(c | 0x20);
+                if (nameLength < sizeof nameBytes)
+                    nameBytes[nameLength++] = static_cast<char>(c | 0x20);
                 continue;
             }
             inName = false;
@@ -267,6 +268,7 @@ std::uint64_t attributeWork(std::string_view bytes, bool html)
             work += count * count;
         if (work > kAttributeWorkLimit)
             return work;
+        const std::string_view name(nameBytes, nameLength);
         if (html && !declaration && (name == "script" || name == "style") && i < n) {
             if (const std::size_t end = pastRawText(bytes, i, name); end != std::string_view::npos)
                 i = end;
