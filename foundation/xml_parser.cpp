@@ -126,21 +126,29 @@ std::size_t expandedSize(EntityBudget &budget, const xmlEntity *entity, int dept
     return size;
 }
 
-xmlEntityPtr countingGetEntity(void *userData, const xmlChar *name)
+void refuseExpansion(EntityBudget &budget)
+{
+    budget.exceeded = true;
+    budget.ctxt->wellFormed = 0;
+    xmlStopParser(budget.ctxt);
+}
+
+// Called by libxml2 (C): nothing may be thrown out of it.
+xmlEntityPtr countingGetEntity(void *userData, const xmlChar *name) noexcept
 {
     EntityBudget *budget = findBudget(userData);
-    if (budget == nullptr)
-        return nullptr;
-    if (budget->exceeded)
+    if (budget == nullptr || budget->exceeded)
         return nullptr;
     xmlEntityPtr entity = budget->lookup != nullptr ? budget->lookup(userData, name) : nullptr;
     if (entity == nullptr || entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
         return entity;
-    budget->used = saturatingAdd(budget->used, expandedSize(*budget, entity, 0));
+    try {
+        budget->used = saturatingAdd(budget->used, expandedSize(*budget, entity, 0));
+    } catch (...) {
+        budget->used = SIZE_MAX; // no memory to measure it: refused like an expansion too large
+    }
     if (budget->used > budget->limit) {
-        budget->exceeded = true;
-        budget->ctxt->wellFormed = 0;
-        xmlStopParser(budget->ctxt);
+        refuseExpansion(*budget);
         return nullptr;
     }
     return entity;
@@ -298,7 +306,7 @@ void logEntityRefusal()
 
 // libxml2 reports some errors (encoding conversions, I/O) whatever the parse options say. They go to the
 // diagnostic log, one line per thread and second at most, never to the standard error stream.
-void logLibxmlError(void *, xmlErrorPtr error)
+void logLibxmlError(void *, xmlErrorPtr error) noexcept
 {
     if (error == nullptr || error->message == nullptr)
         return;
@@ -307,11 +315,15 @@ void logLibxmlError(void *, xmlErrorPtr error)
     if (now == lastLogged)
         return;
     lastLogged = now;
-    std::string message(error->message);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    if (LogFile *log = LogFile::instance())
-        log->log("libxml2: %s", message);
+    try {
+        std::string message(error->message);
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        if (LogFile *log = LogFile::instance())
+            log->log("libxml2: %s", message);
+    } catch (...) {
+        // Called from C: a message that cannot be logged is dropped.
+    }
 }
 
 void ignoreGenericError(void *, const char *, ...)
