@@ -155,6 +155,9 @@ public:
     void rename_folder(folder_id_t fid, const std::string &name);
     void add_folder_channel_impl(folder_id_t fid, channel_id_t cid);
     void add_folder_channel(folder_id_t fid, channel_id_t cid);
+    // Links many channels into one folder, after its channels in the order given, in one transaction
+    // with one recount (a link that exists stays as it was).
+    void add_folder_channels(folder_id_t fid, const std::vector<channel_id_t> &cids);
     void delete_folder(folder_id_t fid, bool delete_channels);
     void delete_folder_tree(folder_id_t fid, bool delete_channels);
     void delete_folder_channels(folder_id_t fid, const channel_ids_t &cids);
