@@ -1,7 +1,9 @@
 #pragma once
 // One connection to the library database "zandrel.db". Every thread that works with the library opens its
-// own; every operation takes the connection's recursive lock for its whole run, and a connection that
-// finds the file locked by another waits in 50 ms steps until it is free. Failures raise ZdbException.
+// own; every operation takes the connection's recursive lock for its whole run. The file runs in WAL mode
+// (readers never wait for a writer); a connection that finds the write lock taken waits in short steps,
+// for a bounded time and only while its interrupt check (a job's cancel flag) allows. Failures raise
+// ZdbException.
 
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_channel.h"
@@ -10,7 +12,10 @@
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,8 +45,9 @@ public:
     // The file's size in bytes, 0 when it cannot be read.
     std::uintmax_t file_size() const;
 
-    // Opens (creating the file when missing), installs the busy handler and brings an older schema up to
-    // date; throws ZdbException on failure.
+    // Opens (creating the file when missing), switches it to WAL with synchronous=NORMAL, installs the
+    // busy handler and brings an older schema up to date (checked once per process and file); throws
+    // ZdbException on failure.
     void open();
     void close();
     bool is_open() const { return handle_ != nullptr; }
@@ -54,6 +60,12 @@ public:
     // The connection handle, for code that runs its own statements on it (schema creation, conversion).
     sqlite3 *get_handle() const { return handle_; }
     std::recursive_mutex &mutex() const { return lock_; }
+
+    // Waiting for another connection's write lock: ends when `interrupted` answers true (a cancelled job)
+    // or after `limit`; the statement then fails with SQLITE_BUSY. An empty check never interrupts.
+    static constexpr std::chrono::milliseconds default_busy_limit{60000};
+    void set_interrupt_check(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+    void set_busy_limit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
 
     // Transactions nest by a depth count; only the outermost level begins and commits. A rollback at any
     // level undoes the whole transaction at once; the outer levels can then only be rolled back (their
@@ -75,14 +87,24 @@ public:
     int get_all_channels(channel_ids_t &ids);
     int get_all_channels(ZdbChannels &channels);
     bool get_channel(channel_id_t cid, ZdbChannel &channel);
+    // The same without the stored document (left empty): the record of a refresh or a view, which do not
+    // need it.
+    bool get_channel_without_raw(channel_id_t cid, ZdbChannel &channel);
+    // The stored document of a channel; empty when there is none.
+    std::string get_channel_raw(channel_id_t cid);
+    bool channel_exists(channel_id_t cid);
+    // Every channel's count of undeleted items in one read (the cached count, or counted where there is
+    // none); nothing is written.
+    int get_channel_counts(std::map<channel_id_t, int> &counts);
     int get_channels(folder_id_t fid, channel_ids_t &ids);
     channel_id_t add_new_channel(const std::string &name, const std::string &url);
     channel_id_t add_channel(ZdbChannel &channel);
     void update(const ZdbChannel &channel);
-    // Writes back what a refresh of the channel changed, and nothing else: the status always, and of the
-    // columns a refresh owns (the feed's fields, the name while the row does not protect it, the interval,
-    // validators, document, icon and logo, update time) those that differ from the record as the refresh
-    // loaded it. An edit made meanwhile on another connection to any other column is kept.
+    // Writes back what a refresh of the channel changed, and nothing else: of the columns a refresh owns
+    // (the status, the feed's fields, the name while the row does not protect it, the interval,
+    // validators, document, icon and logo with the times they were asked for, update time) those that
+    // differ from the record as the refresh loaded it; no statement at all when none does. An edit made
+    // meanwhile on another connection to any other column is kept.
     void update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed);
     void delete_channel(channel_id_t cid);
     void delete_channels(const channel_ids_t &ids);
@@ -97,10 +119,15 @@ public:
     // Throws ZdbException "Error adding items" when the row cannot be stored; the transaction it is part
     // of is then rolled back as a whole.
     item_id_t insert(const ZdbItem &item, channel_id_t cid);
+    // The update job's insertion: in one transaction, the items whose titles the channel does not hold
+    // yet (a title twice in the list is stored once), marked new, then the counts of the channel, its
+    // folders and the library moved once for all of them. Returns how many were stored.
+    int add_new_items(channel_id_t cid, const ZdbItems &items);
     void set_visited(item_id_t iid, bool visited);
     void set_locked(item_id_t iid, bool locked);
     // The counts follow the item's own channel; nothing changes when the flag already had that value.
     void set_deleted(channel_id_t cid, item_id_t iid, bool deleted);
+    // Ends the new mark of the channel's items; rows already retired are not written.
     void retire_items(channel_id_t cid);
     void clear_channel(channel_id_t cid);
     void clear_folder_tree(folder_id_t fid);
@@ -111,7 +138,9 @@ public:
     void purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed);
     void vacuum();
 
-    // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted
+    // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted.
+    // Reading a count that was never computed counts it, and stores it only when the write lock is free
+    // at once: a reader never waits for, nor writes under, another connection's transaction.
     int item_total_impl();
     std::int64_t get_num_items();
     void set_num_items(std::int64_t n);
@@ -163,7 +192,16 @@ public:
     void set_lib_sel_cid(channel_id_t cid);
 
 private:
-    static int busy_handler(void *, int tries);
+    static int busy_handler(void *self, int tries);
+    void apply_patches();
+    bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
+    item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
+    // Moves the counted caches of the channel, its folders and the total by `delta`.
+    void add_to_counts(channel_id_t cid, int delta);
+    void add_to_counts_of_folders(channel_id_t cid, int delta);
+    // Steps a statement that stores a computed count; outside a transaction of this connection it does not
+    // wait for the write lock. False when the lock was taken by another connection (nothing stored).
+    bool try_store(SQLiteStmt &stmt, const char *message, const char *function);
     std::int64_t last_insert_rowid() const;
     int changes() const;
     void delete_channel_row(channel_id_t cid);
@@ -171,6 +209,13 @@ private:
 
     std::string path_;
     sqlite3 *handle_ = nullptr;
+    // The file the connection opened (device and inode), to tell it from one made in its place.
+    std::uint64_t file_dev_ = 0;
+    std::uint64_t file_ino_ = 0;
+    std::function<bool()> interrupted_;
+    std::chrono::milliseconds busy_limit_ = default_busy_limit;
+    std::chrono::steady_clock::time_point busy_since_;
+    bool no_wait_ = false;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.

@@ -43,11 +43,7 @@ public:
         binders_.push_back([after](SQLiteStmt &stmt, int index) { stmt.bind_time(index, after); });
     }
 
-    void add_always(const char *assignment, int value)
-    {
-        append(assignment);
-        binders_.push_back([value](SQLiteStmt &stmt, int index) { stmt.bind(index, value); });
-    }
+    bool empty() const { return assignments_.empty(); }
 
     std::string sql() const { return "UPDATE channels SET " + assignments_ + " WHERE cid = ?"; }
 
@@ -85,7 +81,8 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::update_refreshed");
     ChangedColumns columns;
-    columns.add_always("status = ?", refreshed.get_status());
+    // Only what changed: a refresh that found nothing new (a 304, the same document) writes nothing.
+    columns.add("status = ?", loaded.get_status(), refreshed.get_status());
     // The feed renames a channel only while the row does not protect its name: the user may have
     // protected it since the refresh read the record.
     columns.add("name = CASE WHEN name_prot <> 0 THEN name ELSE ? END", loaded.get_name(),
@@ -104,6 +101,10 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
     columns.add("etag = ?", loaded.get_etag(), refreshed.get_etag());
     columns.add("last_mod = ?", loaded.get_last_mod(), refreshed.get_last_mod());
     columns.add("raw = ?", loaded.get_raw(), refreshed.get_raw());
+    columns.add_time("icon_checked = ?", loaded.get_icon_checked(), refreshed.get_icon_checked());
+    columns.add_time("logo_checked = ?", loaded.get_logo_checked(), refreshed.get_logo_checked());
+    if (columns.empty())
+        return;
 
     SQLiteStmt stmt(handle_, columns.sql());
     columns.bind(stmt, refreshed.get_cid());
