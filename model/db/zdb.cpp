@@ -230,15 +230,20 @@ void Zdb::open()
     }
 }
 
+bool Zdb::is_same_file() const
+{
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    return file_identity(path_, dev, ino) && dev == file_dev_ && ino == file_ino_;
+}
+
 void Zdb::close()
 {
     ZdbLock lock(*this);
     if (handle_ != nullptr) {
         // Kept statements would keep the connection from closing.
         stmts_.clear();
-        std::uint64_t dev = 0;
-        std::uint64_t ino = 0;
-        if (!file_identity(path_, dev, ino) || dev != file_dev_ || ino != file_ino_) {
+        if (!is_same_file()) {
             // The file was removed or made anew since this connection opened it: closing must not
             // remove the log and index files that now belong to the new file (SQLite deletes them by
             // name when the last connection of a file closes).

@@ -51,6 +51,8 @@ public:
     void open();
     void close();
     bool is_open() const { return handle_ != nullptr; }
+    // The file at the path is still the one this connection opened (not removed, not made anew).
+    bool is_same_file() const;
     // Makes a new, empty database in place of the file, with the whole schema.
     void recreate();
     // Applies the schema patches an older file lacks; each in its own transaction; throws on failure.
