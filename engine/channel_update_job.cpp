@@ -161,8 +161,14 @@ void ChannelUpdateJob::download(Zdb &db)
     // The document is written only when it differs from the stored one.
     if (downloadResult_ == DownloadResult::Ok && !channel_.get_raw().empty())
         loaded.set_raw(db.get_channel_raw(cid_));
-    // A 304 or a failure that changed nothing writes nothing: no write lock, no wait for other workers.
-    if (downloadResult_ != DownloadResult::Ok && loaded == channel_)
+
+    // What to write is found by reads, without the write lock: a refresh that finds nothing to do (a 304,
+    // a failure that changes nothing, a document with nothing new whose items are retired already)
+    // writes nothing and never waits for other workers' transactions.
+    ItemsToStore store;
+    if (downloadResult_ == DownloadResult::Ok)
+        store = itemsToStore(db);
+    if (!store.needed() && loaded == channel_)
         return;
 
     // The new items and the record that names their document's validators are stored together, in one
@@ -172,7 +178,16 @@ void ChannelUpdateJob::download(Zdb &db)
     // channel, counted in the library's total for ever.
     if (!db.channel_exists(cid_))
         throw std::runtime_error("No channel to update");
-    const int added = downloadResult_ == DownloadResult::Ok ? addNewItems(db) : 0;
+    int added = 0;
+    if (downloadResult_ == DownloadResult::Ok) {
+        db.purge_channel(cid_, store.titles);
+        db.retire_items(cid_);
+        // The title test runs again under the lock, and sees the items inserted before it, so a title
+        // twice in one document is stored once.
+        added = db.add_new_items(cid_, store.fresh);
+        if (added != 0)
+            channel_.set_updated(clock_->now());
+    }
     db.update_refreshed(loaded, channel_);
     transaction.commit();
     newItemCount_ = added;
@@ -198,19 +213,17 @@ void ChannelUpdateJob::takeDocument(const Downloader &downloader)
         result_ = noParser;
 }
 
-int ChannelUpdateJob::addNewItems(Zdb &db)
+ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
 {
-    std::set<std::string> titles;
-    for (const ZdbItem &item : items_)
-        titles.insert(item.get_title());
-
-    db.purge_channel(cid_, titles);
-    db.retire_items(cid_);
-    // The title test sees the items inserted before it, so a title twice in one document is stored once.
-    const int added = db.add_new_items(cid_, items_);
-    if (added != 0)
-        channel_.set_updated(clock_->now());
-    return added;
+    ItemsToStore store;
+    for (const ZdbItem &item : items_) {
+        store.titles.insert(item.get_title());
+        if (db.is_unique(item, cid_))
+            store.fresh.push_back(item);
+    }
+    store.purge = !db.expired_items(cid_, store.titles).empty();
+    store.retire = db.has_new_items(cid_);
+    return store;
 }
 
 void ChannelUpdateJob::refreshImages()

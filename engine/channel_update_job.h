@@ -8,6 +8,7 @@
 #include "platform/post_target.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class Zdb;
@@ -69,8 +70,17 @@ private:
     void download(Zdb &db);
     // Keeps the validators and the document of a complete 200 answer and parses the document.
     void takeDocument(const Downloader &downloader);
-    // Purges, ends the old items' new marks and inserts the items with new titles; the number inserted.
-    int addNewItems(Zdb &db);
+    // What a document asks to write, found by reads: the items whose titles are new to the channel (as
+    // far as the file shows before the write lock), the titles it carries (the purge spares them), and
+    // whether a purge or a retirement has rows to touch.
+    struct ItemsToStore {
+        ZdbItems fresh;
+        std::set<std::string> titles;
+        bool purge = false;
+        bool retire = false;
+        bool needed() const { return !fresh.empty() || purge || retire; }
+    };
+    ItemsToStore itemsToStore(Zdb &db) const;
     // The favicon and the logo, each when never asked for or a day after the last attempt.
     void refreshImages();
     void refreshLogo();

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -138,6 +139,10 @@ public:
     // The same, sparing the deleted items whose titles the channel's feed still carries: purged, such an
     // item would pass the title test at the next refresh and come back as new.
     void purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed);
+    // What that purge would remove (read only), so that a refresh can tell whether it needs to write.
+    std::vector<item_id_t> expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed);
+    // Some item of the channel is still marked new (retire_items would write).
+    bool has_new_items(channel_id_t cid);
     void vacuum();
 
     // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted.

@@ -111,28 +111,42 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
     ZDB_EXPECT_DONE(stmt, "Zdb::update_refreshed()", "Zdb::update_refreshed");
 }
 
+std::vector<item_id_t> Zdb::expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed)
+{
+    ZdbLock lock(*this);
+    // Only the keep time: the record's stored document is not read.
+    std::int64_t keep = -1;
+    {
+        SQLiteStmt stmt(stmts_, handle_, "SELECT keep FROM channels WHERE cid = ?");
+        stmt.bind(1, cid);
+        if (stmt.next_row()) {
+            keep = stmt.column_int(0);
+        }
+    }
+    if (keep <= 0) {
+        keep = default_keep_seconds;
+    }
+    std::vector<item_id_t> expired;
+    SQLiteStmt stmt(stmts_, handle_,
+                    "SELECT iid, title FROM items WHERE deleted = 1 AND cid = ? "
+                    "AND (julianday('now')*86400-julianday(time)*86400) > ?");
+    stmt.bind(1, cid);
+    stmt.bind(2, keep);
+    while (stmt.next_row()) {
+        // A deleted item that the feed still carries stays, so that the title test keeps it from coming
+        // back as new.
+        if (titles_in_feed.count(stmt.column_string(1)) == 0)
+            expired.push_back(stmt.column_int64(0));
+    }
+    return expired;
+}
+
 void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::purge_channel(titles)");
-    ZdbChannel channel;
-    get_channel(cid, channel);
-    const std::int64_t keep = channel.get_keep() > 0 ? channel.get_keep() : default_keep_seconds;
     ZdbTransaction transaction(*this);
-    std::vector<item_id_t> expired;
-    {
-        SQLiteStmt stmt(stmts_, handle_,
-                        "SELECT iid, title FROM items WHERE deleted = 1 AND cid = ? "
-                        "AND (julianday('now')*86400-julianday(time)*86400) > ?");
-        stmt.bind(1, cid);
-        stmt.bind(2, keep);
-        while (stmt.next_row()) {
-            // A deleted item that the feed still carries stays, so that the title test keeps it from
-            // coming back as new.
-            if (titles_in_feed.count(stmt.column_string(1)) == 0)
-                expired.push_back(stmt.column_int64(0));
-        }
-    }
+    const std::vector<item_id_t> expired = expired_items(cid, titles_in_feed);
     SQLiteStmt remove(stmts_, handle_, "DELETE FROM items WHERE iid = ?");
     for (item_id_t iid : expired) {
         remove.bind(1, iid);
@@ -140,4 +154,12 @@ void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in
         remove.reset();
     }
     transaction.commit();
+}
+
+bool Zdb::has_new_items(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, "SELECT 1 FROM items WHERE cid = ? AND new <> 0 LIMIT 1");
+    stmt.bind(1, cid);
+    return stmt.next_row();
 }

@@ -705,8 +705,16 @@ TEST_F(ChannelUpdate, RefreshThatFindsNothingNewWritesNothing)
     const ZdbChannel afterFirst = stored(cid);
     clock.advance(60);
     before = fileVersion();
-    job = refreshOne(cid);
+    {
+        // Not even the write lock is taken: another connection's long transaction does not hold it up.
+        Zdb holder(dbPath());
+        holder.open();
+        ZdbTransaction held(holder);
+        job = refreshOne(cid);
+        held.commit();
+    }
     ASSERT_TRUE(job);
+    EXPECT_EQ(ChannelUpdateJob::finished, job->result());
     EXPECT_EQ(DownloadResult::Ok, job->downloadResult());
     EXPECT_EQ(0, job->newItemCount());
     EXPECT_EQ(afterFirst, stored(cid));
