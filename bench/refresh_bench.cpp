@@ -23,14 +23,12 @@
 #include "tests/support/temp_home.h"
 
 #include <curl/curl.h>
-// Ten clients connect at once: a backlog of 5 (the library's default) drops SYNs, which come again only a
-// second later.
-#define CPPHTTPLIB_LISTEN_BACKLOG 128
 #include <httplib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -109,11 +107,19 @@ public:
         // No Nagle delay between the header and body writes; a client keeps its connection.
         server_.set_tcp_nodelay(true);
         server_.set_keep_alive_max_count(100000);
+        int listening = -1;
+        server_.set_socket_options([&listening](int sock) {
+            httplib::default_socket_options(sock);
+            listening = sock;
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) {
             std::fprintf(stderr, "cannot bind 127.0.0.1\n");
             std::exit(1);
         }
+        // Ten clients connect at once: the library's backlog of 5 drops SYNs, which come again only a
+        // second later. Listening again on the socket raises it.
+        ::listen(listening, 256);
         for (int i = 0; i < s.channels; ++i)
             feeds_.push_back(feedDocument(i, s.items, url("/")));
         server_.Get("/", [](const httplib::Request &, httplib::Response &res) {

@@ -783,6 +783,41 @@ TEST_F(ChannelUpdate, StopEndsAWaitForTheDatabase)
     EXPECT_TRUE(titles(cid).empty());
 }
 
+// The pool's workers keep their connections between jobs; a database file made anew in the same place
+// (recreate) is followed, and closing the old connections leaves the new file whole.
+TEST_F(ChannelUpdate, WorkersFollowADatabaseMadeAnew)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "");
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 10; ++i)
+        cids.push_back(addChannel("/rss"));
+    for (const auto &[cid, job] : refresh(cids))
+        EXPECT_EQ(2, job->newItemCount());
+
+    db.recreate();
+    const channel_id_t fresh = addChannel("/rss", "fresh");
+    std::vector<channel_id_t> again(10, fresh);
+    int added = 0;
+    for (channel_id_t cid : again)
+        pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+    for (int i = 0; i < 10; ++i) {
+        auto message = deliveries.waitNext(60s);
+        ASSERT_TRUE(message);
+        auto job = message->takePayload<ChannelUpdateJob>();
+        ASSERT_TRUE(job);
+        EXPECT_NE(ChannelUpdateJob::failed, job->result());
+        added += job->newItemCount();
+    }
+    EXPECT_EQ(2, added) << "the jobs wrote elsewhere than the new file";
+    pool.shutdown();
+    db.close();
+    Zdb reopened(dbPath());
+    reopened.open();
+    EXPECT_EQ(1, reopened.channel_count());
+    EXPECT_EQ(2, reopened.items_in_channel_impl(fresh));
+    EXPECT_EQ(2, reopened.item_count());
+}
+
 TEST_F(ChannelUpdate, WithoutAPathTheJobWorksOnTheDatabaseInTheDataFolder)
 {
     zandrel::initDataFolder();
