@@ -92,8 +92,10 @@ void ChannelUpdateJob::update()
         own->open();
         db = own.get();
     }
-    // Stop ends a wait for a write lock that another connection (or process) holds.
+    // Stop ends a wait for a write lock that another connection (or process) holds; the window's own
+    // connection goes first when it waits for the lock too.
     db->set_interrupt_check([this] { return isCancelled(); });
+    db->set_background(true);
     try {
         updateOn(*db);
     } catch (...) {

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -173,25 +177,93 @@ std::uintmax_t Zdb::file_size() const
     return ec ? 0 : size;
 }
 
+// What the connections of this process to one file share while they wait for the write lock: a count of
+// commits (each wakes the waiters at once, so the lock is never left idle while all of them sleep) and
+// until when a foreground connection is waiting (background ones stand back meanwhile).
+struct Zdb::WriteGate {
+    std::mutex mutex;
+    std::condition_variable committed;
+    std::uint64_t commits = 0;
+    std::chrono::steady_clock::time_point foreground_until;
+};
+
+Zdb::WriteGate *Zdb::gate_for(const std::string &path)
+{
+    static std::mutex mutex;
+    // Never destroyed: connections may close while the process exits.
+    static auto *gates = new std::map<std::string, std::unique_ptr<Zdb::WriteGate>>();
+    std::lock_guard guard(mutex);
+    std::unique_ptr<Zdb::WriteGate> &gate = (*gates)[path];
+    if (!gate) {
+        gate = std::make_unique<Zdb::WriteGate>();
+    }
+    return gate.get();
+}
+
+namespace {
+
+// WAL pages after which a commit copies the log back into the file (SQLite's own default).
+constexpr int auto_checkpoint_pages = 1000;
+
+} // namespace
+
+int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
+{
+    // Called after a commit, with the write lock released. A C callback: nothing may leave it.
+    try {
+        WriteGate *gate = static_cast<Zdb *>(self)->gate_;
+        {
+            std::lock_guard guard(gate->mutex);
+            ++gate->commits;
+        }
+        gate->committed.notify_all();
+    } catch (...) {
+    }
+    // The hook replaces SQLite's automatic checkpoint: do what it does.
+    if (pages >= auto_checkpoint_pages) {
+        sqlite3_wal_checkpoint(handle, name);
+    }
+    return SQLITE_OK;
+}
+
 int Zdb::busy_handler(void *self, int tries)
 {
     // A C callback: nothing may leave it.
     try {
         auto *db = static_cast<Zdb *>(self);
-        const auto now = std::chrono::steady_clock::now();
+        WriteGate &gate = *db->gate_;
+        const auto started = std::chrono::steady_clock::now();
         if (tries == 0) {
-            db->busy_since_ = now;
+            db->busy_since_ = started;
         }
-        if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
-            return 0;
-        }
-        if (db->interrupted_ && db->interrupted_()) {
-            return 0;
-        }
-        // Commits are short in WAL mode: wait about a millisecond, a little longer the longer it takes.
+        // A foreground waiter is served first; background ones wait (a few milliseconds at most) until it
+        // has stopped waiting. Another process's lock is polled: about a millisecond, a little longer the
+        // longer it takes.
+        const auto foreground_hold = std::chrono::milliseconds(3);
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
-        std::this_thread::sleep_for(step);
-        return 1;
+        std::unique_lock guard(gate.mutex);
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
+                return 0;
+            }
+            if (db->interrupted_ && db->interrupted_()) {
+                return 0;
+            }
+            if (!db->background_) {
+                gate.foreground_until = now + foreground_hold;
+            } else if (now < gate.foreground_until) {
+                gate.committed.wait_until(guard, gate.foreground_until);
+                continue;
+            }
+            const std::uint64_t seen = gate.commits;
+            gate.committed.wait_until(guard, std::max(now, started) + step,
+                                      [&] { return gate.commits != seen; });
+            if (db->background_ && std::chrono::steady_clock::now() < gate.foreground_until) {
+                continue;
+            }
+            return 1;
+        }
     } catch (...) {
         return 0;
     }
@@ -210,6 +282,7 @@ void Zdb::open()
     }
     // The busy handler comes before the upgrade, so that two connections opening an older file at once
     // wait for each other's patch instead of failing.
+    gate_ = gate_for(path_);
     rc = sqlite3_busy_handler(handle, &Zdb::busy_handler, this);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
@@ -223,6 +296,7 @@ void Zdb::open()
         // file). The mode stays with the file; synchronous is per connection.
         sqlite_exec(handle_, "PRAGMA journal_mode=WAL");
         sqlite_exec(handle_, "PRAGMA synchronous=NORMAL");
+        sqlite3_wal_hook(handle_, &Zdb::wal_committed, this);
         upgrade();
     } catch (...) {
         close();

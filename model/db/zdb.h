@@ -68,6 +68,9 @@ public:
     // or after `limit`; the statement then fails with SQLITE_BUSY. An empty check never interrupts.
     static constexpr std::chrono::milliseconds default_busy_limit{60000};
     void set_interrupt_check(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+    // A background connection (a pool job's) lets the foreground ones of this process (the window's) take
+    // the write lock first, so that a click never queues behind a whole refresh.
+    void set_background(bool background) { background_ = background; }
     void set_busy_limit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
 
     // Transactions nest by a depth count; only the outermost level begins and commits. A rollback at any
@@ -200,6 +203,9 @@ public:
 
 private:
     static int busy_handler(void *self, int tries);
+    struct WriteGate;
+    static WriteGate *gate_for(const std::string &path);
+    static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
     item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
@@ -223,6 +229,10 @@ private:
     std::chrono::milliseconds busy_limit_ = default_busy_limit;
     std::chrono::steady_clock::time_point busy_since_;
     bool no_wait_ = false;
+    bool background_ = false;
+    // Shared by the connections of this process to the same file: they wait for each other's commits on
+    // it instead of only polling.
+    WriteGate *gate_ = nullptr;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.
