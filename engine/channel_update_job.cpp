@@ -182,7 +182,9 @@ void ChannelUpdateJob::download(Zdb &db)
         throw std::runtime_error("No channel to update");
     int added = 0;
     if (downloadResult_ == DownloadResult::Ok) {
-        db.purge_channel(cid_, store.titles);
+        // Expiry moves with the clock only: no expired row a moment ago, none now.
+        if (store.purge)
+            db.purge_channel(cid_, store.titles);
         db.retire_items(cid_);
         // The title test runs again under the lock, and sees the items inserted before it, so a title
         // twice in one document is stored once.

@@ -120,7 +120,7 @@ std::vector<item_id_t> Zdb::expired_items(channel_id_t cid, const std::set<std::
         SQLiteStmt stmt(stmts_, handle_, "SELECT keep FROM channels WHERE cid = ?");
         stmt.bind(1, cid);
         if (stmt.next_row()) {
-            keep = stmt.column_int(0);
+            keep = stmt.column_int64(0);
         }
     }
     if (keep <= 0) {
