@@ -208,7 +208,8 @@ private:
     static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
-    item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
+    // The new row's id; with `only_new_title`, -1 (and nothing stored) when the channel holds the title.
+    item_id_t insert_row(const ZdbItem &item, channel_id_t cid, bool only_new_title);
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);
