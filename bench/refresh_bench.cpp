@@ -217,7 +217,7 @@ private:
             } catch (const std::exception &) {
                 ++latencies_.failures;
             }
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(5ms);
         }
     }
 

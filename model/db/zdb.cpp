@@ -211,10 +211,15 @@ int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
 {
     // Called after a commit, with the write lock released. A C callback: nothing may leave it.
     try {
-        WriteGate *gate = static_cast<Zdb *>(self)->gate_;
+        auto *db = static_cast<Zdb *>(self);
+        WriteGate *gate = db->gate_;
         {
             std::lock_guard guard(gate->mutex);
             ++gate->commits;
+            // A foreground connection that has committed waits no more: the others need not stand back.
+            if (!db->background_) {
+                gate->foreground_until = {};
+            }
         }
         gate->committed.notify_all();
     } catch (...) {
@@ -239,7 +244,7 @@ int Zdb::busy_handler(void *self, int tries)
         // A foreground waiter is served first; background ones wait (a few milliseconds at most) until it
         // has stopped waiting. Another process's lock is polled: about a millisecond, a little longer the
         // longer it takes.
-        const auto foreground_hold = std::chrono::milliseconds(3);
+        const auto foreground_hold = std::chrono::microseconds(2500);
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
         std::unique_lock guard(gate.mutex);
         for (;;) {
