@@ -9,7 +9,7 @@
 // handle per thread, one transaction per channel), as the baseline. While the jobs run, a thread on a
 // connection of its own reads counts (never computed, in the first refresh) and marks items visited, as the
 // window does; the worst and the 99th percentile of those calls are printed, with the process's peak
-// memory. With --newsboat=PATH, newsboat reloads the same feeds into a cache of its own (first refresh
+// memory, and the CPU time each phase took (all threads). With --newsboat=PATH, newsboat reloads the same feeds into a cache of its own (first refresh
 // only). Medians of --rounds rounds (default 3).
 //
 //   refresh_bench [--channels=N] [--items=N] [--rounds=N] [--newsboat=PATH]
@@ -67,6 +67,15 @@ Settings &settings()
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the whole process (every thread, the loopback server's too), in milliseconds.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 long peakRssKiB()
@@ -238,6 +247,7 @@ double percentile(std::vector<double> v, double p)
 
 struct ZandrelRun {
     double ms[PhaseCount] = {};
+    double cpu[PhaseCount] = {};
     Latencies latencies[PhaseCount];
 };
 
@@ -261,6 +271,7 @@ ZandrelRun zandrelRound(FeedSite &site, const std::string &dbPath, zandrel::Thre
         setPhase(site, static_cast<Phase>(phase));
         WindowProbe probe(dbPath, cids);
         const auto start = Clock::now();
+        const double cpuStart = cpuMs();
         for (channel_id_t cid : cids)
             pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, deliveries.target(), dbPath));
         int added = 0;
@@ -274,6 +285,7 @@ ZandrelRun zandrelRound(FeedSite &site, const std::string &dbPath, zandrel::Thre
                 added += job->newItemCount();
         }
         run.ms[phase] = msSince(start);
+        run.cpu[phase] = cpuMs() - cpuStart;
         run.latencies[phase] = probe.stop();
         const int expected = phase == First ? s.channels * s.items : 0;
         if (added != expected) {
@@ -429,7 +441,12 @@ void bareWorker(const std::string &path, FeedSite &site, std::atomic<int> &next,
     sqlite3_close(db);
 }
 
-std::array<double, PhaseCount> bareRound(FeedSite &site, const fs::path &folder)
+struct BareRun {
+    std::array<double, PhaseCount> ms{};
+    std::array<double, PhaseCount> cpu{};
+};
+
+BareRun bareRound(FeedSite &site, const fs::path &folder)
 {
     const Settings &s = settings();
     const std::string path = (folder / "bare.db").string();
@@ -443,18 +460,20 @@ std::array<double, PhaseCount> bareRound(FeedSite &site, const fs::path &folder)
         sqlite3_close(db);
     }
     std::vector<std::string> etags(static_cast<std::size_t>(s.channels));
-    std::array<double, PhaseCount> ms{};
+    BareRun run;
     for (int phase = First; phase < PhaseCount; ++phase) {
         setPhase(site, static_cast<Phase>(phase));
         std::atomic<int> next{0};
         std::atomic<int> added{0};
         const auto start = Clock::now();
+        const double cpuStart = cpuMs();
         std::vector<std::thread> threads;
         for (int t = 0; t < s.workers; ++t)
             threads.emplace_back([&] { bareWorker(path, site, next, etags, added); });
         for (std::thread &thread : threads)
             thread.join();
-        ms[phase] = msSince(start);
+        run.ms[phase] = msSince(start);
+        run.cpu[phase] = cpuMs() - cpuStart;
         const int expected = phase == First ? s.channels * s.items : 0;
         if (added != expected) {
             std::fprintf(stderr, "bare %s: %d items added, %d expected\n", phaseNames[phase], added.load(),
@@ -462,7 +481,7 @@ std::array<double, PhaseCount> bareRound(FeedSite &site, const fs::path &folder)
             std::exit(1);
         }
     }
-    return ms;
+    return run;
 }
 
 // ---- newsboat (optional) -----------------------------------------------------------------------------
@@ -551,6 +570,7 @@ int main(int argc, char **argv)
     const long rssBefore = peakRssKiB();
 
     std::vector<double> ours[PhaseCount];
+    std::vector<double> oursCpu[PhaseCount];
     Latencies latencies[PhaseCount];
     {
         zandrel::ThreadPool pool(s.workers);
@@ -558,6 +578,7 @@ int main(int argc, char **argv)
             ZandrelRun run = zandrelRound(site, dbPath, pool);
             for (int phase = First; phase < PhaseCount; ++phase) {
                 ours[phase].push_back(run.ms[phase]);
+                oursCpu[phase].push_back(run.cpu[phase]);
                 Latencies &all = latencies[phase];
                 all.reads.insert(all.reads.end(), run.latencies[phase].reads.begin(), run.latencies[phase].reads.end());
                 all.writes.insert(all.writes.end(), run.latencies[phase].writes.begin(),
@@ -569,10 +590,13 @@ int main(int argc, char **argv)
     const long rssOurs = peakRssKiB();
 
     std::vector<double> bare[PhaseCount];
+    std::vector<double> bareCpu[PhaseCount];
     for (int round = 0; round < s.rounds; ++round) {
-        const auto ms = bareRound(site, home.home());
-        for (int phase = First; phase < PhaseCount; ++phase)
-            bare[phase].push_back(ms[phase]);
+        const BareRun run = bareRound(site, home.home());
+        for (int phase = First; phase < PhaseCount; ++phase) {
+            bare[phase].push_back(run.ms[phase]);
+            bareCpu[phase].push_back(run.cpu[phase]);
+        }
     }
     std::vector<double> newsboat;
     if (!s.newsboat.empty())
@@ -581,12 +605,17 @@ int main(int argc, char **argv)
 
     std::printf("refresh of %d channels x %d items, %d workers, median of %d rounds\n\n", s.channels, s.items,
                 s.workers, s.rounds);
-    std::printf("%-18s %12s %12s %8s\n", "", "zandrel ms", "bare ms", "ratio");
+    std::printf("%-18s %12s %12s %8s   %14s %14s %8s\n", "", "zandrel ms", "bare ms", "ratio", "zandrel cpu ms",
+                "bare cpu ms", "ratio");
     for (int phase = First; phase < PhaseCount; ++phase) {
         const double a = median(ours[phase]);
         const double b = median(bare[phase]);
-        std::printf("%-18s %12.1f %12.1f %7.2fx\n", phaseNames[phase], a, b, b > 0 ? a / b : 0.0);
+        const double ac = median(oursCpu[phase]);
+        const double bc = median(bareCpu[phase]);
+        std::printf("%-18s %12.1f %12.1f %7.2fx   %14.1f %14.1f %7.2fx\n", phaseNames[phase], a, b,
+                    b > 0 ? a / b : 0.0, ac, bc, bc > 0 ? ac / bc : 0.0);
     }
+    std::printf("(cpu: every thread of the process, the loopback server's included)\n");
     if (!newsboat.empty())
         std::printf("%-18s %12s %12.1f  (newsboat reload, first refresh)\n", "newsboat", "", median(newsboat));
     std::printf("\nwindow connection during the refresh (ms): %-10s %8s %8s %8s\n", "", "p50", "p99", "max");

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace zandrel {
@@ -220,9 +221,12 @@ void ChannelUpdateJob::takeDocument(const Downloader &downloader)
 ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
 {
     ItemsToStore store;
+    // One read of the channel's titles instead of one look-up per item.
+    std::unordered_set<std::string> known;
+    db.get_titles(cid_, known);
     for (const ZdbItem &item : items_) {
         store.titles.insert(item.get_title());
-        if (db.is_unique(item, cid_))
+        if (known.count(item.get_title()) == 0)
             store.fresh.push_back(item);
     }
     store.purge = !db.expired_items(cid_, store.titles).empty();

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -144,6 +145,8 @@ public:
     void purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed);
     // What that purge would remove (read only), so that a refresh can tell whether it needs to write.
     std::vector<item_id_t> expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed);
+    // The titles of the channel's items, deleted ones included (what is_unique compares with).
+    int get_titles(channel_id_t cid, std::unordered_set<std::string> &titles);
     // Some item of the channel is still marked new (retire_items would write).
     bool has_new_items(channel_id_t cid);
     void vacuum();
@@ -208,8 +211,7 @@ private:
     static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
-    // The new row's id; with `only_new_title`, -1 (and nothing stored) when the channel holds the title.
-    item_id_t insert_row(const ZdbItem &item, channel_id_t cid, bool only_new_title);
+    item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);

@@ -88,7 +88,7 @@ item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
     // Called once per item: no profiler scope (each takes a process-wide lock twice).
     ZdbLock lock(*this);
     ZdbTransaction transaction(*this);
-    item_id_t iid = insert_row(item, cid, false);
+    item_id_t iid = insert_row(item, cid);
     if (!item.get_deleted()) {
         add_to_counts(cid, 1);
     }
@@ -104,11 +104,13 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     int added = 0;
     int undeleted = 0;
     for (const ZdbItem &item : items) {
-        // The title test is part of the insertion and sees the rows inserted before it, so a title twice
-        // in the list is stored once.
-        if (insert_row(item, cid, true) < 0) {
+        // The test sees the rows inserted before it, so a title twice in the list is stored once. (One
+        // "INSERT ... SELECT ... WHERE NOT EXISTS" would do both, but SQLite builds a temporary table for
+        // each such row: several times slower.)
+        if (!is_unique(item, cid)) {
             continue;
         }
+        insert_row(item, cid);
         ++added;
         if (!item.get_deleted()) {
             ++undeleted;
@@ -121,18 +123,12 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     return added;
 }
 
-item_id_t Zdb::insert_row(const ZdbItem &item, channel_id_t cid, bool only_new_title)
+item_id_t Zdb::insert_row(const ZdbItem &item, channel_id_t cid)
 {
-    // Only a new title: the insertion and the test of is_unique in one statement.
     SQLiteStmt stmt(stmts_, handle_,
-                    only_new_title
-                        ? "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
-                          "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
-                          "encl_url, encl_loc) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-                          "?14, ?15, ?16, ?17 WHERE NOT EXISTS (SELECT iid FROM items WHERE title = ?2 AND cid = ?1)"
-                        : "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
-                          "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
-                          "encl_url, encl_loc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
+                    "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
+                    "encl_url, encl_loc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int p = 1;
     stmt.bind(p++, cid);
     stmt.bind(p++, item.get_title());
@@ -154,7 +150,7 @@ item_id_t Zdb::insert_row(const ZdbItem &item, channel_id_t cid, bool only_new_t
     // A failed insertion ends the whole transaction it belongs to: the guard rolls back and the caller
     // learns of it, so the items stored before it in the same transaction are not taken as saved.
     ZDB_EXPECT_DONE(stmt, "Error adding items", "Zdb::insert");
-    return only_new_title && changes() == 0 ? -1 : last_insert_rowid();
+    return last_insert_rowid();
 }
 
 void Zdb::set_visited(item_id_t iid, bool visited)

@@ -106,7 +106,8 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
     if (columns.empty())
         return;
 
-    SQLiteStmt stmt(handle_, columns.sql());
+    // The same few sets of changed columns come back refresh after refresh: kept like any statement.
+    SQLiteStmt stmt(stmts_, handle_, columns.sql());
     columns.bind(stmt, refreshed.get_cid());
     ZDB_EXPECT_DONE(stmt, "Zdb::update_refreshed()", "Zdb::update_refreshed");
 }
@@ -154,6 +155,20 @@ void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in
         remove.reset();
     }
     transaction.commit();
+}
+
+int Zdb::get_titles(channel_id_t cid, std::unordered_set<std::string> &titles)
+{
+    ZdbLock lock(*this);
+    // Read from the (cid, title) index alone.
+    SQLiteStmt stmt(stmts_, handle_, "SELECT title FROM items WHERE cid = ?");
+    stmt.bind(1, cid);
+    int rows = 0;
+    while (stmt.next_row()) {
+        titles.insert(stmt.column_string(0));
+        ++rows;
+    }
+    return rows;
 }
 
 bool Zdb::has_new_items(channel_id_t cid)
