@@ -216,8 +216,9 @@ int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
         {
             std::lock_guard guard(gate->mutex);
             ++gate->commits;
-            // A foreground connection that has committed waits no more: the others need not stand back.
-            if (!db->background_) {
+            // The waiting foreground connection has had its turn: the others need not stand back.
+            if (db->foreground_waiting_) {
+                db->foreground_waiting_ = false;
                 gate->foreground_until = {};
             }
         }
@@ -244,7 +245,7 @@ int Zdb::busy_handler(void *self, int tries)
         // A foreground waiter is served first; background ones wait (a few milliseconds at most) until it
         // has stopped waiting. Another process's lock is polled: about a millisecond, a little longer the
         // longer it takes.
-        const auto foreground_hold = std::chrono::microseconds(2500);
+        const auto foreground_hold = std::chrono::milliseconds(2);
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
         std::unique_lock guard(gate.mutex);
         for (;;) {
@@ -256,7 +257,9 @@ int Zdb::busy_handler(void *self, int tries)
                 return 0;
             }
             if (!db->background_) {
-                gate.foreground_until = now + foreground_hold;
+                db->foreground_waiting_ = true;
+                // Until a little after this connection's next try.
+                gate.foreground_until = now + step + foreground_hold;
             } else if (now < gate.foreground_until) {
                 gate.committed.wait_until(guard, gate.foreground_until);
                 continue;

@@ -233,6 +233,8 @@ private:
     std::chrono::steady_clock::time_point busy_since_;
     bool no_wait_ = false;
     bool background_ = false;
+    // A foreground connection that has waited for the write lock and not committed since.
+    bool foreground_waiting_ = false;
     // Shared by the connections of this process to the same file: they wait for each other's commits on
     // it instead of only polling.
     WriteGate *gate_ = nullptr;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -176,6 +177,38 @@ TEST_F(ZdbConcurrency, WaitForTheLockEndsWhenInterruptedOrBounded)
     }
     held.commit();
     EXPECT_EQ(scalar("SELECT count() FROM items"), 0);
+}
+
+// When the write lock comes free, a foreground connection (the window's) waiting for it gets it before the
+// background ones (pool jobs) that were waiting first.
+TEST_F(ZdbConcurrency, ForegroundWriterGoesBeforeWaitingBackgroundWriters)
+{
+    const channel_id_t cid = addChannel("c");
+    Zdb holder(dbPath());
+    holder.open();
+    auto held = std::make_unique<ZdbTransaction>(holder);
+
+    auto writer = [&](const char *title, bool background) {
+        return std::thread([&, title, background] {
+            Zdb own(dbPath());
+            own.open();
+            own.set_background(background);
+            own.add_new_items(cid, itemsTitled(cid, {title}));
+        });
+    };
+    std::vector<std::thread> threads;
+    threads.push_back(writer("background 1", true));
+    threads.push_back(writer("background 2", true));
+    std::this_thread::sleep_for(200ms);
+    threads.push_back(writer("foreground", false));
+    std::this_thread::sleep_for(200ms);
+    held->commit();
+    held.reset();
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(text("SELECT title FROM items ORDER BY iid LIMIT 1"), "foreground");
+    EXPECT_EQ(scalar("SELECT count() FROM items"), 3);
 }
 
 // The batch insertion of a refresh: new titles only (one title twice in the list is stored once), and
