@@ -818,6 +818,32 @@ TEST_F(ChannelUpdate, WorkersFollowADatabaseMadeAnew)
     EXPECT_EQ(2, reopened.item_count());
 }
 
+// A worker keeps its transfer handle: the next job's request to the same host comes over the connection
+// the last one left open (the same client port).
+TEST_F(ChannelUpdate, WorkerReusesItsConnectionToAHost)
+{
+    std::mutex mutex;
+    std::vector<int> ports;
+    const std::string body = feedDocument(Format::Rss, site.site(), {"a"});
+    site.server().Get("/counted", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex);
+            ports.push_back(req.remote_port);
+        }
+        res.set_content(body, "text/xml");
+    });
+    const channel_id_t first = addChannel("/counted");
+    const channel_id_t second = addChannel("/counted");
+    ThreadPool single(1);
+    for (channel_id_t cid : {first, second}) {
+        single.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+        ASSERT_EQ(1u, collect(1).size());
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(2u, ports.size());
+    EXPECT_EQ(ports[0], ports[1]) << "the second job opened a new connection";
+}
+
 TEST_F(ChannelUpdate, WithoutAPathTheJobWorksOnTheDatabaseInTheDataFolder)
 {
     zandrel::initDataFolder();
