@@ -99,14 +99,6 @@ bool file_identity(const std::string &path, std::uint64_t &dev, std::uint64_t &i
     return true;
 }
 
-void configure_sqlite_once()
-{
-    // Memory statistics take one process-wide lock around every allocation; ten workers would queue on
-    // it. Only possible before SQLite is first used; later it is left as it is.
-    static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-}
-
 
 
 bool schema_has(sqlite3 *db, const char *type, const char *name)
@@ -161,6 +153,14 @@ Zdb::Zdb(std::string path) : path_(std::move(path))
 Zdb::~Zdb()
 {
     close();
+}
+
+void Zdb::configure_library()
+{
+    // Memory statistics take one process-wide lock around every allocation; ten workers would queue on
+    // it. Only possible before SQLite is first used; later the call fails and nothing changes.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 bool Zdb::exists() const
@@ -281,7 +281,7 @@ void Zdb::open()
 {
     ZdbLock lock(*this);
     close();
-    configure_sqlite_once();
+    configure_library();
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

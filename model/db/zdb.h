@@ -41,6 +41,10 @@ public:
     Zdb &operator=(const Zdb &) = delete;
 
     static const char *file_name() { return "zandrel.db"; }
+    // Process-wide SQLite settings (memory statistics off, so that ten workers do not queue on its
+    // allocator's lock). Only possible before SQLite is first used by anything in the process: the
+    // program calls it at start-up; open() calls it too, which suffices when nothing used SQLite before.
+    static void configure_library();
     std::string get_path() const { return path_; }
     // The file is present and not empty.
     bool exists() const;
