@@ -1,5 +1,7 @@
 #include "engine/channel_update_job.h"
 
+#include "foundation/image_check.h"
+
 #include "engine/favicon_retriever.h"
 #include "engine/feed_parser.h"
 #include "engine/prefs.h"
@@ -243,7 +245,8 @@ void ChannelUpdateJob::refreshImages()
         refreshChannelIcon(channel_, cancelled);
         channel_.set_icon_checked(now);
     }
-    if (!channel_.get_logo_url().empty() && !channel_.has_logo() && imageDue(channel_.get_logo_checked(), now)) {
+    if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&
+        imageDue(channel_.get_logo_checked(), now)) {
         refreshLogo();
         channel_.set_logo_checked(now);
     }
@@ -257,10 +260,14 @@ void ChannelUpdateJob::refreshLogo()
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, logoTimeout);
     downloader.setLimits(limits);
     downloader.setCancelCheck([this] { return isCancelled(); });
-    if (downloader.perform())
-        channel_.set_logo(downloader.bodyBytes());
+    // A failed transfer or bytes no decoder may safely be given keep the stored logo, and the address is not
+    // asked for again until the feed names it anew.
+    const std::vector<unsigned char> bytes =
+        downloader.perform() ? downloader.bodyBytes() : std::vector<unsigned char>{};
+    if (isAcceptableImage(bytes))
+        channel_.set_logo(bytes);
     else
-        channel_.set_logo_url(std::string()); // not asked for again until the feed names it anew
+        channel_.set_logo_url(std::string());
 }
 
 } // namespace zandrel

@@ -1,5 +1,7 @@
 #include "engine/favicon_retriever.h"
 
+#include "foundation/image_check.h"
+
 #include "engine/prefs.h"
 #include "foundation/url_utils.h"
 #include "foundation/xml_parser.h"
@@ -84,9 +86,13 @@ bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled)
     retriever.setCancelCheck(std::move(cancelled));
     if (!retriever.retrieve())
         return false;
+    // Bytes no decoder may safely be given leave the stored icon as it was.
+    const std::vector<unsigned char> bytes = retriever.iconBytes();
+    if (!isAcceptableImage(bytes))
+        return false;
     channel.set_icon_url(retriever.iconUrl());
     channel.set_icon_mime_type(retriever.contentType());
-    channel.set_icon(retriever.iconBytes());
+    channel.set_icon(bytes);
     return true;
 }
 

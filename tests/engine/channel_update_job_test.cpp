@@ -36,8 +36,9 @@ using zandrel::platform::MessageQueue;
 using zandrel::test::LocalHttpServer;
 using zandrel::test::TempHome;
 
-const std::string iconBytes("\x00\x00\x01\x00ICON", 8);
-const std::string logoBytes = "\x89PNGLOGO";
+// Real pictures: bytes that are no sound image are never stored as a channel's icon or logo.
+const std::string iconBytes = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif");
+const std::string logoBytes = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/png_valid.png");
 
 // The rules that find a page's headlines: the title cells of the headline table.
 const std::string pageRules =
