@@ -24,17 +24,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
-#include <wx/checkbox.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <atomic>
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -310,6 +310,11 @@ TEST_F(MainFrameRefreshTest, StopDuringAStalledFeedEndsTheRefreshAndStoresNothin
     EXPECT_TRUE(frame->IsRefreshing());
     EXPECT_TRUE(frame->commandEnabled(kCmdStop));
     EXPECT_FALSE(frame->commandEnabled(kCmdRefresh));
+    // Status bar and tray say that a refresh runs.
+    EXPECT_TRUE(pumpUntil([&] { return frame->queueText() == "Queued 1 channel(s)"; }, 2s))
+        << frame->queueText();
+    EXPECT_EQ(frame->trayTip(), "Updating - Zandrel");
+    EXPECT_EQ(frame->trayIconIndex(), 2);
     const auto stopped = std::chrono::steady_clock::now();
     press(WXK_ESCAPE);
     ASSERT_TRUE(pumpUntil([&] { return !frame->IsRefreshing(); }, 2s));
@@ -320,6 +325,9 @@ TEST_F(MainFrameRefreshTest, StopDuringAStalledFeedEndsTheRefreshAndStoresNothin
     EXPECT_EQ(channel(stall).get_updated(), -1);
     EXPECT_FALSE(updatingRow(stall));
     EXPECT_TRUE(frame->commandEnabled(kCmdRefresh));
+    EXPECT_EQ(frame->queueText(), "");
+    EXPECT_EQ(frame->trayTip(), "Zandrel");
+    EXPECT_EQ(frame->trayIconIndex(), 0);
 }
 
 TEST_F(MainFrameRefreshTest, DelAsksOnceAndDeletesOnce)
