@@ -16,6 +16,8 @@
 #include "ui/panes.h"
 #include "ui/res/string_table.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/msgdlg.h>
@@ -87,7 +89,19 @@ void CMainFrame::onChannelChanged(channel_id_t cid)
 
 void CMainFrame::onChannelsDeleted(const channel_ids_t &cids, bool)
 {
-    guarded("CMainFrame::onChannelsDeleted", [&] { afterChannelsRemoved(cids); });
+    guarded("CMainFrame::onChannelsDeleted", [&] {
+        // The list says this after every Delete, also when the user said no: then only its rows come back.
+        Zdb &db = engine_->database();
+        const bool anyGone = std::any_of(cids.begin(), cids.end(), [&](channel_id_t cid) {
+            ZdbChannel channel;
+            return currentFolder_ != -1 ? !db.is_channel_in_folder(cid, currentFolder_)
+                                        : !db.get_channel(cid, channel);
+        });
+        if (anyGone)
+            afterChannelsRemoved(cids);
+        else
+            ReloadChannelList();
+    });
 }
 
 void CMainFrame::onFolderSelected(folder_id_t fid, folder_id_t previousFid)

@@ -549,3 +549,27 @@ TEST_F(MainFrameRefreshTest, CopiedChannelsArePastedIntoAFolderButNotIntoTheLibr
     pumpFor(100ms);
     EXPECT_FALSE(frame->GetDatabase()->is_channel_in_folder(alpha, -1));
 }
+
+TEST_F(MainFrameRefreshTest, DelAnsweredNoKeepsTheChannelAndItsPage)
+{
+    openFrame();
+    selectFolder(news);
+    list()->SelectChannel(beta);
+    ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == beta; }, 5s));
+    focusList();
+    {
+        struct Refuse : wxModalDialogHook {
+            Refuse() { Register(); }
+            ~Refuse() override { Unregister(); }
+            int asked = 0;
+            int Enter(wxDialog *) override { return ++asked, wxID_CANCEL; }
+            void Exit(wxDialog *) override {}
+        } refuse;
+        press(WXK_DELETE);
+        pumpFor(200ms);
+        EXPECT_EQ(refuse.asked, 1);
+    }
+    EXPECT_TRUE(frame->GetDatabase()->is_channel_in_folder(beta, news));
+    EXPECT_EQ(list()->rows(), (std::vector<channel_id_t>{alpha, beta, missing}));
+    EXPECT_EQ(frame->shownChannel(), beta) << "the page still shows it";
+}
