@@ -1,10 +1,10 @@
 #include "ui/channel_prop_dialog.h"
 
 #include "foundation/log_file.h"
+#include "foundation/zk/wx_text.h"
 #include "ui/edit_chn_data_dialog.h"
 #include "ui/logic/channel_properties_form.h"
 #include "ui/source_view_dialog.h"
-#include "ui/ui_text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -128,13 +128,13 @@ void CChannelPropDialog::FillControls()
 {
     const ChannelPropertiesView view = ChannelPropertiesView::of(*channel_);
     // ChangeValue sends no change event: filling the title must not tick "Protected".
-    title_->ChangeValue(uiText(view.title));
-    address_->ChangeValue(uiText(view.address));
-    type_->SetLabelText(uiText(view.typeText));
-    updated_->SetLabelText(uiText(view.updatedText));
-    description_->ChangeValue(uiText(view.description));
-    interval_->SetLabelText(uiText(view.intervalText));
-    keepDays_->ChangeValue(uiText(view.keepDaysText));
+    title_->ChangeValue(toWxText(view.title));
+    address_->ChangeValue(toWxText(view.address));
+    type_->SetLabelText(toWxText(view.typeText));
+    updated_->SetLabelText(toWxText(view.updatedText));
+    description_->ChangeValue(toWxText(view.description));
+    interval_->SetLabelText(toWxText(view.intervalText));
+    keepDays_->ChangeValue(toWxText(view.keepDaysText));
     protected_->SetValue(view.protectedTitle);
     ignore_->SetValue(view.ignoreInterval);
     ignore_->Enable(view.ignoreEnabled);
@@ -194,11 +194,11 @@ void CChannelPropDialog::OnViewSource(wxCommandEvent &)
 void CChannelPropDialog::OnOK(wxCommandEvent &)
 {
     ChannelPropertiesInput input;
-    input.title = fromUiText(title_->GetValue());
-    input.address = fromUiText(address_->GetValue());
+    input.title = (title_->GetValue()).utf8_string();
+    input.address = (address_->GetValue()).utf8_string();
     input.protectedTitle = protected_->GetValue();
     input.ignoreInterval = ignore_->GetValue();
-    input.keepDaysText = fromUiText(keepDays_->GetValue());
+    input.keepDaysText = (keepDays_->GetValue()).utf8_string();
     input.definition = definition_;
     const ChannelPropertiesCheck check = checkChannelProperties(*channel_, input);
 
@@ -210,7 +210,7 @@ void CChannelPropDialog::OnOK(wxCommandEvent &)
             wxStaticText *label = error.field == ChannelPropertiesField::Address    ? addressError_
                                   : error.field == ChannelPropertiesField::KeepDays ? keepDaysError_
                                                                                     : definitionError_;
-            label->SetLabelText(uiText(error.text));
+            label->SetLabelText(toWxText(error.text));
             label->Show();
         }
         const ChannelPropertiesField first = check.errors.front().field;

@@ -2,10 +2,10 @@
 
 #include "foundation/log_file.h"
 #include "foundation/message_pump.h"
+#include "foundation/zk/wx_text.h"
 #include "model/db/zdb_exception.h"
 #include "ui/logic/dir_import.h"
 #include "ui/res/string_table.h"
-#include "ui/ui_text.h"
 #include "ui/zdb_exception_dialog.h"
 
 #include <wx/gauge.h>
@@ -41,7 +41,7 @@ private:
 
 CDirImportProgressDialog::CDirImportProgressDialog(Zdb &db, wxWindow *parent, std::string folderPath,
                                                    std::string folderName)
-    : wxDialog(parent, wxID_ANY, uiText(loadString(kStrPleaseWait)), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, toWxText(loadString(kStrPleaseWait)), wxDefaultPosition, wxDefaultSize,
                wxCAPTION),
       db_(db), folderPath_(std::move(folderPath)), folderName_(std::move(folderName))
 {
@@ -82,7 +82,7 @@ void CDirImportProgressDialog::Tell(const std::string &text, long style)
     if (messageBox_)
         messageBox_(text, style);
     else
-        wxMessageBox(uiText(text), uiText(loadString(kStrAppTitle)), style | wxOK, this);
+        wxMessageBox(toWxText(text), toWxText(loadString(kStrAppTitle)), style | wxOK, this);
 }
 
 void CDirImportProgressDialog::Run()
@@ -94,7 +94,7 @@ void CDirImportProgressDialog::Run()
         const DirImportScan scan = DirImport::scan(folderPath_, [&](std::size_t found) {
             if (!pacer.due())
                 return;
-            text_->SetLabelText(uiText(fmt::sprintf(scanFormat, static_cast<unsigned>(found))));
+            text_->SetLabelText(toWxText(fmt::sprintf(scanFormat, static_cast<unsigned>(found))));
             zandrel::pumpMessages();
         });
 
@@ -113,7 +113,7 @@ void CDirImportProgressDialog::Run()
                 db_, scan, folderName_, [&](const std::filesystem::path &file, std::size_t n) {
                     if (!pacer.due() && n != scan.fileCount)
                         return;
-                    text_->SetLabelText(uiText(file.filename().string()));
+                    text_->SetLabelText(toWxText(file.filename().string()));
                     progress_->SetValue(static_cast<int>(std::min<std::size_t>(n, INT32_MAX)));
                     zandrel::pumpMessages();
                 });

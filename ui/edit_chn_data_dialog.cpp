@@ -1,6 +1,6 @@
 #include "ui/edit_chn_data_dialog.h"
 
-#include "ui/ui_text.h"
+#include "foundation/zk/wx_text.h"
 
 #include <wx/button.h>
 #include <wx/font.h>
@@ -17,7 +17,7 @@ CEditChnDataDialog::CEditChnDataDialog(const std::string &text, wxWindow *parent
     wxFont font = GetFont();
     font.SetFamily(wxFONTFAMILY_TELETYPE);
     text_->SetFont(font);
-    text_->ChangeValue(uiText(text));
+    text_->ChangeValue(toWxText(text));
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text_, 1, wxEXPAND | wxALL, 8);
@@ -28,5 +28,5 @@ CEditChnDataDialog::CEditChnDataDialog(const std::string &text, wxWindow *parent
 
 std::string CEditChnDataDialog::GetText() const
 {
-    return fromUiText(text_->GetValue());
+    return (text_->GetValue()).utf8_string();
 }

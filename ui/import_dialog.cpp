@@ -6,12 +6,12 @@
 #include "foundation/ustring.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/dir_dialog.h"
+#include "foundation/zk/wx_text.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/logic/import_messages.h"
 #include "ui/logic/import_url.h"
 #include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
-#include "ui/ui_text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -44,7 +44,7 @@ wxString fileFilter()
     std::string filter = loadString(kStrImportFilter);
     while (!filter.empty() && filter.back() == '|')
         filter.pop_back();
-    return uiText(filter);
+    return toWxText(filter);
 }
 
 std::string trimmed(const std::string &text)
@@ -239,7 +239,7 @@ void CImportDialog::SelectPage(int page)
 
 void CImportDialog::SetUrlText(const std::string &text)
 {
-    url_->ChangeValue(uiText(text));
+    url_->ChangeValue(toWxText(text));
     UrlTextChanged();
 }
 
@@ -251,7 +251,7 @@ void CImportDialog::OnUrlText(wxCommandEvent &)
 void CImportDialog::UrlTextChanged()
 {
     // Every change restarts the pause; a text that is no address stops it.
-    if (urlPage_.setText(fromUiText(url_->GetValue())) && GetCurrentPage() == kPageUrl)
+    if (urlPage_.setText((url_->GetValue()).utf8_string()) && GetCurrentPage() == kPageUrl)
         urlTimer_.StartOnce(ImportUrlPage::kPauseMilliseconds);
     else
         urlTimer_.Stop();
@@ -302,18 +302,18 @@ void CImportDialog::OnMessage(ZKMessageEvent &event)
 
 void CImportDialog::ShowUrlPageState()
 {
-    status_->SetLabelText(uiText(urlPage_.statusText()));
-    information_->SetLabelText(uiText(urlPage_.informationText()));
-    information_->SetToolTip(uiText(urlPage_.informationText()));
+    status_->SetLabelText(toWxText(urlPage_.statusText()));
+    information_->SetLabelText(toWxText(urlPage_.informationText()));
+    information_->SetToolTip(toWxText(urlPage_.informationText()));
     UpdateButtons();
 }
 
 void CImportDialog::UpdateButtons()
 {
     add_->Enable(urlPage_.canAdd());
-    importFile_->Enable(import_pages::canImportFile(fromUiText(filePath_->GetValue())));
-    importFolder_->Enable(import_pages::canImportFolder(fromUiText(folderPath_->GetValue()),
-                                                        fromUiText(newFolderName_->GetValue())));
+    importFile_->Enable(import_pages::canImportFile((filePath_->GetValue()).utf8_string()));
+    importFolder_->Enable(import_pages::canImportFolder((folderPath_->GetValue()).utf8_string(),
+                                                        (newFolderName_->GetValue()).utf8_string()));
 }
 
 void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
@@ -343,8 +343,8 @@ void CImportDialog::OnBrowseFolder(wxCommandEvent &)
     dialog.setPrompt(loadString(kStrSelectChannelDirectory));
     if (!dialog.Browse(this))
         return;
-    folderPath_->ChangeValue(uiText(dialog.path()));
-    newFolderName_->ChangeValue(uiText(import_pages::folderNameFromPath(dialog.path())));
+    folderPath_->ChangeValue(toWxText(dialog.path()));
+    newFolderName_->ChangeValue(toWxText(import_pages::folderNameFromPath(dialog.path())));
     UpdateButtons();
     newFolderName_->SetFocus();
     newFolderName_->SelectAll();
@@ -363,12 +363,12 @@ void CImportDialog::Confirm(int page)
         request.body = urlPage_.body();
     } else if (page == kPageFile) {
         request.makeVisible = makeVisibleFile_->GetValue();
-        request.filePath = fromUiText(filePath_->GetValue());
+        request.filePath = (filePath_->GetValue()).utf8_string();
         if (!import_pages::canImportFile(request.filePath))
             return;
     } else {
-        request.folderPath = fromUiText(folderPath_->GetValue());
-        request.newFolderName = fromUiText(newFolderName_->GetValue());
+        request.folderPath = (folderPath_->GetValue()).utf8_string();
+        request.newFolderName = (newFolderName_->GetValue()).utf8_string();
         if (!import_pages::canImportFolder(request.folderPath, request.newFolderName))
             return;
     }

@@ -1,7 +1,7 @@
 #include "ui/source_view_dialog.h"
 
+#include "foundation/zk/wx_text.h"
 #include "ui/logic/channel_properties_form.h"
-#include "ui/ui_text.h"
 
 #include <wx/button.h>
 #include <wx/font.h>
@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 
 CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string &raw, wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, uiText(title), wxDefaultPosition, wxSize(720, 540),
+    : wxDialog(parent, wxID_ANY, toWxText(title), wxDefaultPosition, wxSize(720, 540),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX)
 {
     text_ = new wxTextCtrl(this, kIdText, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -17,7 +17,7 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
     wxFont font = GetFont();
     font.SetFamily(wxFONTFAMILY_TELETYPE);
     text_->SetFont(font);
-    text_->ChangeValue(uiText(sourceViewText(raw)));
+    text_->ChangeValue(toWxText(sourceViewText(raw)));
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text_, 1, wxEXPAND | wxALL, 8);
@@ -31,5 +31,5 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
 
 std::string CSourceViewDialog::GetShownText() const
 {
-    return fromUiText(text_->GetValue());
+    return (text_->GetValue()).utf8_string();
 }

@@ -1,11 +1,11 @@
 #include "ui/channel_prop_dialog.h"
 
+#include "foundation/zk/wx_text.h"
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "ui/source_view_dialog.h"
-#include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -118,7 +118,7 @@ TEST_F(ChannelPropDialogTest, BadKeepDaysAreRefusedWithTheDialogOpen)
         stayedOpen = dialog.IsModal();
         auto *label = control<wxStaticText>(&dialog, CChannelPropDialog::kIdKeepDaysError);
         if (label->IsShown())
-            error = fromUiText(label->GetLabel());
+            error = (label->GetLabel()).utf8_string();
         // A good value is taken.
         control<wxTextCtrl>(&dialog, CChannelPropDialog::kIdKeepDays)->SetValue("36500");
         click(&dialog, wxID_OK);

@@ -2,10 +2,10 @@
 
 #include "engine/thread_pool.h"
 #include "foundation/zk/clipboard.h"
+#include "foundation/zk/wx_text.h"
 #include "tests/support/local_http_server.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "ui/logic/import_messages.h"
-#include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -63,11 +63,11 @@ protected:
     wxButton *button(int id) { return wxDynamicCast(dialog->FindWindow(id), wxButton); }
     std::string label(int id)
     {
-        return fromUiText(wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText());
+        return (wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText()).utf8_string();
     }
 
     // Types the text as the user would: every change reaches the dialog.
-    void type(const std::string &address) { text(CImportDialog::kIdUrl)->SetValue(uiText(address)); }
+    void type(const std::string &address) { text(CImportDialog::kIdUrl)->SetValue(toWxText(address)); }
 
     bool waitForStatus(const std::string &status, std::chrono::milliseconds timeout = 6s)
     {
@@ -202,7 +202,7 @@ TEST_F(ImportDialogTest, HandedOverOrClipboardTextStartsADownloadOnlyWhenImporta
     ASSERT_TRUE(waitForStatus("Ready to import"));
 
     // The clipboard: plain words leave the field alone, an address replaces it.
-    const std::string before = fromUiText(text(CImportDialog::kIdUrl)->GetValue());
+    const std::string before = (text(CImportDialog::kIdUrl)->GetValue()).utf8_string();
     bool clipboardWorks = false;
     try {
         zandrel::Clipboard clipboard;
@@ -212,14 +212,14 @@ TEST_F(ImportDialogTest, HandedOverOrClipboardTextStartsADownloadOnlyWhenImporta
     if (!clipboardWorks)
         GTEST_SKIP() << "no clipboard on this display";
     dialog->ShowFromClipboard();
-    EXPECT_EQ(fromUiText(text(CImportDialog::kIdUrl)->GetValue()), before);
+    EXPECT_EQ((text(CImportDialog::kIdUrl)->GetValue()).utf8_string(), before);
     EXPECT_TRUE(button(CImportDialog::kIdAdd)->IsEnabled());
     {
         zandrel::Clipboard clipboard;
         clipboard.setText(server.url("/page"));
     }
     dialog->ShowFromClipboard();
-    EXPECT_EQ(fromUiText(text(CImportDialog::kIdUrl)->GetValue()), server.url("/page"));
+    EXPECT_EQ((text(CImportDialog::kIdUrl)->GetValue()).utf8_string(), server.url("/page"));
     EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
     EXPECT_TRUE(dialog->IsFetchPending());
 }
