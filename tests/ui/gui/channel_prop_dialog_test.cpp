@@ -5,6 +5,7 @@
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/source_view_dialog.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ protected:
         return dump;
     }
 
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     TempHome home;
     Zdb db{(home.home() / "zandrel.db").string()};
     channel_id_t cid = -1;
@@ -192,6 +194,7 @@ TEST_F(ChannelPropDialogTest, SecondEditDataStartsFromThePendingEditAndCancelKee
 
 TEST(SourceViewDialog, ShowsTheStoredDocumentRepairedAndReadOnly)
 {
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     wxFrame *parent = new wxFrame(nullptr, wxID_ANY, "test parent");
     {
         CSourceViewDialog dialog("Feed", "<rss>caf\xc3\xa9 \xff</rss>", parent);

@@ -5,6 +5,7 @@
 #include "foundation/zk/wx_text.h"
 #include "tests/support/local_http_server.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/logic/import_messages.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ protected:
         return pumpUntil([&] { return label(CImportDialog::kIdStatus) == status; }, timeout);
     }
 
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     LocalHttpServer server;
     zandrel::ThreadPool pool{2};
     MessageQueue frame;
