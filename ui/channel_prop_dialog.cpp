@@ -194,11 +194,11 @@ void CChannelPropDialog::OnViewSource(wxCommandEvent &)
 void CChannelPropDialog::OnOK(wxCommandEvent &)
 {
     ChannelPropertiesInput input;
-    input.title = (title_->GetValue()).utf8_string();
-    input.address = (address_->GetValue()).utf8_string();
+    input.title = fromWxText(title_->GetValue());
+    input.address = fromWxText(address_->GetValue());
     input.protectedTitle = protected_->GetValue();
     input.ignoreInterval = ignore_->GetValue();
-    input.keepDaysText = (keepDays_->GetValue()).utf8_string();
+    input.keepDaysText = fromWxText(keepDays_->GetValue());
     input.definition = definition_;
     const ChannelPropertiesCheck check = checkChannelProperties(*channel_, input);
 

@@ -28,5 +28,5 @@ CEditChnDataDialog::CEditChnDataDialog(const std::string &text, wxWindow *parent
 
 std::string CEditChnDataDialog::GetText() const
 {
-    return (text_->GetValue()).utf8_string();
+    return fromWxText(text_->GetValue());
 }

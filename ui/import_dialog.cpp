@@ -251,7 +251,7 @@ void CImportDialog::OnUrlText(wxCommandEvent &)
 void CImportDialog::UrlTextChanged()
 {
     // Every change restarts the pause; a text that is no address stops it.
-    if (urlPage_.setText((url_->GetValue()).utf8_string()) && GetCurrentPage() == kPageUrl)
+    if (urlPage_.setText(fromWxText(url_->GetValue())) && GetCurrentPage() == kPageUrl)
         urlTimer_.StartOnce(ImportUrlPage::kPauseMilliseconds);
     else
         urlTimer_.Stop();
@@ -311,9 +311,9 @@ void CImportDialog::ShowUrlPageState()
 void CImportDialog::UpdateButtons()
 {
     add_->Enable(urlPage_.canAdd());
-    importFile_->Enable(import_pages::canImportFile((filePath_->GetValue()).utf8_string()));
-    importFolder_->Enable(import_pages::canImportFolder((folderPath_->GetValue()).utf8_string(),
-                                                        (newFolderName_->GetValue()).utf8_string()));
+    importFile_->Enable(import_pages::canImportFile(fromWxText(filePath_->GetValue())));
+    importFolder_->Enable(import_pages::canImportFolder(fromWxText(folderPath_->GetValue()),
+                                                        fromWxText(newFolderName_->GetValue())));
 }
 
 void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
@@ -363,12 +363,12 @@ void CImportDialog::Confirm(int page)
         request.body = urlPage_.body();
     } else if (page == kPageFile) {
         request.makeVisible = makeVisibleFile_->GetValue();
-        request.filePath = (filePath_->GetValue()).utf8_string();
+        request.filePath = fromWxText(filePath_->GetValue());
         if (!import_pages::canImportFile(request.filePath))
             return;
     } else {
-        request.folderPath = (folderPath_->GetValue()).utf8_string();
-        request.newFolderName = (newFolderName_->GetValue()).utf8_string();
+        request.folderPath = fromWxText(folderPath_->GetValue());
+        request.newFolderName = fromWxText(newFolderName_->GetValue());
         if (!import_pages::canImportFolder(request.folderPath, request.newFolderName))
             return;
     }

@@ -31,5 +31,5 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
 
 std::string CSourceViewDialog::GetShownText() const
 {
-    return (text_->GetValue()).utf8_string();
+    return fromWxText(text_->GetValue());
 }

@@ -16,3 +16,8 @@ wxString toWxLabelText(std::string_view utf8)
 {
     return wxControl::EscapeMnemonics(toWxText(utf8));
 }
+
+std::string fromWxText(const wxString &text)
+{
+    return text.utf8_string();
+}

@@ -120,7 +120,7 @@ TEST_F(ChannelPropDialogTest, BadKeepDaysAreRefusedWithTheDialogOpen)
         stayedOpen = dialog.IsModal();
         auto *label = control<wxStaticText>(&dialog, CChannelPropDialog::kIdKeepDaysError);
         if (label->IsShown())
-            error = (label->GetLabel()).utf8_string();
+            error = fromWxText(label->GetLabel());
         // A good value is taken.
         control<wxTextCtrl>(&dialog, CChannelPropDialog::kIdKeepDays)->SetValue("36500");
         click(&dialog, wxID_OK);

@@ -64,7 +64,7 @@ protected:
     wxButton *button(int id) { return wxDynamicCast(dialog->FindWindow(id), wxButton); }
     std::string label(int id)
     {
-        return (wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText()).utf8_string();
+        return fromWxText(wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText());
     }
 
     // Types the text as the user would: every change reaches the dialog.
@@ -204,7 +204,7 @@ TEST_F(ImportDialogTest, HandedOverOrClipboardTextStartsADownloadOnlyWhenImporta
     ASSERT_TRUE(waitForStatus("Ready to import"));
 
     // The clipboard: plain words leave the field alone, an address replaces it.
-    const std::string before = (text(CImportDialog::kIdUrl)->GetValue()).utf8_string();
+    const std::string before = fromWxText(text(CImportDialog::kIdUrl)->GetValue());
     bool clipboardWorks = false;
     try {
         zandrel::Clipboard clipboard;
@@ -214,14 +214,14 @@ TEST_F(ImportDialogTest, HandedOverOrClipboardTextStartsADownloadOnlyWhenImporta
     if (!clipboardWorks)
         GTEST_SKIP() << "no clipboard on this display";
     dialog->ShowFromClipboard();
-    EXPECT_EQ((text(CImportDialog::kIdUrl)->GetValue()).utf8_string(), before);
+    EXPECT_EQ(fromWxText(text(CImportDialog::kIdUrl)->GetValue()), before);
     EXPECT_TRUE(button(CImportDialog::kIdAdd)->IsEnabled());
     {
         zandrel::Clipboard clipboard;
         clipboard.setText(server.url("/page"));
     }
     dialog->ShowFromClipboard();
-    EXPECT_EQ((text(CImportDialog::kIdUrl)->GetValue()).utf8_string(), server.url("/page"));
+    EXPECT_EQ(fromWxText(text(CImportDialog::kIdUrl)->GetValue()), server.url("/page"));
     EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
     EXPECT_TRUE(dialog->IsFetchPending());
 }
