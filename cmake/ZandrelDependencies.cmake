@@ -23,4 +23,6 @@ if(ZANDREL_GUI)
   target_compile_definitions(zandrel_wx INTERFACE ${wxWidgets_DEFINITIONS})
   target_compile_options(zandrel_wx INTERFACE ${wxWidgets_CXX_FLAGS})
   target_link_libraries(zandrel_wx INTERFACE ${wxWidgets_LIBRARIES})
+  # GDBus for the tray icon on the session bus (libglib2.0-dev).
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 endif()

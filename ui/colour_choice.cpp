@@ -1,27 +1,20 @@
 #include "ui/colour_choice.h"
 
-namespace {
-
-wxColour toColour(std::uint32_t colour)
-{
-    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-} // namespace
-
 ColourChoiceCtrl *createColourChoice(wxWindow *parent, int id, std::uint32_t colour)
 {
-    return new wxColourPickerCtrl(parent, id, toColour(colour));
+    auto *button = new CColorButton(parent, id);
+    button->SetColor(colour & 0xFFFFFF);
+    return button;
 }
 
 std::uint32_t colourChoiceValue(const ColourChoiceCtrl &control)
 {
-    const wxColour colour = control.GetColour();
-    return static_cast<std::uint32_t>(colour.Red()) | (static_cast<std::uint32_t>(colour.Green()) << 8) |
-           (static_cast<std::uint32_t>(colour.Blue()) << 16);
+    // A button that was never given a colour shows its default one, and that is what it stands for.
+    const ColourRef colour = control.GetColor();
+    return colour == kClrDefault ? control.GetDefaultColor() : colour;
 }
 
 void setColourChoiceValue(ColourChoiceCtrl &control, std::uint32_t colour)
 {
-    control.SetColour(toColour(colour));
+    control.SetColor(colour & 0xFFFFFF);
 }

@@ -159,7 +159,9 @@ std::optional<std::string> ContainedPath::read(std::error_code &ec, std::uintmax
     const UniqueFd folder = openFolder(ec);
     if (ec)
         return std::nullopt;
-    const UniqueFd file(::openat(folder.get(), relative_.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking, so that a pipe in place of the file cannot hold the updater up.
+    const UniqueFd file(
+        ::openat(folder.get(), relative_.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!file.valid() || ::fstat(file.get(), &st) != 0) {
         ec = lastError();

@@ -2,7 +2,6 @@
 
 #include "foundation/zk/wx_text.h"
 
-#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/settings.h>
@@ -123,9 +122,8 @@ void CCaptionedView::RenderCaption(wxDC &dc) const
     dc.SetFont(m_wndCaption->GetFont());
     dc.SetTextForeground(CaptionForeground(m_bCaptionActive));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    // DrawLabel reads a single "&" as a mnemonic marker; the caption shows it as it is.
-    dc.DrawLabel(wxControl::EscapeMnemonics(m_wndCaption->text()), wxRect(0, 0, size.x, size.y - 1),
-                 wxALIGN_CENTRE);
+    // Drawn as text, not as a control's label: a "&" in a name shows as it is.
+    dc.DrawLabel(m_wndCaption->text(), wxRect(0, 0, size.x, size.y - 1), wxALIGN_CENTRE);
 }
 
 wxWindow *CCaptionedView::GetCaptionWindow() const

@@ -112,6 +112,23 @@ TEST(ColourGrid, EveryKeyboardMoveWithAndWithoutTheBoxes)
     }
 }
 
+TEST(ColourGrid, NoMoveEverLandsOnAHiddenBoxOrOutsideTheGrid)
+{
+    for (const ColourBoxes boxes : {kBoth, kDefaultOnly, kCustomOnly, kNeither}) {
+        for (int from = D; from <= kLastColourCell; ++from) {
+            if (from == kSelectNone || (from == D && !boxes.defaultBox) || (from == C && !boxes.customBox))
+                continue;
+            for (const ColourKey key : {ColourKey::up, ColourKey::down, ColourKey::left, ColourKey::right}) {
+                const int to = moveColourSelection(from, kSelectNone, key, boxes);
+                EXPECT_TRUE((to >= 0 && to <= kLastColourCell) || (to == D && boxes.defaultBox) ||
+                            (to == C && boxes.customBox))
+                    << "from " << from << " key " << static_cast<int>(key) << " gives " << to;
+                EXPECT_NE(to, from) << "a key always moves";
+            }
+        }
+    }
+}
+
 TEST(ColourGrid, FromNothingAKeyHighlightsTheChosenSelectionFirst)
 {
     EXPECT_EQ(moveColourSelection(kSelectNone, 16, ColourKey::down, kBoth), 16);

@@ -1,5 +1,6 @@
 // main() of the display test programs: starts wx (GTK) before the tests and routes wx's log and assert
-// messages to stderr, so that no modal box ever blocks a test run under Xvfb.
+// messages to stderr, so that no modal box ever blocks a test run under Xvfb; a wx assertion fails the
+// test that set it off.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -13,6 +14,9 @@ void failOnAssert(const wxString &file, int line, const wxString &func, const wx
 {
     std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line,
                  func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+    // A failed assertion of the toolkit is a fault of the window under test.
+    ADD_FAILURE() << "wx assertion at " << file.utf8_str().data() << ":" << line << ": " << cond.utf8_str().data()
+                  << " " << msg.utf8_str().data();
 }
 
 } // namespace

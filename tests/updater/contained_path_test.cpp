@@ -27,6 +27,7 @@ protected:
         fs::create_directory_symlink("../outside", root() / "plugins");
         fs::create_symlink("../outside/victim.txt", root() / "linked.txt");
         fs::create_symlink("../outside/missing.txt", root() / "dangling.txt");
+        ::mkfifo((root() / "pipe").c_str(), 0600);
     }
 
     fs::path root() const { return dir_ / "root"; }
@@ -69,6 +70,7 @@ TEST_F(ContainedPathTest, NothingGoesThroughALinkOrOutOfTheRoot)
         {"read through a linked folder", read, "plugins/victim.txt"},
         {"read a link", read, "linked.txt"},
         {"read a folder", read, "sub"},
+        {"read a pipe (without waiting for a writer)", read, "pipe"},
         {"remove through a linked folder", remove, "plugins/victim.txt"},
         {"status through a linked folder", status, "plugins/victim.txt"},
         {"climb out", replace, "../outside/victim.txt"},

@@ -42,6 +42,7 @@ constexpr auto kFolder = std::to_array<MenuEntry>({
 });
 constexpr auto kSysTray = std::to_array<MenuEntry>({
     {kCmdShowApp, "&Show Zandrel"},
+    kSeparator,
     {kCmdAppExit, "E&xit\tAlt+F4"},
 });
 constexpr auto kMiniTicker = std::to_array<MenuEntry>({

@@ -1,11 +1,12 @@
+#include "foundation/zk/zk_tool_bar.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/svg_resources.h"
+#include "ui/res/tool_bar_resources.h"
 #include "ui/svg_icon.h"
 #include "ui/tool_bar_loader.h"
-#include "ui/res/tool_bar_resources.h"
-#include "foundation/zk/zk_tool_bar.h"
+#include "ui/tray_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ TEST(SvgIcons, EveryIconTheViewsNameRenders)
 {
     for (const char *name :
          {"HEADLINE_REFRESH", "HEADLINE_CLEAR", "HEADLINE_DELETE", "HEADLINE_MENU", "LOCK_0", "LOCK_1",
-          "TOOLBAR_STOP", "TOOLBAR_UPDATE", "TOOLBAR_NEW_FOLDER", "TOOLBAR_NEW_CHANNEL", "TOOLBAR_REFRESH"}) {
+          "TOOLBAR_STOP", "TOOLBAR_UPDATE", "TOOLBAR_NEW_FOLDER", "TOOLBAR_NEW_CHANNEL", "TOOLBAR_REFRESH",
+          "TRAY_IDLE", "TRAY_UNREAD", "TRAY_REFRESHING", "TRAY_REFRESHING_UNREAD", "TRAY_SCHEDULE",
+          "TRAY_SCHEDULE_UNREAD"}) {
         ASSERT_FALSE(loadSvgResource(name).empty()) << name;
         const wxBitmapBundle bundle = loadSvgIcon(name, wxSize(24, 24));
         ASSERT_TRUE(bundle.IsOk()) << name;
@@ -64,6 +67,17 @@ TEST(ToolBars, LoadedFromTheResourcesWithToolkitIdsAndTips)
     EXPECT_EQ(toolBar->GetToolCount(), 4);
     EXPECT_FALSE(loadToolBarResource(*toolBar, 1));
     frame->Destroy();
+}
+
+TEST(TrayMenu, ShowThenSeparatorThenExitWithToolkitIds)
+{
+    const std::vector<TrayMenuEntry> entries = trayMenuFromResource(kMenuSysTray);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, wxIdForCommand(kCmdShowApp));
+    EXPECT_EQ(entries[0].label, "&Show Zandrel");
+    EXPECT_EQ(entries[1].id, 0);
+    EXPECT_EQ(entries[2].id, wxIdForCommand(kCmdAppExit));
+    EXPECT_TRUE(trayMenuFromResource(1).empty());
 }
 
 } // namespace

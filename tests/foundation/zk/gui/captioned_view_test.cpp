@@ -10,6 +10,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace std::chrono_literals;
 using zandrel::test::pumpFor;
 using zandrel::test::pumpUntil;
@@ -41,8 +44,37 @@ TEST(CaptionedView, CaptionKeepsAmpersandsAndShowsBrokenTextReplaced)
 {
     auto *frame = new wxFrame(nullptr, wxID_ANY, "captions");
     auto *view = new CCaptionedView(frame);
+    frame->SetSize(400, 100);
+    view->SetSize(400, 60);
     view->SetCaption("News & Views");
     EXPECT_EQ(view->GetCaption(), "News & Views");
+    // What the strip shows is as wide as the text itself: the "&" is neither doubled nor taken as a
+    // mnemonic marker.
+    const wxSize strip = view->GetCaptionWindow()->GetClientSize();
+    wxBitmap shot(strip.x, strip.y, 24);
+    {
+        wxMemoryDC memory(shot);
+        view->RenderCaption(memory);
+    }
+    const wxImage image = shot.ConvertToImage();
+    const wxColour background = CCaptionedView::CaptionBackground(view->IsCaptionActive());
+    int left = strip.x;
+    int right = -1;
+    for (int y = 0; y < strip.y - 1; ++y) {
+        for (int x = 0; x < strip.x; ++x) {
+            const int distance = std::abs(image.GetRed(x, y) - background.Red()) +
+                                 std::abs(image.GetGreen(x, y) - background.Green()) +
+                                 std::abs(image.GetBlue(x, y) - background.Blue());
+            if (distance > 120) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    wxMemoryDC measure;
+    measure.SetFont(view->GetCaptionWindow()->GetFont());
+    const int expected = measure.GetTextExtent("News & Views").x;
+    EXPECT_NEAR(right - left + 1, expected, 3);
     view->SetCaption("caf\xC3\xA9 \xFF!");
     EXPECT_EQ(view->GetCaption(), wxString::FromUTF8("caf\xC3\xA9 \xEF\xBF\xBD!"));
     frame->Destroy();
