@@ -70,6 +70,9 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
 {
     refusals_.clear();
     openFolders_.clear();
+    links_.clear();
+    importedChannels_ = 0;
+    importedFolders_ = 0;
     if (!valid_)
         return false;
     const XPathContext ctxt = createXPathContext(document_.get());
@@ -81,6 +84,7 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
     if (getXPathText(document_.get(), ctxt.get(), "//opml/head/title", title) && !title.empty()) {
         newFolder = db_.add_folder(parent, title);
         openFolders_.push_back(newFolder);
+        ++importedFolders_;
     }
 
     const xmlNode *first = firstBodyOutline(ctxt.get());
@@ -88,7 +92,12 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
         return false;
     ZdbTransaction transaction(db_);
     importOutlines(first);
+    for (const auto &[fid, cids] : links_)
+        db_.add_folder_channels(fid, cids);
     transaction.commit();
+    if (LogFile *log = LogFile::instance())
+        log->log("OPML import: %d channel(s) and %d folder(s) taken, %d outline(s) refused", importedChannels_,
+                 importedFolders_, static_cast<int>(refusals_.size()));
     return true;
 }
 
@@ -128,8 +137,9 @@ void OpmlImporter::importOutline(const xmlNode *outline)
         }
         ZdbChannel channel(name, property(outline, "description"), *url, siteUrl);
         const channel_id_t cid = db_.add_channel(channel);
+        ++importedChannels_;
         for (folder_id_t fid : openFolders_)
-            db_.add_folder_channel(fid, cid);
+            links_[fid].push_back(cid);
         return;
     }
     if (name.empty())
@@ -137,6 +147,7 @@ void OpmlImporter::importOutline(const xmlNode *outline)
 
     const folder_id_t parent = openFolders_.empty() ? invalid_id : openFolders_.back();
     openFolders_.push_back(db_.add_folder(parent, name));
+    ++importedFolders_;
     if (outline->children != nullptr)
         importOutlines(outline->children);
     openFolders_.pop_back();
