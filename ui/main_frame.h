@@ -9,8 +9,9 @@
 // (menus, accelerators, tool bar, the command table), main_frame_edit.cpp (deleting, copying, pasting
 // and dropping channels; the folder commands), main_frame_refresh.cpp (the road of a refresh: starts,
 // Stop, the Engine's and the pool's messages, finished updates), main_frame_status.cpp (status panes,
-// tray picture and tip, hiding into the tray), main_frame_messages.cpp (the other posted messages: the
-// ticker, imports, addresses).
+// tray picture and tip, hiding into the tray), main_frame_import.cpp (New Channel and the import
+// dialog's requests), main_frame_messages.cpp (the other posted messages: the ticker, imports,
+// addresses).
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
@@ -226,6 +227,9 @@ private:
     void onTickerItemOpened(const zandrel::platform::Message &message);
     void onTickerRectChanged(const zandrel::platform::Message &message);
     void onOpenUrl(const zandrel::platform::Message &message);
+    // main_frame_import.cpp
+    void onNewChannel();
+    void onImportRequest();
 
     Options options_;
     std::unique_ptr<IProgDlg> progress_;

@@ -223,8 +223,7 @@ void CMainFrame::runCommand(int command)
         OnStop();
         break;
     case kCmdNewChannel:
-        if (importDialog_ != nullptr)
-            importDialog_->ShowFromClipboard();
+        onNewChannel();
         break;
     case kCmdNewFolder:
         NewFolder(currentFolder_);

@@ -7,7 +7,7 @@
 #include "foundation/message_pump.h"
 #include "model/db/zdb.h"
 #include "ui/channel_list_ctrl.h"
-#include "ui/channel_prop_dialog.h"
+#include "ui/channel_properties.h"
 #include "ui/channel_selection.h"
 #include "ui/confirm_deletion_dialogs.h"
 #include "ui/headline_list_ctrl.h"
@@ -304,20 +304,11 @@ void CMainFrame::onItemVisited(channel_id_t, item_id_t iid)
 
 bool CMainFrame::showChannelProperties(channel_id_t cid)
 {
-    bool stored = false;
-    guarded("CMainFrame::showChannelProperties", [&] {
-        Zdb &db = engine_->database();
-        ZdbChannel channel;
-        if (!db.get_channel(cid, channel))
-            return;
-        CChannelPropDialog dialog(&channel, this);
-        if (dialog.ShowModal() != wxID_OK)
-            return;
-        // Only what the user changed: a refresh that stored the channel meanwhile keeps its columns.
-        db.update_properties(cid, dialog.GetEdit());
-        stored = true;
-        if (dialog.IsTitleChanged())
-            onChannelChanged(cid);
-    });
-    return stored;
+    Zdb *db = GetDatabase();
+    if (db == nullptr || !db->is_open())
+        return false;
+    const ChannelPropertiesResult result = ShowChannelProperties(*db, cid, this);
+    if (result.titleChanged)
+        onChannelChanged(cid);
+    return result.confirmed;
 }
