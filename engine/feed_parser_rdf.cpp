@@ -80,27 +80,9 @@ int FeedParserRdf::parse(ZdbChannel &channel, ZdbItems &items)
     for (const xmlNode *node : descendants(root, "item")) {
         if (!mayTakeItem(channel, count))
             break;
-        const xmlNode *itemTitle = nullptr;
-        const xmlNode *itemDescription = nullptr;
-        const xmlNode *itemLink = nullptr;
-        const xmlNode *itemDate = nullptr;
-        for (const xmlNode *child = node->children; child; child = child->next) {
-            if (child->type != XML_ELEMENT_NODE)
-                continue;
-            if (isElement(child, "title"))
-                itemTitle = child;
-            else if (isElement(child, "description"))
-                itemDescription = child;
-            else if (isElement(child, "link"))
-                itemLink = child;
-            else if (isElement(child, "date"))
-                itemDate = child;
-        }
-        std::time_t time = current;
-        if (const std::string text = content(itemDate); !text.empty()) {
-            if (const std::time_t parsed = Iso8601Date(text).toTime(); parsed != -1)
-                time = parsed;
-        }
+        const auto [itemTitle, itemDescription, itemLink, itemDate] =
+            lastChildren(node, {"title", "description", "link", "date"});
+        const std::time_t time = iso8601TimeOr(content(itemDate), current);
         items.emplace_back(channel.get_cid(), content(itemTitle), content(itemDescription), content(itemLink),
                            time);
         ++count;
