@@ -172,7 +172,8 @@ wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
     auto *page = new wxPanel(book);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     filePath_ = new wxTextCtrl(page, kIdFilePath);
-    sizer->Add(pathChooser(page, "Choose a file to import:", filePath_, kIdBrowseFile), 0, wxEXPAND | wxALL, 6);
+    wxSizer *chooser = pathChooser(page, "Choose a file to import:", filePath_, kIdBrowseFile);
+    sizer->Add(chooser, 0, wxEXPAND | wxALL, 6);
     makeVisibleFile_ = new wxCheckBox(page, kIdMakeVisibleFile, "&Make visible");
     sizer->Add(makeVisibleFile_, 0, wxLEFT | wxRIGHT, 6);
     sizer->AddStretchSpacer();
@@ -187,7 +188,8 @@ wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
     auto *page = new wxPanel(book);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     folderPath_ = new wxTextCtrl(page, kIdFolderPath);
-    sizer->Add(pathChooser(page, "Choose a folder to import:", folderPath_, kIdBrowseFolder), 0, wxEXPAND | wxALL, 6);
+    wxSizer *chooser = pathChooser(page, "Choose a folder to import:", folderPath_, kIdBrowseFolder);
+    sizer->Add(chooser, 0, wxEXPAND | wxALL, 6);
     newFolderName_ = new wxTextCtrl(page, kIdNewFolderName);
     sizer->Add(labelled(page, "Create a folder:", newFolderName_), 0, wxEXPAND | wxALL, 6);
     sizer->AddStretchSpacer();
