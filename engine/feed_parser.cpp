@@ -41,8 +41,7 @@ std::string trimmed(std::string text)
     return text.substr(begin, end - begin);
 }
 
-template <class Date>
-std::time_t timeOr(const std::string &text, std::time_t fallback)
+template <class Date> std::time_t timeOr(const std::string &text, std::time_t fallback)
 {
     if (text.empty())
         return fallback;
