@@ -68,15 +68,16 @@ const xmlNode *FeedParserBase::firstChild(const xmlNode *parent, const char *loc
     return nullptr;
 }
 
-void FeedParserBase::findLastChildren(const xmlNode *parent, const char *const *names, const xmlNode **found,
-                                      std::size_t count)
+void FeedParserBase::findChildren(const xmlNode *parent, const char *const *names, const xmlNode **found,
+                                  std::size_t count, bool keepLast)
 {
     for (const xmlNode *child = parent ? parent->children : nullptr; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
         for (std::size_t i = 0; i < count; ++i) {
             if (isElement(child, names[i])) {
-                found[i] = child;
+                if (keepLast || found[i] == nullptr)
+                    found[i] = child;
                 break;
             }
         }
@@ -115,6 +116,17 @@ std::optional<std::string> FeedParserBase::fieldText(const xmlNode *element)
     if (text.empty())
         return std::nullopt;
     return text;
+}
+
+void FeedParserBase::setChannelTexts(ZdbChannel &channel, const xmlNode *title, const xmlNode *description,
+                                     const xmlNode *link)
+{
+    if (auto text = fieldText(title))
+        channel.set_name(*text);
+    if (auto text = fieldText(description))
+        channel.set_descr(*text);
+    if (auto text = fieldText(link))
+        channel.set_site_url(*text);
 }
 
 std::time_t FeedParserBase::rfc822TimeOr(const std::string &text, std::time_t fallback)

@@ -81,12 +81,7 @@ int FeedParserRss::parse(ZdbChannel &channel, ZdbItems &items)
         }
     }
 
-    if (auto text = fieldText(title))
-        channel.set_name(*text);
-    if (auto text = fieldText(description))
-        channel.set_descr(*text);
-    if (auto text = fieldText(link))
-        channel.set_site_url(*text);
+    setChannelTexts(channel, title, description, link);
     if (auto text = fieldText(logo))
         channel.set_logo_url(*text);
     const auto lastBuildText = fieldText(lastBuild);
