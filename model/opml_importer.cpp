@@ -77,18 +77,21 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
         return false;
 
     newFolder = invalid_id;
-    std::string title;
-    if (getXPathText(document_.get(), ctxt.get(), "//opml/head/title", title) && !title.empty()) {
-        newFolder = db_.add_folder(parent, title);
-        openFolders_.push_back(newFolder);
-    }
-
+    // An outline without a body outline adds nothing, not even the folder for its title; the title folder
+    // is written with the walk, so a failure leaves neither behind.
     const xmlNode *first = firstBodyOutline(ctxt.get());
     if (first == nullptr)
         return false;
     ZdbTransaction transaction(db_);
+    std::string title;
+    folder_id_t titleFolder = invalid_id;
+    if (getXPathText(document_.get(), ctxt.get(), "//opml/head/title", title) && !title.empty()) {
+        titleFolder = db_.add_folder(parent, title);
+        openFolders_.push_back(titleFolder);
+    }
     importOutlines(first);
     transaction.commit();
+    newFolder = titleFolder;
     return true;
 }
 
