@@ -8,7 +8,7 @@ configure_and_build "$BUILD_DIR"
 
 program="$BUILD_DIR/ui/zandrel3"
 if [ ! -x "$program" ]; then
-  echo "zandrel3 is not built yet: the main window does not exist in this version." >&2
+  echo "zandrel3 was not built." >&2
   exit 1
 fi
 exec "$program" "$@"

@@ -39,7 +39,7 @@ void CNewLibDirDialog::SetParentName(const std::string &name)
 
 std::string CNewLibDirDialog::GetFolderName() const
 {
-    return name_->GetValue().utf8_string();
+    return fromWxText(name_->GetValue());
 }
 
 bool CNewLibDirDialog::GetAddToParent() const

@@ -2,7 +2,6 @@
 
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
-#include "foundation/log_file.h"
 #include "foundation/url_protocol_registration.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
@@ -220,12 +219,12 @@ PrefsFormValues CPrefsDialog::formValues() const
     values.confirmDeleteFolder = confirmFolder_->GetValue();
     values.minimiseToTray = minimiseToTray_->GetValue();
     values.useProxy = useProxy_->GetValue();
-    values.proxyUrl = proxyUrl_->GetValue().utf8_string();
+    values.proxyUrl = fromWxText(proxyUrl_->GetValue());
     values.proxyTypeIndex = proxySocks5_->GetValue() ? 1 : 0;
-    values.font = font_->GetValue().utf8_string();
+    values.font = fromWxText(font_->GetValue());
     values.hiliteNewItems = hilite_->GetValue();
     values.hiliteColor = colourChoiceValue(*hiliteColour_);
-    values.fontSize = fontSize_->GetValue().utf8_string();
+    values.fontSize = fromWxText(fontSize_->GetValue());
     return values;
 }
 

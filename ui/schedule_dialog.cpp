@@ -171,7 +171,8 @@ void CScheduleDialog::setFormValues(const ScheduleFormValues &values)
     wxRadioButton *const when[] = {onceOn_, onceEvery_, continuously_};
     (values.when >= 0 && values.when <= 2 ? when[values.when] : never_)->SetValue(true);
     everyUnit_->SetSelection(values.every >= 0 && values.every <= 2 ? values.every : 0);
-    onceDate_->SetValue(toDateTime(values.onceDate, {}));
+    // At noon, well away from the hours a clock change skips or repeats.
+    onceDate_->SetValue(toDateTime(values.onceDate, {12, 0, 0}));
     onceTime_->SetTime(values.onceTime.hour, values.onceTime.minute, values.onceTime.second);
     everyTime_->SetTime(values.everyTime.hour, values.everyTime.minute, values.everyTime.second);
     everyCount_->ChangeValue(toWxText(values.everyCount));
@@ -191,8 +192,8 @@ ScheduleFormValues CScheduleDialog::formValues() const
     values.onceTime = timeOf(*onceTime_);
     // Only the time of day of the periodic run is edited; it keeps the day it was set on.
     values.everyTime = timeOf(*everyTime_);
-    values.everyCount = everyCount_->GetValue().utf8_string();
-    values.pause = pause_->GetValue().utf8_string();
+    values.everyCount = fromWxText(everyCount_->GetValue());
+    values.pause = fromWxText(pause_->GetValue());
     return values;
 }
 

@@ -102,6 +102,7 @@ constexpr auto kTable = std::to_array<Entry>({
     // Command prompts: status bar text, line break, tool tip.
     {kCmdRefresh, "Refresh the channels of the library or of the selected folder\nRefresh"},
     {kCmdNewChannel, "Add a new channel to the library\nNew Channel"},
+    {kCmdPreferences, "Change the preferences\nPreferences"},
     {kCmdNewFolder, "Add a new folder to the library\nNew Folder"},
     {kCmdStop, "Stop the refresh or the schedule\nStop"},
     {kCmdUpdate, "Look for updates of the program\nUpdate"},

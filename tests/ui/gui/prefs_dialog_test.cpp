@@ -2,6 +2,7 @@
 
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
+#include "foundation/zk/colour_popup.h"
 #include "model/db/zdb.h"
 #include "platform/private_profile.h"
 #include "platform/secret_store.h"
@@ -127,6 +128,29 @@ TEST_F(PrefsDialogTest, EveryControlChangedAndClosedStoresExactlyTheNewValues)
     EXPECT_EQ(values.proxyUrl, "user:secret@proxy.example:3128");
     EXPECT_EQ(values.newItemHiliteColor, 0x00302010u);
     EXPECT_TRUE(Prefs::instance().proxyTunnel());
+}
+
+TEST_F(PrefsDialogTest, HighlightColourChosenInTheColourButtonsGridIsStored)
+{
+    ColourRef chosen = 0;
+    ModalAnswer answer([&](wxDialog &dialog) {
+        auto *button = dynamic_cast<CColorButton *>(dialog.FindWindow(kIdHiliteColour));
+        ASSERT_NE(button, nullptr);
+        button->DropDown();
+        ASSERT_TRUE(button->IsDroppedDown());
+        for (int key : {WXK_DOWN, WXK_RIGHT, WXK_RIGHT})
+            button->GetPopup()->HandleKey(key);
+        button->GetPopup()->End(true);
+        chosen = button->GetColor();
+        clickId(dialog, wxID_OK);
+    });
+    CPrefsDialog dialog(nullptr, &db);
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_NE(chosen, Prefs::defaultHiliteColor);
+    EXPECT_EQ(Prefs::instance().newItemHiliteColor(), chosen);
+    EXPECT_EQ(stored("NewItemHiliteColor"), std::to_string(colourRed(chosen)) + " " +
+                                                std::to_string(colourGreen(chosen)) + " " +
+                                                std::to_string(colourBlue(chosen)));
 }
 
 TEST_F(PrefsDialogTest, CancelLeavesTheFileByteForByte)

@@ -1,0 +1,34 @@
+#include "ui/about_dialog.h"
+
+#include "foundation/version_info.h"
+#include "ui/res/string_table.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <fmt/format.h>
+
+void showAboutDialog(wxWindow *parent)
+{
+    wxDialog dialog(parent, 100, "About Zandrel");
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    const auto add = [&](int id, const std::string &text, bool bold = false) {
+        auto *label = new wxStaticText(&dialog, id, wxString::FromUTF8(text));
+        if (bold)
+            label->SetFont(label->GetFont().Bold().Larger());
+        sizer->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    };
+    add(1015, loadString(kStrAppTitle), true);
+    add(1016, fmt::format("{}.{}.{}.{}", zandrel::version::major, zandrel::version::minor,
+                          zandrel::version::patch, zandrel::version::build));
+    add(1018, "A feed reader and news ticker.");
+    add(1022, "Free software; see the licence that came with it.");
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(&dialog, wxID_OK), 0, wxALL, 6);
+    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
+    dialog.SetSizerAndFit(sizer);
+    dialog.CentreOnParent();
+    dialog.ShowModal();
+}

@@ -1,0 +1,168 @@
+#include "ui/channel_banner.h"
+
+#include "foundation/ustring.h"
+#include "foundation/zk/favicon_drawing.h"
+#include "foundation/zk/image_decoder.h"
+#include "foundation/zk/zk_message_event.h"
+#include "platform/post_target.h"
+
+#include <wx/control.h>
+#include <wx/dcbuffer.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+
+#include <memory>
+
+std::uint32_t channelBannerHeightMessage()
+{
+    static const std::uint32_t id = zandrel::platform::registerMessage("ZandrelChannelBannerHeightMsg");
+    return id;
+}
+
+namespace {
+
+const wxColour kDescriptionColour(0x63, 0x66, 0x63);
+
+wxString fromUtf8(const std::string &text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// Draws one line cut with an ellipsis to the width; returns its height (0 for an empty text).
+int drawLine(wxDC &dc, const std::string &text, const wxRect &area)
+{
+    if (text.empty())
+        return 0;
+    const wxString shown = wxControl::Ellipsize(fromUtf8(text), dc, wxELLIPSIZE_END, std::max(area.width, 0));
+    dc.DrawText(shown, area.x, area.y);
+    return dc.GetCharHeight();
+}
+
+} // namespace
+
+bool ChannelBanner::Create(wxWindow *parent)
+{
+    if (!wxWindow::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE,
+                          "Channel Banner"))
+        return false;
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ChannelBanner::onPaint, this);
+    return true;
+}
+
+void ChannelBanner::changed()
+{
+    Refresh(true);
+}
+
+void ChannelBanner::SetFontName(const std::string &face)
+{
+    face_ = face;
+    changed();
+}
+
+void ChannelBanner::SetTitle(const std::string &title)
+{
+    content_.title = title;
+    changed();
+}
+
+void ChannelBanner::SetDescription(const std::string &description)
+{
+    content_.description = description;
+    changed();
+}
+
+void ChannelBanner::SetTime(std::time_t time)
+{
+    content_.time = time;
+    changed();
+}
+
+void ChannelBanner::SetUnreadCount(unsigned count)
+{
+    content_.unread = count;
+    changed();
+}
+
+void ChannelBanner::SetStatus(int status)
+{
+    content_.status = status;
+    changed();
+}
+
+void ChannelBanner::SetLogo(const std::vector<std::uint8_t> &bytes)
+{
+    if (bytes != logoBytes_ || (!logo_.IsOk() && logoBytes_.empty())) {
+        logoBytes_ = bytes;
+        // Decoded here, once per new logo, never at paint time; a logo that cannot be read is left out.
+        std::optional<wxImage> image = decodeImage(logoBytes_);
+        logo_ = image ? *image : wxImage();
+        ++logoDecodes_;
+    }
+    changed();
+}
+
+void ChannelBanner::ClearLogo()
+{
+    logoBytes_.clear();
+    logo_ = wxImage();
+    changed();
+}
+
+void ChannelBanner::Clear()
+{
+    content_.title.clear();
+    content_.description.clear();
+    content_.time = -1;
+    changed();
+}
+
+void ChannelBanner::onPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    wxRect area(0, 0, size.x, size.y);
+    area.Deflate(kBannerMargin);
+
+    if (logo_.IsOk() && area.width > 0 && area.height > 0) {
+        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        if (gc) {
+            try {
+                wxRect used;
+                draw_image_with_reflection(*gc, logo_, area, *wxWHITE, used);
+                area.width -= used.width + 1;
+            } catch (const std::exception &) {
+                // The picture is left out; the text takes the whole width.
+            }
+        }
+    }
+
+    wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    std::string face = face_.empty() ? base.GetFaceName().utf8_string() : face_;
+    face = truncateUtf8(face, 31);
+    const wxFont title(wxFontInfo(kBannerTitlePoints).FaceName(fromUtf8(face)).Bold());
+    const wxFont description(wxFontInfo(kBannerDescriptionPoints).FaceName(fromUtf8(face)).Bold().Italic());
+    const wxFont info(wxFontInfo(kBannerInfoPoints).FaceName(fromUtf8(face)).Bold());
+    if (!title.IsOk() || !description.IsOk() || !info.IsOk())
+        return;
+
+    const BannerLines lines = bannerLines(content_);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetFont(title);
+    area.y += drawLine(dc, lines.title, area);
+    dc.SetTextForeground(kDescriptionColour);
+    dc.SetFont(description);
+    area.y += drawLine(dc, lines.description, area);
+    dc.SetFont(info);
+    area.y += drawLine(dc, lines.updated, area);
+    area.y += drawLine(dc, lines.status, area);
+
+    requested_ = area.y + kBannerMargin;
+    if (wxWindow *parent = GetParent())
+        wxQueueEvent(parent, new ZKMessageEvent(zandrel::platform::Message(
+                                 channelBannerHeightMessage(), static_cast<std::uint64_t>(requested_))));
+}

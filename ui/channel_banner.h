@@ -1,0 +1,53 @@
+#pragma once
+// The black strip at the top of the headline pane: the shown channel's logo on the right with a fading
+// reflection, its name, its description, when it was last updated, and its unread count or state. It
+// keeps copies of everything it shows (it never reads the database) and, after each paint, posts its
+// parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs.
+#include "ui/logic/banner_model.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/window.h>
+
+// The number of "ZandrelChannelBannerHeightMsg" (registered on first use; start-up asks for it first).
+std::uint32_t channelBannerHeightMessage();
+
+class ChannelBanner : public wxWindow {
+public:
+    ChannelBanner() = default;
+    bool Create(wxWindow *parent);
+
+    void SetFontName(const std::string &face);
+    void SetTitle(const std::string &title);
+    void SetDescription(const std::string &description);
+    void SetTime(std::time_t time);
+    void SetUnreadCount(unsigned count);
+    void SetStatus(int status);
+    void SetLogo(const std::vector<std::uint8_t> &bytes);
+    void ClearLogo();
+    // Empties title and description and forgets the time; logo, unread count and status stay.
+    void Clear();
+
+    const BannerContent &content() const { return content_; }
+    bool hasLogo() const { return logo_.IsOk(); }
+    // The lines as painted.
+    BannerLines lines() const { return bannerLines(content_); }
+    // The height the last paint asked for; -1 before the first paint.
+    int requestedHeight() const { return requested_; }
+    // How often the logo was decoded (once per SetLogo with new bytes).
+    unsigned logoDecodes() const { return logoDecodes_; }
+
+private:
+    void onPaint(wxPaintEvent &event);
+    void changed();
+
+    std::string face_;
+    BannerContent content_;
+    std::vector<std::uint8_t> logoBytes_;
+    wxImage logo_;
+    int requested_ = -1;
+    unsigned logoDecodes_ = 0;
+};

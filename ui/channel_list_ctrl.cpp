@@ -1,0 +1,450 @@
+#include "ui/channel_list_ctrl.h"
+
+#include "foundation/log_file.h"
+#include "foundation/zk/clipboard.h"
+#include "foundation/zk/favicon_drawing.h"
+#include "model/db/zdb.h"
+#include "ui/channel_selection.h"
+#include "ui/logic/channel_row.h"
+#include "ui/menu_builder.h"
+#include "ui/res/command_ids.h"
+#include "ui/res/menu_resources.h"
+#include "ui/svg_icon.h"
+
+#include <wx/control.h>
+#include <wx/dc.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kImageSize = 16;
+constexpr int kIconColumn = kImageSize + 5;
+const wxColour kStripe(0xED, 0xF3, 0xFE);
+const wxColour kCountBlue(0, 0, 255);
+
+wxString fromUtf8(const std::string &text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+} // namespace
+
+bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
+{
+    if (!wxVListBox::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxBORDER_NONE))
+        return false;
+    regular_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    bold_ = regular_.Bold();
+    for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
+        typeImages_.push_back(
+            loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
+    Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
+    Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
+    Bind(wxEVT_CONTEXT_MENU, &CChannelListCtrl::onContextMenu, this);
+    Bind(wxEVT_KEY_DOWN, &CChannelListCtrl::onKeyDown, this);
+    Bind(wxEVT_MENU, &CChannelListCtrl::onMenu, this);
+    Bind(wxEVT_LEFT_DOWN, &CChannelListCtrl::onLeftDown, this);
+    Bind(wxEVT_MOTION, &CChannelListCtrl::onMotion, this);
+    return true;
+}
+
+void CChannelListCtrl::Attach(Zdb *db, MObserver *listener)
+{
+    db_ = db;
+    listener_ = listener;
+}
+
+int CChannelListCtrl::rowOf(channel_id_t cid) const
+{
+    const auto it = std::find(rows_.begin(), rows_.end(), cid);
+    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+}
+
+int CChannelListCtrl::currentRow() const
+{
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (IsCurrent(row))
+            return static_cast<int>(row);
+    }
+    return wxNOT_FOUND;
+}
+
+int CChannelListCtrl::rowHeight() const
+{
+    return 2 * GetCharHeight() + 6;
+}
+
+wxCoord CChannelListCtrl::OnMeasureItem(size_t) const
+{
+    return rowHeight();
+}
+
+void CChannelListCtrl::RedrawChannel(channel_id_t cid)
+{
+    const int row = rowOf(cid);
+    if (row >= 0)
+        RefreshRow(static_cast<size_t>(row));
+}
+
+void CChannelListCtrl::Refresh()
+{
+    const folder_id_t folder = listener_ != nullptr ? listener_->getCurrentFolderId() : -1;
+    int keepVisible = -1;
+    if (!folderKnown_ || folder != folder_) {
+        folder_ = folder;
+        folderKnown_ = true;
+        current_ = -1;
+    } else if (!rows_.empty()) {
+        keepVisible =
+            std::min<int>(static_cast<int>(GetVisibleRowsEnd()) - 1, static_cast<int>(rows_.size()) - 1);
+    }
+    Freeze();
+    DeselectAll();
+    ids_.clear();
+    rows_.clear();
+    if (db_ != nullptr) {
+        if (folder == -1)
+            db_->get_all_channels(ids_);
+        else
+            db_->get_channels(folder, ids_);
+    }
+    rows_.assign(ids_.begin(), ids_.end());
+    SetItemCount(rows_.size());
+    Thaw();
+    if (keepVisible >= 0 && keepVisible < static_cast<int>(rows_.size()))
+        ScrollToRow(static_cast<size_t>(keepVisible));
+    const int row = rowOf(current_);
+    if (current_ != -1 && row >= 0) {
+        SetSelection(row);
+        DoSetCurrent(row);
+    }
+    wxVListBox::Refresh();
+}
+
+unsigned CChannelListCtrl::GetSelection(channel_ids_t &cids)
+{
+    unsigned count = 0;
+    unsigned long cookie = 0;
+    for (int row = GetFirstSelected(cookie); row != wxNOT_FOUND; row = GetNextSelected(cookie)) {
+        if (row < static_cast<int>(rows_.size())) {
+            cids.insert(rows_[static_cast<size_t>(row)]);
+            ++count;
+        }
+    }
+    return count;
+}
+
+unsigned CChannelListCtrl::FillSelection(CChannelSelection &selection)
+{
+    return GetSelection(selection.keys());
+}
+
+void CChannelListCtrl::SelectChannel(channel_id_t cid)
+{
+    if (cid == -1) {
+        ClearSelection();
+        return;
+    }
+    const int row = rowOf(cid);
+    if (row < 0)
+        throw std::invalid_argument("Channel is not in the list");
+    Select(static_cast<size_t>(row), true);
+    DoSetCurrent(row);
+    ScrollToRow(static_cast<size_t>(row));
+    current_ = cid;
+    if (listener_ != nullptr)
+        listener_->onChannelSelected(cid);
+}
+
+void CChannelListCtrl::ClearSelection()
+{
+    DeselectAll();
+    DoSetCurrent(wxNOT_FOUND);
+}
+
+unsigned CChannelListCtrl::GetSelectedCount()
+{
+    return static_cast<unsigned>(wxVListBox::GetSelectedCount());
+}
+
+void CChannelListCtrl::SetChannelUpdating(channel_id_t cid, bool updating)
+{
+    if (cid == -1)
+        return;
+    if (updating)
+        updating_[cid] = 1;
+    else
+        updating_.erase(cid);
+    RedrawChannel(cid);
+    Update();
+}
+
+int CChannelListCtrl::GetSelectionMark()
+{
+    const int row = currentRow();
+    if (row != wxNOT_FOUND && IsSelected(static_cast<size_t>(row)))
+        return row;
+    unsigned long cookie = 0;
+    return GetFirstSelected(cookie);
+}
+
+void CChannelListCtrl::EnsureVisible(channel_id_t cid)
+{
+    const int row = rowOf(cid);
+    if (row >= 0 && !IsRowVisible(static_cast<size_t>(row)))
+        ScrollToRow(static_cast<size_t>(row));
+}
+
+void CChannelListCtrl::DeleteSelected()
+{
+    channel_ids_t cids;
+    if (GetSelection(cids) == 0 || listener_ == nullptr)
+        return;
+    listener_->deleteChannels(cids, true, false);
+    // Rows still selected go; the frame then reloads the list from the database.
+    std::vector<channel_id_t> kept;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (IsSelected(row)) {
+            ids_.erase(rows_[row]);
+            updating_.erase(rows_[row]);
+        } else {
+            kept.push_back(rows_[row]);
+        }
+    }
+    rows_ = std::move(kept);
+    DeselectAll();
+    SetItemCount(rows_.size());
+    wxVListBox::Refresh();
+    listener_->onChannelsDeleted(cids, true);
+}
+
+void CChannelListCtrl::OnDrawBackground(wxDC &dc, const wxRect &rect, size_t n) const
+{
+    const bool selected = IsSelected(n);
+    wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX);
+    if (selected)
+        back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    else if (n % 2 == 1)
+        back = kStripe;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)));
+    dc.DrawRectangle(rect.x, rect.y, kIconColumn, rect.height);
+    dc.SetBrush(wxBrush(back));
+    dc.DrawRectangle(rect.x + kIconColumn, rect.y, rect.width - kIconColumn, rect.height);
+    if (HasFocus() && static_cast<int>(n) == currentRow()) {
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), 1, wxPENSTYLE_DOT));
+        dc.DrawRectangle(rect.x + kIconColumn, rect.y, rect.width - kIconColumn, rect.height);
+    }
+}
+
+const wxBitmap *CChannelListCtrl::favicon(channel_id_t cid, const std::vector<std::uint8_t> &bytes) const
+{
+    CachedIcon &cached = icons_[cid];
+    if (cached.bytes != bytes || (!cached.bitmap.IsOk() && cached.bytes.empty())) {
+        cached.bytes = bytes;
+        cached.bitmap = wxBitmap();
+        try {
+            cached.bitmap = wxBitmap(decodeFavicon(bytes));
+        } catch (const std::exception &) {
+            // The format's image is drawn instead.
+        }
+    }
+    return cached.bitmap.IsOk() ? &cached.bitmap : nullptr;
+}
+
+void CChannelListCtrl::OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const
+{
+    // Painting never throws: a row whose record cannot be read shows its background only.
+    try {
+        drawRow(dc, rect, n);
+    } catch (const std::exception &error) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("Channel list: row %u not painted: %s", static_cast<unsigned>(n), error.what());
+    }
+}
+
+void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
+{
+    if (db_ == nullptr || n >= rows_.size())
+        return;
+    ZdbChannel channel;
+    if (!db_->get_channel(rows_[n], channel))
+        return;
+    const bool selected = IsSelected(n);
+    const bool updating = updating_.contains(rows_[n]);
+    const int count = db_->items_in_channel(rows_[n]);
+    const ChannelRowText row = channelRowText(channel, count, updating);
+
+    const wxColour text = selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    wxRect name(rect.x + kIconColumn + 3, rect.y + 2, rect.width - kIconColumn - 5, rect.height);
+    dc.SetFont(row.bold ? bold_ : regular_);
+    const int nameHeight = dc.GetCharHeight();
+    if (!row.count.empty()) {
+        dc.SetFont(regular_);
+        dc.SetTextForeground(selected ? text : kCountBlue);
+        const wxString countText = fromUtf8(row.count);
+        const int countWidth = dc.GetTextExtent(countText).x;
+        dc.DrawText(countText, name.GetRight() - countWidth - 2, name.y);
+        name.width -= countWidth + 6;
+    }
+    dc.SetFont(row.bold ? bold_ : regular_);
+    dc.SetTextForeground(text);
+    dc.DrawText(wxControl::Ellipsize(fromUtf8(row.name), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
+                name.x, name.y);
+
+    dc.SetFont(regular_);
+    dc.SetTextForeground(selected ? text : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    dc.DrawText(wxControl::Ellipsize(fromUtf8(row.secondLine), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
+                name.x, name.y + nameHeight);
+
+    const wxPoint iconAt(rect.x + 2, rect.y + 2);
+    const wxBitmap *icon = nullptr;
+    if (!updating && channel.has_icon() && !channel.get_icon_mime_type().empty()) {
+        std::vector<std::uint8_t> bytes;
+        channel.get_icon(bytes);
+        icon = favicon(rows_[n], bytes);
+    }
+    if (icon == nullptr && row.image >= 0 && row.image < static_cast<int>(typeImages_.size()))
+        icon = &typeImages_[static_cast<size_t>(row.image)];
+    if (icon != nullptr && icon->IsOk())
+        dc.DrawBitmap(*icon, iconAt, true);
+}
+
+void CChannelListCtrl::onClick(wxCommandEvent &event)
+{
+    const int row = event.GetInt();
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || !IsSelected(static_cast<size_t>(row)))
+        return;
+    current_ = rows_[static_cast<size_t>(row)];
+    if (listener_ != nullptr)
+        listener_->onChannelSelected(current_);
+}
+
+void CChannelListCtrl::onLeftDown(wxMouseEvent &event)
+{
+    dragStart_ = event.GetPosition();
+    dragArmed_ = true;
+    event.Skip();
+}
+
+void CChannelListCtrl::onMotion(wxMouseEvent &event)
+{
+    event.Skip();
+    if (!dragArmed_ || !event.LeftIsDown()) {
+        dragArmed_ = false;
+        return;
+    }
+    const wxPoint moved = event.GetPosition() - dragStart_;
+    if (std::abs(moved.x) < wxSystemSettings::GetMetric(wxSYS_DRAG_X, this) &&
+        std::abs(moved.y) < wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this))
+        return;
+    dragArmed_ = false;
+    // The selected channels travel as a channel selection; the frame runs the drag.
+    if (listener_ != nullptr && GetSelectedCount() != 0)
+        listener_->onBeginDragChannels(0);
+}
+
+void CChannelListCtrl::openSelectionMark()
+{
+    const int row = GetSelectionMark();
+    if (row >= 0 && row < static_cast<int>(rows_.size()) && listener_ != nullptr)
+        listener_->onChannelSelected(rows_[static_cast<size_t>(row)]);
+}
+
+void CChannelListCtrl::onDoubleClick(wxCommandEvent &)
+{
+    openSelectionMark();
+}
+
+void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
+{
+    wxPoint point = event.GetPosition();
+    if (point != wxDefaultPosition) {
+        point = ScreenToClient(point);
+        const int row = VirtualHitTest(point.y);
+        if (row != wxNOT_FOUND && !IsSelected(static_cast<size_t>(row))) {
+            DeselectAll();
+            Select(static_cast<size_t>(row), true);
+        }
+        if (row != wxNOT_FOUND) {
+            DoSetCurrent(row);
+            current_ = rows_[static_cast<size_t>(row)];
+            if (listener_ != nullptr)
+                listener_->onChannelSelected(current_);
+        }
+    } else {
+        point = wxDefaultPosition;
+    }
+    const unsigned selected = GetSelectedCount();
+    const int menuId = selected > 1 ? kMenuChannels : selected == 1 ? kMenuChannel : kMenuChannelEmpty;
+    std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
+    PopupMenu(menu.get(), point);
+}
+
+void CChannelListCtrl::onKeyDown(wxKeyEvent &event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_DELETE:
+    case WXK_BACK:
+        DeleteSelected();
+        return;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (event.AltDown()) {
+            wxCommandEvent properties(wxEVT_MENU, wxIdForCommand(kCmdChannelProperties));
+            wxPostEvent(this, properties);
+            return;
+        }
+        openSelectionMark();
+        return;
+    case WXK_SPACE:
+        if (activateHeadlines_)
+            activateHeadlines_();
+        return;
+    default:
+        event.Skip();
+    }
+}
+
+void CChannelListCtrl::onMenu(wxCommandEvent &event)
+{
+    const int command = commandForWxId(event.GetId());
+    const int mark = GetSelectionMark();
+    const channel_id_t markChannel =
+        mark >= 0 && mark < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(mark)] : -1;
+    switch (command) {
+    case kCmdChannelProperties:
+        if (markChannel != -1 && listener_ != nullptr)
+            listener_->showChannelProperties(markChannel);
+        return;
+    case kCmdOpenChannel:
+        openSelectionMark();
+        return;
+    case kCmdDeleteChannel:
+    case kCmdEditDelete:
+        DeleteSelected();
+        return;
+    case kCmdCopyChannelLink: {
+        ZdbChannel channel;
+        if (markChannel != -1 && db_ != nullptr && db_->get_channel(markChannel, channel)) {
+            try {
+                zandrel::Clipboard clipboard;
+                clipboard.setText(channel.get_url());
+            } catch (const std::runtime_error &) {
+                // The clipboard is held elsewhere; nothing is copied.
+            }
+        }
+        return;
+    }
+    default:
+        // Refresh Channel, Copy and Paste belong to the main window.
+        event.Skip();
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The channel list of the middle pane: a virtual, owner-drawn list holding only the channel ids of its
+// rows. Each row is painted from the channel's record: favicon (or the format's image, or the refresh
+// image while the channel updates), the name (bold when the channel has items) with the count of its
+// items right-aligned, and a second line with the format and the last update time or "Updating".
+#include "ui/i_channel_list.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/vlbox.h>
+
+class CChannelListCtrl : public wxVListBox, public IChannelList {
+public:
+    CChannelListCtrl() = default;
+    bool Create(wxWindow *parent, wxWindowID id);
+
+    // What the space bar asks of the main window (it activates the headline pane).
+    void setActivateHeadlines(std::function<void()> activate) { activateHeadlines_ = std::move(activate); }
+
+    void Attach(Zdb *db, MObserver *listener) override;
+    void RedrawChannel(channel_id_t cid) override;
+    void Refresh() override;
+    void DeleteSelected() override;
+    unsigned GetSelection(channel_ids_t &cids) override;
+    unsigned FillSelection(CChannelSelection &selection) override;
+    void SelectChannel(channel_id_t cid) override;
+    void ClearSelection() override;
+    unsigned GetSelectedCount() override;
+    wxWindow *GetWnd() override { return this; }
+    void SetChannelUpdating(channel_id_t cid, bool updating) override;
+    channel_id_t GetCurrentChannelId() override { return current_; }
+    int GetSelectionMark() override;
+    void EnsureVisible(channel_id_t cid) override;
+
+    // The channel ids of the rows, in row order.
+    const std::vector<channel_id_t> &rows() const { return rows_; }
+    int rowOf(channel_id_t cid) const;
+    // The row height: two text lines and 6 pixels.
+    int rowHeight() const;
+    // The focused row, or wxNOT_FOUND.
+    int currentRow() const;
+
+protected:
+    void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override;
+    void OnDrawBackground(wxDC &dc, const wxRect &rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+
+private:
+    void drawRow(wxDC &dc, const wxRect &rect, size_t n) const;
+    void onClick(wxCommandEvent &event);
+    void onDoubleClick(wxCommandEvent &event);
+    void onContextMenu(wxContextMenuEvent &event);
+    void onKeyDown(wxKeyEvent &event);
+    void onLeftDown(wxMouseEvent &event);
+    void onMotion(wxMouseEvent &event);
+    void onMenu(wxCommandEvent &event);
+    void openSelectionMark();
+    // The favicon of the channel, decoded once per change of its bytes; null when it has none or it
+    // cannot be decoded.
+    const wxBitmap *favicon(channel_id_t cid, const std::vector<std::uint8_t> &bytes) const;
+
+    struct CachedIcon {
+        std::vector<std::uint8_t> bytes;
+        wxBitmap bitmap;
+    };
+
+    Zdb *db_ = nullptr;
+    MObserver *listener_ = nullptr;
+    channel_id_t current_ = -1;
+    folder_id_t folder_ = -1;
+    bool folderKnown_ = false;
+    std::map<channel_id_t, int> updating_;
+    channel_ids_t ids_;
+    std::vector<channel_id_t> rows_;
+    wxFont regular_;
+    wxFont bold_;
+    mutable std::map<channel_id_t, CachedIcon> icons_;
+    std::vector<wxBitmap> typeImages_;
+    std::function<void()> activateHeadlines_;
+    wxPoint dragStart_;
+    bool dragArmed_ = false;
+};

@@ -1,0 +1,59 @@
+#include "ui/frame_dialogs.h"
+
+#include "foundation/ustring.h"
+#include "model/db/zdb_exception.h"
+#include "ui/progress_dialog.h"
+#include "ui/zdb_exception_dialog.h"
+
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+// The generic message box needs the declarations above first.
+#include <wx/generic/msgdlgg.h>
+#include <wx/weakref.h>
+
+#include <stdexcept>
+
+namespace {
+
+// The kit's progress dialog, a child window of the frame that the toolkit destroys with it.
+class OwnedProgressDialog : public IProgDlg {
+public:
+    explicit OwnedProgressDialog(wxWindow *parent) : dialog_(new CProgressDialog())
+    {
+        if (!dialog_->Create(parent))
+            throw std::runtime_error("Cannot create the progress dialog");
+    }
+    ~OwnedProgressDialog() override
+    {
+        if (dialog_)
+            dialog_->Destroy();
+    }
+
+    void Show() override { dialog_->Show(); }
+    void Hide() override { dialog_->Hide(); }
+    void SetRange(unsigned total) override { dialog_->SetRange(total); }
+    void SetPos(unsigned position) override { dialog_->SetPos(position); }
+    void Step() override { dialog_->Step(); }
+    void SetText(int kind) override { dialog_->SetText(kind); }
+
+private:
+    wxWeakRef<CProgressDialog> dialog_;
+};
+
+} // namespace
+
+FrameDialogs defaultFrameDialogs()
+{
+    FrameDialogs dialogs;
+    dialogs.makeProgress = [](wxWindow *parent) { return std::make_unique<OwnedProgressDialog>(parent); };
+    dialogs.showDatabaseError = showZdbException;
+    return dialogs;
+}
+
+int showProgramMessage(wxWindow *owner, const std::string &text, const std::string &caption, long style)
+{
+    wxGenericMessageDialog dialog(owner, wxString::FromUTF8(makeValidUtf8(text)),
+                                  wxString::FromUTF8(makeValidUtf8(caption)), style);
+    const int answer = dialog.ShowModal();
+    return answer;
+}

@@ -1,0 +1,363 @@
+#include "ui/library_tree.h"
+
+#include "foundation/log_file.h"
+#include "model/db/zdb.h"
+#include "ui/channel_selection.h"
+#include "ui/logic/library_tree_model.h"
+#include "ui/menu_builder.h"
+#include "ui/res/command_ids.h"
+#include "ui/res/menu_resources.h"
+#include "ui/svg_icon.h"
+
+#include <wx/dnd.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+
+#include <memory>
+
+namespace {
+
+// The folder id of an item, 64 bits wide.
+class FolderData : public wxTreeItemData {
+public:
+    explicit FolderData(folder_id_t fid) : fid(fid) {}
+    folder_id_t fid;
+};
+
+wxString fromUtf8(const std::string &text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// Channels dragged from the channel list (or anywhere offering a channel selection) onto a folder.
+class ChannelDropTarget : public wxDropTarget {
+public:
+    explicit ChannelDropTarget(CLibraryTree &tree) : tree_(tree)
+    {
+        auto *data = new wxCustomDataObject(CChannelSelection::clipboardFormat());
+        SetDataObject(data);
+        data_ = data;
+    }
+
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
+    {
+        int flags = 0;
+        const wxTreeItemId item = tree_.HitTest(wxPoint(x, y), flags);
+        if (item != highlighted_) {
+            if (highlighted_.IsOk())
+                tree_.SetItemDropHighlight(highlighted_, false);
+            highlighted_ = item;
+            if (item.IsOk())
+                tree_.SetItemDropHighlight(item, true);
+        }
+        return item.IsOk() ? wxDragCopy : wxDragNone;
+    }
+    void OnLeave() override { unhighlight(); }
+    wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult) override
+    {
+        unhighlight();
+        if (!GetData())
+            return wxDragNone;
+        int flags = 0;
+        const wxTreeItemId item = tree_.HitTest(wxPoint(x, y), flags);
+        CChannelSelection selection;
+        if (item.IsOk() && selection.readData(*data_))
+            tree_.dropChannels(item, selection.keys());
+        // The source keeps its channels: they are only added to the folder.
+        return wxDragNone;
+    }
+
+private:
+    void unhighlight()
+    {
+        if (highlighted_.IsOk())
+            tree_.SetItemDropHighlight(highlighted_, false);
+        highlighted_ = wxTreeItemId();
+    }
+
+    CLibraryTree &tree_;
+    wxCustomDataObject *data_ = nullptr;
+    wxTreeItemId highlighted_;
+};
+
+} // namespace
+
+bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
+{
+    if (!wxTreeCtrl::Create(parent, id, wxDefaultPosition, wxDefaultSize,
+                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
+                                wxTR_FULL_ROW_HIGHLIGHT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_NONE))
+        return false;
+    auto *images = new wxImageList(16, 16, true, 2);
+    images->Add(loadSvgIcon("LIBRARY", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
+    images->Add(loadSvgIcon("FOLDER", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
+    AssignImageList(images);
+    SetDropTarget(new ChannelDropTarget(*this));
+    Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);
+    Bind(wxEVT_TREE_ITEM_EXPANDED, &CLibraryTree::onExpanded, this);
+    Bind(wxEVT_TREE_ITEM_COLLAPSED, &CLibraryTree::onCollapsed, this);
+    Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CLibraryTree::onBeginEdit, this);
+    Bind(wxEVT_TREE_END_LABEL_EDIT, &CLibraryTree::onEndEdit, this);
+    Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CLibraryTree::onRightClick, this);
+    Bind(wxEVT_TREE_KEY_DOWN, &CLibraryTree::onKeyDown, this);
+    Bind(wxEVT_MENU, &CLibraryTree::onMenu, this);
+    return true;
+}
+
+void CLibraryTree::Attach(Zdb *db, MObserver *listener)
+{
+    db_ = db;
+    listener_ = listener;
+}
+
+wxTreeItemId CLibraryTree::itemOf(folder_id_t fid) const
+{
+    const auto it = items_.find(fid);
+    return it == items_.end() ? wxTreeItemId() : it->second;
+}
+
+folder_id_t CLibraryTree::folderOf(const wxTreeItemId &item) const
+{
+    if (!item.IsOk())
+        return -1;
+    const auto *data = dynamic_cast<const FolderData *>(GetItemData(item));
+    return data != nullptr ? data->fid : -1;
+}
+
+void CLibraryTree::FillTree()
+{
+    if (db_ == nullptr)
+        return;
+    filling_ = true;
+    const folder_id_t selected = GetCurrentFolderId();
+    const wxTreeItemId firstVisible = GetFirstVisibleItem();
+    const folder_id_t firstVisibleFolder = firstVisible.IsOk() ? folderOf(firstVisible) : -1;
+    Freeze();
+    DeleteAllItems();
+    items_.clear();
+    const wxTreeItemId root = AddRoot("root");
+    std::vector<std::pair<wxTreeItemId, bool>> expand;
+    for (const LibraryTreeNode &node : buildLibraryTree(*db_)) {
+        const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
+        const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text),
+                                             node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
+        SetItemBold(item, node.bold);
+        items_[node.id] = item;
+        if (node.id == -1)
+            libraryTotal_ = node.count;
+        if (node.expanded)
+            expand.emplace_back(item, true);
+    }
+    // Expanding after all children are in, so that every stored expanded folder opens.
+    for (const auto &[item, open] : expand) {
+        if (ItemHasChildren(item))
+            Expand(item);
+    }
+    Thaw();
+    const wxTreeItemId reselect = itemOf(selected);
+    if (reselect.IsOk())
+        SelectItem(reselect);
+    const wxTreeItemId top = itemOf(firstVisibleFolder);
+    if (top.IsOk())
+        ScrollTo(top);
+    filling_ = false;
+}
+
+folder_id_t CLibraryTree::GetCurrentFolderId() const
+{
+    return folderOf(GetSelection());
+}
+
+void CLibraryTree::SelectFolder(folder_id_t fid)
+{
+    const wxTreeItemId item = itemOf(fid);
+    if (item.IsOk())
+        SelectItem(item);
+}
+
+void CLibraryTree::RemoveFolder(folder_id_t fid)
+{
+    const wxTreeItemId item = itemOf(fid);
+    if (!item.IsOk() || fid == -1)
+        return;
+    // Forget the folder and everything below it.
+    for (auto it = items_.begin(); it != items_.end();) {
+        wxTreeItemId up = it->second;
+        bool below = false;
+        while (up.IsOk()) {
+            if (up == item) {
+                below = true;
+                break;
+            }
+            up = GetItemParent(up);
+        }
+        it = below ? items_.erase(it) : std::next(it);
+    }
+    Delete(item);
+    if (listener_ != nullptr)
+        listener_->onFolderSelected(GetCurrentFolderId(), -1);
+}
+
+void CLibraryTree::UpdateFolderItem(folder_id_t fid)
+{
+    const wxTreeItemId item = itemOf(fid);
+    if (!item.IsOk() || db_ == nullptr)
+        return;
+    std::optional<LibraryTreeNode> node = fid == -1 ? libraryRootNode(*db_) : folderNode(*db_, fid);
+    if (!node)
+        return;
+    if (fid == -1)
+        libraryTotal_ = node->count;
+    SetItemText(item, fromUtf8(node->text));
+    SetItemBold(item, node->bold);
+}
+
+void CLibraryTree::UpdateCountsForChannel(channel_id_t cid)
+{
+    if (db_ == nullptr)
+        return;
+    folder_ids_t folders;
+    db_->get_folders_with_channel(cid, folders);
+    folder_ids_t all = folders;
+    for (folder_id_t fid : folders) {
+        ZdbFolder folder;
+        if (db_->get_folder(fid, folder))
+            Zdb::get_lineage_ids(folder, all);
+    }
+    for (folder_id_t fid : all)
+        UpdateFolderItem(fid);
+    UpdateFolderItem(-1);
+}
+
+void CLibraryTree::UpdateAllCounts()
+{
+    for (const auto &[fid, item] : items_)
+        UpdateFolderItem(fid);
+}
+
+void CLibraryTree::EditLabel()
+{
+    const wxTreeItemId item = menuItem_.IsOk() ? menuItem_ : GetSelection();
+    if (item.IsOk())
+        wxTreeCtrl::EditLabel(item);
+}
+
+void CLibraryTree::dropChannels(const wxTreeItemId &item, const channel_ids_t &cids)
+{
+    if (listener_ != nullptr && !cids.empty())
+        listener_->onDropChannels(folderOf(item), cids);
+}
+
+void CLibraryTree::onSelChanged(wxTreeEvent &event)
+{
+    if (!filling_ && listener_ != nullptr)
+        listener_->onFolderSelected(folderOf(event.GetItem()), -1);
+}
+
+void CLibraryTree::storeExpanded(const wxTreeItemId &item, bool expanded)
+{
+    const folder_id_t fid = folderOf(item);
+    if (filling_ || db_ == nullptr || fid == -1)
+        return;
+    try {
+        db_->set_expanded(fid, expanded);
+    } catch (const std::exception &error) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("Cannot store the expanded state of folder %lld: %s", static_cast<long long>(fid),
+                          error.what());
+    }
+}
+
+void CLibraryTree::onExpanded(wxTreeEvent &event)
+{
+    storeExpanded(event.GetItem(), true);
+}
+
+void CLibraryTree::onCollapsed(wxTreeEvent &event)
+{
+    storeExpanded(event.GetItem(), false);
+}
+
+void CLibraryTree::onBeginEdit(wxTreeEvent &event)
+{
+    const folder_id_t fid = folderOf(event.GetItem());
+    ZdbFolder folder;
+    if (fid == -1 || db_ == nullptr || !db_->get_folder(fid, folder)) {
+        event.Veto();
+        return;
+    }
+    // The editor shows the name alone, without the count.
+    SetItemText(event.GetItem(), fromUtf8(folder.get_name()));
+}
+
+void CLibraryTree::onEndEdit(wxTreeEvent &event)
+{
+    const folder_id_t fid = folderOf(event.GetItem());
+    menuItem_ = wxTreeItemId();
+    menuFolder_ = -1;
+    if (event.IsEditCancelled() || db_ == nullptr) {
+        CallAfter([this, fid] { UpdateFolderItem(fid); });
+        return;
+    }
+    const std::string name = event.GetLabel().utf8_string();
+    const auto rename = [this, fid, &name] { db_->rename_folder(fid, name); };
+    if (guard_) {
+        guard_("CLibraryTree::OnEndLabelEdit", rename);
+    } else {
+        try {
+            rename();
+        } catch (const std::exception &error) {
+            if (LogFile *log = LogFile::instance())
+                log->logError("Cannot rename folder %lld: %s", static_cast<long long>(fid), error.what());
+        }
+    }
+    // The new text with its count replaces the edited label once the editor has closed.
+    event.Veto();
+    CallAfter([this, fid] { UpdateFolderItem(fid); });
+}
+
+void CLibraryTree::onRightClick(wxTreeEvent &event)
+{
+    const folder_id_t fid = folderOf(event.GetItem());
+    if (!event.GetItem().IsOk() || fid == -1)
+        return;
+    menuFolder_ = fid;
+    menuItem_ = event.GetItem();
+    std::unique_ptr<wxMenu> menu = buildContextMenu(kMenuFolder);
+    PopupMenu(menu.get());
+}
+
+void CLibraryTree::onKeyDown(wxTreeEvent &event)
+{
+    const int key = event.GetKeyCode();
+    if (key == WXK_DELETE || key == WXK_BACK) {
+        if (sink_)
+            sink_(kCmdEditDelete, GetCurrentFolderId());
+    } else if (key == WXK_F2) {
+        menuItem_ = wxTreeItemId();
+        EditLabel();
+    } else if (key == WXK_SPACE) {
+        if (activateHeadlines_)
+            activateHeadlines_();
+    } else {
+        event.Skip();
+    }
+}
+
+void CLibraryTree::onMenu(wxCommandEvent &event)
+{
+    const int command = commandForWxId(event.GetId());
+    if (command == kCmdRenameFolder) {
+        EditLabel();
+        return;
+    }
+    const folder_id_t folder = menuFolder_;
+    menuFolder_ = -1;
+    menuItem_ = wxTreeItemId();
+    if (sink_ && (command == kCmdNewFolder || command == kCmdEditDelete || command == kCmdFolderRefresh ||
+                  command == kCmdFolderClear)) {
+        sink_(command, folder);
+        return;
+    }
+    event.Skip();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The library tree of the left pane: "Library" at the top with the number of undeleted items in the
+// library, and the folders of the database beside it, each with the number of undeleted items in it and
+// below it, bold when there are any. Selecting an item makes it the current folder; folder names are
+// edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it.
+#include "engine/m_observer.h"
+#include "model/db/zdb_ids.h"
+
+#include <functional>
+#include <map>
+
+#include <wx/treectrl.h>
+
+class Zdb;
+
+class CLibraryTree : public wxTreeCtrl {
+public:
+    CLibraryTree() = default;
+    bool Create(wxWindow *parent, wxWindowID id);
+
+    // Hands a command of the folder menu (New Folder, Delete, Refresh, Clear) or a key's command to the
+    // main window, with the folder it concerns.
+    using CommandSink = std::function<void(int command, folder_id_t folder)>;
+    void setCommandSink(CommandSink sink) { sink_ = std::move(sink); }
+    void setActivateHeadlines(std::function<void()> activate) { activateHeadlines_ = std::move(activate); }
+    // Runs the tree's own database work so that nothing it throws leaves an event handler.
+    using Guard = std::function<void(const char *where, const std::function<void()> &work)>;
+    void setGuard(Guard guard) { guard_ = std::move(guard); }
+
+    void Attach(Zdb *db, MObserver *listener);
+    void FillTree();
+    // The folder of the selected item; -1 when none is selected or "Library" is.
+    folder_id_t GetCurrentFolderId() const;
+    void SelectFolder(folder_id_t fid);
+    void RemoveFolder(folder_id_t fid);
+    void UpdateCountsForChannel(channel_id_t cid);
+    void UpdateAllCounts();
+    // Starts editing the menu folder's label, or the selected item's.
+    void EditLabel();
+
+    // The item of a folder (-1: "Library"); invalid when there is none.
+    wxTreeItemId itemOf(folder_id_t fid) const;
+    folder_id_t folderOf(const wxTreeItemId &item) const;
+    int libraryTotal() const { return libraryTotal_; }
+    // Adds channels to a folder as a drop does (MObserver::onDropChannels).
+    void dropChannels(const wxTreeItemId &item, const channel_ids_t &cids);
+
+private:
+    void UpdateFolderItem(folder_id_t fid);
+    void onSelChanged(wxTreeEvent &event);
+    void onExpanded(wxTreeEvent &event);
+    void onCollapsed(wxTreeEvent &event);
+    void onBeginEdit(wxTreeEvent &event);
+    void onEndEdit(wxTreeEvent &event);
+    void onRightClick(wxTreeEvent &event);
+    void onKeyDown(wxTreeEvent &event);
+    void onMenu(wxCommandEvent &event);
+    void storeExpanded(const wxTreeItemId &item, bool expanded);
+
+    Zdb *db_ = nullptr;
+    MObserver *listener_ = nullptr;
+    std::map<folder_id_t, wxTreeItemId> items_;
+    bool filling_ = false;
+    folder_id_t menuFolder_ = -1;
+    wxTreeItemId menuItem_;
+    int libraryTotal_ = 0;
+    CommandSink sink_;
+    std::function<void()> activateHeadlines_;
+    Guard guard_;
+};

@@ -1,0 +1,44 @@
+#include "ui/logic/banner_model.h"
+
+#include "foundation/time_stamp.h"
+#include "ui/logic/channel_row.h"
+#include "ui/logic/display_text.h"
+#include "ui/res/string_table.h"
+
+#include <fmt/printf.h>
+
+std::string bannerStatusText(int status, unsigned unread)
+{
+    if (status != 0 && status != 3)
+        return channelStateText(status);
+    if (unread == 0)
+        return loadString(kStrNoUnreadItems);
+    return fmt::sprintf(loadString(unread == 1 ? kStrUnreadItem : kStrUnreadItems),
+                        static_cast<unsigned long>(unread));
+}
+
+BannerLines bannerLines(const BannerContent &content)
+{
+    BannerLines lines;
+    lines.title = displayText(content.title);
+    lines.description = displayText(content.description);
+    if (!lines.title.empty() && content.time != -1) {
+        lines.updated = loadString(kStrLastUpdated) + ": " + TimeStamp(content.time).utcText();
+        lines.status = bannerStatusText(content.status, content.unread);
+    }
+    return lines;
+}
+
+int bannerHeight(const BannerLines &lines, const BannerLineHeights &heights)
+{
+    int height = 2 * kBannerMargin;
+    if (!lines.title.empty())
+        height += heights.title;
+    if (!lines.description.empty())
+        height += heights.description;
+    if (!lines.updated.empty())
+        height += heights.info;
+    if (!lines.status.empty())
+        height += heights.info;
+    return height;
+}

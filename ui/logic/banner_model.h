@@ -1,0 +1,46 @@
+#pragma once
+// What the channel banner shows and how high it is, without a window: the channel's name, its
+// description, "Last updated: <time>" and a status line (the unread count, or the state while the
+// channel is updating or failed). The banner asks its pane for exactly the height its text needs.
+#include <ctime>
+#include <string>
+
+struct BannerContent {
+    std::string title;
+    std::string description;
+    std::time_t time = -1;
+    unsigned unread = 0;
+    int status = 0;
+};
+
+// The lines the banner draws, top to bottom; an empty text is not drawn and takes no height.
+struct BannerLines {
+    std::string title;
+    std::string description;
+    std::string updated;
+    std::string status;
+};
+
+// The banner's margin on every side, in pixels.
+inline constexpr int kBannerMargin = 4;
+// The fonts' sizes in points: title (bold), description (bold italic), the two info lines (bold).
+inline constexpr int kBannerTitlePoints = 14;
+inline constexpr int kBannerDescriptionPoints = 10;
+inline constexpr int kBannerInfoPoints = 8;
+
+// "No unread items", "1 unread item", "%lu unread items" for status 0 (idle) or 3 (up to date); the
+// state text for any other status.
+std::string bannerStatusText(int status, unsigned unread);
+
+BannerLines bannerLines(const BannerContent &content);
+
+// The line heights of the three fonts in pixels.
+struct BannerLineHeights {
+    int title = 0;
+    int description = 0;
+    int info = 0;
+};
+
+// The height the banner asks for: the heights of the lines drawn plus the top and bottom margins (an
+// empty banner: 8).
+int bannerHeight(const BannerLines &lines, const BannerLineHeights &heights);

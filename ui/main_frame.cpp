@@ -1,0 +1,295 @@
+// The main window: construction, layout of the panes, position, closing.
+#include "ui/main_frame.h"
+
+#include "engine/prefs.h"
+#include "foundation/log_file.h"
+#include "foundation/zk/zk_message_event.h"
+#include "ui/channel_list_ctrl.h"
+#include "ui/guarded_call.h"
+#include "ui/headline_list_ctrl.h"
+#include "ui/import_dialog.h"
+#include "ui/library_tree.h"
+#include "ui/logic/frame_rect.h"
+#include "ui/logic/pane_widths.h"
+#include "ui/panes.h"
+#include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
+#include "ui/res/svg_resources.h"
+#include "ui/tray_menu.h"
+
+#include "foundation/zk/zk_tool_bar.h"
+#include <wx/display.h>
+
+#include <wx/sizer.h>
+
+CMainFrame::CMainFrame() : CMainFrame(Options{})
+{
+}
+
+CMainFrame::CMainFrame(Options options) : options_(std::move(options)), endpoint_(queueMessageEvents(*this))
+{
+    libraryPaneWidth_ = Prefs::instance().libraryPaneWidth();
+    channelPaneWidth_ = Prefs::instance().channelPaneWidth();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
+    // while the preferences, the log and the database are still there.
+    endpoint_.close();
+    // The views keep pointers to the Engine's database: they go first.
+    DestroyChildren();
+    shutDownEngine();
+}
+
+void CMainFrame::shutDownEngine()
+{
+    if (engine_) {
+        engine_->shutdown();
+        engine_.reset();
+    }
+}
+
+bool CMainFrame::Create()
+{
+    if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(loadString(kStrAppTitle)), wxDefaultPosition,
+                         wxSize(kDefaultFrameWidth, kDefaultFrameHeight)))
+        return false;
+    Bind(EVT_ZK_MESSAGE, &CMainFrame::onMessage, this);
+    // The tray icon first: its menu's Show and Exit come back to this window as commands.
+    if (!tray_.Create(this, "zandrel3", loadString(kStrAppTitle), loadSvgResource("TRAY_IDLE"),
+                      trayMenuFromResource(kMenuSysTray)))
+        return false;
+    if (!createClient())
+        return false;
+    createMenuBar();
+    createMainToolBar();
+    createStatusBar();
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(toolBar_, 0, wxEXPAND);
+    sizer->Add(splitter_, 1, wxEXPAND);
+    SetSizer(sizer);
+    restorePosition();
+
+    engine_ = std::make_unique<Engine>(headlineList_, this, std::string(), options_.pool);
+    GetChannelList()->Attach(&engine_->database(), this);
+    headlineList_->Attach(&engine_->database(), this);
+    progress_ = options_.dialogs.makeProgress ? options_.dialogs.makeProgress(this) : nullptr;
+    importDialog_ = new CImportDialog(this, endpoint_.target());
+    if (options_.pool != nullptr)
+        importDialog_->SetThreadPool(options_.pool);
+
+    endpoint_.target().post(WM_LOAD_LIBRARY);
+
+    // The pool's and the engine's messages come back to this window.
+    threadPoolMessage_ = zandrel::platform::registerMessage(zandrel::ThreadPool::notifyMessageName);
+    engineMessage_ = zandrel::platform::registerMessage(Engine::notifyMessageName);
+    zandrel::ThreadPool &pool = options_.pool != nullptr ? *options_.pool : zandrel::ThreadPool::instance();
+    pool.setNotifyTarget(endpoint_.target(), threadPoolMessage_);
+    engine_->setNotifyTarget(endpoint_.target(), engineMessage_);
+
+    Bind(wxEVT_SIZE, &CMainFrame::onSize, this);
+    Bind(wxEVT_MOVE, &CMainFrame::onMove, this);
+    positionTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &CMainFrame::onPositionTimer, this, positionTimer_.GetId());
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
+    Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
+    ActivateLibraryView();
+    return true;
+}
+
+bool CMainFrame::createClient()
+{
+    splitter_ = new CZKSplitterWnd();
+    if (!splitter_->CreateStatic(this, 3))
+        return false;
+    channelView_ = new CChannelListView();
+    libraryView_ = new CLibraryView();
+    headlineView_ = new CHeadlineView();
+    if (!channelView_->Create(splitter_->GetPaneParent(1)) ||
+        !libraryView_->Create(splitter_->GetPaneParent(0)) ||
+        !headlineView_->Create(splitter_->GetPaneParent(2)))
+        return false;
+    wxWindow *const panes[] = {libraryView_, channelView_, headlineView_};
+    const int widths[] = {std::max(libraryPaneWidth_, 200), std::max(channelPaneWidth_, 200)};
+    if (!splitter_->SetPanes(panes, widths))
+        return false;
+    splitter_->SetObserver(this);
+
+    headlineList_ = headlineView_->headlines();
+    const auto activate = [this] { ActivateHeadlineView(); };
+    channelView_->list()->setActivateHeadlines(activate);
+    CLibraryTree *tree = libraryView_->tree();
+    tree->setActivateHeadlines(activate);
+    tree->setCommandSink([this](int command, folder_id_t folder) { folderCommand(command, folder); });
+    tree->setGuard([this](const char *where, const std::function<void()> &work) { guarded(where, work); });
+    splitterCreated_ = true;
+    return true;
+}
+
+CLibraryTree *CMainFrame::GetLibraryTree() const
+{
+    return libraryView_ != nullptr ? libraryView_->tree() : nullptr;
+}
+
+IChannelList *CMainFrame::GetChannelList() const
+{
+    return channelView_ != nullptr ? channelView_->list() : nullptr;
+}
+
+Zdb *CMainFrame::GetDatabase() const
+{
+    return engine_ ? &engine_->database() : nullptr;
+}
+
+bool CMainFrame::guarded(const char *where, const std::function<void()> &work)
+{
+    return guardedCall(this, options_.dialogs, where, work);
+}
+
+std::vector<int> CMainFrame::paneWidths() const
+{
+    if (!splitterCreated_)
+        return {};
+    return {splitter_->GetColumnWidth(0), splitter_->GetColumnWidth(1), splitter_->GetColumnWidth(2)};
+}
+
+void CMainFrame::restorePosition()
+{
+    std::vector<DisplayArea> displays;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxRect area = wxDisplay(i).GetClientArea();
+        displays.push_back({area.x, area.y, area.width, area.height});
+    }
+    const std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
+    if (rect)
+        SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    else
+        Centre();
+}
+
+void CMainFrame::storeFramePosition()
+{
+    if (IsIconized() || IsMaximized() || !IsShown())
+        return;
+    const wxRect rect = GetRect();
+    Prefs::instance().setFramePos({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1});
+}
+
+void CMainFrame::layoutPanes()
+{
+    if (!splitterCreated_)
+        return;
+    const int width = splitter_->GetClientSize().x - 2 * splitter_->GetSashSize();
+    if (width <= 0)
+        return;
+    const PaneWidths widths = ::layoutPanes(width, libraryPaneWidth_, channelPaneWidth_);
+    if (widths.storeLibrary >= 0) {
+        libraryPaneWidth_ = widths.storeLibrary;
+        Prefs::instance().setLibraryPaneWidth(libraryPaneWidth_);
+    }
+    if (widths.storeChannel >= 0) {
+        channelPaneWidth_ = widths.storeChannel;
+        Prefs::instance().setChannelPaneWidth(channelPaneWidth_);
+    }
+    splitter_->SetColumnWidth(0, widths.library);
+    splitter_->SetColumnWidth(1, widths.channel);
+}
+
+void CMainFrame::onSize(wxSizeEvent &event)
+{
+    event.Skip();
+    // The splitter takes its new size first; the panes are laid out after it.
+    CallAfter([this] { layoutPanes(); });
+    positionTimer_.StartOnce(500);
+}
+
+void CMainFrame::onMove(wxMoveEvent &event)
+{
+    event.Skip();
+    positionTimer_.StartOnce(500);
+}
+
+void CMainFrame::onPositionTimer(wxTimerEvent &)
+{
+    storeFramePosition();
+}
+
+void CMainFrame::OnRowResized(int, int)
+{
+}
+
+void CMainFrame::OnColumnResized(int size, int column)
+{
+    if (column == 0) {
+        libraryPaneWidth_ = size;
+        Prefs::instance().setLibraryPaneWidth(size);
+    } else if (column == 1) {
+        channelPaneWidth_ = size;
+        Prefs::instance().setChannelPaneWidth(size);
+    }
+}
+
+void CMainFrame::onIconize(wxIconizeEvent &event)
+{
+    event.Skip();
+    // Minimised, the window can live in the tray alone, but only while a tray shows the icon.
+    if (event.IsIconized() && Prefs::instance().minimiseToTray() && tray_.isAvailable())
+        CallAfter([this] { Hide(); });
+}
+
+void CMainFrame::showFromTray()
+{
+    Show();
+    if (IsIconized())
+        Iconize(false);
+    Raise();
+}
+
+void CMainFrame::ActivateLibraryView()
+{
+    channelView_->SetCaptionActive(false);
+    headlineView_->SetCaptionActive(false);
+    libraryView_->SetCaptionActive(true);
+    libraryView_->tree()->SetFocus();
+}
+
+void CMainFrame::ActivateHeadlineView()
+{
+    libraryView_->SetCaptionActive(false);
+    channelView_->SetCaptionActive(false);
+    headlineView_->SetCaptionActive(true);
+    headlineList_->SetFocus();
+}
+
+void CMainFrame::onClose(wxCloseEvent &event)
+{
+    LogFile *log = LogFile::instance();
+    if (IsRefreshing()) {
+        if (log != nullptr)
+            log->log("CMainFrame::OnClose(): update in progress, setting stop flag");
+        closePending_ = true;
+    } else if (log != nullptr) {
+        log->log("CMainFrame::OnClose(): idle, closing");
+    }
+    if (loading_ && event.CanVeto()) {
+        // The older library is being converted: closing waits until it is done.
+        closePending_ = true;
+        event.Veto();
+        return;
+    }
+    positionTimer_.Stop();
+    storeFramePosition();
+    ticker_.stop();
+    // The ticker's last rectangle is on its way here: store it before the window stops listening.
+    if (m_pendingEvents != nullptr && !m_pendingEvents->IsEmpty())
+        ProcessPendingEvents();
+    // Posts still queued are dropped from here on; the Engine goes with the window.
+    endpoint_.close();
+    // The refresh threads and the pool's jobs end now; the database stays open for the views until the
+    // window is deleted.
+    if (engine_)
+        engine_->shutdown();
+    progress_.reset();
+    Destroy();
+}

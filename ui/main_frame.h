@@ -1,0 +1,215 @@
+#pragma once
+// The main window: the library tree, the channel list and the headline pane side by side in a splitter,
+// the main tool bar and the status bar. It owns the Engine and the ticker manager, loads the library once
+// it is shown, keeps the views in step as the user selects, opens and deletes (MObserver), and saves its
+// position and pane widths.
+//
+// The file is split by feature: main_frame.cpp (construction, layout, closing), main_frame_library.cpp
+// (loading the library, the channel list), main_frame_observer.cpp (MObserver), main_frame_commands.cpp
+// (menus, accelerators, tool bar, status bar, commands), main_frame_messages.cpp (posted messages: the
+// engine, the pool, finished updates, the ticker).
+#include "engine/engine.h"
+#include "engine/m_observer.h"
+#include "engine/thread_pool.h"
+#include "foundation/zk/system_tray.h"
+#include "foundation/zk/zk_splitter_wnd.h"
+#include "platform/post_target.h"
+#include "ui/frame_dialogs.h"
+#include "ui/ticker_manager.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+class CChannelListCtrl;
+class CChannelListView;
+class CHeadlineListCtrl;
+class CHeadlineView;
+class CImportDialog;
+class CLibraryTree;
+class CLibraryView;
+class IChannelList;
+class ZKMessageEvent;
+class ZKToolBar;
+
+// Fixed message numbers of the frame.
+inline constexpr std::uint32_t WM_LOAD_LIBRARY = zandrel::platform::kMessageApp + 1;
+inline constexpr std::uint32_t WM_OPEN_URL = zandrel::platform::kMessageApp + 6;
+
+class CMainFrame : public wxFrame, public MObserver, public IZKSplitterObserver {
+public:
+    struct Options {
+        // The dialogs the frame shows; plain wx ones unless replaced.
+        FrameDialogs dialogs = defaultFrameDialogs();
+        // The pool the engine's jobs run on; the program's own unless given (tests give their own).
+        zandrel::ThreadPool *pool = nullptr;
+        // Told when the library could not be opened or converted (the program then ends with a failure).
+        std::function<void()> onLoadFailed;
+    };
+
+    CMainFrame();
+    explicit CMainFrame(Options options);
+    ~CMainFrame() override;
+
+    // Creates the window with its panes, bars and Engine and posts itself WM_LOAD_LIBRARY; false when a
+    // part cannot be made.
+    bool Create();
+
+    // The views, found through the splitter.
+    CLibraryView *GetLibraryView() const { return libraryView_; }
+    CLibraryTree *GetLibraryTree() const;
+    CChannelListView *GetChannelListView() const { return channelView_; }
+    IChannelList *GetChannelList() const;
+    CHeadlineView *GetHeadlineView() const { return headlineView_; }
+    CHeadlineListCtrl *GetHeadlineUi() const { return headlineList_; }
+    CZKSplitterWnd *splitter() const { return splitter_; }
+    ZKToolBar *mainToolBar() const { return toolBar_; }
+    Zdb *GetDatabase() const;
+    Engine *engine() const { return engine_.get(); }
+    TickerManager &tickerManager() { return ticker_; }
+    CImportDialog *importDialog() const { return importDialog_; }
+    CSystemTray &trayIcon() { return tray_; }
+
+    bool IsRefreshing() const { return refreshRequested_ || jobCount_ != 0; }
+    bool isLoading() const { return loading_; }
+    bool isLibraryLoaded() const { return libraryLoaded_; }
+    // The library could not be opened or converted: the program ends (with a failure status).
+    bool loadFailed() const { return loadFailed_; }
+    // The channel the headline page shows, as the frame itself recorded it (-1: none).
+    channel_id_t shownChannel() const { return shownChannel_; }
+    folder_id_t currentFolder() const { return currentFolder_; }
+    // The column widths of the three panes as laid out now.
+    std::vector<int> paneWidths() const;
+
+    void ActivateLibraryView();
+    void ActivateHeadlineView();
+    void LoadLibrary();
+    void ReloadChannelList();
+    void RefreshChannelList();
+    void UpdateChannelCount();
+    void FillTicker();
+    void AddItemsToTicker(const item_ids_t &items);
+    void RemoveItemsFromTicker(const item_ids_t &items);
+    // Hands a feed address to the import (a later part of the program); logged until then.
+    void PostOpenUrl(const std::string &url);
+    // The status bar's counts pane text.
+    std::string countsText() const;
+
+    // Runs work so that nothing it throws leaves an event handler (see guarded_call.h).
+    bool guarded(const char *where, const std::function<void()> &work);
+
+    // --- MObserver -----------------------------------------------------------------------------------
+    void onItemsAdded(channel_id_t cid, const item_ids_t &iids) override;
+    void onItemsDeleted(channel_id_t cid, const item_ids_t &iids) override;
+    void onChannelChanged(channel_id_t cid) override;
+    void onChannelsDeleted(const channel_ids_t &cids, bool unused) override;
+    bool isReady() override { return true; }
+    void onFolderSelected(folder_id_t fid, folder_id_t previousFid) override;
+    void onBeginDragChannels(int unused) override;
+    void onDropChannels(folder_id_t fid, const channel_ids_t &cids) override;
+    bool confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary) override;
+    void deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
+    bool confirmDeleteFolder(folder_id_t fid, bool &alsoChannels) override;
+    void onChannelUpdateStarted(channel_id_t cid) override;
+    void onRefreshStarted() override;
+    void onChannelUpdateFinished(channel_id_t cid) override;
+    void onRefreshFinished() override;
+    void onRefreshProgress(unsigned current, unsigned total) override;
+    folder_id_t getCurrentFolderId() override;
+    unsigned getSelectedChannels(channel_ids_t &cids) override;
+    channel_id_t getCurrentChannelId() override;
+    void onChannelSelected(channel_id_t cid) override;
+    void pumpUi() override;
+    void onChannelCleared(channel_id_t cid) override;
+    void onItemDeleted(channel_id_t cid, item_id_t iid) override;
+    void onItemVisited(channel_id_t cid, item_id_t iid) override;
+    bool showChannelProperties(channel_id_t cid) override;
+
+    // --- IZKSplitterObserver: the user dragged a bar; the width is stored at once ----------------------
+    void OnRowResized(int size, int row) override;
+    void OnColumnResized(int size, int column) override;
+
+private:
+    // main_frame.cpp
+    bool createClient();
+    void restorePosition();
+    void layoutPanes();
+    void storeFramePosition();
+    void onSize(wxSizeEvent &event);
+    void onMove(wxMoveEvent &event);
+    void onPositionTimer(wxTimerEvent &event);
+    void onClose(wxCloseEvent &event);
+    void onIconize(wxIconizeEvent &event);
+    void showFromTray();
+    void shutDownEngine();
+    // main_frame_library.cpp
+    void loadOrCreateDatabase();
+    void convertOlderLibrary();
+    void showChannel(channel_id_t cid);
+    void clearPage();
+    // main_frame_commands.cpp
+    void createMenuBar();
+    void createMainToolBar();
+    void createStatusBar();
+    void onCommand(wxCommandEvent &event);
+    void onUpdateCommand(wxUpdateUIEvent &event);
+    void onIdleUpdate(wxIdleEvent &event);
+    void folderCommand(int command, folder_id_t folder);
+    void onTicker();
+    void onAbout();
+    void onHomePage();
+    // main_frame_messages.cpp
+    void onMessage(ZKMessageEvent &event);
+    void onEngineMessage(std::uint64_t wParam, std::int64_t lParam);
+    void onThreadPoolMessage(std::int64_t count);
+    void onChannelUpdateResult(zandrel::platform::Message &message);
+    void onTickerItemOpened(const zandrel::platform::Message &message);
+    void onTickerRectChanged(const zandrel::platform::Message &message);
+    void onOpenUrl(const zandrel::platform::Message &message);
+
+    Options options_;
+    std::unique_ptr<IProgDlg> progress_;
+    std::unique_ptr<Engine> engine_;
+    CSystemTray tray_;
+    TickerManager ticker_;
+    zandrel::platform::PostEndpoint endpoint_;
+
+    CZKSplitterWnd *splitter_ = nullptr;
+    ZKToolBar *toolBar_ = nullptr;
+    CImportDialog *importDialog_ = nullptr; // modeless, a child window of the frame
+    CLibraryView *libraryView_ = nullptr;
+    CChannelListView *channelView_ = nullptr;
+    CHeadlineView *headlineView_ = nullptr;
+    CHeadlineListCtrl *headlineList_ = nullptr;
+    bool splitterCreated_ = false;
+
+    folder_id_t currentFolder_ = -1;
+    channel_id_t shownChannel_ = -1;
+    channel_id_t updatingChannel_ = -1;
+    bool loading_ = false;
+    bool libraryLoaded_ = false;
+    bool loadFailed_ = false;
+    bool restoring_ = false;
+    bool closePending_ = false;
+    bool unread_ = false;
+    bool refreshRequested_ = false;
+    bool stopping_ = false;
+    unsigned jobCount_ = 0;
+    unsigned channelCount_ = 0;
+    unsigned refreshCurrent_ = 0;
+    unsigned refreshTotal_ = 0;
+    int libraryPaneWidth_ = -1;
+    int channelPaneWidth_ = -1;
+    bool busyPointer_ = false;
+    // Stores the window's rectangle a moment after the user stops moving or sizing it.
+    wxTimer positionTimer_;
+    std::uint32_t threadPoolMessage_ = 0;
+    std::uint32_t engineMessage_ = 0;
+    std::string lastCountsText_;
+    std::string lastQueueText_;
+};

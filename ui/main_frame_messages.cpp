@@ -1,0 +1,105 @@
+// The main window: messages posted to it by the Engine, the thread pool, finished channel updates, the
+// ticker and itself. Each handler runs guarded: nothing it throws reaches the main loop.
+#include "ui/main_frame.h"
+
+#include "engine/channel_update_job.h"
+#include "engine/prefs.h"
+#include "foundation/log_file.h"
+#include "foundation/zk/zk_message_event.h"
+#include "model/db/zdb.h"
+#include "ui/headline_list_ctrl.h"
+#include "ui/import_dialog.h"
+#include "ui/library_tree.h"
+#include "ui/logic/import_messages.h"
+#include "ui/logic/ticker_messages.h"
+
+void CMainFrame::onMessage(ZKMessageEvent &event)
+{
+    zandrel::platform::Message &message = event.message();
+    guarded("CMainFrame::OnMessage", [&] {
+        if (message.id == WM_LOAD_LIBRARY) {
+            LoadLibrary();
+        } else if (message.id == WM_OPEN_URL) {
+            onOpenUrl(message);
+        } else if (message.id == WM_IMPORT_REQUEST) {
+            // Importing what the dialog found comes with the import commands.
+            if (LogFile *log = LogFile::instance())
+                log->log("Import request of page %d is not handled yet", importDialog_->GetPage());
+        } else if (message.id == engineMessage_ && engineMessage_ != 0) {
+            onEngineMessage(message.wParam, message.lParam);
+        } else if (message.id == threadPoolMessage_ && threadPoolMessage_ != 0) {
+            if (message.wParam == 0)
+                onThreadPoolMessage(message.lParam);
+        } else if (message.id == zandrel::WM_CHANNEL_UPDATE_RESULT) {
+            onChannelUpdateResult(message);
+        } else if (message.id == WM_TICKER_ITEM_OPENED) {
+            onTickerItemOpened(message);
+        } else if (message.id == WM_TICKER_RECT_CHANGED) {
+            onTickerRectChanged(message);
+        }
+    });
+}
+
+void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
+{
+    if (wParam == Engine::refreshStarted)
+        onRefreshStarted();
+    else if (wParam == Engine::channelQueued)
+        onChannelUpdateStarted(lParam);
+}
+
+void CMainFrame::onThreadPoolMessage(std::int64_t count)
+{
+    jobCount_ = count > 0 ? static_cast<unsigned>(count) : 0;
+    if (jobCount_ == 0) {
+        stopping_ = false;
+        refreshRequested_ = false;
+        onRefreshFinished();
+    }
+}
+
+void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
+{
+    std::unique_ptr<zandrel::ChannelUpdateJob> job = message.takePayload<zandrel::ChannelUpdateJob>();
+    if (!job)
+        return;
+    const channel_id_t cid = job->channelId();
+    if (job->newItemCount() > 0) {
+        unread_ = true;
+        UpdateChannelCount();
+        GetLibraryTree()->UpdateCountsForChannel(cid);
+    }
+    onChannelUpdateFinished(cid);
+}
+
+void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
+{
+    // Shown and brought forward whatever the text; an empty text opens nothing.
+    if (IsIconized())
+        Iconize(false);
+    Show();
+    Raise();
+    const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
+    if (url != nullptr && !url->value.empty() && importDialog_ != nullptr)
+        importDialog_->ShowUrl(url->value);
+}
+
+void CMainFrame::onTickerItemOpened(const zandrel::platform::Message &message)
+{
+    const std::optional<TickerItem> item = tickerItemOf(message);
+    if (!item)
+        return;
+    engine_->database().set_visited(item->itemId(), true);
+    headlineList_->UpdateItem(item->itemId());
+    unread_ = false;
+}
+
+void CMainFrame::onTickerRectChanged(const zandrel::platform::Message &message)
+{
+    const std::optional<WindowRect> rect = tickerRectOf(message);
+    if (!rect)
+        return;
+    TickerSettings settings = Prefs::instance().tickerSettings();
+    settings.setRect(*rect);
+    Prefs::instance().setTickerSettings(settings);
+}
