@@ -7,7 +7,9 @@
 // The file is split by feature: main_frame.cpp (construction, layout, closing), main_frame_library.cpp
 // (loading the library, the channel list), main_frame_observer.cpp (MObserver), main_frame_commands.cpp
 // (menus, accelerators, tool bar, status bar, commands), main_frame_messages.cpp (posted messages: the
-// engine, the pool, finished updates, the ticker).
+// engine, the pool, finished updates, the ticker), main_frame_import.cpp (what a start or a later start
+// asks to open, the import dialog's requests), main_frame_schedule.cpp (the schedule commands and the
+// scheduler's messages).
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
@@ -15,6 +17,7 @@
 #include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
+#include "ui/logic/instance_handover.h"
 #include "ui/ticker_manager.h"
 
 #include <cstdint>
@@ -95,8 +98,12 @@ public:
     void FillTicker();
     void AddItemsToTicker(const item_ids_t &items);
     void RemoveItemsFromTicker(const item_ids_t &items);
-    // Hands a feed address to the import (a later part of the program); logged until then.
+    // Brings the window forward and shows the text in the import dialog's address page (an empty text
+    // shows nothing).
     void PostOpenUrl(const std::string &url);
+    // Brings the window forward (with the desktop's token) and shows the address or file of the request
+    // in the import dialog; nothing is imported without the user's OK.
+    void PostOpenRequest(const OpenRequest &request);
     // The status bar's counts pane text.
     std::string countsText() const;
 

@@ -72,18 +72,6 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
     onChannelUpdateFinished(cid);
 }
 
-void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
-{
-    // Shown and brought forward whatever the text; an empty text opens nothing.
-    if (IsIconized())
-        Iconize(false);
-    Show();
-    Raise();
-    const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
-    if (url != nullptr && !url->value.empty() && importDialog_ != nullptr)
-        importDialog_->ShowUrl(url->value);
-}
-
 void CMainFrame::onTickerItemOpened(const zandrel::platform::Message &message)
 {
     const std::optional<TickerItem> item = tickerItemOf(message);

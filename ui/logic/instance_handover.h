@@ -12,6 +12,13 @@
 #include <string>
 #include <string_view>
 
+// What the window is asked to open (the program's own argument, or a later start's): it comes forward,
+// with the desktop's token where there is one, and shows an address or a file in the import dialog.
+struct OpenRequest {
+    CommandLineRequest request;
+    std::string activationToken;
+};
+
 // The desktop's token for bringing a window forward, taken from the environment the program was started
 // in: DESKTOP_STARTUP_ID (X11 startup notification), else XDG_ACTIVATION_TOKEN (Wayland). Empty when
 // neither is set.
