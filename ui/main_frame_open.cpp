@@ -1,5 +1,4 @@
-// The main window: what the program's argument or a later start asks it to open, and the import dialog's
-// requests.
+// The main window: what the program's argument or a later start asks it to open (WM_OPEN_URL).
 #include "ui/main_frame.h"
 
 #include "foundation/log_file.h"
