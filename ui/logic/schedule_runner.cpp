@@ -48,8 +48,8 @@ bool ScheduleRunner::startScheduler()
     try {
         // A scheduler that ended by itself (a single run) is made again, so that it counts with the
         // schedule as the preferences hold it now.
-        scheduler_ = std::make_unique<Scheduler>(window_, WM_SCHEDULE_FIRE, WM_SCHEDULE_TICK, prefs_.schedule(),
-                                                 clock_);
+        scheduler_ = std::make_unique<Scheduler>(window_, WM_SCHEDULE_FIRE, WM_SCHEDULE_TICK,
+                                                 prefs_.schedule(), clock_);
         if (tickInterval_)
             scheduler_->setTickInterval(*tickInterval_);
         run_.cancel();

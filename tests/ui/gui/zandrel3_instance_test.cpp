@@ -44,14 +44,17 @@ TEST_F(Zandrel3Instance, ALaterStartHandsItsFeedLinkToTheRunningWindowAndEnds)
     const pid_t first = startProgram(ZANDREL3_PROGRAM);
     ASSERT_GT(first, 0);
     ASSERT_TRUE(waitUntil(
-        [&] { return log().find("InitInstance() exiting") != std::string::npos && fs::exists(data / "zandrel.db"); },
+        [&] {
+            return log().find("InitInstance() exiting") != std::string::npos &&
+                   fs::exists(data / "zandrel.db");
+        },
         30s))
         << log();
     // The window stores its rectangle shortly after it is placed; let that pass before looking.
     std::this_thread::sleep_for(1500ms);
     const std::string iniBefore = readFile(data / "zandrel.ini");
-    const auto iniTime = fs::exists(data / "zandrel.ini") ? fs::last_write_time(data / "zandrel.ini")
-                                                           : fs::file_time_type{};
+    const auto iniTime =
+        fs::exists(data / "zandrel.ini") ? fs::last_write_time(data / "zandrel.ini") : fs::file_time_type{};
 
     const auto started = std::chrono::steady_clock::now();
     const pid_t second = startProgram(ZANDREL3_PROGRAM, {"feed:" + server.url("/feed.xml")});
@@ -70,8 +73,8 @@ TEST_F(Zandrel3Instance, ALaterStartHandsItsFeedLinkToTheRunningWindowAndEnds)
 
     // A later start without an argument only brings the window forward.
     EXPECT_EQ(waitForExit(startProgram(ZANDREL3_PROGRAM), 5s), 0);
-    EXPECT_TRUE(waitUntil([&] { return log().find("Hand-over received (nothing to open)") != std::string::npos; },
-                          5s));
+    EXPECT_TRUE(waitUntil(
+        [&] { return log().find("Hand-over received (nothing to open)") != std::string::npos; }, 5s));
     EXPECT_EQ(server.hits("/feed.xml"), 1) << "nothing imported or fetched again";
 
     kill(first, SIGTERM);

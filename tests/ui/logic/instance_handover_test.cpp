@@ -75,7 +75,8 @@ TEST(InstanceHandover, TheReceiverChecksWhatArrivesAgain)
         EXPECT_EQ(request.kind, c.kind);
     }
     // The lone surrogate arrives repaired, never as invalid UTF-8 for a window.
-    const CommandLineRequest repaired = requestFromHandover({std::u16string(u"http://h/") + char16_t(0xD800), ""});
+    const CommandLineRequest repaired =
+        requestFromHandover({std::u16string(u"http://h/") + char16_t(0xD800), ""});
     EXPECT_EQ(repaired.text, "http://h/%ef%bf%bd") << repaired.text;
 }
 
@@ -99,7 +100,8 @@ TEST(InstanceHandover, TheDesktopsTokenTravelsWithTheArgument)
     ASSERT_EQ(decoded.status, HandoverDecodeStatus::Ok);
     EXPECT_EQ(decoded.handover.activationToken, "x11-start_TIME123");
 
-    startup ? (void)::setenv("DESKTOP_STARTUP_ID", savedStartup.c_str(), 1) : (void)::unsetenv("DESKTOP_STARTUP_ID");
+    startup ? (void)::setenv("DESKTOP_STARTUP_ID", savedStartup.c_str(), 1)
+            : (void)::unsetenv("DESKTOP_STARTUP_ID");
     activation ? (void)::setenv("XDG_ACTIVATION_TOKEN", savedActivation.c_str(), 1)
                : (void)::unsetenv("XDG_ACTIVATION_TOKEN");
 }
