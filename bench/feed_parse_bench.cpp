@@ -43,7 +43,9 @@ void BareLibxml2Parse(benchmark::State &state)
 {
     const std::string &doc = document();
     for (auto _ : state) {
-        XmlDocument parsed = parseXmlMemory(doc);
+        // libxml2 alone, with the options the entry point uses but none of its checks.
+        XmlDocument parsed(xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr,
+                                         xmlParseOptions()));
         benchmark::DoNotOptimize(parsed.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
@@ -64,8 +66,9 @@ void RssFeedParse(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
-BENCHMARK(BareLibxml2Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(RssFeedParse)->Unit(benchmark::kMillisecond);
+// Medians of several repetitions: the ratio must not swing with the load of a shared machine.
+BENCHMARK(BareLibxml2Parse)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(RssFeedParse)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration so that the ratio can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -73,8 +76,8 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -92,7 +95,7 @@ int main(int argc, char **argv)
     const auto bare = reporter.seconds.find("BareLibxml2Parse");
     const auto feed = reporter.seconds.find("RssFeedParse");
     if (bare != reporter.seconds.end() && feed != reporter.seconds.end() && bare->second > 0)
-        std::printf("RSS parse / bare libxml2 parse: %.2fx (document of %zu bytes, 2000 items)\n",
+        std::printf("RSS parse / bare libxml2 parse (medians): %.2fx (document of %zu bytes, 2000 items)\n",
                     feed->second / bare->second, document().size());
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Refresh of 1,000 channels on a loopback server through the thread pool into one database, against
-# Debian's newsboat reloading the same 1,000 feeds in the same run; prints both times and their ratio.
-# Installs newsboat with apt-get when it is missing. Not part of the tests.
-#   bench/refresh_vs_newsboat.sh [--channels=N] [--items=N] [benchmark options]
+# bench/refresh_bench (1,000 loopback channels refreshed through the thread pool: first, nothing new, all
+# 304, against a bare libcurl + libxml2 + SQLite pipeline) with Debian's newsboat reloading the same feeds
+# in the same run. Installs newsboat with apt-get when it is missing. Not part of the tests.
+#   bench/refresh_vs_newsboat.sh [--channels=N] [--items=N] [--rounds=N]
 set -euo pipefail
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BENCH_BUILD_DIR:-$ROOT_DIR/build-bench}
@@ -16,7 +16,7 @@ fi
 build_log="$BUILD_DIR/refresh_bench_build.log"
 mkdir -p "$BUILD_DIR"
 if ! { cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZANDREL_BENCH=ON -DZANDREL_GUI=OFF \
-         -DZANDREL_FUZZ=OFF && cmake --build "$BUILD_DIR" -j4 --target refresh_bench; } >"$build_log" 2>&1; then
+         -DZANDREL_FUZZ=OFF && cmake --build "$BUILD_DIR" --parallel 3 --target refresh_bench; } >"$build_log" 2>&1; then
   cat "$build_log"
   exit 1
 fi

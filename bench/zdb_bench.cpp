@@ -165,6 +165,54 @@ void BM_ZdbInsertsOneTransaction(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * channel_count * items_per_channel);
 }
 
+// As the update job stores a download: retire, then add_new_items (counts moved once per channel).
+void BM_ZdbBatchInsertsTransactionPerChannel(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Library lib;
+        std::vector<ZdbItems> batches;
+        for (channel_id_t cid : lib.channels) {
+            ZdbItems &batch = batches.emplace_back();
+            for (int i = 0; i < items_per_channel; ++i) {
+                batch.push_back(makeItem(cid, i));
+            }
+        }
+        state.ResumeTiming();
+        for (std::size_t c = 0; c < lib.channels.size(); ++c) {
+            ZdbTransaction transaction(lib.db);
+            lib.db.retire_items(lib.channels[c]);
+            lib.db.add_new_items(lib.channels[c], batches[c]);
+            transaction.commit();
+        }
+        state.PauseTiming();
+        if (lib.db.item_count() != channel_count * items_per_channel) {
+            state.SkipWithError("count differs");
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * channel_count * items_per_channel);
+}
+
+// Clearing every folder's tree: every item of the 1,000 channels marked deleted, every count redone.
+void BM_ZdbClearFolderTrees(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Library lib;
+        addItemsThroughZdb(lib, true);
+        state.ResumeTiming();
+        for (folder_id_t fid : lib.folders) {
+            lib.db.clear_folder_tree(fid);
+        }
+        state.PauseTiming();
+        if (lib.db.item_count() != 0 || lib.db.item_total_impl() != 0) {
+            state.SkipWithError("items left undeleted");
+        }
+        state.ResumeTiming();
+    }
+}
+
 void BM_ZdbReadCountsAndSortedItems(benchmark::State &state)
 {
     Library lib;
@@ -186,6 +234,8 @@ void BM_ZdbReadCountsAndSortedItems(benchmark::State &state)
 BENCHMARK(BM_BarePreparedInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZdbInsertsTransactionPerChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZdbInsertsOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZdbBatchInsertsTransactionPerChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZdbClearFolderTrees)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZdbReadCountsAndSortedItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Console output as usual, and each run's time per iteration kept for the ratios.

@@ -1,17 +1,23 @@
 #include "engine/channel_update_job.h"
 
+#include "foundation/image_check.h"
+
 #include "engine/favicon_retriever.h"
 #include "engine/feed_parser.h"
 #include "engine/prefs.h"
+#include "engine/worker_resources.h"
 #include "foundation/data_folder.h"
 #include "foundation/log_file.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace zandrel {
@@ -20,6 +26,15 @@ namespace {
 
 // A channel logo is a small picture; a larger answer is no logo.
 constexpr std::uint64_t maxLogoBytes = 4u << 20;
+// Like the favicon, the logo is a side matter of a refresh and gets a short limit of its own.
+constexpr std::chrono::seconds logoTimeout{15};
+// A favicon or logo is asked for again this long after the last attempt, whatever it gave.
+constexpr std::time_t imageRetrySeconds = 86400;
+
+bool imageDue(std::time_t checked, std::time_t now)
+{
+    return checked == -1 || now < checked || now - checked >= imageRetrySeconds;
+}
 
 } // namespace
 
@@ -35,11 +50,15 @@ void ChannelUpdateJob::run()
     try {
         update();
     } catch (const std::exception &e) {
-        // The database connection closes and an open transaction rolls back as the stack unwinds; the
-        // record is not written.
-        result_ = failed;
-        if (LogFile *log = LogFile::instance())
-            log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
+        // An open transaction rolls back as the stack unwinds; the record is not written. A wait for the
+        // database that Stop ended is a cancellation, not a failure.
+        if (isCancelled()) {
+            result_ = cancelled;
+        } else {
+            result_ = failed;
+            if (LogFile *log = LogFile::instance())
+                log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
+        }
     }
     setDone();
     notify(std::make_unique<ChannelUpdateJob>(std::move(*this)));
@@ -64,9 +83,37 @@ std::string ChannelUpdateJob::databasePath() const
 
 void ChannelUpdateJob::update()
 {
-    Zdb db(databasePath());
-    db.open();
-    if (!db.get_channel(cid_, channel_))
+    // On a pool worker the worker's own connection, kept for its life; elsewhere one of the job's own.
+    const std::string path = databasePath();
+    WorkerResources *resources = WorkerResources::current();
+    std::unique_ptr<Zdb> own;
+    Zdb *db = nullptr;
+    if (resources != nullptr) {
+        db = &resources->database(path);
+    } else {
+        own = std::make_unique<Zdb>(path);
+        own->open();
+        db = own.get();
+    }
+    // Stop ends a wait for a write lock that another connection (or process) holds; the window's own
+    // connection goes first when it waits for the lock too.
+    db->set_interrupt_check([this] { return isCancelled(); });
+    db->set_background(true);
+    try {
+        updateOn(*db);
+    } catch (...) {
+        db->set_interrupt_check({});
+        if (resources != nullptr)
+            resources->dropDatabase(path);
+        throw;
+    }
+    db->set_interrupt_check({});
+}
+
+void ChannelUpdateJob::updateOn(Zdb &db)
+{
+    // The stored document is read only when a new one arrives (download).
+    if (!db.get_channel_without_raw(cid_, channel_))
         throw std::runtime_error("No channel to update");
 
     if (!channel_.get_last_mod().empty())
@@ -85,7 +132,7 @@ void ChannelUpdateJob::update()
 
 void ChannelUpdateJob::download(Zdb &db)
 {
-    const ZdbChannel loaded = channel_;
+    ZdbChannel loaded = channel_;
     Downloader downloader(channel_.get_url(), requestProperties_, this);
     downloader.perform();
     downloadResult_ = downloader.result();
@@ -108,14 +155,46 @@ void ChannelUpdateJob::download(Zdb &db)
         break;
     }
 
-    // A failed retrieval keeps the icon the channel had.
-    refreshChannelIcon(channel_);
-    refreshLogo();
+    // Only after the site answered: a site that is down or slow is not asked for pictures as well.
+    if (downloadResult_ == DownloadResult::Ok || downloadResult_ == DownloadResult::NotModified)
+        refreshImages();
+    if (isCancelled()) {
+        result_ = cancelled;
+        return;
+    }
+
+    // The document is written only when it differs from the stored one.
+    if (downloadResult_ == DownloadResult::Ok && !channel_.get_raw().empty())
+        loaded.set_raw(db.get_channel_raw(cid_));
+
+    // What to write is found by reads, without the write lock: a refresh that finds nothing to do (a 304,
+    // a failure that changes nothing, a document with nothing new whose items are retired already)
+    // writes nothing and never waits for other workers' transactions.
+    ItemsToStore store;
+    if (downloadResult_ == DownloadResult::Ok)
+        store = itemsToStore(db);
+    if (!store.needed() && loaded == channel_)
+        return;
 
     // The new items and the record that names their document's validators are stored together, in one
     // write transaction that holds the file only for the writes: the transfers and the parse are done.
     ZdbTransaction transaction(db);
-    const int added = downloadResult_ == DownloadResult::Ok ? addNewItems(db) : 0;
+    // A channel deleted while it was being refreshed gets nothing: items stored now would outlive their
+    // channel, counted in the library's total for ever.
+    if (!db.channel_exists(cid_))
+        throw std::runtime_error("No channel to update");
+    int added = 0;
+    if (downloadResult_ == DownloadResult::Ok) {
+        // Expiry moves with the clock only: no expired row a moment ago, none now.
+        if (store.purge)
+            db.purge_channel(cid_, store.titles);
+        db.retire_items(cid_);
+        // The title test runs again under the lock, and sees the items inserted before it, so a title
+        // twice in one document is stored once.
+        added = db.add_new_items(cid_, store.fresh);
+        if (added != 0)
+            channel_.set_updated(clock_->now());
+    }
     db.update_refreshed(loaded, channel_);
     transaction.commit();
     newItemCount_ = added;
@@ -141,39 +220,54 @@ void ChannelUpdateJob::takeDocument(const Downloader &downloader)
         result_ = noParser;
 }
 
-int ChannelUpdateJob::addNewItems(Zdb &db)
+ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
 {
-    std::set<std::string> titles;
-    for (const ZdbItem &item : items_)
-        titles.insert(item.get_title());
-
-    db.purge_channel(cid_, titles);
-    db.retire_items(cid_);
-    int added = 0;
+    ItemsToStore store;
+    // One read of the channel's titles instead of one look-up per item.
+    std::unordered_set<std::string> known;
+    db.get_titles(cid_, known);
     for (const ZdbItem &item : items_) {
-        // The test sees the items inserted before it, so a title twice in one document is stored once.
-        if (db.is_unique(item, cid_)) {
-            db.insert(item, cid_);
-            ++added;
-        }
+        store.titles.insert(item.get_title());
+        if (known.count(item.get_title()) == 0)
+            store.fresh.push_back(item);
     }
-    if (added != 0)
-        channel_.set_updated(clock_->now());
-    return added;
+    store.purge = !db.expired_items(cid_, store.titles).empty();
+    store.retire = db.has_new_items(cid_);
+    return store;
+}
+
+void ChannelUpdateJob::refreshImages()
+{
+    const std::time_t now = clock_->now();
+    const auto cancelled = [this] { return isCancelled(); };
+    if (imageDue(channel_.get_icon_checked(), now)) {
+        // A failed retrieval keeps the icon the channel had.
+        refreshChannelIcon(channel_, cancelled);
+        channel_.set_icon_checked(now);
+    }
+    if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&
+        imageDue(channel_.get_logo_checked(), now)) {
+        refreshLogo();
+        channel_.set_logo_checked(now);
+    }
 }
 
 void ChannelUpdateJob::refreshLogo()
 {
-    if (channel_.get_logo_url().empty() || channel_.has_logo())
-        return;
     Downloader downloader(channel_.get_logo_url());
     TransferLimits limits = Prefs::instance().transferLimits();
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, maxLogoBytes);
+    limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, logoTimeout);
     downloader.setLimits(limits);
-    if (downloader.perform())
-        channel_.set_logo(downloader.bodyBytes());
+    downloader.setCancelCheck([this] { return isCancelled(); });
+    // A failed transfer or bytes no decoder may safely be given keep the stored logo, and the address is not
+    // asked for again until the feed names it anew.
+    const std::vector<unsigned char> bytes =
+        downloader.perform() ? downloader.bodyBytes() : std::vector<unsigned char>{};
+    if (isAcceptableImage(bytes))
+        channel_.set_logo(bytes);
     else
-        channel_.set_logo_url(std::string()); // not asked for again until the feed names it anew
+        channel_.set_logo_url(std::string());
 }
 
 } // namespace zandrel

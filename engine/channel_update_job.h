@@ -8,6 +8,7 @@
 #include "platform/post_target.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class Zdb;
@@ -24,8 +25,11 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 // when the channel was not due, the update failed or it was cancelled.
 //
 // Only a transfer that completed with status 200 stores anything of the document; a cancelled job (Stop)
-// stores nothing at all. The record is written back column by column, and only the columns a refresh
-// owns, so that an edit made meanwhile (a new name, interval override, login or password) is kept.
+// stores nothing at all, also when Stop ends its wait for the database. The record is written back column
+// by column, only the columns a refresh owns and only those it changed, so that an edit made meanwhile (a
+// new name, interval override, login or password) is kept and a refresh that finds nothing new writes
+// nothing. A channel deleted during its refresh gets nothing stored (result failed). The favicon and the
+// logo are asked for after an answer from the site only, at most once a day each.
 class ChannelUpdateJob : public JobBase, public Downloader::Observer {
 public:
     // What the run came to.
@@ -51,7 +55,7 @@ public:
     bool onProgress(double total, double now) override;
 
     channel_id_t channelId() const { return cid_; }
-    // The record as the run left it.
+    // The record as the run left it; its document only when a new one arrived.
     const ZdbChannel &channel() const { return channel_; }
     // The items the parser produced, in document order (stored or not).
     const ZdbItems &items() const { return items_; }
@@ -62,11 +66,23 @@ public:
 
 private:
     void update();
+    void updateOn(Zdb &db);
     void download(Zdb &db);
     // Keeps the validators and the document of a complete 200 answer and parses the document.
     void takeDocument(const Downloader &downloader);
-    // Purges, ends the old items' new marks and inserts the items with new titles; the number inserted.
-    int addNewItems(Zdb &db);
+    // What a document asks to write, found by reads: the items whose titles are new to the channel (as
+    // far as the file shows before the write lock), the titles it carries (the purge spares them), and
+    // whether a purge or a retirement has rows to touch.
+    struct ItemsToStore {
+        ZdbItems fresh;
+        std::set<std::string> titles;
+        bool purge = false;
+        bool retire = false;
+        bool needed() const { return !fresh.empty() || purge || retire; }
+    };
+    ItemsToStore itemsToStore(Zdb &db) const;
+    // The favicon and the logo, each when never asked for or a day after the last attempt.
+    void refreshImages();
     void refreshLogo();
     std::string databasePath() const;
 

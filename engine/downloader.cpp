@@ -1,6 +1,7 @@
 #include "engine/downloader.h"
 
 #include "engine/prefs.h"
+#include "engine/worker_resources.h"
 #include "foundation/url_utils.h"
 
 #include <curl/curl.h>
@@ -34,6 +35,40 @@ struct ListDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// The transfer handle of one perform(): on a pool worker the worker's own, whose open connections to a
+// host the next transfer reuses (its options are reset first); elsewhere, or when it is lent out, a new
+// one.
+class TransferHandle {
+public:
+    TransferHandle()
+    {
+        if (WorkerResources *resources = WorkerResources::current()) {
+            if (void *kept = resources->takeCurl()) {
+                resources_ = resources;
+                handle_ = static_cast<CURL *>(kept);
+                curl_easy_reset(handle_);
+                return;
+            }
+        }
+        own_.reset(curl_easy_init());
+        handle_ = own_.get();
+    }
+    ~TransferHandle()
+    {
+        if (resources_ != nullptr)
+            resources_->giveBackCurl(handle_);
+    }
+    TransferHandle(const TransferHandle &) = delete;
+    TransferHandle &operator=(const TransferHandle &) = delete;
+
+    CURL *get() const { return handle_; }
+
+private:
+    WorkerResources *resources_ = nullptr;
+    CURL *handle_ = nullptr;
+    EasyHandle own_;
+};
 
 bool sameName(const std::string &a, const char *b)
 {
@@ -258,8 +293,8 @@ bool Downloader::perform()
     result_ = DownloadResult::NetworkError;
     if (!initialiseCurl())
         return false;
-    EasyHandle handle(curl_easy_init());
-    if (!handle)
+    TransferHandle handle;
+    if (handle.get() == nullptr)
         return false;
 
     const TransferLimits limits = ownLimits_ ? limits_ : Prefs::instance().transferLimits();

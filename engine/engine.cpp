@@ -5,6 +5,7 @@
 #include "engine/prefs.h"
 #include "foundation/data_folder.h"
 #include "foundation/log_file.h"
+#include "foundation/xml_parser.h"
 #include "model/db/zdb_exception.h"
 
 #include <utility>
@@ -25,6 +26,9 @@ Engine::Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databas
     : headlineUi_(headlineUi), observer_(observer), db_(defaultDatabasePath(std::move(databasePath))),
       pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
 {
+    // libxml2's process-wide settings are made here, on the thread that starts the program, before any
+    // worker parses a feed.
+    initXmlParser();
 }
 
 Engine::~Engine()

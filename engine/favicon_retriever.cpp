@@ -1,5 +1,7 @@
 #include "engine/favicon_retriever.h"
 
+#include "foundation/image_check.h"
+
 #include "engine/prefs.h"
 #include "foundation/url_utils.h"
 #include "foundation/xml_parser.h"
@@ -18,9 +20,12 @@ FaviconRetriever::FaviconRetriever(std::string url, std::string siteUrl, std::st
 bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::string &body,
                                 std::string &contentType)
 {
+    if (isCancelled())
+        return false;
     Downloader downloader(url, this);
     TransferLimits limits = Prefs::instance().transferLimits();
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, cap);
+    limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, transferTimeout);
     downloader.setLimits(limits);
     if (!downloader.perform())
         return false;
@@ -74,15 +79,20 @@ std::string FaviconRetriever::findIconLink(const std::string &page, const std::s
     return resolveUrl(pageUrl, href).value_or(std::string());
 }
 
-bool refreshChannelIcon(ZdbChannel &channel)
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled)
 {
     FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
                                channel.get_raw());
+    retriever.setCancelCheck(std::move(cancelled));
     if (!retriever.retrieve())
+        return false;
+    // Bytes no decoder may safely be given leave the stored icon as it was.
+    const std::vector<unsigned char> bytes = retriever.iconBytes();
+    if (!isAcceptableImage(bytes))
         return false;
     channel.set_icon_url(retriever.iconUrl());
     channel.set_icon_mime_type(retriever.contentType());
-    channel.set_icon(retriever.iconBytes());
+    channel.set_icon(bytes);
     return true;
 }
 

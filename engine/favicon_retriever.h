@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/downloader.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,15 @@ class ZdbChannel;
 namespace zandrel {
 
 // Finds and downloads a channel's favicon: the stored icon address first, then the icon link that the
-// site's home page declares, then "/favicon.ico" at the site root. A favicon download is never aborted,
-// not even by Stop. Image bytes are capped at maxIconBytes, the home page at maxPageBytes.
+// site's home page declares, then "/favicon.ico" at the site root. Each download has a short time limit
+// of its own and ends when the cancel check (Stop) says so. Image bytes are capped at maxIconBytes, the
+// home page at maxPageBytes.
 class FaviconRetriever : public Downloader::Observer {
 public:
     static constexpr std::uint64_t maxIconBytes = 1u << 20;
     static constexpr std::uint64_t maxPageBytes = 4u << 20;
+    // A favicon is a side matter of a refresh: a slow site must not hold the worker for the feed's limit.
+    static constexpr std::chrono::seconds transferTimeout{15};
 
     FaviconRetriever(std::string url, std::string siteUrl, std::string iconUrl, std::string raw);
 
@@ -27,8 +32,11 @@ public:
     std::string contentType() const { return contentType_; }
     std::vector<unsigned char> iconBytes() const { return iconBytes_; }
 
-    bool onData(std::size_t) override { return true; }
-    bool onProgress(double, double) override { return true; }
+    // True aborts the running download and every later one.
+    void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+
+    bool onData(std::size_t) override { return !isCancelled(); }
+    bool onProgress(double, double) override { return !isCancelled(); }
 
     // The icon link a page declares in its head (rel "shortcut icon", else "icon"), resolved against the
     // page's address through the shared URL resolver; empty when there is none or it is no web address.
@@ -38,6 +46,7 @@ private:
     // Downloads an address; true on a complete 200 answer, whose body and content type are then given.
     bool download(const std::string &url, std::uint64_t cap, std::string &body, std::string &contentType);
     bool downloadIcon(const std::string &url);
+    bool isCancelled() const { return cancelled_ && cancelled_(); }
 
     std::string url_;
     std::string siteUrl_;
@@ -45,10 +54,12 @@ private:
     std::string raw_;
     std::vector<unsigned char> iconBytes_;
     std::string contentType_;
+    std::function<bool()> cancelled_;
 };
 
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
-// a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored.
-bool refreshChannelIcon(ZdbChannel &channel);
+// a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
+// (may be empty) ends the retrieval.
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {});
 
 } // namespace zandrel

@@ -4,11 +4,12 @@
 #include "engine/feed_parser_qel.h"
 #include "engine/feed_parser_rdf.h"
 #include "engine/feed_parser_rss.h"
+#include "foundation/log_file.h"
 #include "foundation/ustring.h"
-#include "foundation/xpath.h"
 
 #include <libxml/tree.h>
-#include <libxml/xpath.h>
+
+#include <cstring>
 
 namespace {
 
@@ -18,53 +19,127 @@ bool rootNameIs(const xmlDoc *document, const char *name)
     return root && root->name && xmlStrcmp(root->name, reinterpret_cast<const xmlChar *>(name)) == 0;
 }
 
-struct XPathObjectFree {
-    void operator()(xmlXPathObject *object) const { xmlXPathFreeObject(object); }
-};
+const xmlChar *xml(const char *text)
+{
+    return reinterpret_cast<const xmlChar *>(text);
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string trimmed(std::string text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size() && isSpace(text[begin]))
+        ++begin;
+    std::size_t end = text.size();
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
 
 } // namespace
 
-std::optional<std::string> FeedParserBase::text(_xmlXPathContext *context, const char *expression) const
+bool FeedParserBase::isElement(const xmlNode *node, const char *localName)
 {
-    std::string out;
-    if (!getXPathText(document(), context, expression, out))
-        return std::nullopt;
-    return out;
+    // libxml2 keeps an element's prefix apart from its name, so the name is the local name.
+    return node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           std::strcmp(reinterpret_cast<const char *>(node->name), localName) == 0;
 }
 
-std::optional<std::string> FeedParserBase::attribute(_xmlXPathContext *context, const char *expression,
-                                                     const char *name)
+const xmlNode *FeedParserBase::firstChild(const xmlNode *parent, const char *localName)
 {
-    std::string out;
-    if (!getXPathAttribute(context, expression, name, out))
-        return std::nullopt;
-    return out;
+    if (parent == nullptr)
+        return nullptr;
+    for (const xmlNode *child = parent->children; child; child = child->next)
+        if (isElement(child, localName))
+            return child;
+    return nullptr;
 }
 
-std::vector<xmlNode *> FeedParserBase::nodes(_xmlXPathContext *context, const char *expression)
+std::string FeedParserBase::content(const xmlNode *element)
 {
-    std::vector<xmlNode *> result;
-    std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
-        xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), context));
-    if (object && object->nodesetval) {
-        for (int i = 0; i < object->nodesetval->nodeNr; ++i)
-            result.push_back(object->nodesetval->nodeTab[i]);
+    if (element == nullptr)
+        return {};
+    const xmlNode *only = element->children;
+    if (only != nullptr && only->next == nullptr &&
+        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+        // The common case, one text node: read in place, without libxml2 building a copy first.
+        return makeValidUtf8(only->content ? reinterpret_cast<const char *>(only->content) : "");
     }
-    return result;
+    xmlChar *text = xmlNodeGetContent(element);
+    std::string out = makeValidUtf8(text ? reinterpret_cast<const char *>(text) : "");
+    xmlFree(text);
+    if (element->properties == nullptr)
+        return out;
+    if (xmlChar *type = xmlGetNoNsProp(element, xml("type"))) {
+        const bool xhtml = xmlStrcmp(type, xml("xhtml")) == 0;
+        xmlFree(type);
+        if (xhtml)
+            out = trimmed(std::move(out));
+    }
+    return out;
 }
 
-std::map<std::string, std::string> FeedParserBase::childContents(const xmlNode *element)
+std::optional<std::string> FeedParserBase::fieldText(const xmlNode *element)
 {
-    std::map<std::string, std::string> contents;
-    for (const xmlNode *child = element->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || !child->name)
+    if (element == nullptr)
+        return std::nullopt;
+    std::string text = content(element);
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> FeedParserBase::attribute(const xmlNode *element, const char *name)
+{
+    if (element == nullptr)
+        return std::nullopt;
+    const xmlAttr *attr = xmlHasProp(element, xml(name));
+    if (attr == nullptr)
+        return std::nullopt;
+    xmlChar *value = xmlNodeListGetString(element->doc, attr->children, 1);
+    std::string out = makeValidUtf8(value ? reinterpret_cast<const char *>(value) : "");
+    xmlFree(value);
+    return out;
+}
+
+std::vector<const xmlNode *> FeedParserBase::descendants(const xmlNode *root, const char *localName)
+{
+    std::vector<const xmlNode *> found;
+    if (root == nullptr)
+        return found;
+    // An iterative walk in document order; libxml2 limits the depth of a document, the walk needs none.
+    const xmlNode *node = root->children;
+    while (node != nullptr && node != root) {
+        const bool match = isElement(node, localName);
+        if (match)
+            found.push_back(node);
+        if (!match && node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
             continue;
-        xmlChar *content = xmlNodeGetContent(child);
-        contents[reinterpret_cast<const char *>(child->name)] =
-            makeValidUtf8(content ? reinterpret_cast<const char *>(content) : "");
-        xmlFree(content);
+        }
+        while (node != root && node->next == nullptr)
+            node = node->parent;
+        if (node != root)
+            node = node->next;
     }
-    return contents;
+    return found;
+}
+
+bool FeedParserBase::mayTakeItem(const ZdbChannel &channel, int taken)
+{
+    if (taken < maxItems)
+        return true;
+    if (!capLogged_) {
+        capLogged_ = true;
+        if (LogFile *log = LogFile::instance())
+            log->log("Channel '%s': only the first %d items of its document are taken", channel.get_name(),
+                     maxItems);
+    }
+    return false;
 }
 
 bool isRssDocument(const xmlDoc *document)

@@ -5,13 +5,11 @@
 #include "platform/clock.h"
 
 #include <ctime>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct _xmlXPathContext;
 struct _xmlNode;
 typedef struct _xmlNode xmlNode;
 
@@ -19,6 +17,10 @@ typedef struct _xmlNode xmlNode;
 // channel record and append items; storing them is the caller's business.
 class MFeedParser {
 public:
+    // Items taken from one document at most (the first, in document order): a feed of a million tiny
+    // items must not cost a job gigabytes. Real feeds carry tens to a few hundred.
+    static constexpr int maxItems = 5000;
+
     virtual ~MFeedParser() = default;
     // Fills the channel's feed fields and appends one item per entry; returns the number appended.
     virtual int parse(ZdbChannel &channel, ZdbItems &items) = 0;
@@ -36,22 +38,32 @@ protected:
     xmlDoc *document() const { return document_.get(); }
     std::time_t now() const { return clock_.now(); }
 
-    // The text of the first node the expression selects; nothing when it selects none.
-    std::optional<std::string> text(_xmlXPathContext *context, const char *expression) const;
-    // An attribute of the first node the expression selects.
-    static std::optional<std::string> attribute(_xmlXPathContext *context, const char *expression,
-                                                const char *name);
-    // Every node the expression selects, in document order.
-    static std::vector<xmlNode *> nodes(_xmlXPathContext *context, const char *expression);
-    // The whole text content of each direct child element by local name (compared exactly); a later
-    // child of the same name replaces an earlier one.
-    static std::map<std::string, std::string> childContents(const xmlNode *element);
+    // Whether a node is an element of this local name (any namespace; compared exactly).
+    static bool isElement(const xmlNode *node, const char *localName);
+    // The first direct child element of this local name; null when none.
+    static const xmlNode *firstChild(const xmlNode *parent, const char *localName);
+    // The whole text content of an element (the text of every descendant, entities replaced), as valid
+    // UTF-8. Content of type "xhtml" (text inside an XHTML div) loses the white space its markup wraps it in.
+    static std::string content(const xmlNode *element);
+    // The text content of a channel field: nothing when the element is missing or empty, so that the
+    // field keeps its old value.
+    static std::optional<std::string> fieldText(const xmlNode *element);
+    // An attribute's value as valid UTF-8; nothing when the element or attribute is missing.
+    static std::optional<std::string> attribute(const xmlNode *element, const char *name);
+    // Every element of this local name in the subtree under root, in document order; the subtree of a
+    // found element is not searched further.
+    static std::vector<const xmlNode *> descendants(const xmlNode *root, const char *localName);
+
+    // Whether one more item may be taken from the document: at most maxItems are, the first in document
+    // order; the first refusal is logged.
+    bool mayTakeItem(const ZdbChannel &channel, int taken);
 
     const zandrel::platform::Clock &clock() const { return clock_; }
 
 private:
     XmlDocument document_;
     const zandrel::platform::Clock &clock_;
+    bool capLogged_ = false;
 };
 
 // The parser for a downloaded body: by the document's root element ("rss", "RDF", "feed"), or the page

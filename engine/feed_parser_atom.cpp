@@ -19,11 +19,6 @@ bool isAtom10(xmlDoc *document)
            std::strcmp(reinterpret_cast<const char *>(root->ns->href), kAtom10Namespace) == 0;
 }
 
-std::string localName(const xmlNode *node)
-{
-    return node->name ? reinterpret_cast<const char *>(node->name) : "";
-}
-
 std::optional<std::string> property(const xmlNode *node, const char *name)
 {
     std::string value;
@@ -51,70 +46,112 @@ std::string linkHref(const std::vector<const xmlNode *> &links, bool atom10)
     return atom10 && !alternate.empty() ? alternate : last;
 }
 
-// The direct children of an element with a local name, in document order.
-std::vector<const xmlNode *> children(const xmlNode *element, const char *name)
-{
-    std::vector<const xmlNode *> found;
-    for (const xmlNode *child = element->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && localName(child) == name)
-            found.push_back(child);
-    return found;
-}
-
 } // namespace
 
 int FeedParserAtom::parse(ZdbChannel &channel, ZdbItems &items)
 {
     channel.set_type(ChannelType::Atom);
-    const XPathContext context = createXPathContext(document());
-    if (!context)
+    const xmlNode *root = document() ? xmlDocGetRootElement(document()) : nullptr;
+    if (root == nullptr)
         return 0;
     const std::time_t current = now();
     const bool atom10 = isAtom10(document());
 
-    if (auto title = text(context.get(), "//*[local-name()='feed']/*[local-name()='title']"))
-        channel.set_name(*title);
-    auto descr = text(context.get(), "//*[local-name()='feed']/*[local-name()='subtitle']");
+    // The feed's fields are the root's direct children, the first of each name; the links all count.
+    const xmlNode *title = nullptr;
+    const xmlNode *subtitle = nullptr;
+    const xmlNode *tagline = nullptr;
+    const xmlNode *modified = nullptr;
+    const xmlNode *updated = nullptr;
+    const xmlNode *published = nullptr;
+    const xmlNode *icon = nullptr;
+    std::vector<const xmlNode *> links;
+    const auto first = [](const xmlNode *&field, const xmlNode *child) {
+        if (field == nullptr)
+            field = child;
+    };
+    for (const xmlNode *child = root->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (isElement(child, "title"))
+            first(title, child);
+        else if (isElement(child, "subtitle"))
+            first(subtitle, child);
+        else if (isElement(child, "tagline"))
+            first(tagline, child);
+        else if (isElement(child, "link"))
+            links.push_back(child);
+        else if (isElement(child, "modified"))
+            first(modified, child);
+        else if (isElement(child, "updated"))
+            first(updated, child);
+        else if (isElement(child, "published"))
+            first(published, child);
+        else if (isElement(child, "icon"))
+            first(icon, child);
+    }
+
+    if (auto text = fieldText(title))
+        channel.set_name(*text);
+    auto descr = fieldText(subtitle);
     if (!descr)
-        descr = text(context.get(), "//*[local-name()='feed']/*[local-name()='tagline']");
+        descr = fieldText(tagline);
     if (descr)
         channel.set_descr(*descr);
-
     if (atom10) {
-        std::vector<const xmlNode *> links;
-        for (const xmlNode *link : nodes(context.get(), "//*[local-name()='feed']/*[local-name()='link']"))
-            links.push_back(link);
         if (std::string site = linkHref(links, true); !site.empty())
             channel.set_site_url(site);
-    } else if (auto site =
-                   attribute(context.get(), "//*[local-name()='feed']/*[local-name()='link']", "href")) {
-        channel.set_site_url(*site);
+    } else if (!links.empty()) {
+        if (auto site = property(links.front(), "href"))
+            channel.set_site_url(*site);
     }
-
     // Atom 0.3 dates a feed by "modified"; Atom 1.0 by "updated" (or "published").
-    auto modified = text(context.get(), "//*[local-name()='feed']/*[local-name()='modified']");
-    if (!modified && atom10) {
-        modified = text(context.get(), "//*[local-name()='feed']/*[local-name()='updated']");
-        if (!modified)
-            modified = text(context.get(), "//*[local-name()='feed']/*[local-name()='published']");
+    auto date = fieldText(modified);
+    if (!date && atom10) {
+        date = fieldText(updated);
+        if (!date)
+            date = fieldText(published);
     }
-    channel.set_published(modified ? Iso8601Date(*modified).toTime() : current);
-    if (auto icon = text(context.get(), "//*[local-name()='feed']/*[local-name()='icon']"))
-        channel.set_logo_url(*icon);
+    channel.set_published(date ? Iso8601Date(*date).toTime() : current);
+    if (auto text = fieldText(icon))
+        channel.set_logo_url(*text);
 
     int count = 0;
-    for (const xmlNode *entry : nodes(context.get(), "//*[local-name()='entry']")) {
-        auto fields = childContents(entry);
-        std::string date = fields["modified"];
-        if (date.empty() && atom10)
-            date = !fields["updated"].empty() ? fields["updated"] : fields["published"];
+    for (const xmlNode *entry : descendants(root, "entry")) {
+        if (!mayTakeItem(channel, count))
+            break;
+        const xmlNode *entryTitle = nullptr;
+        const xmlNode *entryModified = nullptr;
+        const xmlNode *entryUpdated = nullptr;
+        const xmlNode *entryPublished = nullptr;
+        std::vector<const xmlNode *> entryLinks;
+        for (const xmlNode *child = entry->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            if (isElement(child, "title"))
+                entryTitle = child;
+            else if (isElement(child, "link"))
+                entryLinks.push_back(child);
+            else if (isElement(child, "modified"))
+                entryModified = child;
+            else if (isElement(child, "updated"))
+                entryUpdated = child;
+            else if (isElement(child, "published"))
+                entryPublished = child;
+        }
+        std::string entryDate = content(entryModified);
+        if (entryDate.empty() && atom10) {
+            entryDate = content(entryUpdated);
+            if (entryDate.empty())
+                entryDate = content(entryPublished);
+        }
         std::time_t time = current;
-        if (!date.empty()) {
-            if (const std::time_t parsed = Iso8601Date(date).toTime(); parsed != -1)
+        if (!entryDate.empty()) {
+            if (const std::time_t parsed = Iso8601Date(entryDate).toTime(); parsed != -1)
                 time = parsed;
         }
-        items.emplace_back(channel.get_cid(), fields["title"], std::string(),
-                           linkHref(children(entry, "link"), atom10), time);
+        items.emplace_back(channel.get_cid(), content(entryTitle), std::string(), linkHref(entryLinks, atom10),
+                           time);
         ++count;
     }
     return count;

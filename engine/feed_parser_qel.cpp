@@ -22,7 +22,11 @@ int FeedParserQel::parse(ZdbChannel &channel, ZdbItems &items)
             return 0;
         }
         parser.setBaseUrl(channel.get_site_root());
+        parser.setMaxHeadlines(maxItems);
         parser.parse(page_);
+        if (parser.limitReached())
+            LogFile::instance()->log("Channel '%s': only the first %d items of its page are taken",
+                                     channel.get_name(), maxItems);
         return count_;
     } catch (...) {
         LogFile::instance()->logError("[%ld] Exception in FeedParserQel::parse() parsing '%s'",

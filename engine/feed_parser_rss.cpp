@@ -1,7 +1,8 @@
 #include "engine/feed_parser_rss.h"
 
 #include "foundation/feed_date.h"
-#include "foundation/xpath.h"
+
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,40 +19,100 @@ int ttlSeconds(const std::string &text)
 
 } // namespace
 
+// One item element's fields: its direct children by local name, a later child of a name replacing an
+// earlier one.
+ZdbItem FeedParserRss::readItem(const xmlNode *node, channel_id_t cid, std::time_t current)
+{
+    const xmlNode *title = nullptr;
+    const xmlNode *description = nullptr;
+    const xmlNode *link = nullptr;
+    const xmlNode *guid = nullptr;
+    const xmlNode *pubDate = nullptr;
+    for (const xmlNode *child = node->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (isElement(child, "title"))
+            title = child;
+        else if (isElement(child, "description"))
+            description = child;
+        else if (isElement(child, "link"))
+            link = child;
+        else if (isElement(child, "guid"))
+            guid = child;
+        else if (isElement(child, "pubDate"))
+            pubDate = child;
+    }
+    std::string url = content(link);
+    if (url.empty())
+        url = content(guid);
+    std::time_t time = current;
+    if (const std::string date = content(pubDate); !date.empty()) {
+        if (const std::time_t parsed = Rfc822Date(date).toTime(); parsed != -1)
+            time = parsed;
+    }
+    return ZdbItem(cid, content(title), content(description), std::move(url), time);
+}
+
 int FeedParserRss::parse(ZdbChannel &channel, ZdbItems &items)
 {
     channel.set_type(ChannelType::Rss);
-    const XPathContext context = createXPathContext(document());
-    if (!context)
+    const xmlNode *root = document() ? xmlDocGetRootElement(document()) : nullptr;
+    if (root == nullptr)
         return 0;
     const std::time_t current = now();
 
-    if (auto title = text(context.get(), "//rss/channel/title"))
-        channel.set_name(*title);
-    if (auto descr = text(context.get(), "//rss/channel/description"))
-        channel.set_descr(*descr);
-    if (auto link = text(context.get(), "//rss/channel/link"))
-        channel.set_site_url(*link);
-    if (auto logo = text(context.get(), "//rss/channel/image/url"))
-        channel.set_logo_url(*logo);
-    const auto lastBuild = text(context.get(), "//rss/channel/lastBuildDate");
-    channel.set_published(lastBuild ? Rfc822Date(*lastBuild).toTime() : current);
-    const auto ttl = text(context.get(), "//rss/channel/ttl");
-    channel.set_interval(ttl ? ttlSeconds(*ttl) : -1);
-
+    // One walk over the channel elements' children: the first of each field counts, items are taken in
+    // document order.
+    const xmlNode *title = nullptr;
+    const xmlNode *description = nullptr;
+    const xmlNode *link = nullptr;
+    const xmlNode *logo = nullptr;
+    const xmlNode *lastBuild = nullptr;
+    const xmlNode *ttl = nullptr;
+    const auto first = [](const xmlNode *&field, const xmlNode *child) {
+        if (field == nullptr && child->children != nullptr)
+            field = child;
+    };
     int count = 0;
-    for (const xmlNode *node : nodes(context.get(), "//rss/channel/item")) {
-        auto fields = childContents(node);
-        std::string url = fields["link"];
-        if (url.empty() && !fields["guid"].empty())
-            url = fields["guid"];
-        std::time_t time = current;
-        if (const std::string &date = fields["pubDate"]; !date.empty()) {
-            if (const std::time_t parsed = Rfc822Date(date).toTime(); parsed != -1)
-                time = parsed;
+    for (const xmlNode *channelNode = root->children; channelNode; channelNode = channelNode->next) {
+        if (!isElement(channelNode, "channel"))
+            continue;
+        for (const xmlNode *child = channelNode->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            if (isElement(child, "item")) {
+                if (!mayTakeItem(channel, count))
+                    continue;
+                items.push_back(readItem(child, channel.get_cid(), current));
+                ++count;
+            } else if (isElement(child, "title")) {
+                first(title, child);
+            } else if (isElement(child, "description")) {
+                first(description, child);
+            } else if (isElement(child, "link")) {
+                first(link, child);
+            } else if (isElement(child, "image")) {
+                if (const xmlNode *url = firstChild(child, "url"))
+                    first(logo, url);
+            } else if (isElement(child, "lastBuildDate")) {
+                first(lastBuild, child);
+            } else if (isElement(child, "ttl")) {
+                first(ttl, child);
+            }
         }
-        items.emplace_back(channel.get_cid(), fields["title"], fields["description"], url, time);
-        ++count;
     }
+
+    if (auto text = fieldText(title))
+        channel.set_name(*text);
+    if (auto text = fieldText(description))
+        channel.set_descr(*text);
+    if (auto text = fieldText(link))
+        channel.set_site_url(*text);
+    if (auto text = fieldText(logo))
+        channel.set_logo_url(*text);
+    const auto lastBuildText = fieldText(lastBuild);
+    channel.set_published(lastBuildText ? Rfc822Date(*lastBuildText).toTime() : current);
+    const auto ttlText = fieldText(ttl);
+    channel.set_interval(ttlText ? ttlSeconds(*ttlText) : -1);
     return count;
 }

@@ -251,14 +251,6 @@ std::string decodeReferences(std::string_view text, bool keepAmp = false)
     return out;
 }
 
-// Pages that call themselves "ASCII" are read as windows-1252, as browsers do. The alias table is
-// shared by every thread, so the alias is registered once and kept.
-void registerAsciiAlias()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlAddEncodingAlias("windows-1252", "ASCII"); });
-}
-
 } // namespace
 
 HeadlineParser::HeadlineParser(Callback callback) : callback_(std::move(callback))
@@ -302,6 +294,8 @@ int HeadlineParser::parse(const std::string &text)
         page.insert(0, "<?xml version=\"1.0\"?>");
 
     reset();
+    delivered_ = 0;
+    limitReached_ = false;
     xmlMode_ = page.find("<?xml") != std::string::npos || page.find("<?XML") != std::string::npos;
     const int rc = xmlMode_ ? parseXml(page) : parseHtml(page);
     flushText();
@@ -317,7 +311,6 @@ int HeadlineParser::parseXml(const std::string &page)
     // break the document.
     const std::string decoded = decodeReferences(page, true);
 
-    registerAsciiAlias();
     const xmlSAXHandler sax = HeadlineSax::handlers();
     const XmlParserContext context = createXmlSaxContext(decoded, &sax, this);
     if (!context)
@@ -326,7 +319,7 @@ int HeadlineParser::parseXml(const std::string &page)
     xmlParseDocument(context.get());
     const bool wellFormed = context->wellFormed != 0;
     parseContext_ = nullptr;
-    return wellFormed ? 0 : -1;
+    return wellFormed || limitReached_ ? 0 : -1;
 }
 
 int HeadlineParser::parseHtml(const std::string &page)
@@ -652,9 +645,16 @@ bool HeadlineParser::emit(Part part, const std::string &text)
     }
     if (!current_->isComplete())
         return false;
-    const bool deliver = !current_->title().empty() && !current_->link().empty();
-    if (deliver)
+    const bool deliver = !limitReached_ && !current_->title().empty() && !current_->link().empty();
+    if (deliver) {
         callback_(*current_);
+        if (++delivered_ >= maxHeadlines_) {
+            // Enough from this page: the rest is not read at all.
+            limitReached_ = true;
+            if (parseContext_ != nullptr)
+                xmlStopParser(parseContext_);
+        }
+    }
     current_.reset();
     return deliver;
 }

@@ -2,6 +2,7 @@
 #include "engine/headline.h"
 #include "model/parsedef_loader.h"
 
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ public:
     // Scrapes the page. 0, or -1 when there is no text, an XML page is not well-formed or the XML reader
     // cannot be set up. Headlines are delivered through the callback during the call.
     int parse(const std::string &page);
+
+    // At most this many headlines are delivered from one page (the first); reading stops there.
+    void setMaxHeadlines(int count) { maxHeadlines_ = count; }
+    // Whether the last parse stopped at that number.
+    bool limitReached() const { return limitReached_; }
 
     // An element's attributes in document order; a value is absent for an attribute without one.
     using Attributes = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -80,6 +86,9 @@ private:
     bool hasLink_ = false;
     bool hasSkipto_ = false;
     bool xmlMode_ = false;
+    int maxHeadlines_ = INT_MAX;
+    int delivered_ = 0;
+    bool limitReached_ = false;
     // The reading context during a parse, stopped when a handler fails.
     _xmlParserCtxt *parseContext_ = nullptr;
 };

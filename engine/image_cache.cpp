@@ -110,8 +110,9 @@ bool writeFileAtomically(const fs::path &file, const std::string &bytes)
 
 ImageCache &ImageCache::instance()
 {
-    static ImageCache cache;
-    return cache;
+    // Never destroyed, like the preferences: a worker may still use it while the process exits.
+    static ImageCache *const cache = new ImageCache;
+    return *cache;
 }
 
 void ImageCache::load()

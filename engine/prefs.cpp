@@ -89,8 +89,10 @@ std::string colorText(std::uint32_t color)
 
 Prefs &Prefs::instance()
 {
-    static Prefs prefs;
-    return prefs;
+    // Never destroyed: a worker still busy after the pool's shutdown wait may read the proxy settings
+    // while the process exits.
+    static Prefs *const prefs = new Prefs;
+    return *prefs;
 }
 
 std::filesystem::path Prefs::iniFile() const

@@ -1,5 +1,6 @@
 #include "engine/thread_pool.h"
 
+#include "engine/worker_resources.h"
 #include "foundation/log_file.h"
 
 #include <condition_variable>
@@ -138,6 +139,8 @@ std::size_t ThreadPool::jobCount() const
 
 void ThreadPool::work(const std::shared_ptr<State> &state)
 {
+    // The worker's database connections and transfer handle live as long as it does.
+    WorkerResources resources;
     for (;;) {
         std::shared_ptr<JobBase> job;
         {

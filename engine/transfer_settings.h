@@ -23,8 +23,10 @@ struct TransferLimits {
     // The whole transfer, connection included.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     // A body (after content decoding) longer than this fails the transfer: a feed, page or image never
-    // needs more, and an endless response must not eat the memory.
-    std::uint64_t maxBodyBytes = 32u * 1024u * 1024u;
+    // needs more (the largest real feeds, podcasts with years of episodes, run to a few megabytes), and
+    // an endless response must not eat the memory. The parsed document costs several times the body,
+    // for each of the pool's workers.
+    std::uint64_t maxBodyBytes = 16u * 1024u * 1024u;
     // Each redirect is another response the server chooses; a loop must end.
     long maxRedirects = 10;
 

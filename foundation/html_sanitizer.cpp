@@ -229,8 +229,18 @@ void appendEscaped(std::string_view text, std::string &out)
         case '\'':
             out += "&#39;";
             break;
-        default:
+        case '\t':
+        case '\n':
+        case '\r':
             out += c;
+            break;
+        default:
+            // Other control characters have no place in a page; a NUL would even end it for a reader
+            // that takes the page as a C string. They show as the replacement character.
+            if ((static_cast<unsigned char>(c) < 0x20) || c == 0x7F)
+                out += "\xEF\xBF\xBD";
+            else
+                out += c;
         }
     }
 }
@@ -315,7 +325,10 @@ std::string sanitizeHtml(std::string_view html, std::string_view base)
     if (html.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return {};
     // The explicit body keeps libxml2 from wrapping leading text in an implied paragraph.
-    const std::string document = "<html><body>" + makeValidUtf8(html) + "</body></html>";
+    std::string document = "<html><body>" + makeValidUtf8(html) + "</body></html>";
+    // libxml2 would end its reading at a NUL byte; the rest of the summary is kept.
+    for (std::size_t nul = document.find('\0'); nul != std::string::npos; nul = document.find('\0', nul))
+        document.replace(nul, 1, "\xEF\xBF\xBD");
     const XmlDocument doc = parseHtmlMemory(document, {}, "UTF-8");
     if (!doc)
         return escapeHtml(html);

@@ -20,5 +20,6 @@
 std::string sanitizeHtml(std::string_view html, std::string_view base = {});
 
 // Text made safe for HTML text and for quoted attribute values: & < > " ' become character
-// references. Ill-formed UTF-8 becomes U+FFFD.
+// references; control characters other than tab, line feed and carriage return (NUL among them) and
+// ill-formed UTF-8 become U+FFFD.
 std::string escapeHtml(std::string_view text);

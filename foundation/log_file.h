@@ -84,6 +84,11 @@ public:
     // The clock of the time stamps (the system clock by default); it must outlive its use here.
     void setClock(const zandrel::platform::Clock &clock);
 
+    // Text from outside made safe for one log line: control characters (C0 but the tab, DEL, C1) and
+    // the Unicode line and paragraph separators become visible escapes ("\n", "\x1B", "\u2028"), so a
+    // feed title cannot end a line and forge the next one, nor send escape sequences to a terminal.
+    static std::string escapeControls(std::string_view text);
+
     // Formats a time-stamped line: "2007.02.03 9:05:07 message\n", with "*** " before the message of an
     // error line. The line with its line end is cut to maxLineChars characters; the line end is kept.
     static std::string formatLine(const std::tm &localTime, bool error, std::string_view message);
@@ -91,12 +96,20 @@ public:
 private:
     LogFile() = default;
 
+    // Arguments are what comes from outside (names, addresses, messages): text arguments are escaped,
+    // the format (the program's own text) is kept as it is.
+    template <typename T> static const T &cleanArgument(const T &value) { return value; }
+    static std::string cleanArgument(const std::string &text) { return escapeControls(text); }
+    static std::string cleanArgument(std::string_view text) { return escapeControls(text); }
+    static std::string cleanArgument(const char *text) { return text ? escapeControls(text) : "(null)"; }
+    static std::string cleanArgument(char *text) { return cleanArgument(static_cast<const char *>(text)); }
+
     template <typename... Args> static std::string formatText(const char *format, const Args &...args)
     {
         if (format == nullptr)
             return {};
         try {
-            return fmt::sprintf(format, args...);
+            return fmt::sprintf(format, cleanArgument(args)...);
         } catch (const fmt::format_error &) {
             return format;
         }

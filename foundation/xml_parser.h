@@ -5,6 +5,12 @@
 // not printed, and a process-wide external-entity loader that refuses every request, so that even a
 // parse started elsewhere cannot read a local file or fetch a URL named in a document. libxml2's global
 // defaults (entity substitution, DTD loading, blank handling) are never changed.
+//
+// Hostile documents are refused before they cost much: internal entities may expand a document to a few
+// megabytes or a few times its own size, no more (a parse that goes beyond stops and gives no document);
+// a document whose elements carry thousands of attributes is refused before libxml2 reads it (libxml2
+// compares every attribute of an element with every other). Each refusal writes one line to the
+// diagnostic log.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,8 +25,10 @@ typedef struct _xmlSAXHandler xmlSAXHandler;
 struct _xmlTextReader;
 typedef struct _xmlTextReader xmlTextReader;
 
-// Initialises libxml2 and installs the refusing external-entity loader. Called once at start-up; it is
-// idempotent and thread-safe, and every parse function below calls it too.
+// Initialises libxml2 and makes its process-wide settings: the refusing external-entity loader, error
+// handlers that keep libxml2's messages off the standard error stream (the log gets them), and the
+// encoding alias that reads pages calling themselves "ASCII" as windows-1252. Called once at start-up,
+// before any worker parses; it is idempotent and thread-safe, and every parse function below calls it too.
 void initXmlParser();
 
 // The options every XML parse uses: recover from errors, no network, no error output. Entities are
@@ -59,7 +67,8 @@ XmlDocument parseHtmlMemory(std::string_view bytes, const std::string &url = {},
 // for decoding entity references in text. When sax is given, its handlers replace the context's and
 // receive userData, or the context itself when userData is null (as libxml2's own SAX2 handlers
 // expect); an exception must never leave a handler (they are called from C). The bytes
-// must outlive the context. The caller frees any document left in ctxt->myDoc.
+// must outlive the context. The caller frees any document left in ctxt->myDoc. A parse that exceeds the
+// entity budget stops with ctxt->wellFormed 0. Null for a refused document.
 XmlParserContext createXmlSaxContext(std::string_view bytes, const xmlSAXHandler *sax = nullptr,
                                      void *userData = nullptr);
 

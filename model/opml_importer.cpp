@@ -70,6 +70,9 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
 {
     refusals_.clear();
     openFolders_.clear();
+    links_.clear();
+    importedChannels_ = 0;
+    importedFolders_ = 0;
     if (!valid_)
         return false;
     const XPathContext ctxt = createXPathContext(document_.get());
@@ -88,10 +91,16 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
     if (getXPathText(document_.get(), ctxt.get(), "//opml/head/title", title) && !title.empty()) {
         titleFolder = db_.add_folder(parent, title);
         openFolders_.push_back(titleFolder);
+        ++importedFolders_;
     }
     importOutlines(first);
+    for (const auto &[fid, cids] : links_)
+        db_.add_folder_channels(fid, cids);
     transaction.commit();
     newFolder = titleFolder;
+    if (LogFile *log = LogFile::instance())
+        log->log("OPML import: %d channel(s) and %d folder(s) taken, %d outline(s) refused", importedChannels_,
+                 importedFolders_, static_cast<int>(refusals_.size()));
     return true;
 }
 
@@ -131,8 +140,9 @@ void OpmlImporter::importOutline(const xmlNode *outline)
         }
         ZdbChannel channel(name, property(outline, "description"), *url, siteUrl);
         const channel_id_t cid = db_.add_channel(channel);
+        ++importedChannels_;
         for (folder_id_t fid : openFolders_)
-            db_.add_folder_channel(fid, cid);
+            links_[fid].push_back(cid);
         return;
     }
     if (name.empty())
@@ -140,6 +150,7 @@ void OpmlImporter::importOutline(const xmlNode *outline)
 
     const folder_id_t parent = openFolders_.empty() ? invalid_id : openFolders_.back();
     openFolders_.push_back(db_.add_folder(parent, name));
+    ++importedFolders_;
     if (outline->children != nullptr)
         importOutlines(outline->children);
     openFolders_.pop_back();

@@ -2,6 +2,7 @@
 #include "foundation/xml_parser.h"
 #include "model/db/zdb_ids.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct OpmlRefusal {
 // through the safe XML entry point, so nothing it declares is fetched or expanded from outside. Feed
 // addresses other than http and https are refused one by one (see refusals()); the rest of the outline is
 // still imported. The walk is written in one transaction: a database failure leaves none of it behind.
+// Folder links and counts are written once per folder, so a file of 100,000 outlines takes seconds.
 class OpmlImporter {
 public:
     // Parses the text when it is not empty, otherwise the file at the path (UTF-8).
@@ -43,6 +45,9 @@ public:
 
     // Outlines refused by the last import, in document order.
     const std::vector<OpmlRefusal> &refusals() const { return refusals_; }
+    // What the last import took: channels and folders made (the title folder included).
+    int importedChannels() const { return importedChannels_; }
+    int importedFolders() const { return importedFolders_; }
 
 private:
     void importOutlines(const _xmlNode *first);
@@ -55,7 +60,12 @@ private:
     XmlDocument document_;
     bool valid_ = false;
     std::vector<folder_id_t> openFolders_;
+    // The channels to link into each folder, in document order; linked after the walk, one folder at a
+    // time, so that a large file does not recount a folder per outline.
+    std::map<folder_id_t, std::vector<channel_id_t>> links_;
     std::vector<OpmlRefusal> refusals_;
+    int importedChannels_ = 0;
+    int importedFolders_ = 0;
 };
 
 // True when the document's root element is named exactly "opml"; title is then the text of the head's

@@ -7,7 +7,9 @@
 #include "model/db/zdb_exception.h"
 #include "model/db/zdb_transaction.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <set>
 #include <sqlite3.h>
 
@@ -35,6 +37,17 @@ void removeDatabaseFiles(const std::string &path)
     std::error_code ec;
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         std::filesystem::remove(path + suffix, ec);
+}
+
+// The rename into place survives a power cut only once the folder itself is written.
+void syncFolderOf(const std::string &path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -291,15 +304,37 @@ void convertOlderLibrary(ChannelLibrary &library, Zdb &db, IProgDlg &progress, c
     progress.SetText(1);
     progress.SetPos(0);
     ProgressShown shown(progress);
+    // The database is built beside its place and renamed into it after the commit: a program killed at
+    // any moment leaves either no database (and the next start converts again) or a whole one, never an
+    // empty file that would pass for a converted library.
+    const std::string target = db.get_path();
+    const std::string building = convertingDatabasePath(target);
+    removeDatabaseFiles(building);
     try {
-        db.recreate();
-        ZdbConverter(&library, &db, &progress, std::move(schedule)).convert();
+        Zdb temporary(building);
+        temporary.recreate();
+        ZdbConverter converter(&library, &temporary, &progress);
+        converter.convert();
+        temporary.close();
+        db.close();
+        removeDatabaseFiles(target);
+        std::filesystem::rename(building, target);
+        syncFolderOf(target);
+        db.open();
+        if (schedule)
+            schedule(converter);
     } catch (...) {
         // Without a database file the next start finds the older library again and tries once more.
+        removeDatabaseFiles(building);
         db.close();
-        removeDatabaseFiles(db.get_path());
+        removeDatabaseFiles(target);
         if (LogFile *log = LogFile::instance())
             log->logError("Conversion of the older library failed; the database was removed");
         throw;
     }
+}
+
+std::string convertingDatabasePath(const std::string &databasePath)
+{
+    return databasePath + ".converting";
 }

@@ -64,9 +64,14 @@ struct OlderLibraryFiles {
 // True when there is no database file yet but an older library file.
 bool needsOlderLibraryConversion(const Zdb &db, const OlderLibraryFiles &files);
 
-// Loads the three older files into the library, makes the database anew and converts the library into
-// it, showing progress: "Loading library..." with a step per file, then "Upgrading data..." with the
-// converter's steps. A damaged file fails before the database is touched; a failed conversion removes the
-// database file again. Either way the exception goes on, and the next start tries again.
+// Loads the three older files into the library, builds the database in a temporary file beside it
+// (convertingDatabasePath), converts the library into it and renames it into place after the commit, then
+// reopens db on it and runs the schedule step; progress shows "Loading library..." with a step per file,
+// then "Upgrading data..." with the converter's steps. A damaged file fails before the database is
+// touched; a failed conversion leaves no database file. Either way the exception goes on, and the next
+// start tries again; a program killed during the conversion leaves no database or a whole one.
 void convertOlderLibrary(ChannelLibrary &library, Zdb &db, IProgDlg &progress, const OlderLibraryFiles &files,
                          ZdbConverter::ScheduleStep schedule = {});
+
+// The temporary file a conversion builds the database in: "<database>.converting".
+std::string convertingDatabasePath(const std::string &databasePath);

@@ -13,8 +13,9 @@ std::time_t SystemClock::now() const
 
 SystemClock &SystemClock::instance()
 {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: workers ask it the time until the process ends.
+    static SystemClock *const clock = new SystemClock;
+    return *clock;
 }
 
 } // namespace zandrel::platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang in a build folder of their own (the libraries
 # instrumented for coverage and AddressSanitizer) and runs each briefly on a seed corpus taken from
-# tests/data. FUZZ_SECONDS sets the time per target (default 20). Fails when a target finds a crash.
+# tests/data. FUZZ_SECONDS sets the time per target (default 20). Fails when a target finds a crash. The
+# wx parts are configured too, for the image decoder's target; only the targets' libraries are built.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -12,7 +13,7 @@ instrument="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer"
 cmake -S "$ROOT_DIR" -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" \
-  -DZANDREL_FUZZ=ON -DZANDREL_GUI=OFF -DZANDREL_BENCH=OFF >/dev/null
+  -DZANDREL_FUZZ=ON -DZANDREL_GUI=ON -DZANDREL_BENCH=OFF >/dev/null
 cmake --build "$FUZZ_DIR" --target fuzz_targets --parallel "$(nproc)"
 
 work=$(mktemp -d)

@@ -31,7 +31,7 @@ TSAN_DIR=${TSAN_BUILD_DIR:-$ROOT_DIR/build-tsan}
 cmake -S "$ROOT_DIR" -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TSAN=ON -DZANDREL_GUI=OFF \
   -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
 cmake --build "$TSAN_DIR" --parallel "$jobs" --target engine_tests
-TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/engine/engine_tests" \
+TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT_DIR/tests/tsan.supp" "$TSAN_DIR/tests/engine/engine_tests" \
   --gtest_filter='ThreadPool*:Scheduler*:Download*:EngineTest*' || status=1
 
 # The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.

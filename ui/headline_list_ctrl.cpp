@@ -56,6 +56,9 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
         return false;
     }
     scriptsDisabled_ = disablePageScripts(*web_);
+    gestures_ = std::make_unique<WebKitNavigationGestures>(*web_);
+    if (!gestures_->active())
+        wxLogWarning("The headline page cannot tell the user's clicks from other navigations.");
     if (!scriptsDisabled_)
         wxLogWarning("The headline page's own scripts could not be switched off.");
     web_->EnableContextMenu(false);
@@ -193,7 +196,7 @@ void CHeadlineListCtrl::onNavigating(wxWebViewEvent &event)
     if (url == kBlankUrl || url == pageUrl_)
         return; // the program's own pages
     event.Veto();
-    const bool user = event.GetNavigationAction() != wxWEBVIEW_NAV_ACTION_OTHER;
+    const bool user = startedByUser(url, event);
     // Out of the engine's callback before anything changes the page or runs a script.
     CallAfter([this, url, user] { runGuarded([&] { OnBeforeNavigate(url, user); }); });
 }
@@ -201,8 +204,17 @@ void CHeadlineListCtrl::onNavigating(wxWebViewEvent &event)
 void CHeadlineListCtrl::onNewWindow(wxWebViewEvent &event)
 {
     const std::string url = event.GetURL().utf8_string();
-    const bool user = event.GetNavigationAction() != wxWEBVIEW_NAV_ACTION_OTHER;
+    const bool user = startedByUser(url, event);
     CallAfter([this, url, user] { runGuarded([&] { OnNewWindow(url, user); }); });
+}
+
+bool CHeadlineListCtrl::startedByUser(const std::string &url, const wxWebViewEvent &event)
+{
+    // WebKit says (only a click or key press counts); where it cannot be asked, wx's navigation kind,
+    // which tells a user's action from another only on some platforms.
+    if (gestures_ && gestures_->active())
+        return gestures_->take(url).value_or(false);
+    return event.GetNavigationAction() != wxWEBVIEW_NAV_ACTION_OTHER;
 }
 
 void CHeadlineListCtrl::onLoaded(wxWebViewEvent &event)

@@ -12,8 +12,10 @@
 // from its own context menus, and from the frame for the headline pane's tool bar.
 
 #include "ui/logic/headline_ui.h"
+#include "ui/webkit_navigation.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +77,11 @@ private:
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
 
+    // Whether a navigation the page is about to make was started by the user.
+    bool startedByUser(const std::string &url, const wxWebViewEvent &event);
+
     wxWebView *web_ = nullptr;
+    std::unique_ptr<WebKitNavigationGestures> gestures_;
     bool loaded_ = false;
     unsigned pageNumber_ = 0;
     std::string pageUrl_;

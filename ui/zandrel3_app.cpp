@@ -1,5 +1,7 @@
 #include "ui/zandrel3_app.h"
 
+#include "model/db/zdb.h"
+
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
 #include "foundation/crash_reports.h"
@@ -146,6 +148,8 @@ bool CZandrel3App::initInstance()
     log->log("Zandrel starting");
     zandrel::installSeTranslatorWithStackWalk();
     log->log("Main thread ID is 0x%08X", static_cast<unsigned>(gettid()));
+    // SQLite takes its process-wide settings only before its first use, which WebKit may make first.
+    Zdb::configure_library();
 
     // A later start hands its argument to the running instance and ends here: it makes no data folder,
     // reads or writes no preferences, opens no database and asks nothing.

@@ -266,11 +266,16 @@ void UpdateSession::fetchCatalogue()
         throw Exception(list_.backupFolder().string(), Exception::FolderNotPrepared);
 
     const std::string &url = list_.remoteCatalogueUrl();
-    std::string catalogue = fetchSmall(url, "The list of updates", kCatalogueMaxBytes);
-    const std::string signature = fetchSmall(url + ".sig", "The signature of the list of updates",
-                                             kSignatureMaxBytes);
+    std::optional<std::string> fetched = fetchSmall(url, "The list of updates", kCatalogueMaxBytes);
+    const std::optional<std::string> signature =
+        fetched ? fetchSmall(url + ".sig", "The signature of the list of updates", kSignatureMaxBytes)
+                : std::nullopt;
+    // A Quit that stopped a transfer ends the check when the tick ends; it is no failure.
+    if (!fetched || !signature)
+        return;
+    std::string catalogue = std::move(*fetched);
     // Not one key of the catalogue is read before it is known to be the publisher's, unaltered.
-    if (!key->verify(catalogue, signature))
+    if (!key->verify(catalogue, *signature))
         throw Exception("The list of updates " + quoted(url) +
                             " does not carry a valid signature of the publisher (" + quoted(url + ".sig") +
                             ").",
@@ -285,14 +290,19 @@ void UpdateSession::fetchCatalogue()
     remoteCatalogue_ = std::move(catalogue);
 }
 
-std::string UpdateSession::fetchSmall(const std::string &url, const std::string &what, std::uint64_t maxBytes)
+std::optional<std::string> UpdateSession::fetchSmall(const std::string &url, const std::string &what,
+                                                     std::uint64_t maxBytes)
 {
     TransferLimits limits = settings_.limits;
     limits.maxBytes = std::min(limits.maxBytes, maxBytes);
     limits.timeout = std::min(limits.timeout, settings_.catalogueTimeout);
+    HttpTransfer &http = transfer();
     std::string body;
-    const TransferResult result =
-        downloadToString(transfer(), url, body, limits, [this] { return bool(cancel_); });
+    TransferResult result;
+    observer_.runTransfer(
+        [&] { result = downloadToString(http, url, body, limits, [this] { return bool(cancel_); }); });
+    if (result.status == TransferResult::Status::Cancelled && cancel_)
+        return std::nullopt;
     if (!result.ok())
         throw Exception(what + " " + quoted(url) + " could not be fetched: " + result.error + ".",
                         Exception::NotFound);
@@ -325,9 +335,13 @@ void UpdateSession::fetchDescription(Package &package)
     TransferLimits limits = settings_.limits;
     limits.maxBytes = std::min(limits.maxBytes, kDescriptionMaxBytes);
     limits.timeout = std::min(limits.timeout, settings_.descriptionTimeout);
+    HttpTransfer &http = transfer();
     std::string body;
+    bool fetched = false;
+    observer_.runTransfer(
+        [&] { fetched = downloadToString(http, url, body, limits, [this] { return bool(cancel_); }).ok(); });
     // A description that cannot be fetched leaves the catalogue's own text.
-    if (downloadToString(transfer(), url, body, limits, [this] { return bool(cancel_); }).ok())
+    if (fetched)
         package.description = descriptionText(body);
 }
 

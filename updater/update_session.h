@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace updater {
@@ -68,6 +70,11 @@ public:
         (void)target;
         return false;
     }
+    // Runs a transfer that may take a while (the list of updates, a description) and returns once it has
+    // ended. The default runs it at once; a window runs it on another thread and handles its events
+    // meanwhile, so that it never freezes and its Quit button still works (the transfer ends soon after
+    // cancel()). The transfer touches only its own data and the session's stop flag.
+    virtual void runTransfer(const std::function<void()> &transfer) { transfer(); }
 };
 
 struct UpdateSettings {
@@ -127,7 +134,9 @@ private:
     void runState();
     void handleError(int code, const std::string &text);
     void fetchCatalogue();
-    std::string fetchSmall(const std::string &url, const std::string &what, std::uint64_t maxBytes);
+    // The body, or nothing when the user stopped the transfer; throws when it failed.
+    std::optional<std::string> fetchSmall(const std::string &url, const std::string &what,
+                                          std::uint64_t maxBytes);
     void loadCatalogue();
     void fetchDescriptions();
     void fetchDescription(Package &package);

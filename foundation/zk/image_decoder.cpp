@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <wx/imagbmp.h>
 #include <wx/imaggif.h>
@@ -36,146 +37,9 @@ std::int32_t le32s(Bytes b, std::size_t at)
     return static_cast<std::int32_t>(le32(b, at));
 }
 
-std::uint16_t be16(Bytes b, std::size_t at)
-{
-    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
-
-std::uint32_t be32(Bytes b, std::size_t at)
-{
-    return (static_cast<std::uint32_t>(b[at]) << 24) | (static_cast<std::uint32_t>(b[at + 1]) << 16) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 8) | static_cast<std::uint32_t>(b[at + 3]);
-}
-
 bool startsWith(Bytes b, std::span<const std::uint8_t> prefix)
 {
     return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
-}
-
-std::optional<ImageInfo> single(std::int64_t w, std::int64_t h)
-{
-    if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
-        return std::nullopt;
-    return ImageInfo{static_cast<int>(w), static_cast<int>(h),
-                     static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h)};
-}
-
-std::optional<ImageInfo> probePng(Bytes b)
-{
-    // Signature, then the IHDR chunk: length, type, width, height (big-endian).
-    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
-        return std::nullopt;
-    return single(be32(b, 16), be32(b, 20));
-}
-
-// Skips a run of GIF data sub-blocks starting at pos; false when the data ends first.
-bool skipSubBlocks(Bytes b, std::size_t &pos)
-{
-    while (pos < b.size()) {
-        const std::size_t n = b[pos];
-        pos += 1 + n;
-        if (n == 0)
-            return pos <= b.size();
-    }
-    return false;
-}
-
-std::optional<ImageInfo> probeGif(Bytes b)
-{
-    if (b.size() < 13)
-        return std::nullopt;
-    ImageInfo info;
-    const int screenW = le16(b, 6);
-    const int screenH = le16(b, 8);
-    const std::uint8_t flags = b[10];
-    std::size_t pos = 13;
-    if (flags & 0x80)
-        pos += 3u * (1u << ((flags & 7) + 1));
-    // The decoder makes each frame the size of the larger of the frame and the screen.
-    while (pos < b.size()) {
-        const std::uint8_t block = b[pos++];
-        if (block == 0x3B)
-            break;
-        if (block == 0x21) {
-            ++pos; // label
-            if (!skipSubBlocks(b, pos))
-                break;
-        } else if (block == 0x2C) {
-            if (pos + 9 > b.size())
-                return std::nullopt;
-            const int w = std::max<int>(le16(b, pos + 4), screenW);
-            const int h = std::max<int>(le16(b, pos + 6), screenH);
-            const std::uint8_t frameFlags = b[pos + 8];
-            pos += 9;
-            if (frameFlags & 0x80)
-                pos += 3u * (1u << ((frameFlags & 7) + 1));
-            ++pos; // LZW minimum code size
-            info.width = std::max(info.width, w);
-            info.height = std::max(info.height, h);
-            info.totalPixels += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
-            if (!skipSubBlocks(b, pos))
-                break;
-        } else {
-            break;
-        }
-    }
-    if (info.totalPixels == 0) {
-        if (screenW == 0 || screenH == 0)
-            return std::nullopt;
-        return single(screenW, screenH);
-    }
-    return info;
-}
-
-std::optional<ImageInfo> probeJpeg(Bytes b)
-{
-    std::size_t pos = 2;
-    while (pos + 4 <= b.size()) {
-        if (b[pos] != 0xFF)
-            return std::nullopt;
-        const std::uint8_t marker = b[pos + 1];
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
-            pos += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) // end of image or start of scan before any frame header
-            return std::nullopt;
-        const std::size_t length = be16(b, pos + 2);
-        if (length < 2)
-            return std::nullopt;
-        const bool frameHeader =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frameHeader) {
-            if (length < 7 || pos + 9 > b.size())
-                return std::nullopt;
-            return single(be16(b, pos + 7), be16(b, pos + 5));
-        }
-        pos += 2 + length;
-    }
-    return std::nullopt;
-}
-
-std::optional<ImageInfo> probeBmp(Bytes b)
-{
-    if (b.size() < 26)
-        return std::nullopt;
-    const std::uint32_t headerSize = le32(b, 14);
-    if (headerSize == 12)
-        return single(le16(b, 18), le16(b, 20));
-    if (headerSize < 40)
-        return std::nullopt;
-    const std::int64_t h = le32s(b, 22);
-    return single(le32s(b, 18), h < 0 ? -h : h);
-}
-
-bool withinLimits(const ImageInfo &info, const ImageLimits &limits)
-{
-    return info.width <= limits.maxWidth && info.height <= limits.maxHeight &&
-           info.totalPixels <= limits.maxTotalPixels;
 }
 
 wxBitmapType bitmapType(ImageFormat format)
@@ -202,6 +66,31 @@ std::optional<wxImage> loadWithWx(Bytes bytes, wxBitmapType type)
     wxImage image;
     if (!image.LoadFile(stream, type) || !image.IsOk())
         return std::nullopt;
+    return image;
+}
+
+// A GIF's first frame painted on its canvas: what the frame does not cover is clear, what lies beyond the
+// canvas is cut off.
+wxImage paintGifFrame(const GifFrame &frame)
+{
+    wxImage image(frame.canvasWidth, frame.canvasHeight, true);
+    image.InitAlpha();
+    std::memset(image.GetAlpha(), 0,
+                static_cast<std::size_t>(frame.canvasWidth) * static_cast<std::size_t>(frame.canvasHeight));
+    for (int row = 0; row < frame.height; ++row) {
+        const int y = frame.top + (frame.interlaced ? gifInterlacedRow(row, frame.height) : row);
+        if (y >= frame.canvasHeight)
+            continue;
+        for (int x = 0; x < frame.width && frame.left + x < frame.canvasWidth; ++x) {
+            const std::uint8_t index = frame.indices[static_cast<std::size_t>(row) * frame.width + x];
+            if (index == frame.transparent)
+                continue;
+            const std::size_t at = 3u * index;
+            if (at + 2 < frame.palette.size())
+                image.SetRGB(frame.left + x, y, frame.palette[at], frame.palette[at + 1], frame.palette[at + 2]);
+            image.SetAlpha(frame.left + x, y, 255);
+        }
+    }
     return image;
 }
 
@@ -343,41 +232,6 @@ void ensureImageHandlers()
     });
 }
 
-ImageFormat sniffImageFormat(Bytes bytes)
-{
-    static constexpr std::array<std::uint8_t, 4> kGif = {'G', 'I', 'F', '8'};
-    static constexpr std::array<std::uint8_t, 3> kJpeg = {0xFF, 0xD8, 0xFF};
-    static constexpr std::array<std::uint8_t, 2> kBmp = {'B', 'M'};
-    static constexpr std::array<std::uint8_t, 4> kIco = {0, 0, 1, 0};
-    if (startsWith(bytes, kPngSignature))
-        return ImageFormat::Png;
-    if (startsWith(bytes, kGif))
-        return ImageFormat::Gif;
-    if (startsWith(bytes, kJpeg))
-        return ImageFormat::Jpeg;
-    if (startsWith(bytes, kBmp))
-        return ImageFormat::Bmp;
-    if (startsWith(bytes, kIco))
-        return ImageFormat::Ico;
-    return ImageFormat::Unknown;
-}
-
-std::optional<ImageInfo> probeImage(Bytes bytes, ImageFormat format)
-{
-    switch (format) {
-    case ImageFormat::Png:
-        return probePng(bytes);
-    case ImageFormat::Gif:
-        return probeGif(bytes);
-    case ImageFormat::Jpeg:
-        return probeJpeg(bytes);
-    case ImageFormat::Bmp:
-        return probeBmp(bytes);
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<wxImage> decodeImage(Bytes bytes, const ImageLimits &limits)
 {
     if (bytes.size() > limits.maxBytes)
@@ -386,7 +240,18 @@ std::optional<wxImage> decodeImage(Bytes bytes, const ImageLimits &limits)
     const std::optional<ImageInfo> info = probeImage(bytes, format);
     if (!info || !withinLimits(*info, limits))
         return std::nullopt;
-    std::optional<wxImage> image = loadWithWx(bytes, bitmapType(format));
+    std::optional<wxImage> image;
+    if (format == ImageFormat::Gif) {
+        // Decoded here: wx's GIF decoder crashes on corrupt LZW data.
+        if (const std::optional<GifFrame> frame = decodeGifFirstFrame(bytes))
+            image = paintGifFrame(*frame);
+    }
+    else if (format == ImageFormat::Png && !pngChunksFit(bytes))
+        return std::nullopt;
+    else if (format == ImageFormat::Bmp && !bmpHeaderSound(bytes, *info))
+        return std::nullopt;
+    else
+        image = loadWithWx(bytes, bitmapType(format));
     if (image && (image->GetWidth() > limits.maxWidth || image->GetHeight() > limits.maxHeight))
         return std::nullopt;
     return image;

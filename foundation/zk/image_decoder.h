@@ -2,37 +2,16 @@
 // Images from outside (favicons, logos, icons inside .ico files) decoded into wxImage. The bytes come
 // from web servers and channel files: the header is read first and an image that declares more pixels
 // than the limits is refused before any decoder allocates for it; decoding runs under wxLogNull, so a
-// broken image never shows an error box. All functions work without a display.
+// broken image never shows an error box. All functions work without a display. The checks made on the
+// bytes before decoding live in foundation/image_check.h.
+#include "foundation/image_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include <wx/image.h>
-
-enum class ImageFormat { Unknown, Png, Gif, Jpeg, Bmp, Ico };
-
-struct ImageLimits {
-    std::size_t maxBytes = 8u << 20;
-    int maxWidth = 4096;
-    int maxHeight = 4096;
-    // Over all frames of an animated image (the GIF decoder reads every frame).
-    std::uint64_t maxTotalPixels = 32u << 20;
-};
-
-// The size an image's header declares: for a GIF the largest frame and the sum over all frames.
-struct ImageInfo {
-    int width = 0;
-    int height = 0;
-    std::uint64_t totalPixels = 0;
-};
-
-// The format by the file's signature.
-ImageFormat sniffImageFormat(std::span<const std::uint8_t> bytes);
-
-// The declared size, read without decoding; nothing when the header is short or malformed or the
-// format is unknown.
-std::optional<ImageInfo> probeImage(std::span<const std::uint8_t> bytes, ImageFormat format);
 
 // Decodes a PNG, GIF, JPEG or BMP image (the first frame of an animation). Nothing when the format is
 // unknown or an icon file, the bytes or the declared size exceed the limits, or the decoder fails.

@@ -86,8 +86,9 @@ sqlite3_stmt *SQLiteStmtCache::take(const std::string &sql)
     if (found == stmts_.end()) {
         return nullptr;
     }
+    // The entry stays (empty while the statement is lent), so that giving it back allocates nothing.
     sqlite3_stmt *stmt = found->second;
-    stmts_.erase(found);
+    found->second = nullptr;
     return stmt;
 }
 
@@ -96,7 +97,12 @@ void SQLiteStmtCache::give_back(const std::string &sql, sqlite3_stmt *stmt)
     // The result of a reset repeats the last step's failure, which its user has judged already.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!stmts_.emplace(sql, stmt).second) {
+    auto found = stmts_.find(sql);
+    if (found == stmts_.end()) {
+        stmts_.emplace(sql, stmt);
+    } else if (found->second == nullptr) {
+        found->second = stmt;
+    } else {
         sqlite3_finalize(stmt);
     }
 }

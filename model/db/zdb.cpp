@@ -10,13 +10,22 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -37,7 +46,7 @@ struct SchemaPatch {
     const char *sql;
 };
 
-constexpr std::array<SchemaPatch, 5> schema_patches{{
+constexpr std::array<SchemaPatch, 8> schema_patches{{
     {"channels", "num_items", nullptr, "ALTER TABLE channels ADD COLUMN num_items INTEGER"},
     {"folders", "num_items", nullptr, "ALTER TABLE folders ADD COLUMN num_items INTEGER"},
     {"channels", "ignore_interval", nullptr,
@@ -45,7 +54,52 @@ constexpr std::array<SchemaPatch, 5> schema_patches{{
     {"channels", "icon_mime_type", nullptr, "ALTER TABLE channels ADD COLUMN icon_mime_type TEXT"},
     {"items", nullptr, "unique_item_index",
      "CREATE INDEX IF NOT EXISTS unique_item_index ON items (cid,title)"},
+    // The folders that hold a channel, found without scanning every link: the counts of a refreshed
+    // channel's folders move through it.
+    {"folder_channels", nullptr, "folder_channels_cid_ix",
+     "CREATE INDEX IF NOT EXISTS folder_channels_cid_ix ON folder_channels (cid)"},
+    // When a refresh last asked for the favicon and the logo, so that one that fails is asked for again a
+    // day later, not at every refresh.
+    {"channels", "icon_checked", nullptr, "ALTER TABLE channels ADD COLUMN icon_checked TIMESTAMP"},
+    {"channels", "logo_checked", nullptr, "ALTER TABLE channels ADD COLUMN logo_checked TIMESTAMP"},
 }};
+
+// The files whose schema this process has checked: path, device, inode and schema cookie. Opening such a
+// file again skips the check (it reads sqlite_master a dozen times); a file made anew in its place, or
+// changed in its schema, is checked again.
+using SchemaKey = std::tuple<std::string, std::uint64_t, std::uint64_t, std::int64_t>;
+
+std::mutex &checked_schemas_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<SchemaKey> &checked_schemas()
+{
+    // Never destroyed: a pool worker may open a connection while the process exits.
+    static auto *keys = new std::set<SchemaKey>();
+    return *keys;
+}
+
+std::int64_t schema_cookie(sqlite3 *db)
+{
+    SQLiteStmt stmt(db, "PRAGMA schema_version");
+    return stmt.next_row() ? stmt.column_int64(0) : -1;
+}
+
+bool file_identity(const std::string &path, std::uint64_t &dev, std::uint64_t &ino)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    dev = static_cast<std::uint64_t>(st.st_dev);
+    ino = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+
 
 bool schema_has(sqlite3 *db, const char *type, const char *name)
 {
@@ -101,6 +155,14 @@ Zdb::~Zdb()
     close();
 }
 
+void Zdb::configure_library()
+{
+    // Memory statistics take one process-wide lock around every allocation; ten workers would queue on
+    // it. Only possible before SQLite is first used; later the call fails and nothing changes.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 bool Zdb::exists() const
 {
     std::error_code ec;
@@ -115,16 +177,111 @@ std::uintmax_t Zdb::file_size() const
     return ec ? 0 : size;
 }
 
-int Zdb::busy_handler(void *, int)
+// What the connections of this process to one file share while they wait for the write lock: a count of
+// commits (each wakes the waiters at once, so the lock is never left idle while all of them sleep) and
+// until when a foreground connection is waiting (background ones stand back meanwhile).
+struct Zdb::WriteGate {
+    std::mutex mutex;
+    std::condition_variable committed;
+    std::uint64_t commits = 0;
+    std::chrono::steady_clock::time_point foreground_until;
+};
+
+Zdb::WriteGate *Zdb::gate_for(const std::string &path)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return 1;
+    static std::mutex mutex;
+    // Never destroyed: connections may close while the process exits.
+    static auto *gates = new std::map<std::string, std::unique_ptr<Zdb::WriteGate>>();
+    std::lock_guard guard(mutex);
+    std::unique_ptr<Zdb::WriteGate> &gate = (*gates)[path];
+    if (!gate) {
+        gate = std::make_unique<Zdb::WriteGate>();
+    }
+    return gate.get();
+}
+
+namespace {
+
+// WAL pages after which a commit copies the log back into the file (SQLite's own default).
+constexpr int auto_checkpoint_pages = 1000;
+
+} // namespace
+
+int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
+{
+    // Called after a commit, with the write lock released. A C callback: nothing may leave it.
+    try {
+        auto *db = static_cast<Zdb *>(self);
+        WriteGate *gate = db->gate_;
+        {
+            std::lock_guard guard(gate->mutex);
+            ++gate->commits;
+            // The waiting foreground connection has had its turn: the others need not stand back.
+            if (db->foreground_waiting_) {
+                db->foreground_waiting_ = false;
+                gate->foreground_until = {};
+            }
+        }
+        gate->committed.notify_all();
+    } catch (...) {
+    }
+    // The hook replaces SQLite's automatic checkpoint: do what it does.
+    if (pages >= auto_checkpoint_pages) {
+        sqlite3_wal_checkpoint(handle, name);
+    }
+    return SQLITE_OK;
+}
+
+int Zdb::busy_handler(void *self, int tries)
+{
+    // A C callback: nothing may leave it.
+    try {
+        auto *db = static_cast<Zdb *>(self);
+        WriteGate &gate = *db->gate_;
+        const auto started = std::chrono::steady_clock::now();
+        if (tries == 0) {
+            db->busy_since_ = started;
+        }
+        // A foreground waiter is served first; background ones wait (a few milliseconds at most) until it
+        // has stopped waiting. Another process's lock is polled: about a millisecond, a little longer the
+        // longer it takes.
+        const auto foreground_hold = std::chrono::milliseconds(2);
+        const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
+        std::unique_lock guard(gate.mutex);
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
+                return 0;
+            }
+            if (db->interrupted_ && db->interrupted_()) {
+                return 0;
+            }
+            if (!db->background_) {
+                db->foreground_waiting_ = true;
+                // Until a little after this connection's next try.
+                gate.foreground_until = now + step + foreground_hold;
+            } else if (now < gate.foreground_until) {
+                gate.committed.wait_until(guard, gate.foreground_until);
+                continue;
+            }
+            const std::uint64_t seen = gate.commits;
+            gate.committed.wait_until(guard, std::max(now, started) + step,
+                                      [&] { return gate.commits != seen; });
+            if (db->background_ && std::chrono::steady_clock::now() < gate.foreground_until) {
+                continue;
+            }
+            return 1;
+        }
+    } catch (...) {
+        return 0;
+    }
 }
 
 void Zdb::open()
 {
     ZdbLock lock(*this);
     close();
+    configure_library();
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -133,18 +290,33 @@ void Zdb::open()
     }
     // The busy handler comes before the upgrade, so that two connections opening an older file at once
     // wait for each other's patch instead of failing.
-    rc = sqlite3_busy_handler(handle, &Zdb::busy_handler, nullptr);
+    gate_ = gate_for(path_);
+    rc = sqlite3_busy_handler(handle, &Zdb::busy_handler, this);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
         throw ZdbException(rc, "Error setting busy handler", "zdb", __LINE__, "Zdb::open");
     }
     handle_ = handle;
+    file_identity(path_, file_dev_, file_ino_);
     try {
+        // WAL: readers do not wait for a writer, and a commit appends to the log instead of syncing the
+        // whole file; NORMAL syncs at checkpoints only (a crash may lose the last commits, never the
+        // file). The mode stays with the file; synchronous is per connection.
+        sqlite_exec(handle_, "PRAGMA journal_mode=WAL");
+        sqlite_exec(handle_, "PRAGMA synchronous=NORMAL");
+        sqlite3_wal_hook(handle_, &Zdb::wal_committed, this);
         upgrade();
     } catch (...) {
         close();
         throw;
     }
+}
+
+bool Zdb::is_same_file() const
+{
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    return file_identity(path_, dev, ino) && dev == file_dev_ && ino == file_ino_;
 }
 
 void Zdb::close()
@@ -153,6 +325,13 @@ void Zdb::close()
     if (handle_ != nullptr) {
         // Kept statements would keep the connection from closing.
         stmts_.clear();
+        if (!is_same_file()) {
+            // The file was removed or made anew since this connection opened it: closing must not
+            // remove the log and index files that now belong to the new file (SQLite deletes them by
+            // name when the last connection of a file closes).
+            int persist = 1;
+            sqlite3_file_control(handle_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        }
         sqlite3_close(handle_);
         handle_ = nullptr;
     }
@@ -173,11 +352,34 @@ void Zdb::recreate()
     // All or nothing: a half-made schema would pass for a database at the next start.
     ZdbTransaction transaction(*this);
     ZdbCreator(*this).create_all();
+    // The patches that came after the created schema (indexes and columns of this release).
+    apply_patches();
     set_prop_int(Prop::version, 1);
     transaction.commit();
 }
 
 void Zdb::upgrade()
+{
+    ZdbLock lock(*this);
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    const bool identified = file_identity(path_, dev, ino);
+    if (identified) {
+        SchemaKey key{path_, dev, ino, schema_cookie(handle_)};
+        std::lock_guard guard(checked_schemas_mutex());
+        if (checked_schemas().count(key) != 0) {
+            return;
+        }
+    }
+    apply_patches();
+    if (identified) {
+        SchemaKey key{path_, dev, ino, schema_cookie(handle_)};
+        std::lock_guard guard(checked_schemas_mutex());
+        checked_schemas().insert(std::move(key));
+    }
+}
+
+void Zdb::apply_patches()
 {
     ZdbLock lock(*this);
     for (const SchemaPatch &patch : schema_patches) {
@@ -210,6 +412,22 @@ std::int64_t Zdb::last_insert_rowid() const
 int Zdb::changes() const
 {
     return sqlite3_changes(handle_);
+}
+
+bool Zdb::try_store(SQLiteStmt &stmt, const char *message, const char *function)
+{
+    // Inside a transaction of this connection the write lock is held already (BEGIN IMMEDIATE).
+    const bool own_lock = depth_ > 0;
+    no_wait_ = !own_lock;
+    const int rc = stmt.step();
+    no_wait_ = false;
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        return true;
+    }
+    if (!own_lock && ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)) {
+        return false;
+    }
+    throw ZdbException(rc, message, "zdb", __LINE__, function);
 }
 
 void Zdb::transaction_begin()

@@ -1,7 +1,9 @@
 #pragma once
 // One connection to the library database "zandrel.db". Every thread that works with the library opens its
-// own; every operation takes the connection's recursive lock for its whole run, and a connection that
-// finds the file locked by another waits in 50 ms steps until it is free. Failures raise ZdbException.
+// own; every operation takes the connection's recursive lock for its whole run. The file runs in WAL mode
+// (readers never wait for a writer); a connection that finds the write lock taken waits in short steps,
+// for a bounded time and only while its interrupt check (a job's cancel flag) allows. Failures raise
+// ZdbException.
 
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_channel.h"
@@ -11,10 +13,15 @@
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 struct sqlite3;
 
@@ -35,17 +42,24 @@ public:
     Zdb &operator=(const Zdb &) = delete;
 
     static const char *file_name() { return "zandrel.db"; }
+    // Process-wide SQLite settings (memory statistics off, so that ten workers do not queue on its
+    // allocator's lock). Only possible before SQLite is first used by anything in the process: the
+    // program calls it at start-up; open() calls it too, which suffices when nothing used SQLite before.
+    static void configure_library();
     std::string get_path() const { return path_; }
     // The file is present and not empty.
     bool exists() const;
     // The file's size in bytes, 0 when it cannot be read.
     std::uintmax_t file_size() const;
 
-    // Opens (creating the file when missing), installs the busy handler and brings an older schema up to
-    // date; throws ZdbException on failure.
+    // Opens (creating the file when missing), switches it to WAL with synchronous=NORMAL, installs the
+    // busy handler and brings an older schema up to date (checked once per process and file); throws
+    // ZdbException on failure.
     void open();
     void close();
     bool is_open() const { return handle_ != nullptr; }
+    // The file at the path is still the one this connection opened (not removed, not made anew).
+    bool is_same_file() const;
     // Makes a new, empty database in place of the file, with the whole schema.
     void recreate();
     // Applies the schema patches an older file lacks; each in its own transaction; throws on failure.
@@ -55,6 +69,15 @@ public:
     // The connection handle, for code that runs its own statements on it (schema creation, conversion).
     sqlite3 *get_handle() const { return handle_; }
     std::recursive_mutex &mutex() const { return lock_; }
+
+    // Waiting for another connection's write lock: ends when `interrupted` answers true (a cancelled job)
+    // or after `limit`; the statement then fails with SQLITE_BUSY. An empty check never interrupts.
+    static constexpr std::chrono::milliseconds default_busy_limit{60000};
+    void set_interrupt_check(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+    // A background connection (a pool job's) lets the foreground ones of this process (the window's) take
+    // the write lock first, so that a click never queues behind a whole refresh.
+    void set_background(bool background) { background_ = background; }
+    void set_busy_limit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
 
     // Transactions nest by a depth count; only the outermost level begins and commits. A rollback at any
     // level undoes the whole transaction at once; the outer levels can then only be rolled back (their
@@ -76,14 +99,24 @@ public:
     int get_all_channels(channel_ids_t &ids);
     int get_all_channels(ZdbChannels &channels);
     bool get_channel(channel_id_t cid, ZdbChannel &channel);
+    // The same without the stored document (left empty): the record of a refresh or a view, which do not
+    // need it.
+    bool get_channel_without_raw(channel_id_t cid, ZdbChannel &channel);
+    // The stored document of a channel; empty when there is none.
+    std::string get_channel_raw(channel_id_t cid);
+    bool channel_exists(channel_id_t cid);
+    // Every channel's count of undeleted items in one read (the cached count, or counted where there is
+    // none); nothing is written.
+    int get_channel_counts(std::map<channel_id_t, int> &counts);
     int get_channels(folder_id_t fid, channel_ids_t &ids);
     channel_id_t add_new_channel(const std::string &name, const std::string &url);
     channel_id_t add_channel(ZdbChannel &channel);
     void update(const ZdbChannel &channel);
-    // Writes back what a refresh of the channel changed, and nothing else: the status always, and of the
-    // columns a refresh owns (the feed's fields, the name while the row does not protect it, the interval,
-    // validators, document, icon and logo, update time) those that differ from the record as the refresh
-    // loaded it. An edit made meanwhile on another connection to any other column is kept.
+    // Writes back what a refresh of the channel changed, and nothing else: of the columns a refresh owns
+    // (the status, the feed's fields, the name while the row does not protect it, the interval,
+    // validators, document, icon and logo with the times they were asked for, update time) those that
+    // differ from the record as the refresh loaded it; no statement at all when none does. An edit made
+    // meanwhile on another connection to any other column is kept.
     void update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed);
     // Writes what the user changed in the channel's properties, in one statement, and nothing else: a
     // refresh stored meanwhile keeps its columns. A name is written even when the row protects it. An
@@ -102,10 +135,15 @@ public:
     // Throws ZdbException "Error adding items" when the row cannot be stored; the transaction it is part
     // of is then rolled back as a whole.
     item_id_t insert(const ZdbItem &item, channel_id_t cid);
+    // The update job's insertion: in one transaction, the items whose titles the channel does not hold
+    // yet (a title twice in the list is stored once), marked new, then the counts of the channel, its
+    // folders and the library moved once for all of them. Returns how many were stored.
+    int add_new_items(channel_id_t cid, const ZdbItems &items);
     void set_visited(item_id_t iid, bool visited);
     void set_locked(item_id_t iid, bool locked);
     // The counts follow the item's own channel; nothing changes when the flag already had that value.
     void set_deleted(channel_id_t cid, item_id_t iid, bool deleted);
+    // Ends the new mark of the channel's items; rows already retired are not written.
     void retire_items(channel_id_t cid);
     void clear_channel(channel_id_t cid);
     void clear_folder_tree(folder_id_t fid);
@@ -114,9 +152,17 @@ public:
     // The same, sparing the deleted items whose titles the channel's feed still carries: purged, such an
     // item would pass the title test at the next refresh and come back as new.
     void purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed);
+    // What that purge would remove (read only), so that a refresh can tell whether it needs to write.
+    std::vector<item_id_t> expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed);
+    // The titles of the channel's items, deleted ones included (what is_unique compares with).
+    int get_titles(channel_id_t cid, std::unordered_set<std::string> &titles);
+    // Some item of the channel is still marked new (retire_items would write).
+    bool has_new_items(channel_id_t cid);
     void vacuum();
 
-    // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted
+    // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted.
+    // Reading a count that was never computed counts it, and stores it only when the write lock is free
+    // at once: a reader never waits for, nor writes under, another connection's transaction.
     int item_total_impl();
     std::int64_t get_num_items();
     void set_num_items(std::int64_t n);
@@ -155,6 +201,9 @@ public:
     void rename_folder(folder_id_t fid, const std::string &name);
     void add_folder_channel_impl(folder_id_t fid, channel_id_t cid);
     void add_folder_channel(folder_id_t fid, channel_id_t cid);
+    // Links many channels into one folder, after its channels in the order given, in one transaction
+    // with one recount (a link that exists stays as it was).
+    void add_folder_channels(folder_id_t fid, const std::vector<channel_id_t> &cids);
     void delete_folder(folder_id_t fid, bool delete_channels);
     void delete_folder_tree(folder_id_t fid, bool delete_channels);
     void delete_folder_channels(folder_id_t fid, const channel_ids_t &cids);
@@ -168,7 +217,19 @@ public:
     void set_lib_sel_cid(channel_id_t cid);
 
 private:
-    static int busy_handler(void *, int tries);
+    static int busy_handler(void *self, int tries);
+    struct WriteGate;
+    static WriteGate *gate_for(const std::string &path);
+    static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
+    void apply_patches();
+    bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
+    item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
+    // Moves the counted caches of the channel, its folders and the total by `delta`.
+    void add_to_counts(channel_id_t cid, int delta);
+    void add_to_counts_of_folders(channel_id_t cid, int delta);
+    // Steps a statement that stores a computed count; outside a transaction of this connection it does not
+    // wait for the write lock. False when the lock was taken by another connection (nothing stored).
+    bool try_store(SQLiteStmt &stmt, const char *message, const char *function);
     std::int64_t last_insert_rowid() const;
     int changes() const;
     void delete_channel_row(channel_id_t cid);
@@ -176,6 +237,19 @@ private:
 
     std::string path_;
     sqlite3 *handle_ = nullptr;
+    // The file the connection opened (device and inode), to tell it from one made in its place.
+    std::uint64_t file_dev_ = 0;
+    std::uint64_t file_ino_ = 0;
+    std::function<bool()> interrupted_;
+    std::chrono::milliseconds busy_limit_ = default_busy_limit;
+    std::chrono::steady_clock::time_point busy_since_;
+    bool no_wait_ = false;
+    bool background_ = false;
+    // A foreground connection that has waited for the write lock and not committed since.
+    bool foreground_waiting_ = false;
+    // Shared by the connections of this process to the same file: they wait for each other's commits on
+    // it instead of only polling.
+    WriteGate *gate_ = nullptr;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.

@@ -20,7 +20,16 @@ const char *ZdbChannel::columns()
 {
     return "cid, name, name_prot, descr, url, site_url, logo_url, logo, data, type, rating, published, "
            "updated, accessed, access_count, interval, ignore_interval, keep, icon_url, icon_index, icon, "
-           "icon_mime_type, etag, last_mod, status, raw, sortcol, sortord, login, password, charset";
+           "icon_mime_type, etag, last_mod, status, raw, sortcol, sortord, login, password, charset, "
+           "icon_checked, logo_checked";
+}
+
+const char *ZdbChannel::columns_without_raw()
+{
+    return "cid, name, name_prot, descr, url, site_url, logo_url, logo, data, type, rating, published, "
+           "updated, accessed, access_count, interval, ignore_interval, keep, icon_url, icon_index, icon, "
+           "icon_mime_type, etag, last_mod, status, NULL, sortcol, sortord, login, password, charset, "
+           "icon_checked, logo_checked";
 }
 
 void ZdbChannel::read(const SQLiteStmt &stmt)
@@ -59,6 +68,8 @@ void ZdbChannel::read(const SQLiteStmt &stmt)
     // value that cannot be decrypted (the user's key is lost) reads as no password, never as garbage.
     password_ = zandrel::platform::unprotectSecret(stmt.column_string(c++)).value_or(std::string());
     charset_ = stmt.column_string(c++);
+    icon_checked_ = stmt.column_time(c++);
+    logo_checked_ = stmt.column_time(c++);
 }
 
 std::int64_t ZdbChannel::keep_from_days(long long days)

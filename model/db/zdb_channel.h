@@ -19,6 +19,8 @@ public:
 
     // The column list that `read` expects, in its order; queries select exactly these columns.
     static const char *columns();
+    // The same list with the stored document replaced by NULL (read as empty text).
+    static const char *columns_without_raw();
     // Fills every field from the current row of a statement that selects `columns()`.
     void read(const SQLiteStmt &stmt);
 
@@ -101,6 +103,11 @@ public:
     void set_password(const std::string &password) { password_ = password; }
     const std::string &get_charset() const { return charset_; }
     void set_charset(const std::string &charset) { charset_ = charset; }
+    // When the favicon and the logo were last asked for (-1: never); a refresh asks again a day later.
+    std::time_t get_icon_checked() const { return icon_checked_; }
+    void set_icon_checked(std::time_t t) { icon_checked_ = t; }
+    std::time_t get_logo_checked() const { return logo_checked_; }
+    void set_logo_checked(std::time_t t) { logo_checked_ = t; }
 
     // The site's root address: scheme, host and one "/" (see the source for the exact rule).
     std::string get_site_root() const;
@@ -142,6 +149,8 @@ private:
     std::string login_;
     std::string password_;
     std::string charset_;
+    std::time_t icon_checked_ = -1;
+    std::time_t logo_checked_ = -1;
 };
 
 inline void swap(ZdbChannel &a, ZdbChannel &b) noexcept

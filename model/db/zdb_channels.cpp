@@ -43,18 +43,64 @@ int Zdb::get_all_channels(ZdbChannels &channels)
     return rows;
 }
 
-bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
+bool Zdb::read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel)
 {
-    ZdbLock lock(*this);
-    ZDB_PROFILE("Zdb::get_channel");
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?");
+    SQLiteStmt stmt(stmts_, handle_, sql);
     stmt.bind(1, cid);
     if (!stmt.next_row()) {
         return false;
     }
     channel.read(stmt);
     return true;
+}
+
+bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_channel");
+    return read_channel(std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?", cid,
+                        channel);
+}
+
+bool Zdb::get_channel_without_raw(channel_id_t cid, ZdbChannel &channel)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_channel");
+    return read_channel(
+        std::string("SELECT ") + ZdbChannel::columns_without_raw() + " FROM channels WHERE cid = ?", cid,
+        channel);
+}
+
+std::string Zdb::get_channel_raw(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, "SELECT raw FROM channels WHERE cid = ?");
+    stmt.bind(1, cid);
+    return stmt.next_row() ? stmt.column_string(0) : std::string();
+}
+
+bool Zdb::channel_exists(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, "SELECT 1 FROM channels WHERE cid = ?");
+    stmt.bind(1, cid);
+    return stmt.next_row();
+}
+
+int Zdb::get_channel_counts(std::map<channel_id_t, int> &counts)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_channel_counts");
+    // A channel whose cache was never counted is counted here, in the same read; nothing is stored.
+    SQLiteStmt stmt(stmts_, handle_,
+                    "SELECT cid, CASE WHEN num_items >= 0 THEN num_items ELSE (SELECT count() FROM items "
+                    "WHERE items.cid = channels.cid AND items.deleted = 0) END FROM channels");
+    int rows = 0;
+    while (stmt.next_row()) {
+        counts[stmt.column_int64(0)] = stmt.column_int(1);
+        ++rows;
+    }
+    return rows;
 }
 
 int Zdb::get_channels(folder_id_t fid, channel_ids_t &ids)

@@ -17,11 +17,8 @@ constexpr const char *item_count_label = "Zdb::item_count";
 constexpr const char *channel_count_expr =
     "(SELECT count() FROM items WHERE items.cid = channels.cid AND items.deleted = 0)";
 
-// The folders holding channel ?1: one primary-key look-up of (fid, cid) per folder. The links have no index
-// by channel alone, and a library has far fewer folders than links.
-constexpr const char *holds_channel =
-    "EXISTS (SELECT 1 FROM folder_channels"
-    " WHERE folder_channels.fid = folders.fid AND folder_channels.cid = ?1)";
+// The folders holding channel ?1, found through the index of the links by channel.
+constexpr const char *holds_channel = "fid IN (SELECT fid FROM folder_channels WHERE cid = ?1)";
 
 constexpr const char *folder_count_expr = "(SELECT count() FROM items, channels, folder_channels"
                                           " WHERE items.cid = channels.cid"
@@ -77,11 +74,20 @@ int Zdb::item_count()
     ZdbLock lock(*this);
     ZDB_PROFILE(item_count_label);
     std::int64_t n = get_num_items();
-    if (n < 0) {
-        refresh_item_total();
-        n = get_num_items();
+    if (n >= 0) {
+        return to_int(n);
     }
-    return to_int(n);
+    SQLiteStmt stmt(stmts_, handle_,
+                    "INSERT OR REPLACE INTO props (name, value) "
+                    "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))");
+    if (try_store(stmt, "Unable to set cached no. of items", "Zdb::item_count")) {
+        stmt.finalize();
+        n = get_num_items();
+        if (n >= 0) {
+            return to_int(n);
+        }
+    }
+    return item_total_impl();
 }
 
 void Zdb::refresh_item_total()
@@ -149,7 +155,20 @@ int Zdb::items_in_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
     int n = cache_get_items_in_channel(cid);
-    return n < 0 ? refresh_items_in_channel(cid) : n;
+    if (n >= 0) {
+        return n;
+    }
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("UPDATE channels SET num_items = ") + channel_count_expr + " WHERE cid = ?");
+    stmt.bind(1, cid);
+    if (try_store(stmt, "Unable to set cached no. of items in channel", "Zdb::items_in_channel")) {
+        stmt.finalize();
+        n = cache_get_items_in_channel(cid);
+        if (n >= 0) {
+            return n;
+        }
+    }
+    return items_in_channel_impl(cid);
 }
 
 void Zdb::refresh_channel_counts()
@@ -207,9 +226,14 @@ int Zdb::item_count(folder_id_t fid)
     if (n >= 0) {
         return n;
     }
-    refresh_item_count(fid);
-    n = cache_get_item_count(fid);
-    // No such folder: nothing to cache, count directly.
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE fid = ?");
+    stmt.bind(1, fid);
+    if (try_store(stmt, "Cannot set folder item count", "Zdb::item_count")) {
+        stmt.finalize();
+        n = cache_get_item_count(fid);
+    }
+    // Not stored (another connection is writing), or no such folder: count directly.
     return n >= 0 ? n : item_count_impl(fid);
 }
 
@@ -227,10 +251,30 @@ int Zdb::item_count(const folder_ids_t &fids)
 void Zdb::inc_folder_counts(channel_id_t cid)
 {
     ZdbLock lock(*this);
+    add_to_counts_of_folders(cid, 1);
+}
+
+void Zdb::add_to_counts(channel_id_t cid, int delta)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt channel(stmts_, handle_,
+                       "UPDATE channels SET num_items = num_items + ? WHERE cid = ? AND num_items >= 0");
+    channel.bind(1, delta);
+    channel.bind(2, cid);
+    ZDB_EXPECT_DONE(channel, "Unable to set cached no. of items in channel", "Zdb::add_to_counts");
+    channel.finalize();
+    adjust_total(delta);
+    add_to_counts_of_folders(cid, delta);
+}
+
+void Zdb::add_to_counts_of_folders(channel_id_t cid, int delta)
+{
+    ZdbLock lock(*this);
     SQLiteStmt stmt(stmts_, handle_,
-                    std::string("UPDATE folders SET num_items = num_items + 1 WHERE num_items >= 0 AND ") +
+                    std::string("UPDATE folders SET num_items = num_items + ?2 WHERE num_items >= 0 AND ") +
                         holds_channel);
     stmt.bind(1, cid);
+    stmt.bind(2, delta);
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::inc_folder_counts");
 }
 

@@ -197,6 +197,27 @@ void Zdb::add_folder_channel(folder_id_t fid, channel_id_t cid)
     transaction.commit();
 }
 
+void Zdb::add_folder_channels(folder_id_t fid, const std::vector<channel_id_t> &cids)
+{
+    ZdbLock lock(*this);
+    ZdbTransaction transaction(*this);
+    int order = folder_channel_count(fid);
+    for (channel_id_t cid : cids) {
+        SQLiteStmt stmt(stmts_, handle_,
+                        "INSERT INTO folder_channels (fid, cid, channel_order) VALUES (?, ?, ?)");
+        stmt.bind(1, fid);
+        stmt.bind(2, cid);
+        stmt.bind(3, order);
+        const int rc = stmt.step();
+        if (rc == SQLITE_DONE)
+            ++order;
+        else if (rc != SQLITE_CONSTRAINT)
+            throw ZdbException(rc, "Error adding channel to folder", "zdb", __LINE__, "Zdb::add_folder_channels");
+    }
+    refresh_item_count(fid);
+    transaction.commit();
+}
+
 void Zdb::delete_folder(folder_id_t fid, bool delete_channels)
 {
     ZdbLock lock(*this);

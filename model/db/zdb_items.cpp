@@ -66,8 +66,8 @@ bool Zdb::get_item(item_id_t iid, ZdbItem &item)
 
 bool Zdb::is_unique(const ZdbItem &item, channel_id_t cid)
 {
+    // Called once per parsed item: no profiler scope (each takes a process-wide lock twice).
     ZdbLock lock(*this);
-    ZDB_PROFILE("Zdb::is_unique");
     // Deleted items count too: an entry the user deleted is not stored again until it is purged.
     SQLiteStmt stmt(stmts_, handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
     stmt.bind(1, item.get_title());
@@ -85,9 +85,46 @@ bool Zdb::is_locked(item_id_t iid)
 
 item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
 {
+    // Called once per item: no profiler scope (each takes a process-wide lock twice).
     ZdbLock lock(*this);
-    ZDB_PROFILE("Zdb::insert(const ZdbItem&, channel_id_t)");
     ZdbTransaction transaction(*this);
+    item_id_t iid = insert_row(item, cid);
+    if (!item.get_deleted()) {
+        add_to_counts(cid, 1);
+    }
+    transaction.commit();
+    return iid;
+}
+
+int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::add_new_items");
+    ZdbTransaction transaction(*this);
+    int added = 0;
+    int undeleted = 0;
+    for (const ZdbItem &item : items) {
+        // The test sees the rows inserted before it, so a title twice in the list is stored once. (One
+        // "INSERT ... SELECT ... WHERE NOT EXISTS" would do both, but SQLite builds a temporary table for
+        // each such row: several times slower.)
+        if (!is_unique(item, cid)) {
+            continue;
+        }
+        insert_row(item, cid);
+        ++added;
+        if (!item.get_deleted()) {
+            ++undeleted;
+        }
+    }
+    if (undeleted != 0) {
+        add_to_counts(cid, undeleted);
+    }
+    transaction.commit();
+    return added;
+}
+
+item_id_t Zdb::insert_row(const ZdbItem &item, channel_id_t cid)
+{
     SQLiteStmt stmt(stmts_, handle_,
                     "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
                     "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
@@ -113,17 +150,7 @@ item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
     // A failed insertion ends the whole transaction it belongs to: the guard rolls back and the caller
     // learns of it, so the items stored before it in the same transaction are not taken as saved.
     ZDB_EXPECT_DONE(stmt, "Error adding items", "Zdb::insert");
-    item_id_t iid = last_insert_rowid();
-    if (!item.get_deleted()) {
-        SQLiteStmt channel(stmts_, handle_,
-                           "UPDATE channels SET num_items = num_items + 1 WHERE cid = ? AND num_items >= 0");
-        channel.bind(1, cid);
-        ZDB_EXPECT_DONE(channel, "Unable to set cached no. of items in channel", "Zdb::insert");
-        adjust_total(1);
-        inc_folder_counts(cid);
-    }
-    transaction.commit();
-    return iid;
+    return last_insert_rowid();
 }
 
 void Zdb::set_visited(item_id_t iid, bool visited)
@@ -171,7 +198,8 @@ void Zdb::set_deleted(channel_id_t, item_id_t iid, bool deleted)
 void Zdb::retire_items(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET new = 0 WHERE cid = ?");
+    // Only rows still marked new: a refresh that brings nothing new writes nothing here.
+    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET new = 0 WHERE cid = ? AND new <> 0");
     stmt.bind(1, cid);
     ZDB_EXPECT_DONE(stmt, "Zdb::retire_items()", "Zdb::retire_items");
 }
@@ -193,17 +221,48 @@ void Zdb::clear_channel(channel_id_t cid)
 void Zdb::clear_folder_tree(folder_id_t fid)
 {
     ZdbLock lock(*this);
-    folder_ids_t folders;
-    get_folder_tree(fid, folders);
-    // A channel linked into several of the folders is cleared once.
-    channel_ids_t channels;
-    for (folder_id_t folder : folders) {
-        get_channels(folder, channels);
+    ZDB_PROFILE("Zdb::clear_folder_tree");
+    ZdbFolder folder;
+    if (!get_folder(fid, folder)) {
+        throw ZdbException(1, "get_folder() in get_folder_tree()", "zdb", __LINE__, "Zdb::get_folder_tree");
     }
+    // The channels of the folder and of every folder below it (the same lineage rule as
+    // get_folder_tree), each once, cleared and recounted set-wise: one statement per step, not per
+    // channel.
+    const std::string channels_of_tree =
+        "(SELECT cid FROM folder_channels WHERE fid IN "
+        "(SELECT fid FROM folders WHERE fid = ?1 OR substr(lineage, 1, length(?2)) = ?2))";
+    const std::string lineage_pattern = folder.get_lineage() + std::to_string(fid) + "/";
     ZdbTransaction transaction(*this);
-    for (channel_id_t cid : channels) {
-        clear_channel(cid);
+    {
+        SQLiteStmt clear(stmts_, handle_,
+                         "UPDATE items SET deleted = 1 WHERE locked = 0 AND deleted = 0 AND cid IN " +
+                             channels_of_tree);
+        clear.bind(1, fid);
+        clear.bind(2, lineage_pattern);
+        ZDB_EXPECT_DONE(clear, "Zdb::clear_channel", "Zdb::clear_channel");
     }
+    {
+        SQLiteStmt channels(stmts_, handle_,
+                            "UPDATE channels SET num_items = (SELECT count() FROM items WHERE items.cid = "
+                            "channels.cid AND items.deleted = 0) WHERE cid IN " +
+                                channels_of_tree);
+        channels.bind(1, fid);
+        channels.bind(2, lineage_pattern);
+        ZDB_EXPECT_DONE_OR_ROW(channels, "Unable to set cached no. of items in channel",
+                               "Zdb::clear_folder_tree");
+    }
+    {
+        SQLiteStmt folders(stmts_, handle_,
+                           "UPDATE folders SET num_items = (SELECT count() FROM items, folder_channels "
+                           "WHERE items.cid = folder_channels.cid AND folder_channels.fid = folders.fid "
+                           "AND items.deleted = 0) WHERE fid IN (SELECT fid FROM folder_channels WHERE cid IN " +
+                               channels_of_tree + ")");
+        folders.bind(1, fid);
+        folders.bind(2, lineage_pattern);
+        ZDB_EXPECT_DONE_OR_ROW(folders, "Cannot set folder item count", "Zdb::clear_folder_tree");
+    }
+    refresh_item_total();
     transaction.commit();
 }
 

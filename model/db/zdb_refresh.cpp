@@ -43,11 +43,7 @@ public:
         binders_.push_back([after](SQLiteStmt &stmt, int index) { stmt.bind_time(index, after); });
     }
 
-    void add_always(const char *assignment, int value)
-    {
-        append(assignment);
-        binders_.push_back([value](SQLiteStmt &stmt, int index) { stmt.bind(index, value); });
-    }
+    bool empty() const { return assignments_.empty(); }
 
     std::string sql() const { return "UPDATE channels SET " + assignments_ + " WHERE cid = ?"; }
 
@@ -85,7 +81,8 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::update_refreshed");
     ChangedColumns columns;
-    columns.add_always("status = ?", refreshed.get_status());
+    // Only what changed: a refresh that found nothing new (a 304, the same document) writes nothing.
+    columns.add("status = ?", loaded.get_status(), refreshed.get_status());
     // The feed renames a channel only while the row does not protect its name: the user may have
     // protected it since the refresh read the record.
     columns.add("name = CASE WHEN name_prot <> 0 THEN name ELSE ? END", loaded.get_name(),
@@ -104,34 +101,53 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
     columns.add("etag = ?", loaded.get_etag(), refreshed.get_etag());
     columns.add("last_mod = ?", loaded.get_last_mod(), refreshed.get_last_mod());
     columns.add("raw = ?", loaded.get_raw(), refreshed.get_raw());
+    columns.add_time("icon_checked = ?", loaded.get_icon_checked(), refreshed.get_icon_checked());
+    columns.add_time("logo_checked = ?", loaded.get_logo_checked(), refreshed.get_logo_checked());
+    if (columns.empty())
+        return;
 
-    SQLiteStmt stmt(handle_, columns.sql());
+    // The same few sets of changed columns come back refresh after refresh: kept like any statement.
+    SQLiteStmt stmt(stmts_, handle_, columns.sql());
     columns.bind(stmt, refreshed.get_cid());
     ZDB_EXPECT_DONE(stmt, "Zdb::update_refreshed()", "Zdb::update_refreshed");
+}
+
+std::vector<item_id_t> Zdb::expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed)
+{
+    ZdbLock lock(*this);
+    // Only the keep time: the record's stored document is not read.
+    std::int64_t keep = -1;
+    {
+        SQLiteStmt stmt(stmts_, handle_, "SELECT keep FROM channels WHERE cid = ?");
+        stmt.bind(1, cid);
+        if (stmt.next_row()) {
+            keep = stmt.column_int64(0);
+        }
+    }
+    if (keep <= 0) {
+        keep = default_keep_seconds;
+    }
+    std::vector<item_id_t> expired;
+    SQLiteStmt stmt(stmts_, handle_,
+                    "SELECT iid, title FROM items WHERE deleted = 1 AND cid = ? "
+                    "AND (julianday('now')*86400-julianday(time)*86400) > ?");
+    stmt.bind(1, cid);
+    stmt.bind(2, keep);
+    while (stmt.next_row()) {
+        // A deleted item that the feed still carries stays, so that the title test keeps it from coming
+        // back as new.
+        if (titles_in_feed.count(stmt.column_string(1)) == 0)
+            expired.push_back(stmt.column_int64(0));
+    }
+    return expired;
 }
 
 void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::purge_channel(titles)");
-    ZdbChannel channel;
-    get_channel(cid, channel);
-    const std::int64_t keep = channel.get_keep() > 0 ? channel.get_keep() : default_keep_seconds;
     ZdbTransaction transaction(*this);
-    std::vector<item_id_t> expired;
-    {
-        SQLiteStmt stmt(stmts_, handle_,
-                        "SELECT iid, title FROM items WHERE deleted = 1 AND cid = ? "
-                        "AND (julianday('now')*86400-julianday(time)*86400) > ?");
-        stmt.bind(1, cid);
-        stmt.bind(2, keep);
-        while (stmt.next_row()) {
-            // A deleted item that the feed still carries stays, so that the title test keeps it from
-            // coming back as new.
-            if (titles_in_feed.count(stmt.column_string(1)) == 0)
-                expired.push_back(stmt.column_int64(0));
-        }
-    }
+    const std::vector<item_id_t> expired = expired_items(cid, titles_in_feed);
     SQLiteStmt remove(stmts_, handle_, "DELETE FROM items WHERE iid = ?");
     for (item_id_t iid : expired) {
         remove.bind(1, iid);
@@ -139,4 +155,26 @@ void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in
         remove.reset();
     }
     transaction.commit();
+}
+
+int Zdb::get_titles(channel_id_t cid, std::unordered_set<std::string> &titles)
+{
+    ZdbLock lock(*this);
+    // Read from the (cid, title) index alone.
+    SQLiteStmt stmt(stmts_, handle_, "SELECT title FROM items WHERE cid = ?");
+    stmt.bind(1, cid);
+    int rows = 0;
+    while (stmt.next_row()) {
+        titles.insert(stmt.column_string(0));
+        ++rows;
+    }
+    return rows;
+}
+
+bool Zdb::has_new_items(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, "SELECT 1 FROM items WHERE cid = ? AND new <> 0 LIMIT 1");
+    stmt.bind(1, cid);
+    return stmt.next_row();
 }

@@ -5,6 +5,7 @@
 #include "foundation/data_folder.h"
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_transaction.h"
 #include "platform/post_target.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
@@ -35,8 +36,9 @@ using zandrel::platform::MessageQueue;
 using zandrel::test::LocalHttpServer;
 using zandrel::test::TempHome;
 
-const std::string iconBytes("\x00\x00\x01\x00ICON", 8);
-const std::string logoBytes = "\x89PNGLOGO";
+// Real pictures: bytes that are no sound image are never stored as a channel's icon or logo.
+const std::string iconBytes = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif");
+const std::string logoBytes = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/png_valid.png");
 
 // The rules that find a page's headlines: the title cells of the headline table.
 const std::string pageRules =
@@ -410,7 +412,8 @@ TEST_F(ChannelUpdate, FailedRefreshMarksTheChannelAndKeepsEverything)
         SCOPED_TRACE(c.name);
         c.breakIt();
         const int iconHits = site.hits("/favicon.ico");
-        clock.advance(60);
+        // A day on: the favicon would be due again.
+        clock.advance(86400 + 60);
         auto job = refreshOne(cid);
         ASSERT_TRUE(job);
         EXPECT_EQ(c.result, job->downloadResult());
@@ -428,8 +431,8 @@ TEST_F(ChannelUpdate, FailedRefreshMarksTheChannelAndKeepsEverything)
         EXPECT_EQ(before.get_etag(), after.get_etag());
         EXPECT_EQ(before.get_updated(), after.get_updated());
         EXPECT_EQ((std::vector<std::string>{"a", "b"}), titles(cid));
-        // The favicon step runs whatever the outcome; a known icon address is asked for directly.
-        EXPECT_EQ(iconHits + 1, site.hits("/favicon.ico"));
+        // The favicon is asked for (at its known address) only when the site answered the feed's request.
+        EXPECT_EQ(c.result == DownloadResult::Ok ? iconHits + 1 : iconHits, site.hits("/favicon.ico"));
         EXPECT_EQ(before.icon(), after.icon());
     }
 }
@@ -627,20 +630,219 @@ TEST_F(ChannelUpdate, DeletedItemStillInTheFeedDoesNotComeBack)
     EXPECT_EQ(1, rowCount(cid));
 }
 
-TEST_F(ChannelUpdate, LogoThatFailsIsNotAskedForAgain)
+// A logo that fails is not asked for again at the next refreshes that bring a document (each names the
+// logo anew), only a day later; a favicon that was found is asked for again a day later too.
+TEST_F(ChannelUpdate, ImagesAreAskedForAtMostOnceADay)
 {
-    FeedSite::Resource feed;
-    feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() + "</link><image><url>" +
-                site.url("/missing-logo.png") + "</url></image><item><title>a</title></item></channel></rss>";
-    feed.etag = "\"1\"";
-    site.set("/rss", feed);
+    auto setFeed = [&](const std::string &etag, const std::vector<std::string> &titles) {
+        std::string items;
+        for (const auto &t : titles)
+            items += "<item><title>" + t + "</title></item>";
+        FeedSite::Resource feed;
+        feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() + "</link><image><url>" +
+                    site.url("/missing-logo.png") + "</url></image>" + items + "</channel></rss>";
+        feed.etag = etag;
+        site.set("/rss", feed);
+    };
+    setFeed("\"1\"", {"a"});
     const channel_id_t cid = addChannel("/rss");
     ASSERT_EQ(1, refreshOne(cid)->newItemCount());
     EXPECT_EQ("", stored(cid).get_logo_url());
     EXPECT_FALSE(stored(cid).has_logo());
-    clock.advance(60);
-    refreshOne(cid);
+    EXPECT_TRUE(stored(cid).has_icon());
     EXPECT_EQ(1, site.hits("/missing-logo.png"));
+    EXPECT_EQ(1, site.hits("/favicon.ico"));
+
+    // New documents (200, not 304) within the day: neither is asked for.
+    for (int i = 2; i <= 3; ++i) {
+        setFeed("\"" + std::to_string(i) + "\"", {"a", "b" + std::to_string(i)});
+        clock.advance(3600);
+        auto job = refreshOne(cid);
+        ASSERT_TRUE(job);
+        ASSERT_EQ(DownloadResult::Ok, job->downloadResult());
+        EXPECT_EQ(1, job->newItemCount());
+    }
+    EXPECT_EQ(1, site.hits("/missing-logo.png"));
+    EXPECT_EQ(1, site.hits("/favicon.ico"));
+
+    // A day after the last attempt: both again, once.
+    setFeed("\"4\"", {"a", "b4"});
+    clock.advance(86400);
+    refreshOne(cid);
+    EXPECT_EQ(2, site.hits("/missing-logo.png"));
+    EXPECT_EQ(2, site.hits("/favicon.ico"));
+    EXPECT_TRUE(stored(cid).has_icon());
+}
+
+// A 304 that changes nothing (the channel was up to date, no picture is due) writes nothing to the file;
+// a refresh whose document brings nothing new writes neither the document nor the record.
+TEST_F(ChannelUpdate, RefreshThatFindsNothingNewWritesNothing)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "\"e\"");
+    const channel_id_t cid = addChannel("/rss");
+    ASSERT_EQ(2, refreshOne(cid)->newItemCount());
+    auto fileVersion = [&] {
+        SQLiteStmt stmt(db.get_handle(), "PRAGMA data_version");
+        return stmt.next_row() ? stmt.column_int64(0) : -1;
+    };
+
+    clock.advance(60);
+    std::int64_t before = fileVersion();
+    auto job = refreshOne(cid);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(DownloadResult::NotModified, job->downloadResult());
+    EXPECT_EQ(before, fileVersion()) << "a 304 wrote to the file";
+
+    // A dated document again and again without validators: the first time the items lose their new mark
+    // and the document is stored; after that nothing is written. (A feed without a date is dated by
+    // its download, which is a change.)
+    FeedSite::Resource same;
+    same.body = "<rss version='2.0'><channel><title>RSS channel</title><lastBuildDate>Mon, 11 Jul 2005 08:30:00 "
+                "GMT</lastBuildDate><item><title>a</title></item><item><title>b</title></item></channel></rss>";
+    site.set("/rss", same);
+    clock.advance(60);
+    ASSERT_EQ(0, refreshOne(cid)->newItemCount());
+    EXPECT_TRUE(titles(cid, true).empty());
+    const ZdbChannel afterFirst = stored(cid);
+    clock.advance(60);
+    before = fileVersion();
+    {
+        // Not even the write lock is taken: another connection's long transaction does not hold it up.
+        Zdb holder(dbPath());
+        holder.open();
+        ZdbTransaction held(holder);
+        job = refreshOne(cid);
+        held.commit();
+    }
+    ASSERT_TRUE(job);
+    EXPECT_EQ(ChannelUpdateJob::finished, job->result());
+    EXPECT_EQ(DownloadResult::Ok, job->downloadResult());
+    EXPECT_EQ(0, job->newItemCount());
+    EXPECT_EQ(afterFirst, stored(cid));
+    EXPECT_EQ(before, fileVersion()) << "an unchanged document was written";
+}
+
+// A channel deleted while its refresh runs (between its download and its write) gets nothing stored: no
+// item outlives it and every count equals a recount.
+TEST_F(ChannelUpdate, ChannelDeletedDuringItsRefreshLeavesNoRowsBehind)
+{
+    const folder_id_t folder = db.add_folder(invalid_id, "f");
+    site.setFeed("/keep", Format::Rss, {"k1", "k2"}, "");
+    const channel_id_t kept = addChannel("/keep");
+    db.add_folder_channel(folder, kept);
+    ASSERT_EQ(2, refreshOne(kept)->newItemCount());
+
+    FeedSite::Resource doomed;
+    doomed.body = feedDocument(Format::Rss, site.site(), {"d1", "d2", "d3"});
+    const channel_id_t cid = addChannel("/doomed");
+    db.add_folder_channel(folder, cid);
+    db.item_count();
+    db.item_count(folder);
+    doomed.beforeAnswer = [this, cid] {
+        Zdb other(dbPath());
+        other.open();
+        other.delete_channel(cid);
+    };
+    site.set("/doomed", doomed);
+
+    auto job = refreshOne(cid);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(ChannelUpdateJob::failed, job->result());
+    EXPECT_EQ(0, job->newItemCount());
+    SQLiteStmt orphans(db.get_handle(), "SELECT count() FROM items WHERE cid NOT IN (SELECT cid FROM channels)");
+    ASSERT_TRUE(orphans.next_row());
+    EXPECT_EQ(0, orphans.column_int64(0));
+    EXPECT_EQ(2, db.item_count());
+    EXPECT_EQ(2, db.item_total_impl());
+    EXPECT_EQ(2, db.item_count(folder));
+    EXPECT_EQ(2, db.item_count_impl(folder));
+}
+
+// Stop while the job waits for a write lock that another connection holds: the job ends at once,
+// cancelled, with nothing stored.
+TEST_F(ChannelUpdate, StopEndsAWaitForTheDatabase)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "\"e\"");
+    const channel_id_t cid = addChannel("/rss");
+    const ZdbChannel before = stored(cid);
+
+    Zdb holder(dbPath());
+    holder.open();
+    ZdbTransaction held(holder);
+    pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+    // The job has everything it needs from the site and waits for the file.
+    EXPECT_FALSE(deliveries.waitNext(1500ms)) << "the job did not wait for the write lock";
+    EXPECT_GE(site.hits("/favicon.ico"), 1);
+    const auto stopped = std::chrono::steady_clock::now();
+    pool.cancelAll();
+    auto done = collect(1);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+    held.commit();
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(ChannelUpdateJob::cancelled, done.begin()->second->result());
+    EXPECT_EQ(before, stored(cid));
+    EXPECT_TRUE(titles(cid).empty());
+}
+
+// The pool's workers keep their connections between jobs; a database file made anew in the same place
+// (recreate) is followed, and closing the old connections leaves the new file whole.
+TEST_F(ChannelUpdate, WorkersFollowADatabaseMadeAnew)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "");
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 10; ++i)
+        cids.push_back(addChannel("/rss"));
+    for (const auto &[cid, job] : refresh(cids))
+        EXPECT_EQ(2, job->newItemCount());
+
+    db.recreate();
+    const channel_id_t fresh = addChannel("/rss", "fresh");
+    std::vector<channel_id_t> again(10, fresh);
+    int added = 0;
+    for (channel_id_t cid : again)
+        pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+    for (int i = 0; i < 10; ++i) {
+        auto message = deliveries.waitNext(60s);
+        ASSERT_TRUE(message);
+        auto job = message->takePayload<ChannelUpdateJob>();
+        ASSERT_TRUE(job);
+        EXPECT_NE(ChannelUpdateJob::failed, job->result());
+        added += job->newItemCount();
+    }
+    EXPECT_EQ(2, added) << "the jobs wrote elsewhere than the new file";
+    pool.shutdown();
+    db.close();
+    Zdb reopened(dbPath());
+    reopened.open();
+    EXPECT_EQ(1, reopened.channel_count());
+    EXPECT_EQ(2, reopened.items_in_channel_impl(fresh));
+    EXPECT_EQ(2, reopened.item_count());
+}
+
+// A worker keeps its transfer handle: the next job's request to the same host comes over the connection
+// the last one left open (the same client port).
+TEST_F(ChannelUpdate, WorkerReusesItsConnectionToAHost)
+{
+    std::mutex mutex;
+    std::vector<int> ports;
+    const std::string body = feedDocument(Format::Rss, site.site(), {"a"});
+    site.server().Get("/counted", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex);
+            ports.push_back(req.remote_port);
+        }
+        res.set_content(body, "text/xml");
+    });
+    const channel_id_t first = addChannel("/counted");
+    const channel_id_t second = addChannel("/counted");
+    ThreadPool single(1);
+    for (channel_id_t cid : {first, second}) {
+        single.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
+        ASSERT_EQ(1u, collect(1).size());
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(2u, ports.size());
+    EXPECT_EQ(ports[0], ports[1]) << "the second job opened a new connection";
 }
 
 TEST_F(ChannelUpdate, WithoutAPathTheJobWorksOnTheDatabaseInTheDataFolder)

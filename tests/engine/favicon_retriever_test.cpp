@@ -2,6 +2,7 @@
 
 #include "model/db/zdb_channel.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -129,10 +130,19 @@ TEST(FaviconRetriever, ChannelIconKeptWhenTheFetchFails)
     EXPECT_FALSE(zandrel::refreshChannelIcon(channel));
     EXPECT_EQ(before, channel);
 
-    server.serve("/new.ico", kIcon, "image/vnd.microsoft.icon");
+    // Bytes that are no sound image leave the stored icon as it was.
+    server.serve("/junk.ico", kIcon, "image/vnd.microsoft.icon");
+    channel.set_icon_url(server.url("/junk.ico"));
+    const ZdbChannel beforeJunk = channel;
+    EXPECT_FALSE(zandrel::refreshChannelIcon(channel));
+    EXPECT_EQ(beforeJunk, channel);
+
+    const std::string picture = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/png_valid.png");
+    ASSERT_FALSE(picture.empty());
+    server.serve("/new.ico", picture, "image/vnd.microsoft.icon");
     channel.set_icon_url(server.url("/new.ico"));
     EXPECT_TRUE(zandrel::refreshChannelIcon(channel));
     EXPECT_EQ(server.url("/new.ico"), channel.get_icon_url());
     EXPECT_EQ("image/vnd.microsoft.icon", channel.get_icon_mime_type());
-    EXPECT_EQ(ZdbBytes(kIcon.begin(), kIcon.end()), channel.icon());
+    EXPECT_EQ(ZdbBytes(picture.begin(), picture.end()), channel.icon());
 }

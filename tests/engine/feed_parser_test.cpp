@@ -2,6 +2,8 @@
 #include "engine/feed_parser_qel.h"
 
 #include "foundation/xml_parser.h"
+#include "tests/support/hostile_documents.h"
+#include "tests/support/limited_run.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -378,5 +380,173 @@ TEST(FeedParserQel, DefinitionThatDoesNotLoadGivesNothing)
         EXPECT_EQ(0, p.count);
         EXPECT_TRUE(p.items.empty());
         EXPECT_EQ(5, p.channel.get_published());
+    }
+}
+
+// RSS fields are matched by local name: a default namespace on the document, a prefixed root, or a
+// Dublin Core title in the channel give the same channel and items as plain RSS.
+TEST(FeedParserRss, NamespacedDocumentsReadFully)
+{
+    const std::string body = "<channel><title>Plain</title><description>D</description><link>http://s/</link>"
+                             "<item><title>One</title><link>http://s/1</link></item>"
+                             "<item><title>Two</title><guid>http://s/2</guid></item></channel>";
+    struct Case {
+        const char *name;
+        std::string document;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"defaultNamespace", "<rss xmlns=\"http://backend.userland.com/rss2\" version=\"2.0\">" + body + "</rss>",
+         "Plain"},
+        {"prefixedRoot", "<r:rss xmlns:r=\"urn:rss\"><r:channel><r:title>Plain</r:title><r:description>D"
+                         "</r:description><r:link>http://s/</r:link><r:item><r:title>One</r:title><r:link>"
+                         "http://s/1</r:link></r:item><r:item><r:title>Two</r:title><r:guid>http://s/2</r:guid>"
+                         "</r:item></r:channel></r:rss>",
+         "Plain"},
+        {"dcTitleInChannel", "<rss xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><dc:title>Dublin"
+                             "</dc:title><description>D</description><link>http://s/</link><item><title>One"
+                             "</title><link>http://s/1</link></item><item><title>Two</title><guid>http://s/2"
+                             "</guid></item></channel></rss>",
+         "Dublin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = parseBody(c.document);
+        ASSERT_TRUE(p.hasParser);
+        EXPECT_EQ(c.title, p.channel.get_name());
+        EXPECT_EQ("D", p.channel.get_descr());
+        EXPECT_EQ("http://s/", p.channel.get_site_url());
+        ASSERT_EQ(2, p.count);
+        EXPECT_EQ("One", p.items[0].get_title());
+        EXPECT_EQ("http://s/1", p.items[0].get_url());
+        EXPECT_EQ("http://s/2", p.items[1].get_url());
+    }
+}
+
+// Channel text is the element's whole text, as item text is: markup inside a title, an XHTML title.
+TEST(FeedParserChannelText, NameAndDescriptionReadTheWholeText)
+{
+    struct Case {
+        const char *name;
+        std::string document;
+        const char *channelName;
+        const char *descr;
+    };
+    const Case cases[] = {
+        {"atomXhtml", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title type=\"xhtml\">\n  <div "
+                      "xmlns=\"http://www.w3.org/1999/xhtml\">Example <b>Atom</b></div>\n</title>"
+                      "<subtitle type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Sub</p></div>"
+                      "</subtitle><entry><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+                      "An <i>entry</i></div></title></entry></feed>",
+         "Example Atom", "Sub"},
+        {"atomMarkup", "<feed><title>Example <b>Atom</b></title><subtitle>a<br/>b</subtitle></feed>", "Example Atom",
+         "ab"},
+        {"rssMarkup", "<rss><channel><title>Example <b>RSS</b></title><description>x &amp; <i>y</i>"
+                      "</description></channel></rss>",
+         "Example RSS", "x & y"},
+        {"rdfMarkup", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>R "
+                      "<b>D</b> F</title><description><![CDATA[c]]>d</description></channel></rdf:RDF>",
+         "R D F", "cd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = parseBody(c.document);
+        ASSERT_TRUE(p.hasParser);
+        EXPECT_EQ(c.channelName, p.channel.get_name());
+        EXPECT_EQ(c.descr, p.channel.get_descr());
+        if (std::string(c.name) == "atomXhtml") {
+            ASSERT_EQ(1, p.count);
+            EXPECT_EQ("An entry", p.items[0].get_title());
+        }
+    }
+}
+
+// A document of more items than a job takes gives the first ones, in document order, in each format.
+TEST(FeedParserLimits, ItemsAreCappedToTheFirstInDocumentOrder)
+{
+    const int total = MFeedParser::maxItems + 1500;
+    std::string rssItems, rdfItems, atomEntries;
+    for (int i = 0; i < total; ++i) {
+        const std::string n = std::to_string(i);
+        rssItems += "<item><title>" + n + "</title></item>";
+        rdfItems += "<item><title>" + n + "</title></item>";
+        atomEntries += "<entry><title>" + n + "</title></entry>";
+    }
+    const std::string documents[] = {
+        "<rss><channel><title>r</title>" + rssItems + "</channel></rss>",
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>r</title></channel>" +
+            rdfItems + "</rdf:RDF>",
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>a</title>" + atomEntries + "</feed>",
+    };
+    for (const auto &doc : documents) {
+        const Parsed p = parseBody(doc);
+        ASSERT_TRUE(p.hasParser);
+        ASSERT_EQ(MFeedParser::maxItems, p.count);
+        ASSERT_EQ(static_cast<std::size_t>(MFeedParser::maxItems), p.items.size());
+        EXPECT_EQ("0", p.items.front().get_title());
+        EXPECT_EQ(std::to_string(MFeedParser::maxItems - 1), p.items.back().get_title());
+    }
+}
+
+// Hostile feeds through the real entry point, each in a child with a time and memory limit: the
+// amplified ones give no parser (or, for a scraped channel, nothing), the flooded ones likewise; a
+// million tiny items within the body cap is read with the item cap.
+TEST(FeedParserLimits, HostileFeedsAreRefusedOrReadWithinLimits)
+{
+    using zandrel::test::describe;
+    using zandrel::test::LimitedOutcome;
+    using zandrel::test::runLimited;
+    for (const auto &doc : zandrel::test::amplifiedDocuments()) {
+        if (std::string_view(doc.name).substr(0, 4) == "opml")
+            continue;
+        const auto outcome = runLimited([&] { return parseBody(doc.text).count == 0; });
+        EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
+    }
+    for (const auto &doc : zandrel::test::attributeFloods()) {
+        const auto outcome = runLimited([&] { return !parseBody(doc.text).hasParser; });
+        EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
+    }
+    const auto outcome = runLimited(
+        [] {
+            std::string doc = "<rss><channel><title>t</title>";
+            doc.reserve(16u << 20);
+            for (int i = 0; i < 1000000; ++i)
+                doc += "<item></item>";
+            doc += "</channel></rss>";
+            return parseBody(doc).count == MFeedParser::maxItems;
+        },
+        30, 1024);
+    EXPECT_EQ(outcome, LimitedOutcome::Passed) << describe(outcome);
+}
+
+// A scraped page of 100,000 headlines gives the first maxItems of them, quickly; a scraped page with an
+// element of tens of thousands of attributes gives nothing, quickly.
+TEST(FeedParserLimits, ScrapedPagesAreCappedAndFloodsRefused)
+{
+    using zandrel::test::describe;
+    using zandrel::test::LimitedOutcome;
+    using zandrel::test::runLimited;
+    ZdbChannel channel;
+    channel.set_type(static_cast<int>(ChannelType::Qel));
+    channel.set_data(dataFile("scraper_parsedef.xml"));
+    channel.set_site_url("http://site.example/news/index.html");
+
+    const auto capped = runLimited([&] {
+        std::string page = "<html><body><table class=\"headlines\">";
+        for (int i = 0; i < 100000; ++i) {
+            const std::string n = std::to_string(i);
+            page += "<tr><td class=\"title\"><a href=\"s" + n + ".html\">T" + n + "</a></td><td class=\"summary\">S" +
+                    n + "</td></tr>";
+        }
+        page += "</table></body></html>";
+        const Parsed p = parseBody(page, channel);
+        return p.count == MFeedParser::maxItems && p.items.back().get_title() ==
+                                                        "T" + std::to_string(MFeedParser::maxItems - 1);
+    });
+    EXPECT_EQ(capped, LimitedOutcome::Passed) << describe(capped);
+
+    for (const auto &doc : zandrel::test::attributeFloods()) {
+        const auto outcome = runLimited([&] { return parseBody(doc.text, channel).count == 0; });
+        EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
     }
 }

@@ -1,10 +1,19 @@
 #include "engine/prefs.h"
 
+#include "engine/image_cache.h"
+#include "platform/clock.h"
+
 #include "platform/private_profile.h"
 #include "platform/secret_store.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -317,3 +326,30 @@ TEST_F(PrefsTest, FailedSaveOfDialogValuesOrScheduleChangesNothing)
 }
 
 } // namespace
+
+// The process may end while a worker still reads the proxy settings (a transfer that outlived the pool's
+// shutdown wait): the preferences are never destroyed, so the worker reads whole values to the end. In a
+// forked child: a thread keeps reading while the main thread runs the exit handlers and static
+// destructors. The sanitizer build reports a read of destroyed preferences.
+TEST(PrefsLifetime, OutlivesTheStaticDestructorsAtExit)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Prefs::instance().setProxyUrl("proxy.example:3128");
+        ImageCache::instance().setFolder("/tmp/image-cache-that-is-never-written");
+        std::thread([] {
+            for (;;) {
+                if (Prefs::instance().proxyUrl().empty())
+                    ::_exit(3);
+                if (ImageCache::instance().indexPath().empty() || zandrel::platform::SystemClock::instance().now() == 0)
+                    ::_exit(4);
+            }
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

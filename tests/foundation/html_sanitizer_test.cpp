@@ -135,4 +135,12 @@ TEST(EscapeHtml, EscapesEveryMarkupCharacter)
     EXPECT_EQ(escapeHtml("bad\xC0"), "bad\xEF\xBF\xBD");
 }
 
+TEST(EscapeHtml, ControlCharactersBecomeTheReplacementCharacter)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(escapeHtml("a\0b\x01" "c\x1B[31m\x7F"s), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD[31m\xEF\xBF\xBD");
+    EXPECT_EQ(escapeHtml("tab\tline\nreturn\r"), "tab\tline\nreturn\r");
+    EXPECT_EQ(sanitizeHtml("<p>before\0after</p>"s), "<p>before\xEF\xBF\xBD" "after</p>");
+}
+
 } // namespace

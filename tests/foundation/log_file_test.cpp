@@ -338,3 +338,26 @@ TEST_F(LogFileTest, CreatesTheFilePrivateToTheUser)
 }
 
 } // namespace
+
+namespace {
+
+// Text from outside cannot forge lines or reach a terminal as escape sequences: its control characters
+// are escaped, while the program's own formats keep theirs.
+TEST_F(LogFileTest, ControlCharactersInArgumentsAreEscaped)
+{
+    openLog();
+    log->log("Channel '%s' updated", "Evil\n2007.02.03 9:05:07 *** forged line\r\x1B[31m\tok");
+    log->logError("Bad item '%s' in %s", std::string("a\x7F" "b\xC2\x85" "c\xE2\x80\xA8" "d", 10), "caf\xC3\xA9");
+    log->print("%s|\n", "x\ny");
+
+    const std::vector<std::string> lines = linesOf(contents());
+    ASSERT_EQ(lines.size(), 4u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[1], m, plainLine)) << lines[1];
+    EXPECT_EQ(m[1], "Channel 'Evil\\n2007.02.03 9:05:07 *** forged line\\r\\x1B[31m\tok' updated");
+    ASSERT_TRUE(std::regex_match(lines[2], m, errorLine)) << lines[2];
+    EXPECT_EQ(m[1], "Bad item 'a\\x7Fb\\u0085c\\u2028d' in caf\xC3\xA9");
+    EXPECT_EQ(lines[3], "x\\ny|");
+}
+
+} // namespace

@@ -1,9 +1,12 @@
 #include "foundation/xml_parser.h"
 
 #include "foundation/xpath.h"
+#include "tests/support/hostile_documents.h"
+#include "tests/support/limited_run.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -326,6 +329,117 @@ TEST(XmlParser, ParsesFromManyThreadsAtOnce)
         thread.join();
     for (int n : ok)
         EXPECT_EQ(n, 50);
+}
+
+} // namespace
+
+namespace {
+
+using zandrel::test::amplifiedDocuments;
+using zandrel::test::attributeFloods;
+using zandrel::test::describe;
+using zandrel::test::LimitedOutcome;
+using zandrel::test::runLimited;
+
+std::size_t textLength(xmlDoc *doc)
+{
+    xmlChar *text = xmlNodeGetContent(xmlDocGetRootElement(doc));
+    const std::size_t length = text ? std::strlen(reinterpret_cast<const char *>(text)) : 0;
+    xmlFree(text);
+    return length;
+}
+
+// Each amplified document is refused by every XML entry point, in a child with a time and memory limit
+// far below what reading its expansion would take (1.6 GB of text).
+TEST(XmlParserLimits, EntityAmplificationIsRefusedByEveryEntryPoint)
+{
+    for (const auto &doc : amplifiedDocuments()) {
+        const auto outcome = runLimited([&] {
+            if (XmlDocument parsed = parseXmlMemory(doc.text)) {
+                textLength(parsed.get());
+                return false;
+            }
+            xmlSAXHandler handler{};
+            xmlSAXVersion(&handler, 2);
+            XmlParserContext ctxt = createXmlSaxContext(doc.text, &handler);
+            if (!ctxt)
+                return false;
+            xmlParseDocument(ctxt.get());
+            XmlDocument built(ctxt->myDoc);
+            ctxt->myDoc = nullptr;
+            if (ctxt->wellFormed)
+                return false;
+            XmlTextReader reader(doc.text);
+            return !reader;
+        });
+        EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
+    }
+}
+
+// A few ordinary entities, and one entity named more often than any real document would but within the
+// budget, still read.
+TEST(XmlParserLimits, OrdinaryEntityUseStillReads)
+{
+    const std::string few = zandrel::test::bigEntityDoctype("rss", 200) + "<rss><channel><title>&a;-&a;</title>"
+                                                                          "</channel></rss>";
+    XmlDocument doc = parseXmlMemory(few);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(title(doc.get()), std::string(200, 'x') + "-" + std::string(200, 'x'));
+
+    const std::string many = zandrel::test::bigEntityDoctype("rss", 100) + "<rss><channel><title>" +
+                             zandrel::test::entityReferences(20000) + "</title></channel></rss>";
+    XmlDocument manyDoc = parseXmlMemory(many);
+    ASSERT_TRUE(manyDoc);
+    EXPECT_EQ(textLength(manyDoc.get()), 2000000u);
+    EXPECT_TRUE(XmlTextReader(many));
+}
+
+// Elements with tens of thousands of attributes are refused before libxml2 compares them pairwise; the
+// same attributes spread over many elements read.
+TEST(XmlParserLimits, AttributeFloodsAreRefusedAndSpreadAttributesRead)
+{
+    for (const auto &doc : attributeFloods()) {
+        const auto outcome = runLimited([&] {
+            const bool html = std::string_view(doc.name).substr(0, 4) == "html";
+            if (html) {
+                xmlSAXHandler handler{};
+                return !parseHtmlMemory(doc.text) && !createHtmlSaxContext(doc.text, {}, &handler);
+            }
+            return !parseXmlMemory(doc.text) && !createXmlSaxContext(doc.text) && !XmlTextReader(doc.text);
+        });
+        EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
+    }
+
+    std::string spread = "<rss><channel>";
+    for (int i = 0; i < 3000; ++i)
+        spread += "<item" + zandrel::test::manyAttributes(10) + " t='a > b' u=\"it's\"><title>x</title></item>";
+    spread += "<title>spread</title></channel></rss>";
+    XmlDocument doc = parseXmlMemory(spread);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(title(doc.get()), "x");
+    EXPECT_TRUE(parseHtmlMemory("<html><body><div" + zandrel::test::manyAttributes(500) + ">x</div></body></html>"));
+
+    // Scripts are raw text in HTML: comparisons and long token runs in them are no attributes.
+    std::string tokens;
+    for (int i = 0; i < 20000; ++i)
+        tokens += " t" + std::to_string(i);
+    std::string page = "<html><head>";
+    for (int i = 0; i < 5; ++i)
+        page += "<script>for(i=0;i<n" + tokens + ";i++){}</script><SCRIPT type=x>if(a<b" + tokens + "){}</SCRIPT>";
+    page += "</head><body><p>a < b" + tokens + "</p></body></html>";
+    EXPECT_TRUE(parseHtmlMemory(page));
+}
+
+// libxml2's own messages (here: bytes that are no text in the declared encoding) never reach the
+// standard error stream.
+TEST(XmlParserLimits, LibxmlMessagesStayOffStandardError)
+{
+    initXmlParser();
+    testing::internal::CaptureStderr();
+    XmlDocument doc = parseXmlMemory("<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss><channel><title>"
+                                     "\x98\x98</title></channel></rss>");
+    XmlDocument html = parseHtmlMemory("<html><body>\xff\xfe\x8e</body></html>", {}, "EUC-JP");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

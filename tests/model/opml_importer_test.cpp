@@ -2,6 +2,8 @@
 
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb.h"
+#include "tests/support/hostile_documents.h"
+#include "tests/support/limited_run.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -341,5 +343,70 @@ TEST_F(OpmlImport, ReadsTheFileWhenNoTextIsGivenAndRefusesWhatIsNoOutline)
         EXPECT_EQ(invalid_id, made);
         EXPECT_TRUE(foldersByName().empty());
         EXPECT_EQ(0, db.channel_count());
+    }
+}
+
+namespace {
+
+std::string manyOutlines(int count)
+{
+    std::string text = "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Many</title></head><body>"
+                       "<outline title=\"Group\">";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<outline title=\"F" + n + "\" xmlUrl=\"http://feeds.example/" + n + ".xml\"/>";
+    }
+    return text + "</outline></body></opml>";
+}
+
+} // namespace
+
+// 100,000 outlines in one folder (and the title folder) are imported whole, in a child with a time
+// limit far below what a recount per outline took; links keep document order and counts are exact.
+TEST_F(OpmlImport, LargeFileIsImportedWhole)
+{
+    const int total = 100000;
+    const auto outcome = zandrel::test::runLimited(
+        [&] {
+            OpmlImporter importer(db, "", manyOutlines(total));
+            folder_id_t made = -2;
+            if (!importer.import(invalid_id, made))
+                return false;
+            return importer.importedChannels() == total && importer.importedFolders() == 2 &&
+                   db.channel_count() == total && db.folder_channel_count(made) == total;
+        },
+        60, 2048);
+    ASSERT_EQ(outcome, zandrel::test::LimitedOutcome::Passed) << zandrel::test::describe(outcome);
+
+    // The same in this process on a smaller file, to look at the links' order.
+    ASSERT_NE(-2, importText(manyOutlines(50)));
+    auto byName = foldersByName();
+    SQLiteStmt order(db.get_handle(), "SELECT c.name FROM folder_channels fc JOIN channels c ON c.cid = fc.cid "
+                         "WHERE fc.fid = ? ORDER BY fc.channel_order");
+    order.bind(1, byName["Group"].get_fid());
+    int expected = 0;
+    while (order.next_row())
+        EXPECT_EQ(order.column_string(0), "F" + std::to_string(expected++));
+    EXPECT_EQ(expected, 50);
+}
+
+// Hostile OPML files (entity amplification, attribute floods) are refused: no importer is valid, and
+// nothing is written.
+TEST_F(OpmlImport, HostileFilesAreRefusedQuickly)
+{
+    std::vector<zandrel::test::HostileDocument> documents;
+    for (auto &doc : zandrel::test::amplifiedDocuments())
+        if (std::string_view(doc.name).substr(0, 4) == "opml")
+            documents.push_back(doc);
+    for (auto &doc : zandrel::test::attributeFloods())
+        if (std::string_view(doc.name) == "opml")
+            documents.push_back(doc);
+    ASSERT_EQ(documents.size(), 3u);
+    for (const auto &doc : documents) {
+        const auto outcome = zandrel::test::runLimited([&] {
+            OpmlImporter importer(db, "", doc.text);
+            return !importer.isValid() && db.channel_count() == 0;
+        });
+        EXPECT_EQ(outcome, zandrel::test::LimitedOutcome::Passed) << doc.name << ": " << zandrel::test::describe(outcome);
     }
 }

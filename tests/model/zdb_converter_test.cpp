@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -306,6 +308,67 @@ TEST_F(ZdbConverterTest, FailureDuringConversionLeavesNoDatabase)
     progress.failAtStep = -1;
     convert();
     EXPECT_EQ(5, db.channel_count());
+}
+
+// Ends the process (as a kill would, with no unwinding and no clean-up) at a chosen step.
+class KillingProgress : public RecordingProgress {
+public:
+    void SetPos(unsigned position) override
+    {
+        if (++calls == killAt)
+            ::_exit(0);
+        RecordingProgress::SetPos(position);
+    }
+    void Step() override
+    {
+        if (++calls == killAt)
+            ::_exit(0);
+        RecordingProgress::Step();
+    }
+    int calls = 0;
+    int killAt = -1;
+};
+
+// A conversion killed at any step, in a forked child, leaves no database or a whole one, and the next
+// start converts when there is none.
+TEST_F(ZdbConverterTest, KilledConversionLeavesNoDatabaseOrAWholeOne)
+{
+    writeFiles(kNestedLibrary);
+    // 4 positions while loading, 21 steps converting; one more kills in the schedule step, after the
+    // database is in place.
+    for (int killAt = 1; killAt <= 26; ++killAt) {
+        SCOPED_TRACE(killAt);
+        std::filesystem::remove(db.get_path());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillingProgress killing;
+            killing.killAt = killAt;
+            ChannelLibrary fresh;
+            Zdb childDb(db.get_path());
+            convertOlderLibrary(fresh, childDb, killing, files, [&](const ZdbConverter &) { ::_exit(0); });
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        Zdb after(db.get_path());
+        if (needsOlderLibraryConversion(after, files)) {
+            EXPECT_LT(killAt, 26);
+            ChannelLibrary again;
+            RecordingProgress quiet;
+            convertOlderLibrary(again, after, quiet, files);
+            EXPECT_FALSE(std::filesystem::exists(convertingDatabasePath(db.get_path())));
+        } else {
+            EXPECT_EQ(killAt, 26);
+            after.open();
+        }
+        EXPECT_EQ(5, after.channel_count());
+        folder_ids_t fids;
+        after.get_folder_ids(fids);
+        EXPECT_EQ(4u, fids.size());
+    }
 }
 
 TEST_F(ZdbConverterTest, ConverterOnAnOpenDatabaseStoresNothingWhenItFails)

@@ -1,6 +1,7 @@
 #include "tests/support/local_http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <stdexcept>
 
 namespace zandrel::test {
@@ -15,9 +16,20 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>()
         ++total_;
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // Clients may keep their connections (a pool worker's transfer handle does): each kept connection holds
+    // a server thread until it idles out, so there are more threads than the ten workers; and ten workers
+    // connect at once, beyond the library's listen backlog of 5 (a dropped SYN is sent again only a second
+    // later).
+    server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    int listening = -1;
+    server_->set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         throw std::runtime_error("LocalHttpServer: cannot bind 127.0.0.1");
+    ::listen(listening, 64);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::yield();

@@ -124,15 +124,19 @@ void HeadlineUi::OnNewWindow(const std::string &url, bool userInitiated)
         OnBeforeNavigate(url, userInitiated);
 }
 
-void HeadlineUi::openAddress(const std::string &url)
+bool HeadlineUi::openAddress(const std::string &url)
 {
-    if (const std::optional<std::string> checked = checkedUrl(url, UrlSchemes::WebAndMail))
+    const std::optional<std::string> checked = checkedUrl(url, UrlSchemes::WebAndMail);
+    if (checked)
         openExternal(*checked);
+    return checked.has_value();
 }
 
 void HeadlineUi::OpenItemLink(const std::string &idText, const std::string &address)
 {
-    openAddress(address);
+    // An address the allow-list refuses opens nothing, so the item is not marked visited either.
+    if (!openAddress(address))
+        return;
     const item_id_t iid = readItemId(idText);
     if (listener_ != nullptr)
         listener_->onItemVisited(cid_, iid);

@@ -89,7 +89,8 @@ protected:
     MObserver *listener() const { return listener_; }
 
 private:
-    void openAddress(const std::string &url);
+    // Hands the address to the system when the allow-list takes it; false when it refuses it.
+    bool openAddress(const std::string &url);
     void setBusy(bool busy);
 
     HeadlinePageModel model_;

@@ -52,14 +52,27 @@ protected:
 
     void insertBatch()
     {
-        // Like an update: retire, then add the unique ones in one transaction.
+        // Like an update: retire, then add the unique ones in one transaction, item by item or as the
+        // update job does (counts moved once for the whole batch).
         channel_id_t cid = someChannel();
         db.retire_items(cid);
-        ZdbTransaction transaction(db);
         int n = 1 + roll(4);
+        ZdbItems batch;
         for (int i = 0; i < n; ++i) {
-            ZdbItem item(cid, "t" + std::to_string(roll(40)), "", "http://x",
-                         std::time(nullptr) - roll(60) * 86400);
+            batch.emplace_back(cid, "t" + std::to_string(roll(40)), "", "http://x",
+                               std::time(nullptr) - roll(60) * 86400);
+        }
+        if (roll(2) == 0) {
+            db.add_new_items(cid, batch);
+            SQLiteStmt stmt(db.get_handle(), "SELECT iid FROM items WHERE cid = ?");
+            stmt.bind(1, cid);
+            while (stmt.next_row()) {
+                items.push_back(stmt.column_int64(0));
+            }
+            return;
+        }
+        ZdbTransaction transaction(db);
+        for (const ZdbItem &item : batch) {
             if (db.is_unique(item, cid)) {
                 items.push_back(db.insert(item, cid));
             }

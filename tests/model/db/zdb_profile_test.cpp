@@ -7,7 +7,8 @@ namespace {
 using ZdbProfiling = ZdbTest;
 
 // The database layer's operations are timed in the process-wide profiler under their own names, charged
-// to the unit "zdb"; operations outside the profiled list are not.
+// to the unit "zdb"; operations outside the profiled list are not, nor those called once per item (each
+// scope takes a process-wide lock twice).
 TEST_F(ZdbProfiling, ProfiledOperationsReachTheProfiler)
 {
     channel_id_t cid = addChannel("c");
@@ -23,9 +24,11 @@ TEST_F(ZdbProfiling, ProfiledOperationsReachTheProfiler)
         db.channel_count();
     }
     std::string report = theProfiler().Report(0);
-    for (const char *label : {"Zdb::is_unique", "Zdb::insert(const ZdbItem&, channel_id_t)",
-                              "Zdb::get_items_sorted", "Zdb::channel_count"}) {
+    for (const char *label : {"Zdb::get_items_sorted", "Zdb::channel_count"}) {
         EXPECT_NE(report.find(label), std::string::npos) << label << " missing from\n" << report;
+    }
+    for (const char *label : {"Zdb::is_unique", "Zdb::insert"}) {
+        EXPECT_EQ(report.find(label), std::string::npos) << label << " profiled per item in\n" << report;
     }
     EXPECT_NE(report.find("zdb("), std::string::npos) << report;
     EXPECT_EQ(report.find("set_visited"), std::string::npos) << report;

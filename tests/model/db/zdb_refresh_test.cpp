@@ -1,5 +1,7 @@
 #include "tests/model/db/zdb_test_db.h"
 
+#include <sqlite3.h>
+
 #include <set>
 #include <string>
 
@@ -102,15 +104,23 @@ TEST_F(ZdbRefresh, FeedNamesAChannelOnlyWhileTheStoredRowDoesNotProtectIt)
     }
 }
 
-TEST_F(ZdbRefresh, StatusIsAlwaysWrittenAndAnUnchangedRecordChangesNothingElse)
+TEST_F(ZdbRefresh, AnUnchangedRecordWritesNothing)
 {
     const channel_id_t cid = addChannel("feed");
     ZdbChannel loaded = read(cid);
-    loaded.set_status(ChannelStatus::Failed);
+    loaded.set_status(ChannelStatus::UpToDate);
     db.update(loaded);
     loaded = read(cid);
+    const int before = sqlite3_total_changes(db.get_handle());
     db.update_refreshed(loaded, loaded);
+    EXPECT_EQ(sqlite3_total_changes(db.get_handle()), before) << "a refresh that changed nothing wrote";
     EXPECT_EQ(loaded, read(cid));
+
+    // A changed status alone is written.
+    ZdbChannel failed = loaded;
+    failed.set_status(ChannelStatus::Failed);
+    db.update_refreshed(loaded, failed);
+    EXPECT_EQ(read(cid).get_status(), static_cast<int>(ChannelStatus::Failed));
 
     // A record whose row is gone: nothing to write, no failure.
     db.delete_channel(cid);

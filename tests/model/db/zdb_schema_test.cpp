@@ -62,15 +62,22 @@ TEST_F(ZdbSchema, NewFileHasEveryTableIndexAndTrigger)
                                       "table history",
                                       "trigger fk_fc_delfolder",
                                       "trigger fk_fc_delchannel",
-                                      "trigger fk_fc_deltag"};
+                                      "trigger fk_fc_deltag",
+                                      // added by the patches that follow the created schema
+                                      "index folder_channels_cid_ix"};
     EXPECT_EQ(names, expected);
 
     std::vector<std::string> channel_columns = columnsOf(db, "channels");
-    ASSERT_EQ(channel_columns.size(), 32u);
+    ASSERT_EQ(channel_columns.size(), 34u);
     EXPECT_EQ(channel_columns[28], "charset");
     EXPECT_EQ(channel_columns[29], "num_items");
     EXPECT_EQ(channel_columns[30], "ignore_interval");
     EXPECT_EQ(channel_columns[31], "icon_mime_type");
+    EXPECT_EQ(channel_columns[32], "icon_checked");
+    EXPECT_EQ(channel_columns[33], "logo_checked");
+
+    // The file runs in WAL mode.
+    EXPECT_EQ(text("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(columnsOf(db, "folders").size(), 14u);
     EXPECT_EQ(columnsOf(db, "items").size(), 19u);
 
@@ -260,16 +267,18 @@ TEST(ZdbUpgrade, OlderFileGetsTheNewColumnsAndKeepsItsRows)
     Zdb db(path);
     db.open();
     std::vector<std::string> columns = columnsOf(db, "channels");
-    ASSERT_EQ(columns.size(), 32u);
+    ASSERT_EQ(columns.size(), 34u);
     EXPECT_EQ(columns[29], "num_items");
     EXPECT_EQ(columns[30], "ignore_interval");
     EXPECT_EQ(columns[31], "icon_mime_type");
+    EXPECT_EQ(columns[32], "icon_checked");
+    EXPECT_EQ(columns[33], "logo_checked");
     EXPECT_EQ(columnsOf(db, "folders").back(), "num_items");
-    {
-        SQLiteStmt index(db.get_handle(),
-                         "SELECT count() FROM sqlite_master WHERE name = 'unique_item_index'");
+    for (const char *name : {"unique_item_index", "folder_channels_cid_ix"}) {
+        SQLiteStmt index(db.get_handle(), "SELECT count() FROM sqlite_master WHERE name = ?");
+        index.bind(1, name);
         ASSERT_TRUE(index.next_row());
-        EXPECT_EQ(index.column_int(0), 1);
+        EXPECT_EQ(index.column_int(0), 1) << name;
     }
 
     ZdbChannel channel;
@@ -297,7 +306,7 @@ TEST(ZdbUpgrade, OlderFileGetsTheNewColumnsAndKeepsItsRows)
     // Upgrading once more changes nothing.
     db.close();
     db.open();
-    EXPECT_EQ(columnsOf(db, "channels").size(), 32u);
+    EXPECT_EQ(columnsOf(db, "channels").size(), 34u);
     EXPECT_EQ(db.items_in_channel(1), 2);
 }
 

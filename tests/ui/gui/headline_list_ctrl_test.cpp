@@ -178,6 +178,26 @@ TEST_F(HeadlineListCtrlTest, ClickOnDeleteRemovesTheItemWithoutNavigating)
     EXPECT_EQ(observer.calls, expected);
 }
 
+// Only the user's own clicks act. A navigation the page starts by itself (here a timer that fires after
+// WebKit's grace period for a gesture; the program's own scripts count as the user's) does nothing,
+// while a click afterwards still works.
+TEST_F(HeadlineListCtrlTest, NavigationsNotStartedByTheUserDoNothing)
+{
+    showAndWait();
+    const std::string href =
+        script("document.getElementById('l:" + std::to_string(third) + "').getAttribute('href')");
+    script("setTimeout(function() { window.location.href = 'do:del:" + std::to_string(second) +
+           "'; }, 1500); setTimeout(function() { window.location.href = '" + href + "'; }, 1700); 1");
+    pumpFor(3000ms);
+    EXPECT_FALSE(library.item(second).get_deleted());
+    EXPECT_FALSE(library.item(third).get_visited());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(observer.calls.empty());
+
+    clickLink("do:del:" + std::to_string(second));
+    EXPECT_TRUE(pumpUntil([this] { return library.item(second).get_deleted(); }, 10s));
+}
+
 TEST_F(HeadlineListCtrlTest, ClickOnItemLinkOpensItAndMarksItVisited)
 {
     showAndWait();

@@ -175,6 +175,20 @@ TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
     EXPECT_NE(html.find("More...</a>&#8212;</div>"), std::string::npos);
 }
 
+// A NUL or another control character in a title neither ends the page nor reaches it: every item is on
+// the page, the character shown as U+FFFD.
+TEST_F(HeadlinePageModelTest, ControlCharactersInTitlesDoNotCutThePage)
+{
+    using namespace std::string_literals;
+    const item_id_t cut = library.addItem("Before\0after\x1B"s, 100, "http://h.example/1");
+    const item_id_t next = library.addItem("Next", 200, "http://h.example/2");
+    const std::string page = model.buildPage(library.db(), library.channel());
+    EXPECT_EQ(page.find('\0'), std::string::npos);
+    EXPECT_EQ(page.find('\x1B'), std::string::npos);
+    EXPECT_NE(page.find("Before\xEF\xBF\xBD" "after\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(itemIdsIn(page), (std::vector<item_id_t>{cut, next}));
+}
+
 TEST_F(HeadlinePageModelTest, TimeShownInLocalForm)
 {
     const item_id_t iid = library.addItem("dated", 1700000000);

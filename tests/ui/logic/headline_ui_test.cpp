@@ -146,10 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                  gotoLink("http://example.com/first"),
                  {"open http://example.com/first", "replace iid:{a}"},
                  {"onItemVisited {c} {a}"}},
-        LinkCase{"GotoRefusesScriptAddress",
-                 gotoLink("javascript:alert(1)"),
-                 {"replace iid:{a}"},
-                 {"onItemVisited {c} {a}"}},
+        // A refused address changes nothing: not opened, not marked visited.
+        LinkCase{"GotoRefusesScriptAddress", gotoLink("javascript:alert(1)"), {}, {}},
+        LinkCase{"GotoRefusesFileAddress", gotoLink("file:///etc/passwd"), {}, {}},
         LinkCase{"GotoWithTwoPartsIsNoItemLink", "goto:{a}", {}, {}},
         LinkCase{"DelRemovesAndReports",
                  "do:del:{a}",
@@ -180,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"BlankWithAnchorRefused", "about:blank#top", {}, {}},
         LinkCase{"Anchor", "#botlinks", {"scroll botlinks"}, {}},
         LinkCase{"AnchorWithColonIsAnAddress", "#h:{b}", {}, {}},
-        LinkCase{"BareWordIsItemZero", "plain", {}, {"onItemVisited {c} 0"}}),
+        LinkCase{"BareWordIsNoAddressAndChangesNothing", "plain", {}, {}}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
 
 TEST_F(HeadlineUiTest, OnlyBlankPageLoadsAndOnlyUserLinksAct)

@@ -1,0 +1,67 @@
+#include "engine/worker_resources.h"
+
+#include "model/db/zdb.h"
+
+#include <curl/curl.h>
+
+namespace zandrel {
+
+namespace {
+
+thread_local WorkerResources *currentResources = nullptr;
+
+} // namespace
+
+WorkerResources::WorkerResources() : previous_(currentResources)
+{
+    currentResources = this;
+}
+
+WorkerResources::~WorkerResources()
+{
+    currentResources = previous_;
+    databases_.clear();
+    if (curl_ != nullptr)
+        curl_easy_cleanup(static_cast<CURL *>(curl_));
+}
+
+WorkerResources *WorkerResources::current()
+{
+    return currentResources;
+}
+
+Zdb &WorkerResources::database(const std::string &path)
+{
+    std::unique_ptr<Zdb> &kept = databases_[path];
+    if (kept && kept->is_open() && kept->is_same_file())
+        return *kept;
+    kept.reset();
+    auto db = std::make_unique<Zdb>(path);
+    db->open();
+    kept = std::move(db);
+    return *kept;
+}
+
+void WorkerResources::dropDatabase(const std::string &path)
+{
+    databases_.erase(path);
+}
+
+void *WorkerResources::takeCurl()
+{
+    if (curlLent_)
+        return nullptr;
+    if (curl_ == nullptr)
+        curl_ = curl_easy_init();
+    if (curl_ != nullptr)
+        curlLent_ = true;
+    return curl_;
+}
+
+void WorkerResources::giveBackCurl(void *handle)
+{
+    if (handle != nullptr && handle == curl_)
+        curlLent_ = false;
+}
+
+} // namespace zandrel

@@ -1,0 +1,42 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+class Zdb;
+
+namespace zandrel {
+
+// What a pool worker keeps for its whole life instead of making it anew for every job: one database
+// connection per file (with its statement cache; the schema is checked when it first opens) and one
+// libcurl handle, whose open connections to a host the next transfer reuses. A worker makes one on its
+// own stack; jobs reach it through current() on that thread only.
+class WorkerResources {
+public:
+    WorkerResources();
+    ~WorkerResources();
+    WorkerResources(const WorkerResources &) = delete;
+    WorkerResources &operator=(const WorkerResources &) = delete;
+
+    // The resources of the pool worker running on this thread; null on any other thread.
+    static WorkerResources *current();
+
+    // An open connection to the database file at `path`: the kept one, or a new one when there is none
+    // yet or the file was replaced since (a connection to a removed file would see nothing new).
+    Zdb &database(const std::string &path);
+    // Forgets the kept connection to `path` (after a failure that may have left it in doubt).
+    void dropDatabase(const std::string &path);
+
+    // The worker's libcurl easy handle (a CURL*), made on first use; null while it is lent out. Give it
+    // back with giveBackCurl; the borrower resets its options before use.
+    void *takeCurl();
+    void giveBackCurl(void *handle);
+
+private:
+    std::map<std::string, std::unique_ptr<Zdb>> databases_;
+    void *curl_ = nullptr;
+    bool curlLent_ = false;
+    WorkerResources *previous_;
+};
+
+} // namespace zandrel

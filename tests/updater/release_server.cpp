@@ -1,0 +1,116 @@
+#include "tests/updater/release_server.h"
+
+#include "tests/updater/szdd_encoder.h"
+#include "updater/catalogue_ini.h"
+
+#include <chrono>
+
+namespace fs = std::filesystem;
+
+namespace updater::test {
+
+std::string programBytes(const std::string &name, int blocks)
+{
+    std::string text = "\x7f"
+                       "ELF new " +
+                       name + " ";
+    for (int i = 0; i < blocks; ++i)
+        text += "block " + std::to_string(i % 13) + " of " + name + "; ";
+    return text;
+}
+
+ReleaseServer::ReleaseServer()
+{
+    fs::create_directories(root());
+    writeFileWithMode(root() / "zandrel3", "old zandrel3 program", 0755);
+    writeFileWithMode(root() / "readme.txt", "old readme\n", 0644);
+    writeFileWithMode(root() / "updater", "old updater program", 0755);
+    writeLocalCatalogue();
+}
+
+ReleaseServer::~ReleaseServer()
+{
+    release_ = true;
+}
+
+void ReleaseServer::writeLocalCatalogue()
+{
+    writeFileWithMode(
+        localCatalogue(),
+        "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") +
+            "\nRemoteLocation=" + server_.url("/files") + "\nPublisherKey=" + signer_.publicKey() +
+            "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
+            "[Core]\nTitle=Zandrel\nVersion=3.2.0.0\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
+            "[Updater]\nTitle=Updater\nVersion=1.0.0.0\nNumFiles=1\nFile1=updater\n",
+        0644);
+}
+
+Release ReleaseServer::standardRelease()
+{
+    return {
+        {"Core",
+         "Zandrel",
+         "3.3.0.0",
+         {{"zandrel3", programBytes("zandrel3", 2000), "zandrel3_", {}, {}},
+          {"readme.txt", "new readme\n", "readme.tx_", {}, {}}},
+         "What is new in Zandrel 3.3:\r\n- faster refresh\r\n"},
+        {"Updater", "Updater", "1.1.0.0", {{"updater", programBytes("updater"), "update_", {}, {}}}, ""},
+    };
+}
+
+void ReleaseServer::publish(const Release &release)
+{
+    std::string catalogue = "[Root]\nNumPackages=" + std::to_string(release.size()) + "\n";
+    for (std::size_t i = 0; i < release.size(); ++i)
+        catalogue += "Package" + std::to_string(i + 1) + "=" + release[i].section + "\n";
+    for (const auto &package : release) {
+        catalogue += "\n[" + package.section + "]\nTitle=" + package.title + "\nVersion=" + package.version +
+                     "\nRemoteLocation=" + package.section +
+                     "\nNumFiles=" + std::to_string(package.files.size()) + "\n";
+        if (!package.description.empty()) {
+            catalogue += "DescriptionFile=about.txt\n";
+            const std::string path = "/files/" + package.section + "/about.txt";
+            if (package.descriptionStalls)
+                serveStalled(server_, path, package.description.substr(0, 4), release_);
+            else
+                server_.serve(path, package.description, "text/plain");
+        }
+        for (std::size_t k = 0; k < package.files.size(); ++k) {
+            const auto &file = package.files[k];
+            const std::string served = file.served.value_or(szddCompress(file.content));
+            const std::string n = std::to_string(k + 1);
+            catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," +
+                         std::to_string(served.size()) + "\nFileSignature" + n + "=" +
+                         file.signature.value_or(signer_.sign(served)) + "\n";
+            const std::string path = "/files/" + package.section + "/" + file.remoteName;
+            if (file.stalled)
+                serveStalled(server_, path, served.substr(0, 4), release_);
+            else if (file.available)
+                server_.serve(path, served, "application/octet-stream");
+        }
+    }
+    // The publisher signs the catalogue itself too.
+    server_.serve("/updatersrc.ini", catalogue, "text/plain");
+    server_.serve("/updatersrc.ini.sig", forgedSignature_.value_or(signer_.sign(catalogue)), "text/plain");
+}
+
+UpdateSettings ReleaseServer::settings() const
+{
+    UpdateSettings settings;
+    settings.updaterFolder = root();
+    settings.ownExecutable = root() / "updater";
+    settings.limits.timeout = std::chrono::seconds(20);
+    return settings;
+}
+
+void ReleaseServer::publishStalledCatalogue()
+{
+    serveStalled(server_, "/updatersrc.ini", "[Root]\n", release_);
+}
+
+std::string ReleaseServer::installedVersion(const std::string &section) const
+{
+    return readIniString(localCatalogue(), section, "Version");
+}
+
+} // namespace updater::test

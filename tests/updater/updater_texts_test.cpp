@@ -1,0 +1,122 @@
+#include "updater/updater_strings.h"
+#include "updater/updater_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace updater {
+namespace {
+
+TEST(UpdaterTexts, SizeTexts)
+{
+    const struct {
+        std::uint64_t bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 K"},          {1023, "1 K"},       {10240, "10 K"},
+        {1048575, "1024 K"}, {1048576, "1024 K"}, // exactly 1 MiB is not above 1 MiB
+        {1048577, "1.0 M"},  {3670016, "3.5 M"},  {std::uint64_t(4294967295u), "4096.0 M"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatSize(c.bytes), c.text) << c.bytes;
+}
+
+TEST(UpdaterTexts, VersionText)
+{
+    EXPECT_EQ(formatVersion(VersionNumber(3, 2, 0, 65535)), "3.2.0.65535");
+    EXPECT_EQ(formatVersion(VersionNumber()), "0.0.0.0");
+}
+
+TEST(UpdaterTexts, InstallButtonTexts)
+{
+    EXPECT_EQ(installButtonText(0), "No items");
+    EXPECT_EQ(installButtonText(1), "Install 1 item");
+    EXPECT_EQ(installButtonText(2), "Install 2 items");
+    EXPECT_EQ(installButtonText(3), "Install 3 items");
+}
+
+TEST(UpdaterTexts, PhaseTexts)
+{
+    const struct {
+        PhaseKind phase;
+        unsigned percent;
+        const char *text;
+    } cases[] = {
+        {PhaseDownload, 0, "Downloading, 0% complete"},
+        {PhaseBackup, 17, "Backing up files, 17% complete"},
+        {PhaseInstall, 58, "Updating files, 58% complete"},
+        {PhaseCleanTemp, 66, "Cleaning up, 66% complete"},
+        {PhaseDeleteBackup, 83, "Cleaning up, 83% complete"},
+        {PhaseFinish, 100, "Finishing, 100% complete"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(phaseText(c.phase, c.percent), c.text);
+}
+
+TEST(UpdaterTexts, ResultTextsAndExitStatusForEveryOutcome)
+{
+    const struct {
+        UpdateOutcome outcome;
+        const char *title;
+        int status;
+    } cases[] = {
+        {UpdateOutcome::Pending, "", 1},
+        {UpdateOutcome::NoLocalCatalogue, "Local list of software not found.", 1},
+        {UpdateOutcome::RemoteCatalogueNotFound, "Remote Bill of Materials not found.", 1},
+        {UpdateOutcome::CatalogueRefused, "The list of updates was refused.", 1},
+        {UpdateOutcome::NoUpdates, "No updates found.", 0},
+        {UpdateOutcome::Cancelled, "", 0},
+        {UpdateOutcome::Updated, "The software was updated successfully.", 0},
+        {UpdateOutcome::PartlyUpdated, "Some of the software failed to update.", 1},
+        {UpdateOutcome::Failed, "Software update failed.", 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(resultTitle(c.outcome), c.title) << int(c.outcome);
+        EXPECT_EQ(exitStatus(c.outcome), c.status) << int(c.outcome);
+        // The session's own headline, where it has one, is the same text.
+        if (!outcomeText(c.outcome).empty()) {
+            EXPECT_EQ(outcomeText(c.outcome), c.title);
+        }
+    }
+}
+
+TEST(UpdaterTexts, FolderQuestionNamesPackageAndFolderVerbatim)
+{
+    const std::string text = folderNotWritableQuestion("Core%s", "/opt/zan%drel");
+    EXPECT_EQ(text,
+              "The package\n\n'Core%s'\n\ncannot be updated because the folder\n\n'/opt/zan%drel'\n\nis "
+              "not writable. Give yourself write access to it, then try again.");
+}
+
+TEST(UpdaterTexts, AutomationSwitchesAreRecognisedAndNothingElse)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        StartMode mode;
+    } cases[] = {
+        {{}, StartMode::Run},
+        {{"/Regserver"}, StartMode::Registration},
+        {{"-Unregserver"}, StartMode::Registration},
+        {{"/unregister"}, StartMode::Registration},
+        {{"-REGISTER"}, StartMode::Registration},
+        {{"-Embedding"}, StartMode::Registration},
+        {{"/Automation"}, StartMode::Registration},
+        {{"extra", "/Regserver"}, StartMode::Registration},
+        {{"Regserver"}, StartMode::Run}, // no switch character
+        {{"/Regserverx"}, StartMode::Run},
+        {{"/"}, StartMode::Run},
+        {{"--Regserver"}, StartMode::Run},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(startModeOf(c.arguments), c.mode) << (c.arguments.empty() ? "" : c.arguments.back());
+}
+
+TEST(UpdaterStrings, UnknownIdGivesNothing)
+{
+    EXPECT_EQ(loadString(kStrAppName), "Dovudev/UD");
+    EXPECT_EQ(loadString(kStrAboutMenu), "&About Dovudev/UD...");
+    EXPECT_EQ(loadString(106), "");
+    EXPECT_EQ(loadString(-1), "");
+}
+
+} // namespace
+} // namespace updater

@@ -1,0 +1,33 @@
+#pragma once
+#include "updater/update_session.h"
+
+#include <wx/app.h>
+
+namespace updater {
+class CUpdaterDlg;
+}
+
+namespace updater {
+
+// The update program: runs its one dialog and ends with the status the dialog gives, or, when another
+// updater already works on this installation, says so and ends.
+class CUpdaterApp : public wxApp {
+public:
+    enum class Mode { Update, AlreadyRunning };
+    CUpdaterApp(UpdateSettings settings, Mode mode);
+
+    bool OnInit() override;
+    int OnRun() override;
+
+private:
+    static void onCloseSignal(int signal);
+
+    UpdateSettings settings_;
+    Mode mode_;
+    CUpdaterDlg *dialog_ = nullptr;
+};
+
+// Shows that an update is already running (a message box); returns the exit status.
+int reportAlreadyRunning();
+
+} // namespace updater

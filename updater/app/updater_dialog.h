@@ -1,0 +1,121 @@
+#pragma once
+// The updater's one window. It drives an UpdateSession from a 200 ms timer and mirrors what the session
+// says (updater_dialog_model.h): first only the small progress window while the catalogues are checked,
+// then the list of updates with their descriptions and the Install and Quit buttons, then the progress of
+// the installation with a Stop button, and finally the result with a Close button.
+//
+// It never freezes: transfers of the check run on a worker thread while the window handles its events,
+// and every progress report handles pending events. Decisions that end the window are taken only
+// between ticks, never while the session is inside one.
+#include "updater/update_session.h"
+#include "updater/updater_dialog_model.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class wxButton;
+class wxGauge;
+class wxListEvent;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace updater {
+
+class CCustDrawListCtrl;
+class CUpdateProgressDialog;
+
+class CUpdaterDlg : public wxDialog, public MUpdateObserver {
+public:
+    // The controls, by the ids of the original dialog.
+    enum ControlId {
+        IdTitle = 1000,
+        IdList = 1001,
+        IdProgress = 1004,
+        IdIcon = 1006,
+        IdDescription = 1007,
+        IdPhase = 1010,
+        IdDetail = 1011,
+        IdAbout = 16,
+    };
+    static constexpr int kTickMs = 200;
+
+    explicit CUpdaterDlg(UpdateSettings settings);
+    ~CUpdaterDlg() override;
+
+    // Starts the run; onEnd gets the program's exit status once the window is done.
+    void start(std::function<void(int status)> onEnd);
+    // Ends the program as soon as it safely can (SIGTERM, SIGINT): like the close box, and then, once a
+    // stopped installation has been rolled back and cleaned up, without waiting for Close.
+    void requestClose();
+    bool ended() const { return ended_; }
+    int exitStatus() const { return exitStatus_; }
+    const UpdateSession &session() const { return session_; }
+
+    // For the tests: the controls as the user sees them.
+    CCustDrawListCtrl *list() const { return list_; }
+    wxButton *installButton() const { return install_; }
+    wxButton *cancelButton() const { return cancel_; }
+    wxStaticText *titleLine() const { return title_; }
+    wxStaticText *detailLine() const { return detail_; }
+    wxStaticText *phaseLine() const { return phase_; }
+    wxGauge *progressBar() const { return progress_; }
+    wxTextCtrl *description() const { return description_; }
+    CUpdateProgressDialog *progressWindow() const { return progressWindow_; }
+
+private:
+    // Layout (updater_dialog.cpp).
+    void createControls();
+    void setupList();
+    void fillList();
+    void updateListIcons();
+    void showAbout();
+    void onContextMenu();
+
+    // Steps (updater_dialog_steps.cpp).
+    void onTimer();
+    void onInstall();
+    void onCancel();
+    void onRowSelected(wxListEvent &event);
+    void onRowDeselected();
+    void mirror();
+    void apply(const UpdaterDialogView &view);
+    void endRun(int status);
+    void pump();
+
+    // MUpdateObserver: calls from inside a tick.
+    void checkProgress(unsigned percent) override;
+    void installProgress(PhaseKind phase, unsigned percent) override;
+    bool retryLockedFile(const std::string &package, const std::filesystem::path &target) override;
+    void runTransfer(const std::function<void()> &transfer) override;
+
+    UpdateSession session_;
+    wxTimer timer_;
+    std::function<void(int)> onEnd_;
+    bool ticking_ = false;
+    bool stopRequested_ = false;
+    bool listFilled_ = false;
+    bool iconsShown_ = false;
+    bool ended_ = false;
+    bool closeWhenDone_ = false;
+    int exitStatus_ = 0;
+    std::vector<UpdateRow> rows_;
+    std::string shownTitle_;
+    std::string shownDetail_;
+    std::string shownReason_;
+
+    wxStaticText *title_ = nullptr;
+    wxStaticText *detail_ = nullptr;
+    CCustDrawListCtrl *list_ = nullptr;
+    wxTextCtrl *description_ = nullptr;
+    wxStaticText *phase_ = nullptr;
+    wxGauge *progress_ = nullptr;
+    wxButton *install_ = nullptr;
+    wxButton *cancel_ = nullptr;
+    CUpdateProgressDialog *progressWindow_ = nullptr;
+};
+
+} // namespace updater

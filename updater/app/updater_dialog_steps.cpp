@@ -1,0 +1,274 @@
+// The dialog's run: the timer that ticks the session, the buttons, and the mirroring of the session's
+// state into the controls.
+#include "updater/app/cust_draw_list_ctrl.h"
+#include "updater/app/update_progress_dialog.h"
+#include "updater/app/updater_dialog.h"
+#include "updater/description_text.h"
+#include "updater/updater_strings.h"
+#include "updater/updater_texts.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace updater {
+namespace {
+
+wxString fromUtf8(const std::string &text)
+{
+    return wxString::FromUTF8(text);
+}
+
+// Sets a label only when it changes, so that nothing flickers at every tick.
+void setLabel(wxStaticText *control, const std::string &text)
+{
+    const wxString label = fromUtf8(text);
+    if (control->GetLabelText() != label)
+        control->SetLabelText(label);
+}
+
+void setLabel(wxButton *control, const std::string &text)
+{
+    const wxString label = fromUtf8(text);
+    if (control->GetLabel() != label)
+        control->SetLabel(label);
+}
+
+bool showIf(wxWindow *control, bool shown)
+{
+    if (control->IsShown() == shown)
+        return false;
+    control->Show(shown);
+    return true;
+}
+
+} // namespace
+
+void CUpdaterDlg::start(std::function<void(int status)> onEnd)
+{
+    onEnd_ = std::move(onEnd);
+    timer_.Start(kTickMs);
+}
+
+void CUpdaterDlg::requestClose()
+{
+    closeWhenDone_ = true;
+    onCancel();
+    if (!ticking_)
+        mirror();
+}
+
+void CUpdaterDlg::onTimer()
+{
+    if (ticking_ || ended_)
+        return;
+    try {
+        ticking_ = true;
+        session_.tick();
+        ticking_ = false;
+        mirror();
+    } catch (const std::exception &error) {
+        // Nothing may leave an event handler; the session catches its own errors, so this is the window's.
+        ticking_ = false;
+        std::fprintf(stderr, "updater: %s\n", error.what());
+        endRun(1);
+    }
+}
+
+void CUpdaterDlg::onInstall()
+{
+    if (ticking_ || ended_ || !session_.install())
+        return;
+    mirror();
+}
+
+void CUpdaterDlg::onCancel()
+{
+    if (ended_)
+        return;
+    if (session_.state() != UpdaterState::Finished)
+        stopRequested_ = true;
+    const bool closeNow = session_.cancel();
+    // Inside a tick the session finishes the step first; the next tick's mirror closes the window.
+    if (ticking_)
+        return;
+    if (closeNow)
+        endRun(updater::exitStatus(session_.outcome()));
+    else
+        mirror();
+}
+
+void CUpdaterDlg::onRowSelected(wxListEvent &event)
+{
+    // Only while the updates are offered: at the end the box holds the reason of a failure.
+    if (session_.state() != UpdaterState::AwaitUser)
+        return;
+    const long row = event.GetIndex();
+    if (row >= 0 && std::size_t(row) < rows_.size())
+        description_->ChangeValue(fromUtf8(rows_[std::size_t(row)].description));
+}
+
+void CUpdaterDlg::onRowDeselected()
+{
+    if (session_.state() == UpdaterState::AwaitUser && list_->GetSelectedItemCount() == 0)
+        description_->ChangeValue(wxString());
+}
+
+void CUpdaterDlg::mirror()
+{
+    if (ended_)
+        return;
+    const SessionFigures figures = SessionFigures::of(session_, stopRequested_);
+    if (closesAfterCheck(figures)) {
+        timer_.Stop();
+        progressWindow_->Hide();
+        if (const auto box = checkEndMessage(figures)) {
+            wxMessageDialog message(this, fromUtf8(box->text), fromUtf8(loadString(kStrAppName)),
+                                    wxOK | (box->error ? wxICON_ERROR : wxICON_INFORMATION));
+            message.ShowModal();
+        }
+        endRun(updater::exitStatus(figures.outcome));
+        return;
+    }
+    if (!listFilled_ && figures.state >= UpdaterState::AwaitUser) {
+        fillList();
+        listFilled_ = true;
+    }
+    if (!iconsShown_ && figures.installStarted && figures.state == UpdaterState::Finished) {
+        updateListIcons();
+        iconsShown_ = true;
+    }
+    apply(dialogView(figures));
+    if (closeWhenDone_ && figures.state == UpdaterState::Finished)
+        endRun(updater::exitStatus(figures.outcome));
+}
+
+void CUpdaterDlg::apply(const UpdaterDialogView &view)
+{
+    if (view.progressWindowShown) {
+        progressWindow_->SetText(view.progressWindowText);
+        progressWindow_->SetPos(int(view.checkPercent));
+        progressWindow_->enableCancel(view.progressWindowCancelEnabled);
+        if (!progressWindow_->IsShown()) {
+            progressWindow_->CentreOnParent();
+            progressWindow_->Show();
+        }
+    } else if (progressWindow_->IsShown()) {
+        progressWindow_->Hide();
+    }
+
+    bool relayout = false;
+    if (view.title != shownTitle_) {
+        shownTitle_ = view.title;
+        setLabel(title_, view.title);
+    }
+    if (view.detail != shownDetail_) {
+        shownDetail_ = view.detail;
+        detail_->SetLabelText(fromUtf8(view.detail));
+        detail_->Wrap(std::max(200, list_->GetSize().x - 60));
+        relayout = true;
+    }
+    setLabel(install_, view.installText);
+    install_->Enable(view.installEnabled);
+    relayout |= showIf(install_, view.installShown);
+    setLabel(cancel_, view.cancelText);
+    cancel_->Enable(view.cancelEnabled);
+    if (view.reason != shownReason_) {
+        shownReason_ = view.reason;
+        description_->ChangeValue(fromUtf8(view.reason));
+    }
+    description_->Enable(view.descriptionShown);
+    relayout |= showIf(description_, view.descriptionShown);
+    relayout |= showIf(progress_, view.progressShown);
+    relayout |= showIf(phase_, view.progressShown);
+    if (view.progressShown) {
+        progress_->SetValue(int(std::min(view.percent, 100u)));
+        setLabel(phase_, view.phase);
+    }
+    if (relayout)
+        Layout();
+    if (view.dialogShown && !IsShown()) {
+        Show();
+        Raise();
+    }
+    if (view.finished)
+        timer_.Stop();
+}
+
+void CUpdaterDlg::endRun(int status)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    exitStatus_ = status;
+    timer_.Stop();
+    progressWindow_->Hide();
+    Hide();
+    if (onEnd_)
+        onEnd_(status);
+}
+
+void CUpdaterDlg::pump()
+{
+    // YieldFor, unlike Yield, also works when the tick itself runs inside a yield (a test's pumping).
+    if (wxEventLoopBase *loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    else if (wxTheApp)
+        wxTheApp->Yield(true);
+}
+
+void CUpdaterDlg::checkProgress(unsigned percent)
+{
+    progressWindow_->SetPos(int(percent));
+    pump();
+}
+
+void CUpdaterDlg::installProgress(PhaseKind phase, unsigned percent)
+{
+    progress_->SetValue(int(std::min(percent, 100u)));
+    setLabel(phase_, phaseText(phase, percent));
+    pump();
+}
+
+bool CUpdaterDlg::retryLockedFile(const std::string &package, const std::filesystem::path &target)
+{
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    wxMessageDialog question(this, fromUtf8(descriptionText(folderNotWritableQuestion(package, folder))),
+                             fromUtf8(loadString(kStrAppName)), wxOK | wxCANCEL | wxICON_WARNING);
+    question.SetOKCancelLabels(_("&Retry"), wxID_CANCEL);
+    return question.ShowModal() == wxID_OK;
+}
+
+void CUpdaterDlg::runTransfer(const std::function<void()> &transfer)
+{
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            transfer();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done) {
+        pump();
+        wxMilliSleep(10);
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace updater

@@ -1,0 +1,57 @@
+// The update program. Started by zandrel3 from its own folder with no arguments; it updates the
+// installation its own folder belongs to.
+#include "updater/app/updater_app.h"
+#include "updater/http_transfer.h"
+#include "updater/run_lock.h"
+#include "updater/updater_strings.h"
+#include "updater/updater_texts.h"
+
+#include <wx/init.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool hasDisplay()
+{
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace updater;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The automation server's switches ask for nothing here: no window, success.
+    if (startModeOf(std::vector<std::string>(argv + 1, argv + argc)) == StartMode::Registration)
+        return 0;
+
+    try {
+        const UpdateSettings settings = UpdateSettings::forRunningProgram();
+        // Held until the program ends, so that a second updater cannot interleave with this one.
+        std::optional<UpdateRunLock> lock;
+        CUpdaterApp::Mode mode = CUpdaterApp::Mode::Update;
+        if (UpdateRunLock::tryAcquire(settings.updaterFolder, lock) == UpdateRunLock::Result::Held) {
+            std::fprintf(stderr, "%s\n", loadString(kStrAlreadyRunning).c_str());
+            if (!hasDisplay())
+                return 1;
+            mode = CUpdaterApp::Mode::AlreadyRunning;
+        }
+
+        CurlGlobal curl;
+        wxApp::SetInstance(new CUpdaterApp(settings, mode));
+        return wxEntry(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "updater: %s\n", error.what());
+        return 1;
+    }
+}

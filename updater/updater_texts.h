@@ -1,0 +1,41 @@
+#pragma once
+// The texts the updater's windows show, made from the string table and the session's figures, and the
+// small rules around them (the exit status, the command line). No window code: the dialog and the tests
+// share them.
+#include "updater/progress_tracker.h"
+#include "updater/update_session.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace updater {
+
+// A download size: above 1 MiB in MiB with one decimal ("3.5 M"), else in KiB without decimals, so that
+// exactly 1 MiB reads "1024 K".
+std::string formatSize(std::uint64_t bytes);
+// "major.minor.build.revision".
+std::string formatVersion(const VersionNumber &version);
+// The install button: "Install 1 item", "Install 3 items", or "No items".
+std::string installButtonText(std::size_t updates);
+// The phase line under the progress bar, for example "Updating files, 40% complete".
+std::string phaseText(PhaseKind phase, unsigned percent);
+// The title line once the run has ended; empty for an outcome that shows none (the user quit).
+std::string resultTitle(UpdateOutcome outcome);
+// The question asked when a file cannot be replaced because its folder is not writable.
+std::string folderNotWritableQuestion(const std::string &package, const std::filesystem::path &folder);
+
+// The program's exit status: 0 when it updated, found nothing to do or the user quit; 1 when it failed.
+int exitStatus(UpdateOutcome outcome);
+
+enum class StartMode {
+    Run,          // an ordinary start: run the update
+    Registration, // a switch of the automation server there is none of here: nothing to do
+};
+// Reads the command line (without the program name). The automation server's switches ("Regserver",
+// "Register", "Unregserver", "Unregister", "Embedding", "Automation", after "/" or "-", any case) ask
+// for nothing on this system.
+StartMode startModeOf(const std::vector<std::string> &arguments);
+
+} // namespace updater
