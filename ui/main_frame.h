@@ -7,9 +7,9 @@
 // The file is split by feature: main_frame.cpp (construction, layout, closing), main_frame_library.cpp
 // (loading the library, the channel list), main_frame_observer.cpp (MObserver), main_frame_commands.cpp
 // (menus, accelerators, tool bar, status bar, commands), main_frame_messages.cpp (posted messages: the
-// engine, the pool, finished updates, the ticker), main_frame_open.cpp (what the program's argument or a
-// later start asks to open), main_frame_schedule.cpp (the schedule commands and the scheduler's
-// messages).
+// engine, the pool, finished updates, the ticker), main_frame_import.cpp (New Channel and the import
+// dialog's requests), main_frame_open.cpp (what the program's argument or a later start asks to open),
+// main_frame_schedule.cpp (the schedule commands and the scheduler's messages).
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
@@ -178,6 +178,9 @@ private:
     void onTickerItemOpened(const zandrel::platform::Message &message);
     void onTickerRectChanged(const zandrel::platform::Message &message);
     void onOpenUrl(const zandrel::platform::Message &message);
+    // main_frame_import.cpp
+    void onNewChannel();
+    void onImportRequest();
 
     Options options_;
     std::unique_ptr<IProgDlg> progress_;

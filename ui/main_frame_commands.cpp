@@ -52,7 +52,8 @@ const std::set<int> &handledCommands()
 {
     static const std::set<int> commands{kCmdAppExit,  kCmdAppAbout,    kCmdHomePage,
                                         kCmdTicker,   kCmdViewToolbar, kCmdViewStatusBar,
-                                        kCmdNextPane, kCmdPrevPane,    kCmdShowApp};
+                                        kCmdNextPane, kCmdPrevPane,    kCmdShowApp,
+                                        kCmdNewChannel};
     return commands;
 }
 
@@ -194,6 +195,9 @@ void CMainFrame::onCommand(wxCommandEvent &event)
             break;
         case kCmdHomePage:
             onHomePage();
+            break;
+        case kCmdNewChannel:
+            onNewChannel();
             break;
         case kCmdTicker:
             onTicker();

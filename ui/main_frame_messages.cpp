@@ -22,9 +22,7 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
         } else if (message.id == WM_OPEN_URL) {
             onOpenUrl(message);
         } else if (message.id == WM_IMPORT_REQUEST) {
-            // Importing what the dialog found comes with the import commands.
-            if (LogFile *log = LogFile::instance())
-                log->log("Import request of page %d is not handled yet", importDialog_->GetPage());
+            onImportRequest();
         } else if (message.id == engineMessage_ && engineMessage_ != 0) {
             onEngineMessage(message.wParam, message.lParam);
         } else if (message.id == threadPoolMessage_ && threadPoolMessage_ != 0) {

@@ -7,6 +7,7 @@
 #include "foundation/message_pump.h"
 #include "model/db/zdb.h"
 #include "ui/channel_list_ctrl.h"
+#include "ui/channel_properties.h"
 #include "ui/channel_selection.h"
 #include "ui/confirm_deletion_dialogs.h"
 #include "ui/headline_list_ctrl.h"
@@ -299,8 +300,13 @@ void CMainFrame::onItemVisited(channel_id_t, item_id_t iid)
     });
 }
 
-bool CMainFrame::showChannelProperties(channel_id_t)
+bool CMainFrame::showChannelProperties(channel_id_t cid)
 {
-    // The channel properties dialog comes with the dialogs; until then nothing is shown.
-    return false;
+    Zdb *db = GetDatabase();
+    if (db == nullptr || !db->is_open())
+        return false;
+    const ChannelPropertiesResult result = ShowChannelProperties(*db, cid, this);
+    if (result.titleChanged)
+        onChannelChanged(cid);
+    return result.confirmed;
 }

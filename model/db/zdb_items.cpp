@@ -253,11 +253,12 @@ void Zdb::clear_folder_tree(folder_id_t fid)
                                "Zdb::clear_folder_tree");
     }
     {
-        SQLiteStmt folders(stmts_, handle_,
-                           "UPDATE folders SET num_items = (SELECT count() FROM items, folder_channels "
-                           "WHERE items.cid = folder_channels.cid AND folder_channels.fid = folders.fid "
-                           "AND items.deleted = 0) WHERE fid IN (SELECT fid FROM folder_channels WHERE cid IN " +
-                               channels_of_tree + ")");
+        SQLiteStmt folders(
+            stmts_, handle_,
+            "UPDATE folders SET num_items = (SELECT count() FROM items, folder_channels "
+            "WHERE items.cid = folder_channels.cid AND folder_channels.fid = folders.fid "
+            "AND items.deleted = 0) WHERE fid IN (SELECT fid FROM folder_channels WHERE cid IN " +
+                channels_of_tree + ")");
         folders.bind(1, fid);
         folders.bind(2, lineage_pattern);
         ZDB_EXPECT_DONE_OR_ROW(folders, "Cannot set folder item count", "Zdb::clear_folder_tree");
@@ -302,4 +303,9 @@ void Zdb::vacuum()
     ZdbLock lock(*this);
     SQLiteStmt stmt(stmts_, handle_, "VACUUM");
     ZDB_EXPECT_DONE_OR_ROW(stmt, "Zdb::vacuum", "Zdb::vacuum");
+    // In WAL mode the compacted pages sit in the log until a checkpoint: copy them back and cut the file
+    // now, so the database really shrinks. Readers of other connections may hold part of it back; the
+    // next checkpoint finishes then.
+    SQLiteStmt checkpoint(stmts_, handle_, "PRAGMA wal_checkpoint(TRUNCATE)");
+    ZDB_EXPECT_DONE_OR_ROW(checkpoint, "Zdb::vacuum", "Zdb::vacuum");
 }

@@ -234,6 +234,19 @@ TEST_F(ZdbItemOps, FlagsAndRetirement)
     EXPECT_NO_THROW(db.vacuum());
 }
 
+TEST_F(ZdbItemOps, VacuumShrinksTheFileItself)
+{
+    channel_id_t cid = addChannel("big");
+    const std::string padding(2000, 'x');
+    for (int i = 0; i < 500; ++i)
+        addItem(cid, padding + std::to_string(i));
+    db.delete_channel(cid);
+    const auto before = std::filesystem::file_size(db.get_path());
+    db.vacuum();
+    // The compacted pages must be in the database file, not only in its write-ahead log.
+    EXPECT_LT(std::filesystem::file_size(db.get_path()), before / 4);
+}
+
 TEST_F(ZdbItemOps, ClearingAFolderTreeClearsEveryChannelBelowOnce)
 {
     folder_id_t top = db.add_folder(-1, "top");

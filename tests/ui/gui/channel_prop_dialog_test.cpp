@@ -1,10 +1,13 @@
 #include "ui/channel_prop_dialog.h"
 
+#include "ui/channel_properties.h"
+
 #include "foundation/zk/wx_text.h"
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/source_view_dialog.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +83,7 @@ protected:
         return dump;
     }
 
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     TempHome home;
     Zdb db{(home.home() / "zandrel.db").string()};
     channel_id_t cid = -1;
@@ -192,6 +196,7 @@ TEST_F(ChannelPropDialogTest, SecondEditDataStartsFromThePendingEditAndCancelKee
 
 TEST(SourceViewDialog, ShowsTheStoredDocumentRepairedAndReadOnly)
 {
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     wxFrame *parent = new wxFrame(nullptr, wxID_ANY, "test parent");
     {
         CSourceViewDialog dialog("Feed", "<rss>caf\xc3\xa9 \xff</rss>", parent);
@@ -201,4 +206,43 @@ TEST(SourceViewDialog, ShowsTheStoredDocumentRepairedAndReadOnly)
         EXPECT_FALSE(text->IsEditable());
     }
     parent->Destroy();
+}
+
+TEST_F(ChannelPropDialogTest, PropertiesRoadStoresOnlyTheEditAndTellsATitleChange)
+{
+    const ZdbChannel opened = load();
+    const ChannelPropertiesResult result =
+        ShowChannelProperties(db, cid, parent, [&](CChannelPropDialog &dlg) {
+            // A refresh finishes on a worker's connection while the dialog is open.
+            ZdbChannel refreshed = opened;
+            refreshed.set_etag("\"e2\"");
+            refreshed.set_raw("<rss/>");
+            Zdb worker(db.get_path());
+            worker.open();
+            worker.update_refreshed(opened, refreshed);
+            return runModal(dlg, [&] {
+                control<wxTextCtrl>(&dlg, CChannelPropDialog::kIdTitle)->SetValue("Renamed");
+                click(&dlg, wxID_OK);
+            });
+        });
+    EXPECT_TRUE(result.confirmed);
+    EXPECT_TRUE(result.titleChanged);
+    const ZdbChannel stored = load();
+    EXPECT_EQ(stored.get_name(), "Renamed");
+    EXPECT_TRUE(stored.get_name_prot());
+    EXPECT_EQ(stored.get_etag(), "\"e2\"");
+    EXPECT_EQ(stored.get_raw(), "<rss/>");
+
+    // Cancel stores nothing; a missing channel shows no dialog.
+    const ChannelPropertiesResult cancelled =
+        ShowChannelProperties(db, cid, parent, [&](CChannelPropDialog &dlg) {
+            return runModal(dlg, [&] { click(&dlg, wxID_CANCEL); });
+        });
+    EXPECT_FALSE(cancelled.confirmed);
+    bool shown = false;
+    EXPECT_FALSE(ShowChannelProperties(db, 9999, parent, [&](CChannelPropDialog &) {
+                     shown = true;
+                     return wxID_OK;
+                 }).confirmed);
+    EXPECT_FALSE(shown);
 }

@@ -3,6 +3,7 @@
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -48,6 +49,7 @@ protected:
         return result;
     }
 
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     TempHome home;
     TempDir tree;
     Zdb db{(home.home() / "zandrel.db").string()};

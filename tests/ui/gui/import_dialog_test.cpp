@@ -1,15 +1,21 @@
 #include "ui/import_dialog.h"
 
+#include "model/db/zdb.h"
+#include "tests/support/temp_home.h"
+#include "ui/import_request.h"
+
 #include "engine/thread_pool.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/wx_text.h"
 #include "tests/support/local_http_server.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/logic/import_messages.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -17,6 +23,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +81,7 @@ protected:
         return pumpUntil([&] { return label(CImportDialog::kIdStatus) == status; }, timeout);
     }
 
+    zandrel::test::FailOnWxAssert failOnWxAssert;
     LocalHttpServer server;
     zandrel::ThreadPool pool{2};
     MessageQueue frame;
@@ -222,4 +230,98 @@ TEST_F(ImportDialogTest, HandedOverOrClipboardTextStartsADownloadOnlyWhenImporta
     EXPECT_EQ(fromWxText(text(CImportDialog::kIdUrl)->GetValue()), server.url("/page"));
     EXPECT_FALSE(button(CImportDialog::kIdAdd)->IsEnabled());
     EXPECT_TRUE(dialog->IsFetchPending());
+}
+
+namespace {
+
+class RecordingImportTarget : public IImportTarget {
+public:
+    explicit RecordingImportTarget(folder_id_t folder) : folder_(folder) {}
+    folder_id_t GetImportFolder() override { return folder_; }
+    void OnChannelImported(channel_id_t cid, bool makeVisible) override
+    {
+        channels.push_back(cid);
+        visible = makeVisible;
+    }
+    void OnFoldersImported(folder_id_t newFolder, bool makeVisible) override
+    {
+        folders.push_back(newFolder);
+        visible = makeVisible;
+    }
+
+    std::vector<channel_id_t> channels;
+    std::vector<folder_id_t> folders;
+    bool visible = false;
+
+private:
+    folder_id_t folder_;
+};
+
+} // namespace
+
+TEST_F(ImportDialogTest, RequestHandlerImportsWhatEachPageConfirmed)
+{
+    zandrel::test::TempHome home;
+    Zdb db((home.home() / "zandrel.db").string());
+    db.recreate();
+    const folder_id_t current = db.add_folder(invalid_id, "Current");
+    RecordingImportTarget target(current);
+    std::vector<std::string> told;
+    const ImportMessageBox messageBox = [&](const std::string &text, long) { told.push_back(text); };
+    const auto confirm = [&](int buttonId) {
+        wxCommandEvent click(wxEVT_BUTTON, buttonId);
+        dialog->GetEventHandler()->ProcessEvent(click);
+        const auto message = frame.waitNext(2s);
+        ASSERT_TRUE(message);
+        ASSERT_EQ(message->id, WM_IMPORT_REQUEST);
+        HandleImportRequest(*dialog, db, parent, target, messageBox);
+    };
+
+    // An address: a feed becomes a channel in the current folder, named by its address.
+    type(server.url("/rss"));
+    ASSERT_TRUE(waitForStatus("Ready to import"));
+    wxDynamicCast(dialog->FindWindow(CImportDialog::kIdMakeVisibleUrl), wxCheckBox)->SetValue(true);
+    confirm(CImportDialog::kIdAdd);
+    ASSERT_EQ(target.channels.size(), 1u);
+    EXPECT_TRUE(target.visible);
+    EXPECT_TRUE(db.is_channel_in_folder(target.channels[0], current));
+    ZdbChannel added;
+    ASSERT_TRUE(db.get_channel(target.channels[0], added));
+    EXPECT_EQ(added.get_url(), server.url("/rss"));
+
+    // An outline address becomes a folder under the current one.
+    server.serve("/outline", "<opml><head><title>News &amp; Views</title></head><body>"
+                             "<outline text=\"A\" xmlUrl=\"http://127.0.0.1/a\"/></body></opml>");
+    dialog->Show();
+    type(server.url("/outline"));
+    ASSERT_TRUE(waitForStatus("Ready to import"));
+    confirm(CImportDialog::kIdAdd);
+    ASSERT_EQ(target.folders.size(), 1u);
+    ZdbFolder outline;
+    ASSERT_TRUE(db.get_folder(target.folders[0], outline));
+    EXPECT_EQ(outline.get_name(), "News & Views");
+
+    // A file the import cannot read is told as an unknown format.
+    zandrel::test::TempDir files;
+    zandrel::test::writeFile(files / "broken.qel", "not an archive");
+    dialog->Show();
+    dialog->SelectPage(CImportDialog::kPageFile);
+    text(CImportDialog::kIdFilePath)->SetValue(toWxText((files / "broken.qel").string()));
+    confirm(CImportDialog::kIdImportFile);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Unable to import file because the format is unknown.");
+
+    // A folder of channel files, through the "Please Wait" window.
+    zandrel::test::writeFile(files / "sub/one.qelx",
+                             "<?xml version=\"1.0\"?><parsedef url=\"http://127.0.0.1/\" name=\"One\"><rules>"
+                             "<start><table/></start><headline><td/></headline></rules></parsedef>");
+    dialog->Show();
+    dialog->SelectPage(CImportDialog::kPageFolder);
+    text(CImportDialog::kIdFolderPath)->SetValue(toWxText(files.path().string()));
+    text(CImportDialog::kIdNewFolderName)->SetValue("Imported");
+    confirm(CImportDialog::kIdImportFolder);
+    EXPECT_EQ(target.folders.size(), 2u);
+    // The broken file is counted and told.
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "1 of 2 channel file(s) could not be imported. The log names them.");
 }

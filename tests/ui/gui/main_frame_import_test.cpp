@@ -1,0 +1,169 @@
+// The main window's roads for adding and editing channels: New Channel with an address on the clipboard,
+// the import dialog's request, and Properties from the channel list.
+#include "ui/main_frame.h"
+
+#include "engine/prefs.h"
+#include "foundation/data_folder.h"
+#include "foundation/zk/clipboard.h"
+#include "foundation/zk/wx_text.h"
+#include "model/db/zdb.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+#include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/modal_answer.h"
+#include "ui/channel_list_ctrl.h"
+#include "ui/channel_prop_dialog.h"
+#include "ui/import_dialog.h"
+#include "ui/library_tree.h"
+#include "ui/menu_builder.h"
+#include "ui/panes.h"
+#include "ui/res/command_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::test::pumpFor;
+using zandrel::test::pumpUntil;
+
+const std::string kRss =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+
+class MainFrameImportTest : public testing::Test {
+protected:
+    MainFrameImportTest()
+    {
+        zandrel::initDataFolder();
+        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
+        server.serve("/rss", kRss);
+        Zdb db(zandrel::makeDataFilePath("zandrel.db").string());
+        db.recreate();
+        news = db.add_folder(-1, "News");
+        daily = db.add_new_channel("Daily", "http://127.0.0.1:9/daily");
+        db.add_folder_channel(news, daily);
+    }
+    ~MainFrameImportTest() override
+    {
+        if (frame) {
+            frame->Close(true);
+            pumpUntil([&] { return !frame; }, 5s);
+        }
+    }
+
+    void openFrame()
+    {
+        CMainFrame::Options options;
+        options.pool = &pool;
+        frame = new CMainFrame(std::move(options));
+        ASSERT_TRUE(frame->Create());
+        frame->Show();
+        ASSERT_TRUE(
+            pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); }, 10s));
+        frame->GetLibraryTree()->SelectFolder(news);
+        pumpFor(100ms);
+    }
+
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, wxIdForCommand(id));
+        frame->ProcessWindowEvent(event);
+    }
+
+    std::string status()
+    {
+        return wxDynamicCast(frame->importDialog()->FindWindow(CImportDialog::kIdStatus), wxStaticText)
+            ->GetLabelText()
+            .utf8_string();
+    }
+
+    zandrel::test::FailOnWxAssert failOnWxAssert;
+    zandrel::test::TempHome home;
+    zandrel::test::LocalHttpServer server;
+    zandrel::ThreadPool pool{2};
+    wxWeakRef<CMainFrame> frame;
+    folder_id_t news = -1;
+    channel_id_t daily = -1;
+};
+
+} // namespace
+
+TEST_F(MainFrameImportTest, NewChannelWithAnAddressOnTheClipboardAddsItToTheCurrentFolderAndFetchesIt)
+{
+    openFrame();
+    bool clipboardWorks = false;
+    try {
+        zandrel::Clipboard clipboard;
+        clipboardWorks = clipboard.setText(server.url("/rss"));
+    } catch (const std::exception &) {
+    }
+    if (!clipboardWorks)
+        GTEST_SKIP() << "no clipboard on this display";
+
+    command(kCmdNewChannel);
+    CImportDialog *dialog = frame->importDialog();
+    ASSERT_TRUE(dialog->IsShown());
+    ASSERT_TRUE(pumpUntil([&] { return status() == "Ready to import"; }, 6s));
+    wxCommandEvent add(wxEVT_BUTTON, CImportDialog::kIdAdd);
+    dialog->GetEventHandler()->ProcessEvent(add);
+
+    CChannelListCtrl *list = frame->GetChannelListView()->list();
+    ASSERT_TRUE(pumpUntil([&] { return list->rows().size() == 2; }, 3s));
+    Zdb *db = frame->GetDatabase();
+    channel_ids_t inNews;
+    db->get_channels(news, inNews);
+    ASSERT_EQ(inNews.size(), 2u);
+    // The new channel is refreshed at once: a second download after the dialog's test.
+    ASSERT_TRUE(pumpUntil([&] { return server.hits("/rss") == 2; }, 6s));
+}
+
+TEST_F(MainFrameImportTest, FolderPageImportsATreeUnderANewTopFolder)
+{
+    openFrame();
+    zandrel::test::TempDir tree;
+    zandrel::test::writeFile(
+        tree / "sub/one.qelx",
+        "<?xml version=\"1.0\"?><parsedef url=\"http://127.0.0.1:9/\" name=\"One\"><rules>"
+        "<start><table/></start><headline><td/></headline></rules></parsedef>");
+    CImportDialog *dialog = frame->importDialog();
+    dialog->Show();
+    dialog->SelectPage(CImportDialog::kPageFolder);
+    wxDynamicCast(dialog->FindWindow(CImportDialog::kIdFolderPath), wxTextCtrl)
+        ->SetValue(toWxText(tree.path().string()));
+    wxDynamicCast(dialog->FindWindow(CImportDialog::kIdNewFolderName), wxTextCtrl)->SetValue("Imported");
+    wxCommandEvent import(wxEVT_BUTTON, CImportDialog::kIdImportFolder);
+    dialog->GetEventHandler()->ProcessEvent(import);
+
+    CLibraryTree *libraryTree = frame->GetLibraryTree();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            ZdbFolders top;
+            frame->GetDatabase()->get_folders_at_level(0, top);
+            return top.size() == 2 && libraryTree->itemOf(top[1].get_fid()).IsOk();
+        },
+        5s));
+    EXPECT_EQ(frame->GetDatabase()->channel_count(), 2);
+}
+
+TEST_F(MainFrameImportTest, PropertiesFromTheChannelListRenameTheChannel)
+{
+    openFrame();
+    CChannelListCtrl *list = frame->GetChannelListView()->list();
+    ASSERT_EQ(list->rows(), std::vector<channel_id_t>{daily});
+    list->SelectChannel(daily);
+    zandrel::test::ModalAnswer answer([](wxDialog &dialog) {
+        wxDynamicCast(dialog.FindWindow(CChannelPropDialog::kIdTitle), wxTextCtrl)->SetValue("Morning");
+        zandrel::test::clickId(dialog, wxID_OK);
+    });
+    wxCommandEvent properties(wxEVT_MENU, wxIdForCommand(kCmdChannelProperties));
+    list->GetEventHandler()->ProcessEvent(properties);
+    EXPECT_TRUE(answer.answered());
+    ZdbChannel stored;
+    ASSERT_TRUE(frame->GetDatabase()->get_channel(daily, stored));
+    EXPECT_EQ(stored.get_name(), "Morning");
+    EXPECT_TRUE(stored.get_name_prot());
+}
