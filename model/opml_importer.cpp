@@ -80,21 +80,24 @@ bool OpmlImporter::import(folder_id_t parent, folder_id_t &newFolder)
         return false;
 
     newFolder = invalid_id;
-    std::string title;
-    if (getXPathText(document_.get(), ctxt.get(), "//opml/head/title", title) && !title.empty()) {
-        newFolder = db_.add_folder(parent, title);
-        openFolders_.push_back(newFolder);
-        ++importedFolders_;
-    }
-
+    // An outline without a body outline adds nothing, not even the folder for its title; the title folder
+    // is written with the walk, so a failure leaves neither behind.
     const xmlNode *first = firstBodyOutline(ctxt.get());
     if (first == nullptr)
         return false;
     ZdbTransaction transaction(db_);
+    std::string title;
+    folder_id_t titleFolder = invalid_id;
+    if (getXPathText(document_.get(), ctxt.get(), "//opml/head/title", title) && !title.empty()) {
+        titleFolder = db_.add_folder(parent, title);
+        openFolders_.push_back(titleFolder);
+        ++importedFolders_;
+    }
     importOutlines(first);
     for (const auto &[fid, cids] : links_)
         db_.add_folder_channels(fid, cids);
     transaction.commit();
+    newFolder = titleFolder;
     if (LogFile *log = LogFile::instance())
         log->log("OPML import: %d channel(s) and %d folder(s) taken, %d outline(s) refused", importedChannels_,
                  importedFolders_, static_cast<int>(refusals_.size()));

@@ -282,6 +282,7 @@ InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const
     InstanceClaim claim;
     fs::path lockPath = folder / (std::string(name) + ".lock");
     fs::path socketPath = folder / (std::string(name) + ".sock");
+    claim.failure = InstanceClaim::Failure::CannotSetUp;
     UniqueFd lock = openLockFile(lockPath, claim.message);
     if (!lock.valid())
         return claim;
@@ -295,12 +296,14 @@ InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const
             if (!listener.valid())
                 return claim;
             claim.role = InstanceClaim::Role::First;
+            claim.failure = InstanceClaim::Failure::None;
             claim.server = InstanceClaimer::make(std::move(lock), std::move(listener), socketPath);
             return claim;
         }
         HandOverOutcome outcome = handOver(socketPath, frame, deadline);
         if (outcome == HandOverOutcome::Acknowledged) {
             claim.role = InstanceClaim::Role::HandedOver;
+            claim.failure = InstanceClaim::Failure::None;
             return claim;
         }
         connected = connected || outcome == HandOverOutcome::NoAnswer;
@@ -308,6 +311,7 @@ InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const
             break;
         std::this_thread::sleep_for(kRetryPause);
     }
+    claim.failure = InstanceClaim::Failure::NoAnswer;
     claim.message =
         connected ? "the running instance does not answer" : "the running instance does not listen";
     return claim;

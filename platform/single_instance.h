@@ -58,7 +58,15 @@ struct InstanceClaim {
         // No instance answered in time, or the lock or socket cannot be had: `message` says why.
         Failed,
     };
+    // Why a claim failed: the program runs alone when it could not set up its lock or socket, and ends
+    // when an instance holds the lock but does not take the hand-over.
+    enum class Failure {
+        None,
+        CannotSetUp,
+        NoAnswer,
+    };
     Role role = Role::Failed;
+    Failure failure = Failure::None;
     std::unique_ptr<InstanceServer> server;
     std::string message;
 };

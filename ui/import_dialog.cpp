@@ -223,8 +223,19 @@ void CImportDialog::ShowFromClipboard()
 void CImportDialog::ShowUrl(const std::string &text)
 {
     const std::string handed = trimmed(makeValidUtf8(text.substr(0, kMaxClipboardUrlBytes)));
+    // The address page first: its fetch only starts while it is the page shown.
+    SelectPage(kPageUrl);
     if (!handed.empty())
         SetUrlText(handed);
+    Show();
+    Raise();
+}
+
+void CImportDialog::ShowFile(const std::string &path)
+{
+    SelectPage(kPageFile);
+    filePath_->ChangeValue(toWxText(makeValidUtf8(path)));
+    UpdateButtons();
     Show();
     Raise();
 }

@@ -73,6 +73,9 @@ public:
     // Shows the dialog with a handed-over address (command line, second start) in the address field;
     // it is fetched after the pause when it is importable.
     void ShowUrl(const std::string &text);
+    // Shows the dialog on its file page with the path of a handed-over file; nothing is imported until
+    // the user confirms.
+    void ShowFile(const std::string &path);
 
     int GetPage() const { return request_.page; }
     bool GetMakeVisible() const { return request_.page != kPageFolder && request_.makeVisible; }

@@ -11,7 +11,8 @@
 // Stop, the Engine's and the pool's messages, finished updates), main_frame_status.cpp (status panes,
 // tray picture and tip, hiding into the tray), main_frame_import.cpp (New Channel and the import
 // dialog's requests), main_frame_messages.cpp (the other posted messages: the ticker, imports,
-// addresses).
+// addresses), main_frame_open.cpp (what the program's argument or a later start asks to open),
+// main_frame_schedule.cpp (the schedule commands and the scheduler's messages).
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
@@ -21,6 +22,7 @@
 #include "ui/frame_dialogs.h"
 #include "ui/logic/frame_command_rules.h"
 #include "ui/logic/frame_status_texts.h"
+#include "ui/logic/instance_handover.h"
 #include "ui/logic/refresh_tracker.h"
 #include "ui/logic/tray_window_policy.h"
 #include "ui/logic/updater_launcher.h"
@@ -109,8 +111,12 @@ public:
     void FillTicker();
     void AddItemsToTicker(const item_ids_t &items);
     void RemoveItemsFromTicker(const item_ids_t &items);
-    // Hands a feed address to the import (a later part of the program); logged until then.
+    // Brings the window forward and shows the text in the import dialog's address page (an empty text
+    // shows nothing).
     void PostOpenUrl(const std::string &url);
+    // Brings the window forward (with the desktop's token) and shows the address or file of the request
+    // in the import dialog; nothing is imported without the user's OK.
+    void PostOpenRequest(const OpenRequest &request);
     // The status bar's counts pane text.
     std::string countsText() const;
     // The texts last given to the queue pane and the tray tip, and the tray picture shown.

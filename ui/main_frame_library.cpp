@@ -215,10 +215,3 @@ void CMainFrame::RemoveItemsFromTicker(const item_ids_t &iids)
         ids.emplace_back(iid);
     ticker_.removeItems(ids);
 }
-
-void CMainFrame::PostOpenUrl(const std::string &url)
-{
-    if (LogFile *log = LogFile::instance())
-        log->log("URL posted: '%s'", url.c_str());
-    endpoint_.target().post(WM_OPEN_URL, 0, 0, zandrel::platform::makePayload<std::string>(url));
-}

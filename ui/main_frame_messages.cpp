@@ -58,16 +58,3 @@ void CMainFrame::onTickerRectChanged(const zandrel::platform::Message &message)
     settings.setRect(*rect);
     Prefs::instance().setTickerSettings(settings);
 }
-
-void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
-{
-    // Shown and brought forward whatever the text; an empty text opens nothing.
-    trayPolicy_.shown();
-    if (IsIconized())
-        Iconize(false);
-    Show();
-    Raise();
-    const auto *url = message.payloadAs<zandrel::platform::ValuePayload<std::string>>();
-    if (url != nullptr && !url->value.empty() && importDialog_ != nullptr)
-        importDialog_->ShowUrl(url->value);
-}

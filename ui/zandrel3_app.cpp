@@ -17,6 +17,7 @@
 #include "ui/frame_dialogs.h"
 #include "ui/logic/app_shutdown.h"
 #include "ui/main_frame.h"
+#include "platform/xdg_paths.h"
 #include "ui/res/string_table.h"
 #include "ui/wx_log_to_file.h"
 
@@ -37,6 +38,25 @@
 
 namespace {
 
+// The name of the instance's lock and socket in the runtime folder.
+constexpr const char *kInstanceName = "zandrel3";
+
+// What a hand-over asks for, for the log (never the text itself: an address may carry a password).
+const char *describeRequest(const CommandLineRequest &request)
+{
+    switch (request.kind) {
+    case CommandLineRequest::Kind::None:
+        return "nothing to open";
+    case CommandLineRequest::Kind::Address:
+        return "an address";
+    case CommandLineRequest::Kind::File:
+        return "a file";
+    case CommandLineRequest::Kind::Refused:
+        return "refused";
+    }
+    return "";
+}
+
 // The support contact inside the fatal error text (string 136).
 constexpr const char *kSupportContact = "the address on the home page";
 
@@ -47,6 +67,10 @@ LogFile *theLog()
 
 class ProcessShutdown : public AppShutdownSteps {
 public:
+    explicit ProcessShutdown(std::unique_ptr<zandrel::platform::InstanceServer> &instanceServer)
+        : instanceServer_(instanceServer)
+    {
+    }
     void dumpProfiler() override
     {
         theProfiler().Dump(0);
@@ -54,13 +78,17 @@ public:
     }
     bool savePreferences() override { return Prefs::instance().save(); }
     void cleanUpXmlParser() override { xmlCleanupParser(); }
-    void endSingleInstance() override {}
+    // Later starts find no instance from here on (the socket goes, then the lock).
+    void endSingleInstance() override { instanceServer_.reset(); }
     void log(const std::string &line) override
     {
         if (LogFile *log = theLog())
             log->log("%s", line);
     }
     void closeLog() override { LogFile::destroyInstance(); }
+
+private:
+    std::unique_ptr<zandrel::platform::InstanceServer> &instanceServer_;
 };
 
 void onTerminateSignal(int)
@@ -123,6 +151,13 @@ bool CZandrel3App::initInstance()
     // SQLite takes its process-wide settings only before its first use, which WebKit may make first.
     Zdb::configure_library();
 
+    // A later start hands its argument to the running instance and ends here: it makes no data folder,
+    // reads or writes no preferences, opens no database and asks nothing.
+    const std::string argument = argc > 1 ? std::string(argv[1].utf8_string()) : std::string();
+    log->log("Command line argument: %s", argument);
+    if (!checkSingleInstance(argument))
+        return true; // OnRun ends the program at once with endCode_
+
     // The data folder: without it nothing can be kept, and there is no fallback.
     std::filesystem::path dataFolder;
     try {
@@ -140,11 +175,6 @@ bool CZandrel3App::initInstance()
     installSignalHandlers();
     channelBannerHeightMessage();
     initXmlParser();
-
-    const std::string argument = argc > 1 ? std::string(argv[1].utf8_string()) : std::string();
-    log->log("Command line argument: %s", argument);
-    if (!checkSingleInstance(argument))
-        return false;
 
     const std::filesystem::path profile = zandrel::makeDataFilePath(Prefs::fileName);
     log->log("Profile: %s", profile.string());
@@ -171,8 +201,13 @@ bool CZandrel3App::initInstance()
     frame_->Update();
     if (!argument.empty()) {
         log->log("Opening '%s'", argument);
-        frame_->PostOpenUrl(argument);
+        frame_->PostOpenRequest({ownRequest_, {}});
     }
+    // Hand-overs that came while the window was not there yet.
+    shown_ = true;
+    for (const OpenRequest &request : pendingRequests_)
+        frame_->PostOpenRequest(request);
+    pendingRequests_.clear();
     log->log("InitInstance() exiting");
     return true;
 }
@@ -197,10 +232,75 @@ void CZandrel3App::askAboutCrashReports()
                        wxOK | (result.saved ? wxICON_INFORMATION : wxICON_ERROR));
 }
 
-bool CZandrel3App::checkSingleInstance(const std::string &)
+bool CZandrel3App::checkSingleInstance(const std::string &argument)
 {
-    // The hand-over of a second start to the running instance comes with the single-instance support.
-    return true;
+    LogFile *log = theLog();
+    std::optional<std::filesystem::path> workingFolder;
+    std::error_code error;
+    if (std::filesystem::path current = std::filesystem::current_path(error); !error)
+        workingFolder = current;
+    ownRequest_ = classifyArgument(argument, workingFolder);
+    if (ownRequest_.kind == CommandLineRequest::Kind::Refused)
+        log->log("Command line argument refused: %s", ownRequest_.text);
+
+    std::filesystem::path folder;
+    try {
+        folder = zandrel::platform::runtimeDir();
+    } catch (const std::exception &failure) {
+        log->logError("Single instance: %s; running alone", failure.what());
+        return true;
+    }
+    zandrel::platform::InstanceClaim claim = zandrel::platform::claimInstance(
+        folder, kInstanceName, makeHandover(argument, ownRequest_, activationTokenFromEnvironment()));
+    using Role = zandrel::platform::InstanceClaim::Role;
+    switch (claim.role) {
+    case Role::First:
+        instanceServer_ = std::move(claim.server);
+        startInstanceServer();
+        return true;
+    case Role::HandedOver:
+        log->log("Handed over to the running instance");
+        endCode_ = 0;
+        return false;
+    case Role::Failed:
+        break;
+    }
+    if (claim.failure != zandrel::platform::InstanceClaim::Failure::NoAnswer) {
+        log->logError("Single instance: %s; running alone", claim.message);
+        return true;
+    }
+    // Another instance holds the lock: a second window on the same database is never opened.
+    log->logError("Single instance: %s", claim.message);
+    const std::string message = loadString(kStrInstanceNoAnswer);
+    std::fprintf(stderr, "zandrel3: %s\n", message.c_str());
+    showProgramMessage(nullptr, message, loadString(kStrAppTitle), wxOK | wxICON_ERROR);
+    endCode_ = 1;
+    return false;
+}
+
+void CZandrel3App::startInstanceServer()
+{
+    // The server's thread reaches the window only through the application's event queue.
+    instanceServer_->start(
+        [](zandrel::platform::Handover handover) {
+            if (wxTheApp != nullptr)
+                wxTheApp->CallAfter([handover = std::move(handover)] { wxGetApp().receiveHandover(handover); });
+        },
+        [](const std::string &line) {
+            if (LogFile *log = theLog())
+                log->log("%s", line);
+        });
+}
+
+void CZandrel3App::receiveHandover(const zandrel::platform::Handover &handover)
+{
+    OpenRequest request{requestFromHandover(handover), handover.activationToken};
+    if (LogFile *log = theLog())
+        log->log("Hand-over received (%s)", describeRequest(request.request));
+    if (!shown_)
+        pendingRequests_.push_back(std::move(request));
+    else if (frame_)
+        frame_->PostOpenRequest(request);
 }
 
 void CZandrel3App::installSignalHandlers()
@@ -226,6 +326,8 @@ void CZandrel3App::requestClose()
 
 int CZandrel3App::OnRun()
 {
+    if (endCode_)
+        return *endCode_;
     int result = -1;
     try {
         result = wxApp::OnRun();
@@ -277,7 +379,7 @@ void CZandrel3App::finishRun()
     if (finished_)
         return;
     finished_ = true;
-    ProcessShutdown steps;
+    ProcessShutdown steps(instanceServer_);
     runShutdown(steps);
 }
 

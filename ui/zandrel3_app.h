@@ -3,7 +3,13 @@
 // folder, preferences, image cache, main window), keeps the main loop inside a catch-all, closes the
 // program like its close box on SIGTERM and SIGINT, and takes the process-wide services down in a fixed
 // order at the end (ui/logic/app_shutdown.h).
+#include "platform/single_instance.h"
+#include "ui/logic/instance_handover.h"
+
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/weakref.h>
@@ -27,8 +33,14 @@ private:
     bool initInstance();
     // The waiting crash reports: ask whether to save them.
     void askAboutCrashReports();
-    // The hand-over to a running instance (a later part of the program): true when this is the first.
+    // Classifies the argument and claims the single instance. True when start-up goes on (the first
+    // instance, or one that runs alone because the lock or socket cannot be had); false when this start
+    // ends at once with endCode_ (handed over: 0; an instance that does not answer: 1).
     bool checkSingleInstance(const std::string &argument);
+    // Takes later starts' hand-overs from now on; each reaches receiveHandover on this thread.
+    void startInstanceServer();
+    // A later start's argument: the window comes forward with it, or once it is shown.
+    void receiveHandover(const zandrel::platform::Handover &handover);
     void installSignalHandlers();
     // Runs the shutdown steps once (OnExit, or a start-up that ended early).
     void finishRun();
@@ -39,6 +51,13 @@ private:
     wxWeakRef<CMainFrame> frame_;
     bool finished_ = false;
     bool failed_ = false;
+    // Set when this start ends without a window (see checkSingleInstance).
+    std::optional<int> endCode_;
+    std::unique_ptr<zandrel::platform::InstanceServer> instanceServer_;
+    CommandLineRequest ownRequest_;
+    // Hand-overs received before the window was shown; posted to it once it is.
+    std::vector<OpenRequest> pendingRequests_;
+    bool shown_ = false;
 };
 
 wxDECLARE_APP(CZandrel3App);

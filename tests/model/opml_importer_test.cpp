@@ -278,7 +278,7 @@ TEST_F(OpmlImport, EntitiesNamingLocalFilesAreNeverRead)
     }
 }
 
-TEST_F(OpmlImport, WalkIsOneTransactionAndTheTitleFolderStays)
+TEST_F(OpmlImport, WalkIsOneTransactionWithItsTitleFolder)
 {
     // A channel that the database refuses half way through the walk.
     SQLiteStmt trigger(db.get_handle(), "CREATE TRIGGER refuse BEFORE INSERT ON channels "
@@ -288,10 +288,9 @@ TEST_F(OpmlImport, WalkIsOneTransactionAndTheTitleFolderStays)
     folder_id_t made = invalid_id;
     EXPECT_THROW(importer.import(invalid_id, made), ZdbException);
 
-    auto folders = foldersByName();
-    ASSERT_EQ(1u, folders.size());
-    EXPECT_EQ(1u, folders.count("Subscriptions"));
+    EXPECT_TRUE(foldersByName().empty()) << "no title folder is left of a failed walk";
     EXPECT_EQ(0, db.channel_count());
+    EXPECT_EQ(invalid_id, made);
 }
 
 TEST(OpmlText, OnlyDocumentsWithAnOpmlRootAreOpml)
@@ -334,12 +333,17 @@ TEST_F(OpmlImport, ReadsTheFileWhenNoTextIsGivenAndRefusesWhatIsNoOutline)
     EXPECT_FALSE(rss.isValid());
     EXPECT_FALSE(rss.import(invalid_id, made));
 
-    // An outline with a title but no body outline: the title folder is made, the import reports false.
-    OpmlImporter empty(db, "", "<opml><head><title>Empty</title></head><body/></opml>");
-    ASSERT_TRUE(empty.isValid());
-    EXPECT_FALSE(empty.import(invalid_id, made));
-    EXPECT_EQ(1u, foldersByName().count("Empty"));
-    EXPECT_EQ(0, db.channel_count());
+    // An outline with a title but no body outline: refused, and no empty folder is left for its title.
+    for (const char *text : {"<opml><head><title>Empty</title></head><body/></opml>",
+                             "<opml><head><title>Empty</title></head></opml>"}) {
+        SCOPED_TRACE(text);
+        OpmlImporter empty(db, "", text);
+        ASSERT_TRUE(empty.isValid());
+        EXPECT_FALSE(empty.import(invalid_id, made));
+        EXPECT_EQ(invalid_id, made);
+        EXPECT_TRUE(foldersByName().empty());
+        EXPECT_EQ(0, db.channel_count());
+    }
 }
 
 namespace {

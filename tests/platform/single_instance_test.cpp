@@ -162,6 +162,7 @@ TEST(SingleInstance, FirstThatNeverAnswersMakesTheSecondGiveUpByItsDeadline)
     InstanceClaim second = claimInstance(dir.path(), kName, {u"x", ""}, {.deadline = 1500ms});
     auto took = Clock::now() - started;
     EXPECT_EQ(second.role, InstanceClaim::Role::Failed);
+    EXPECT_EQ(second.failure, InstanceClaim::Failure::NoAnswer) << "the program ends rather than run twice";
     EXPECT_FALSE(second.message.empty());
     EXPECT_LT(took, 4000ms);
     EXPECT_GE(took, 1400ms);
@@ -232,6 +233,24 @@ TEST(SingleInstance, GarbageOnTheSocketReachesNoReceiverAndTheServerGoesOn)
     ASSERT_TRUE(inbox.waitForCount(1));
     EXPECT_EQ(inbox.received().size(), 1u);
     EXPECT_EQ(inbox.received()[0].argument, u"after");
+}
+
+TEST(SingleInstance, AFolderWithoutRoomForTheLockOrSocketIsASetUpFailure)
+{
+    test::TempDir dir;
+    // A lock that cannot be made, and a socket path over the kernel's limit.
+    const std::filesystem::path missing = dir / "missing";
+    const std::filesystem::path deep = dir / std::string(120, 'd');
+    std::filesystem::create_directory(deep);
+    for (const std::filesystem::path &folder : {missing, deep}) {
+        SCOPED_TRACE(folder.string());
+        auto started = Clock::now();
+        InstanceClaim claim = claimInstance(folder, kName, {u"x", ""});
+        EXPECT_EQ(claim.role, InstanceClaim::Role::Failed);
+        EXPECT_EQ(claim.failure, InstanceClaim::Failure::CannotSetUp) << "the program then runs alone";
+        EXPECT_FALSE(claim.message.empty());
+        EXPECT_LT(Clock::now() - started, 1000ms) << "no waiting for an instance that cannot exist";
+    }
 }
 
 TEST(SingleInstance, EndingTheFirstInstanceRemovesItsSocketAndFreesTheLock)

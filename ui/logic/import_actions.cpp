@@ -6,9 +6,11 @@
 #include "model/db/zdb_transaction.h"
 #include "model/opml_importer.h"
 #include "ui/logic/dir_import.h"
+#include "ui/logic/import_url.h"
 #include "ui/res/string_table.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -76,9 +78,16 @@ ImportOutcome importUrl(Zdb &db, folder_id_t currentFolder, const std::string &u
     return guarded("importUrl", [&] {
         if (isOpmlText(document))
             return importOutline(db, currentFolder, {}, document);
+        // Only a web address becomes a channel, with a "feed:" or "rss:" wrapper taken off (the dialog
+        // gives it so; other callers may not).
+        const std::optional<std::string> address = importableUrl(url);
+        if (!address) {
+            LogFile::instance()->logError("importUrl: %s", "refused an address that is not http or https");
+            return failed(kStrCannotAddChannel);
+        }
         // Named by its address until the first refresh gives it the feed's title; the fetched document is
         // not kept, the refresh downloads it again.
-        ZdbChannel channel(url, "", url, "");
+        ZdbChannel channel(*address, "", *address, "");
         return addChannel(db, currentFolder, channel);
     });
 }

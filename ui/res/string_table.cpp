@@ -99,6 +99,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {kStrDefinitionNotLoaded, "The channel definition cannot be read."},
     {kStrFolderImportFailures, "%u of %u channel file(s) could not be imported. The log names them."},
     {kStrFolderImportSkipped, "%u folder(s) could not be read and were skipped."},
+    {kStrInstanceNoAnswer, "Another Zandrel is running but does not answer. End it and start Zandrel again."},
     // Command prompts: status bar text, line break, tool tip.
     {kCmdRefresh, "Refresh the channels of the library or of the selected folder\nRefresh"},
     {kCmdNewChannel, "Add a new channel to the library\nNew Channel"},

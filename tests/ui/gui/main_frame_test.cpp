@@ -24,6 +24,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/textctrl.h>
 #include <wx/mstream.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -483,6 +484,60 @@ TEST_F(MainFrameTest, AHandedOverAddressOpensTheImportDialogAndAnEmptyOneDoesNot
     frame->PostOpenUrl("http://127.0.0.1:9/feed.xml");
     ASSERT_TRUE(pumpUntil([&] { return frame->importDialog()->IsShown(); }, 3s));
     frame->importDialog()->Hide();
+}
+
+TEST_F(MainFrameTest, AnOpenRequestBringsTheWindowBackAndFillsTheRightPage)
+{
+    zandrel::test::TempDir files;
+    zandrel::test::writeFile(files / "three.opml", "<opml/>");
+    openFrame();
+    CImportDialog *dialog = frame->importDialog();
+    struct Case {
+        const char *how;
+        CommandLineRequest request;
+        int page;
+    };
+    const Case cases[] = {
+        {"hidden", {CommandLineRequest::Kind::File, (files / "three.opml").string()}, CImportDialog::kPageFile},
+        {"iconized", {CommandLineRequest::Kind::Address, "http://127.0.0.1:9/feed.xml"}, CImportDialog::kPageUrl},
+        {"iconized", {CommandLineRequest::Kind::File, (files / "three.opml").string()}, CImportDialog::kPageFile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + c.request.text);
+        if (std::string(c.how) == "hidden")
+            frame->Hide(); // in the tray
+        else
+            frame->Iconize(true);
+        pumpFor(100ms);
+        frame->PostOpenRequest({c.request, "test-startup-token_TIME0"});
+        ASSERT_TRUE(pumpUntil([&] { return dialog->IsShown() && frame->IsShown(); }, 3s));
+        pumpFor(200ms);
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_FALSE(frame->IsIconized());
+        EXPECT_EQ(dialog->GetCurrentPage(), c.page);
+        if (c.page == CImportDialog::kPageFile) {
+            auto *path = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(CImportDialog::kIdFilePath));
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(path->GetValue().utf8_string(), c.request.text);
+        } else {
+            auto *url = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(CImportDialog::kIdUrl));
+            ASSERT_NE(url, nullptr);
+            EXPECT_EQ(url->GetValue().utf8_string(), c.request.text);
+        }
+        dialog->Hide();
+    }
+    // Nothing to open, or a refused argument: the window comes forward and no dialog opens.
+    for (const CommandLineRequest &request :
+         {CommandLineRequest{}, CommandLineRequest{CommandLineRequest::Kind::Refused, "no such file"}}) {
+        frame->Hide();
+        pumpFor(100ms);
+        ASSERT_FALSE(dialog->IsShown());
+        frame->PostOpenRequest({request, ""});
+        ASSERT_TRUE(pumpUntil([&] { return frame->IsShown(); }, 3s));
+        pumpFor(200ms);
+        EXPECT_FALSE(dialog->IsShown());
+    }
+    EXPECT_EQ(frame->GetDatabase()->channel_count(), 0) << "nothing is imported without the user's OK";
 }
 
 TEST_F(MainFrameTest, MinimisingHidesTheWindowOnlyWhileATrayShowsTheIcon)

@@ -53,6 +53,47 @@ TEST_F(ImportActions, FeedAddressBecomesOneChannelInTheCurrentFolder)
     EXPECT_TRUE(db.is_channel_in_folder(outcome.channel, folder));
 }
 
+TEST_F(ImportActions, OnlyAWebAddressBecomesAChannelAndItsFeedWrapperIsTakenOff)
+{
+    const struct {
+        const char *url;
+        const char *stored; // nullptr: refused
+    } cases[] = {
+        {"feed:http://127.0.0.1/rss", "http://127.0.0.1/rss"},
+        {"feed://127.0.0.1/rss", "http://127.0.0.1/rss"},
+        {"rss:https://127.0.0.1/rss", "https://127.0.0.1/rss"},
+        {"javascript:alert(1)", nullptr},
+        {"feed:javascript:alert(1)", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const int before = db.channel_count();
+        const ImportOutcome outcome = importUrl(db, folder, c.url, kRss);
+        if (c.stored == nullptr) {
+            EXPECT_EQ(outcome.kind, ImportOutcome::Kind::Failed);
+            EXPECT_EQ(outcome.message, kStrCannotAddChannel);
+            EXPECT_EQ(db.channel_count(), before);
+            continue;
+        }
+        ASSERT_EQ(outcome.kind, ImportOutcome::Kind::Channel);
+        EXPECT_EQ(channel(outcome.channel).get_url(), c.stored);
+        EXPECT_EQ(channel(outcome.channel).get_name(), c.stored);
+    }
+}
+
+TEST_F(ImportActions, AnOutlineWithoutEntriesLeavesNoEmptyFolder)
+{
+    const ImportOutcome outcome =
+        importUrl(db, folder, "http://127.0.0.1/opml", "<opml><head><title>Empty</title></head><body/></opml>");
+    EXPECT_EQ(outcome.kind, ImportOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.message, kStrUnknownFormat);
+    folder_ids_t all;
+    db.get_folder_ids(all);
+    EXPECT_EQ(all.size(), 1u) << "only the current folder";
+}
+
 TEST_F(ImportActions, OutlineAddressMakesAFolderTreeAndNamesRefusedEntries)
 {
     const ImportOutcome outcome = importUrl(db, folder, "http://127.0.0.1/opml", kOpml);
