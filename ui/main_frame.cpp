@@ -36,6 +36,7 @@ CMainFrame::~CMainFrame()
 {
     // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
     // while the preferences, the log and the database are still there.
+    schedule_.reset();
     endpoint_.close();
     // The views keep pointers to the Engine's database: they go first.
     DestroyChildren();
@@ -272,6 +273,7 @@ void CMainFrame::onClose(wxCloseEvent &event)
     if (m_pendingEvents != nullptr && !m_pendingEvents->IsEmpty())
         ProcessPendingEvents();
     // Posts still queued are dropped from here on; the Engine goes with the window.
+    schedule_.reset();
     endpoint_.close();
     // The refresh threads and the pool's jobs end now; the database stays open for the views until the
     // window is deleted.

@@ -24,6 +24,7 @@
 #include "ui/logic/frame_status_texts.h"
 #include "ui/logic/instance_handover.h"
 #include "ui/logic/refresh_tracker.h"
+#include "ui/logic/schedule_runner.h"
 #include "ui/logic/tray_window_policy.h"
 #include "ui/logic/updater_launcher.h"
 #include "ui/ticker_manager.h"
@@ -89,8 +90,8 @@ public:
     // From the start of a refresh (or the first job count above 0) until the pool is empty and every
     // start has said how many channels it queued.
     bool IsRefreshing() const { return refresh_.isRefreshing(); }
-    // The schedule's road (its fire and tick messages) sets this while a schedule runs.
-    bool IsScheduleRunning() const { return scheduleRunning_; }
+    // A schedule was started and its scheduler counts down or waits for the refresh it fired.
+    bool IsScheduleRunning() const { return schedule_ && schedule_->isRunning(); }
     bool isStopping() const { return refresh_.isStopping(); }
     bool isLoading() const { return loading_; }
     bool isLibraryLoaded() const { return libraryLoaded_; }
@@ -229,6 +230,11 @@ private:
     // main_frame_refresh.cpp
     void onEngineMessage(std::uint64_t wParam, std::int64_t lParam);
     void onThreadPoolMessage(std::int64_t count);
+    // The schedule (main_frame_schedule.cpp): Start Schedule, the scheduler's fire and tick, Stop.
+    void OnStartSchedule();
+    void onScheduleFire();
+    void onScheduleTick(std::uint64_t wParam, std::int64_t seconds);
+    void stopSchedule();
     void onChannelUpdateResult(zandrel::platform::Message &message);
     void onTickerItemOpened(const zandrel::platform::Message &message);
     void onTickerRectChanged(const zandrel::platform::Message &message);
@@ -262,7 +268,7 @@ private:
     bool restoring_ = false;
     bool closePending_ = false;
     bool unread_ = false;
-    bool scheduleRunning_ = false;
+    std::unique_ptr<ScheduleRunner> schedule_;
     bool headlineUpdating_ = false;
     RefreshTracker refresh_;
     std::int64_t jobCount_ = 0;

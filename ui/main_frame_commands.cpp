@@ -252,9 +252,7 @@ void CMainFrame::runCommand(int command)
         editSchedule(this, engine_->database(), currentFolder_);
         break;
     case kCmdStartSchedule:
-        // Starting the schedule comes with the schedule's road.
-        if (LogFile *log = LogFile::instance())
-            log->log("Start Schedule is not available yet");
+        OnStartSchedule();
         break;
     case kCmdUpdate:
         onUpdate();

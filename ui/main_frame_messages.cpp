@@ -5,6 +5,7 @@
 
 #include "engine/channel_update_job.h"
 #include "engine/prefs.h"
+#include "engine/scheduler.h"
 #include "foundation/log_file.h"
 #include "foundation/zk/zk_message_event.h"
 #include "model/db/zdb.h"
@@ -31,6 +32,10 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
                 onThreadPoolMessage(message.lParam);
         } else if (message.id == zandrel::WM_CHANNEL_UPDATE_RESULT) {
             onChannelUpdateResult(message);
+        } else if (message.id == WM_SCHEDULE_FIRE) {
+            onScheduleFire();
+        } else if (message.id == WM_SCHEDULE_TICK) {
+            onScheduleTick(message.wParam, message.lParam);
         } else if (message.id == WM_TICKER_ITEM_OPENED) {
             onTickerItemOpened(message);
         } else if (message.id == WM_TICKER_RECT_CHANGED) {

@@ -61,6 +61,8 @@ void CMainFrame::OnControlsUpdate(folder_id_t folder)
 
 void CMainFrame::OnStop()
 {
+    // Stop ends a running schedule too: its scheduler is stopped and waited for.
+    stopSchedule();
     refresh_.stopRequested();
     // The refresh threads first, then the pool's jobs: nothing is queued after the cancel. The pool's
     // count of 0 ends the refresh.
@@ -92,6 +94,9 @@ void CMainFrame::onThreadPoolMessage(std::int64_t count)
 void CMainFrame::refreshEnded()
 {
     onRefreshFinished();
+    // A refresh a schedule fired is over: the schedule marks its run and counts down again.
+    if (schedule_ && schedule_->refreshEnded())
+        UpdateTrayIcon();
 }
 
 void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)

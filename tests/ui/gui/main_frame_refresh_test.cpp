@@ -79,7 +79,8 @@ public:
     {
         serveFeed("/a.xml", rss("Alpha", {"a1", "a2"}), "\"alpha-1\"");
         serveFeed("/b.xml", rss("Beta", {"b1", "b2", "b3"}), "\"beta-1\"");
-        http.server().Get("/missing.xml", [](const httplib::Request &, httplib::Response &res) {
+        http.server().Get("/missing.xml", [this](const httplib::Request &, httplib::Response &res) {
+            record("/missing.xml");
             std::this_thread::sleep_for(300ms);
             res.status = 404;
         });
@@ -103,6 +104,12 @@ public:
         std::lock_guard lock(mutex_);
         return stalled_;
     }
+    // The paths of the feed requests in the order they came.
+    std::vector<std::string> order()
+    {
+        std::lock_guard lock(mutex_);
+        return order_;
+    }
     // The If-None-Match header of each request for the path, in order.
     std::vector<std::string> validators(const std::string &path)
     {
@@ -113,9 +120,15 @@ public:
     zandrel::test::LocalHttpServer http;
 
 private:
+    void record(const std::string &path)
+    {
+        std::lock_guard lock(mutex_);
+        order_.push_back(path);
+    }
     void serveFeed(const std::string &path, const std::string &body, const std::string &etag)
     {
         http.server().Get(path, [=, this](const httplib::Request &req, httplib::Response &res) {
+            record(path);
             {
                 std::lock_guard lock(mutex_);
                 validators_[path].push_back(req.get_header_value("If-None-Match"));
@@ -136,6 +149,7 @@ private:
     bool release_ = false;
     bool stalled_ = false;
     std::map<std::string, std::vector<std::string>> validators_;
+    std::vector<std::string> order_;
 };
 
 class MainFrameRefreshTest : public testing::Test {
@@ -572,4 +586,37 @@ TEST_F(MainFrameRefreshTest, DelAnsweredNoKeepsTheChannelAndItsPage)
     EXPECT_TRUE(frame->GetDatabase()->is_channel_in_folder(beta, news));
     EXPECT_EQ(list()->rows(), (std::vector<channel_id_t>{alpha, beta, missing}));
     EXPECT_EQ(frame->shownChannel(), beta) << "the page still shows it";
+}
+
+TEST_F(MainFrameRefreshTest, AContinuousScheduleFetchesItsChannelsInAscendingOrderAndStartsAgain)
+{
+    ScheduleSettings schedule = Prefs::instance().schedule();
+    schedule.setWhen(ScheduleSettings::whenContinuously);
+    schedule.setWhat(ScheduleSettings::whatFolder);
+    schedule.setFolder(news);
+    schedule.setContPause(1);
+    ASSERT_TRUE(Prefs::instance().setSchedule(schedule));
+    openFrame();
+    selectFolder(news);
+    focusList();
+    press(WXK_F5, wxMOD_CONTROL); // Start Schedule
+    ASSERT_TRUE(frame->IsScheduleRunning());
+    EXPECT_FALSE(frame->commandEnabled(kCmdStartSchedule));
+    EXPECT_TRUE(frame->commandEnabled(kCmdStop));
+
+    ASSERT_TRUE(pumpUntil([&] { return feeds.order().size() >= 4; }, 20s)) << feeds.order().size();
+    const std::vector<std::string> order = feeds.order();
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+              (std::vector<std::string>{"/a.xml", "/b.xml", "/missing.xml", "/a.xml"}));
+    EXPECT_EQ(feeds.http.hits("/stall.xml"), 0) << "another folder";
+    EXPECT_GT(Prefs::instance().schedule().lastRunTime(), 0) << "each run is recorded";
+
+    // Stop ends the schedule: nothing more is fetched.
+    pumpUntil([&] { return !frame->IsRefreshing(); }, 5s);
+    press(WXK_ESCAPE);
+    EXPECT_FALSE(frame->IsScheduleRunning());
+    pumpUntil([&] { return !frame->IsRefreshing(); }, 5s);
+    const std::size_t fetched = feeds.order().size();
+    pumpFor(2500ms);
+    EXPECT_EQ(feeds.order().size(), fetched);
 }
