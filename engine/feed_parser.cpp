@@ -4,6 +4,7 @@
 #include "engine/feed_parser_qel.h"
 #include "engine/feed_parser_rdf.h"
 #include "engine/feed_parser_rss.h"
+#include "foundation/feed_date.h"
 #include "foundation/log_file.h"
 #include "foundation/ustring.h"
 
@@ -40,6 +41,14 @@ std::string trimmed(std::string text)
     return text.substr(begin, end - begin);
 }
 
+template <class Date> std::time_t timeOr(const std::string &text, std::time_t fallback)
+{
+    if (text.empty())
+        return fallback;
+    const std::time_t parsed = Date(text).toTime();
+    return parsed != -1 ? parsed : fallback;
+}
+
 } // namespace
 
 bool FeedParserBase::isElement(const xmlNode *node, const char *localName)
@@ -57,6 +66,22 @@ const xmlNode *FeedParserBase::firstChild(const xmlNode *parent, const char *loc
         if (isElement(child, localName))
             return child;
     return nullptr;
+}
+
+void FeedParserBase::findChildren(const xmlNode *parent, const char *const *names, const xmlNode **found,
+                                  std::size_t count, bool keepLast)
+{
+    for (const xmlNode *child = parent ? parent->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (isElement(child, names[i])) {
+                if (keepLast || found[i] == nullptr)
+                    found[i] = child;
+                break;
+            }
+        }
+    }
 }
 
 std::string FeedParserBase::content(const xmlNode *element)
@@ -91,6 +116,27 @@ std::optional<std::string> FeedParserBase::fieldText(const xmlNode *element)
     if (text.empty())
         return std::nullopt;
     return text;
+}
+
+void FeedParserBase::setChannelTexts(ZdbChannel &channel, const xmlNode *title, const xmlNode *description,
+                                     const xmlNode *link)
+{
+    if (auto text = fieldText(title))
+        channel.set_name(*text);
+    if (auto text = fieldText(description))
+        channel.set_descr(*text);
+    if (auto text = fieldText(link))
+        channel.set_site_url(*text);
+}
+
+std::time_t FeedParserBase::rfc822TimeOr(const std::string &text, std::time_t fallback)
+{
+    return timeOr<Rfc822Date>(text, fallback);
+}
+
+std::time_t FeedParserBase::iso8601TimeOr(const std::string &text, std::time_t fallback)
+{
+    return timeOr<Iso8601Date>(text, fallback);
 }
 
 std::optional<std::string> FeedParserBase::attribute(const xmlNode *element, const char *name)

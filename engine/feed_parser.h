@@ -4,6 +4,8 @@
 #include "model/db/zdb_item.h"
 #include "platform/clock.h"
 
+#include <array>
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -42,12 +44,35 @@ protected:
     static bool isElement(const xmlNode *node, const char *localName);
     // The first direct child element of this local name; null when none.
     static const xmlNode *firstChild(const xmlNode *parent, const char *localName);
+    // The direct child elements of these local names, in the names' order: the first child of each name
+    // (firstChildren) or the last (lastChildren); null for a name with none, or without a parent.
+    template <std::size_t N>
+    static std::array<const xmlNode *, N> firstChildren(const xmlNode *parent, const char *const (&names)[N])
+    {
+        std::array<const xmlNode *, N> found{};
+        findChildren(parent, names, found.data(), N, false);
+        return found;
+    }
+    template <std::size_t N>
+    static std::array<const xmlNode *, N> lastChildren(const xmlNode *parent, const char *const (&names)[N])
+    {
+        std::array<const xmlNode *, N> found{};
+        findChildren(parent, names, found.data(), N, true);
+        return found;
+    }
     // The whole text content of an element (the text of every descendant, entities replaced), as valid
     // UTF-8. Content of type "xhtml" (text inside an XHTML div) loses the white space its markup wraps it in.
     static std::string content(const xmlNode *element);
     // The text content of a channel field: nothing when the element is missing or empty, so that the
     // field keeps its old value.
     static std::optional<std::string> fieldText(const xmlNode *element);
+    // Sets the channel's name, description and site address from these fields' text; a missing or empty
+    // field keeps the old value.
+    static void setChannelTexts(ZdbChannel &channel, const xmlNode *title, const xmlNode *description,
+                                const xmlNode *link);
+    // An item's date text as a time: the fallback when the text is empty or no date of that form.
+    static std::time_t rfc822TimeOr(const std::string &text, std::time_t fallback);
+    static std::time_t iso8601TimeOr(const std::string &text, std::time_t fallback);
     // An attribute's value as valid UTF-8; nothing when the element or attribute is missing.
     static std::optional<std::string> attribute(const xmlNode *element, const char *name);
     // Every element of this local name in the subtree under root, in document order; the subtree of a
@@ -61,6 +86,9 @@ protected:
     const zandrel::platform::Clock &clock() const { return clock_; }
 
 private:
+    static void findChildren(const xmlNode *parent, const char *const *names, const xmlNode **found,
+                             std::size_t count, bool keepLast);
+
     XmlDocument document_;
     const zandrel::platform::Clock &clock_;
     bool capLogged_ = false;

@@ -145,11 +145,7 @@ int FeedParserAtom::parse(ZdbChannel &channel, ZdbItems &items)
             if (entryDate.empty())
                 entryDate = content(entryPublished);
         }
-        std::time_t time = current;
-        if (!entryDate.empty()) {
-            if (const std::time_t parsed = Iso8601Date(entryDate).toTime(); parsed != -1)
-                time = parsed;
-        }
+        const std::time_t time = iso8601TimeOr(entryDate, current);
         items.emplace_back(channel.get_cid(), content(entryTitle), std::string(), linkHref(entryLinks, atom10),
                            time);
         ++count;

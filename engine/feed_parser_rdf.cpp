@@ -30,42 +30,10 @@ int FeedParserRdf::parse(ZdbChannel &channel, ZdbItems &items)
     // of each name.
     const std::vector<const xmlNode *> channels = descendants(root, "channel");
     const xmlNode *channelNode = channels.empty() ? nullptr : channels.front();
-    const xmlNode *title = nullptr;
-    const xmlNode *description = nullptr;
-    const xmlNode *link = nullptr;
-    const xmlNode *image = nullptr;
-    const xmlNode *date = nullptr;
-    const xmlNode *period = nullptr;
-    const xmlNode *frequency = nullptr;
-    const auto first = [](const xmlNode *&field, const xmlNode *child) {
-        if (field == nullptr)
-            field = child;
-    };
-    for (const xmlNode *child = channelNode ? channelNode->children : nullptr; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE)
-            continue;
-        if (isElement(child, "title"))
-            first(title, child);
-        else if (isElement(child, "description"))
-            first(description, child);
-        else if (isElement(child, "link"))
-            first(link, child);
-        else if (isElement(child, "image"))
-            first(image, child);
-        else if (isElement(child, "date"))
-            first(date, child);
-        else if (isElement(child, "updatePeriod"))
-            first(period, child);
-        else if (isElement(child, "updateFrequency"))
-            first(frequency, child);
-    }
+    const auto [title, description, link, image, date, period, frequency] = firstChildren(
+        channelNode, {"title", "description", "link", "image", "date", "updatePeriod", "updateFrequency"});
 
-    if (auto text = fieldText(title))
-        channel.set_name(*text);
-    if (auto text = fieldText(description))
-        channel.set_descr(*text);
-    if (auto text = fieldText(link))
-        channel.set_site_url(*text);
+    setChannelTexts(channel, title, description, link);
     if (auto logo = attribute(image, "resource"))
         channel.set_logo_url(*logo);
     const auto dateText = fieldText(date);
@@ -80,27 +48,9 @@ int FeedParserRdf::parse(ZdbChannel &channel, ZdbItems &items)
     for (const xmlNode *node : descendants(root, "item")) {
         if (!mayTakeItem(channel, count))
             break;
-        const xmlNode *itemTitle = nullptr;
-        const xmlNode *itemDescription = nullptr;
-        const xmlNode *itemLink = nullptr;
-        const xmlNode *itemDate = nullptr;
-        for (const xmlNode *child = node->children; child; child = child->next) {
-            if (child->type != XML_ELEMENT_NODE)
-                continue;
-            if (isElement(child, "title"))
-                itemTitle = child;
-            else if (isElement(child, "description"))
-                itemDescription = child;
-            else if (isElement(child, "link"))
-                itemLink = child;
-            else if (isElement(child, "date"))
-                itemDate = child;
-        }
-        std::time_t time = current;
-        if (const std::string text = content(itemDate); !text.empty()) {
-            if (const std::time_t parsed = Iso8601Date(text).toTime(); parsed != -1)
-                time = parsed;
-        }
+        const auto [itemTitle, itemDescription, itemLink, itemDate] =
+            lastChildren(node, {"title", "description", "link", "date"});
+        const std::time_t time = iso8601TimeOr(content(itemDate), current);
         items.emplace_back(channel.get_cid(), content(itemTitle), content(itemDescription), content(itemLink),
                            time);
         ++count;

@@ -23,33 +23,12 @@ int ttlSeconds(const std::string &text)
 // earlier one.
 ZdbItem FeedParserRss::readItem(const xmlNode *node, channel_id_t cid, std::time_t current)
 {
-    const xmlNode *title = nullptr;
-    const xmlNode *description = nullptr;
-    const xmlNode *link = nullptr;
-    const xmlNode *guid = nullptr;
-    const xmlNode *pubDate = nullptr;
-    for (const xmlNode *child = node->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE)
-            continue;
-        if (isElement(child, "title"))
-            title = child;
-        else if (isElement(child, "description"))
-            description = child;
-        else if (isElement(child, "link"))
-            link = child;
-        else if (isElement(child, "guid"))
-            guid = child;
-        else if (isElement(child, "pubDate"))
-            pubDate = child;
-    }
+    const auto [title, description, link, guid, pubDate] =
+        lastChildren(node, {"title", "description", "link", "guid", "pubDate"});
     std::string url = content(link);
     if (url.empty())
         url = content(guid);
-    std::time_t time = current;
-    if (const std::string date = content(pubDate); !date.empty()) {
-        if (const std::time_t parsed = Rfc822Date(date).toTime(); parsed != -1)
-            time = parsed;
-    }
+    const std::time_t time = rfc822TimeOr(content(pubDate), current);
     return ZdbItem(cid, content(title), content(description), std::move(url), time);
 }
 
@@ -102,12 +81,7 @@ int FeedParserRss::parse(ZdbChannel &channel, ZdbItems &items)
         }
     }
 
-    if (auto text = fieldText(title))
-        channel.set_name(*text);
-    if (auto text = fieldText(description))
-        channel.set_descr(*text);
-    if (auto text = fieldText(link))
-        channel.set_site_url(*text);
+    setChannelTexts(channel, title, description, link);
     if (auto text = fieldText(logo))
         channel.set_logo_url(*text);
     const auto lastBuildText = fieldText(lastBuild);

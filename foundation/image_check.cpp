@@ -8,8 +8,6 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// The largest image an icon file can hold.
-constexpr int kMaxIconSide = 256;
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint16_t le16(Bytes b, std::size_t at)
@@ -366,25 +364,18 @@ private:
 // mask fit in its bytes.
 bool iconImageSound(Bytes image)
 {
-    if (startsWith(image, kPngSignature)) {
+    if (hasPngSignature(image)) {
         const auto info = probePng(image);
         return info && info->width <= kMaxIconSide && info->height <= kMaxIconSide && pngChunksFit(image);
     }
-    if (image.size() < 40)
+    const std::optional<IconBitmapHeader> header = readIconBitmapHeader(image);
+    if (!header)
         return false;
-    const std::uint32_t headerSize = le32(image, 0);
-    const std::int32_t width = le32s(image, 4);
-    const std::int32_t fullHeight = le32s(image, 8);
-    const std::uint16_t bits = le16(image, 14);
-    if (headerSize < 40 || headerSize > image.size() || le16(image, 12) != 1 || le32(image, 16) != 0)
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return false;
-    if (width < 1 || width > kMaxIconSide || fullHeight < 2 || fullHeight > 2 * kMaxIconSide)
-        return false;
+    const int bits = header->bitCount;
     const std::uint64_t palette = bits <= 8 ? 4u << bits : 0;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    return headerSize + palette + stride * static_cast<std::uint64_t>(fullHeight / 2) <= image.size();
+    const std::uint64_t stride = (static_cast<std::uint64_t>(header->width) * bits + 31) / 32 * 4;
+    return header->headerSize + palette + stride * static_cast<std::uint64_t>(header->fullHeight / 2) <=
+           image.size();
 }
 
 bool iconFileSound(Bytes b)
@@ -407,6 +398,34 @@ bool iconFileSound(Bytes b)
 }
 
 } // namespace
+
+bool hasPngSignature(Bytes bytes)
+{
+    return startsWith(bytes, kPngSignature);
+}
+
+std::optional<IconBitmapHeader> readIconBitmapHeader(Bytes image)
+{
+    if (image.size() < 40)
+        return std::nullopt;
+    IconBitmapHeader header;
+    header.headerSize = le32(image, 0);
+    const std::int32_t width = le32s(image, 4);
+    const std::int32_t fullHeight = le32s(image, 8);
+    header.bitCount = le16(image, 14);
+    header.coloursUsed = le32(image, 32);
+    if (header.headerSize < 40 || header.headerSize > image.size() || le16(image, 12) != 1 ||
+        le32(image, 16) != 0)
+        return std::nullopt;
+    const int bits = header.bitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return std::nullopt;
+    if (width < 1 || width > kMaxIconSide || fullHeight < 2 || fullHeight > 2 * kMaxIconSide)
+        return std::nullopt;
+    header.width = width;
+    header.fullHeight = fullHeight;
+    return header;
+}
 
 ImageFormat sniffImageFormat(Bytes bytes)
 {

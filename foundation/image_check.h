@@ -66,6 +66,27 @@ std::optional<GifFrame> decodeGifFirstFrame(std::span<const std::uint8_t> bytes)
 // The picture row of the n-th stored row of an interlaced frame of that height.
 int gifInterlacedRow(int n, int height);
 
+// The largest image an icon file can hold.
+inline constexpr int kMaxIconSide = 256;
+
+// Whether the bytes start with the PNG signature.
+bool hasPngSignature(std::span<const std::uint8_t> bytes);
+
+// The header of a bitmap image inside an icon file (BITMAPINFOHEADER): the stored height covers the
+// colour rows and the mask rows.
+struct IconBitmapHeader {
+    std::uint32_t headerSize = 0;
+    int width = 0;
+    int fullHeight = 0;
+    int bitCount = 0;
+    std::uint32_t coloursUsed = 0;
+};
+
+// The header when it is one a decoder may trust: at least 40 bytes and inside the bytes, one plane,
+// uncompressed, 1, 4, 8, 24 or 32 bits per pixel, at most 256 x 256; nothing otherwise. Whether the
+// rows fit in the bytes is the caller's check.
+std::optional<IconBitmapHeader> readIconBitmapHeader(std::span<const std::uint8_t> image);
+
 // Whether the bytes are an image a decoder may be given: PNG, GIF, JPEG or BMP within the limits with
 // every check above passed (a GIF's first frame decodes), or an icon file whose directory and every image
 // are sound (PNG images or uncompressed bitmaps of at most 256 x 256).

@@ -200,6 +200,14 @@ void CChannelListCtrl::EnsureVisible(channel_id_t cid)
         ScrollToRow(static_cast<size_t>(row));
 }
 
+ChannelRowText CChannelListCtrl::rowText(channel_id_t cid) const
+{
+    ZdbChannel channel;
+    if (db_ == nullptr || rowOf(cid) < 0 || !db_->get_channel(cid, channel))
+        return {};
+    return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid));
+}
+
 void CChannelListCtrl::DeleteSelected()
 {
     channel_ids_t cids;

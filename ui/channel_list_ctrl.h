@@ -4,6 +4,7 @@
 // image while the channel updates), the name (bold when the channel has items) with the count of its
 // items right-aligned, and a second line with the format and the last update time or "Updating".
 #include "ui/i_channel_list.h"
+#include "ui/logic/channel_row.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,8 @@ public:
     int rowHeight() const;
     // The focused row, or wxNOT_FOUND.
     int currentRow() const;
+    // The texts the channel's row shows now (empty when it is not listed).
+    ChannelRowText rowText(channel_id_t cid) const;
 
 protected:
     void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override;

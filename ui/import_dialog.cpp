@@ -38,6 +38,27 @@ wxSizer *labelled(wxWindow *parent, const char *label, wxWindow *field)
     return column;
 }
 
+// A label over a path field with a "Browse" button beside it.
+wxSizer *pathChooser(wxWindow *parent, const char *label, wxTextCtrl *path, wxWindowID browseId)
+{
+    auto *row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(path, 1, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxButton(parent, browseId, "Browse"), 0, wxLEFT, 6);
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxBOTTOM, 4);
+    column->Add(row, 0, wxEXPAND);
+    return column;
+}
+
+// A page's action button, at the right of its row.
+wxSizer *buttonRow(wxButton *button)
+{
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(button);
+    return buttons;
+}
+
 // The file dialog's filter from the string table, without the empty pair that ends it there.
 wxString fileFilter()
 {
@@ -140,11 +161,8 @@ wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
     info->Add(status_, 1, wxEXPAND);
     sizer->Add(info, 0, wxEXPAND | wxALL, 6);
 
-    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
     add_ = new wxButton(page, kIdAdd, "&Add");
-    buttons->Add(add_);
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    sizer->Add(buttonRow(add_), 0, wxEXPAND | wxALL, 6);
     page->SetSizer(sizer);
     return page;
 }
@@ -153,22 +171,14 @@ wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
 {
     auto *page = new wxPanel(book);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
     filePath_ = new wxTextCtrl(page, kIdFilePath);
-    row->Add(filePath_, 1, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxButton(page, kIdBrowseFile, "Browse"), 0, wxLEFT, 6);
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(page, wxID_ANY, "Choose a file to import:"), 0, wxBOTTOM, 4);
-    column->Add(row, 0, wxEXPAND);
-    sizer->Add(column, 0, wxEXPAND | wxALL, 6);
+    wxSizer *chooser = pathChooser(page, "Choose a file to import:", filePath_, kIdBrowseFile);
+    sizer->Add(chooser, 0, wxEXPAND | wxALL, 6);
     makeVisibleFile_ = new wxCheckBox(page, kIdMakeVisibleFile, "&Make visible");
     sizer->Add(makeVisibleFile_, 0, wxLEFT | wxRIGHT, 6);
     sizer->AddStretchSpacer();
-    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
     importFile_ = new wxButton(page, kIdImportFile, "&Import");
-    buttons->Add(importFile_);
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    sizer->Add(buttonRow(importFile_), 0, wxEXPAND | wxALL, 6);
     page->SetSizer(sizer);
     return page;
 }
@@ -177,22 +187,14 @@ wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
 {
     auto *page = new wxPanel(book);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
     folderPath_ = new wxTextCtrl(page, kIdFolderPath);
-    row->Add(folderPath_, 1, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxButton(page, kIdBrowseFolder, "Browse"), 0, wxLEFT, 6);
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(page, wxID_ANY, "Choose a folder to import:"), 0, wxBOTTOM, 4);
-    column->Add(row, 0, wxEXPAND);
-    sizer->Add(column, 0, wxEXPAND | wxALL, 6);
+    wxSizer *chooser = pathChooser(page, "Choose a folder to import:", folderPath_, kIdBrowseFolder);
+    sizer->Add(chooser, 0, wxEXPAND | wxALL, 6);
     newFolderName_ = new wxTextCtrl(page, kIdNewFolderName);
     sizer->Add(labelled(page, "Create a folder:", newFolderName_), 0, wxEXPAND | wxALL, 6);
     sizer->AddStretchSpacer();
-    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
     importFolder_ = new wxButton(page, kIdImportFolder, "&Import");
-    buttons->Add(importFolder_);
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    sizer->Add(buttonRow(importFolder_), 0, wxEXPAND | wxALL, 6);
     page->SetSizer(sizer);
     return page;
 }

@@ -57,14 +57,17 @@ bool CMainFrame::Create()
         return false;
     Bind(EVT_ZK_MESSAGE, &CMainFrame::onMessage, this);
     // The tray icon first: its menu's Show and Exit come back to this window as commands.
-    if (!tray_.Create(this, "zandrel3", loadString(kStrAppTitle), loadSvgResource("TRAY_IDLE"),
+    trayTip_.update(trayTipText(loadString(kStrAppTitle), false, 0));
+    if (!tray_.Create(this, "zandrel3", trayTip_.last(), loadSvgResource(trayIconName(trayIcon_)),
                       trayMenuFromResource(kMenuSysTray)))
         return false;
+    tray_.setAvailabilityChanged([this](bool shows) { onTrayAvailabilityChanged(shows); });
     if (!createClient())
         return false;
     createMenuBar();
     createMainToolBar();
     createStatusBar();
+    applyBarState();
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(toolBar_, 0, wxEXPAND);
     sizer->Add(splitter_, 1, wxEXPAND);
@@ -228,22 +231,6 @@ void CMainFrame::OnColumnResized(int size, int column)
         channelPaneWidth_ = size;
         Prefs::instance().setChannelPaneWidth(size);
     }
-}
-
-void CMainFrame::onIconize(wxIconizeEvent &event)
-{
-    event.Skip();
-    // Minimised, the window can live in the tray alone, but only while a tray shows the icon.
-    if (event.IsIconized() && Prefs::instance().minimiseToTray() && tray_.isAvailable())
-        CallAfter([this] { Hide(); });
-}
-
-void CMainFrame::showFromTray()
-{
-    Show();
-    if (IsIconized())
-        Iconize(false);
-    Raise();
 }
 
 void CMainFrame::ActivateLibraryView()

@@ -6,9 +6,12 @@
 //
 // The file is split by feature: main_frame.cpp (construction, layout, closing), main_frame_library.cpp
 // (loading the library, the channel list), main_frame_observer.cpp (MObserver), main_frame_commands.cpp
-// (menus, accelerators, tool bar, status bar, commands), main_frame_messages.cpp (posted messages: the
-// engine, the pool, finished updates, the ticker), main_frame_import.cpp (New Channel and the import
-// dialog's requests), main_frame_open.cpp (what the program's argument or a later start asks to open),
+// (menus, accelerators, tool bar, the command table), main_frame_edit.cpp (deleting, copying, pasting
+// and dropping channels; the folder commands), main_frame_refresh.cpp (the road of a refresh: starts,
+// Stop, the Engine's and the pool's messages, finished updates), main_frame_status.cpp (status panes,
+// tray picture and tip, hiding into the tray), main_frame_import.cpp (New Channel and the import
+// dialog's requests), main_frame_messages.cpp (the other posted messages: the ticker, imports,
+// addresses), main_frame_open.cpp (what the program's argument or a later start asks to open),
 // main_frame_schedule.cpp (the schedule commands and the scheduler's messages).
 #include "engine/engine.h"
 #include "engine/m_observer.h"
@@ -17,7 +20,12 @@
 #include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
+#include "ui/logic/frame_command_rules.h"
+#include "ui/logic/frame_status_texts.h"
 #include "ui/logic/instance_handover.h"
+#include "ui/logic/refresh_tracker.h"
+#include "ui/logic/tray_window_policy.h"
+#include "ui/logic/updater_launcher.h"
 #include "ui/ticker_manager.h"
 
 #include <cstdint>
@@ -78,7 +86,12 @@ public:
     CImportDialog *importDialog() const { return importDialog_; }
     CSystemTray &trayIcon() { return tray_; }
 
-    bool IsRefreshing() const { return refreshRequested_ || jobCount_ != 0; }
+    // From the start of a refresh (or the first job count above 0) until the pool is empty and every
+    // start has said how many channels it queued.
+    bool IsRefreshing() const { return refresh_.isRefreshing(); }
+    // The schedule's road (its fire and tick messages) sets this while a schedule runs.
+    bool IsScheduleRunning() const { return scheduleRunning_; }
+    bool isStopping() const { return refresh_.isStopping(); }
     bool isLoading() const { return loading_; }
     bool isLibraryLoaded() const { return libraryLoaded_; }
     // The library could not be opened or converted: the program ends (with a failure status).
@@ -106,6 +119,28 @@ public:
     void PostOpenRequest(const OpenRequest &request);
     // The status bar's counts pane text.
     std::string countsText() const;
+    // The texts last given to the queue pane and the tray tip, and the tray picture shown.
+    const std::string &queueText() const { return queuePane_.last(); }
+    const std::string &trayTip() const { return trayTip_.last(); }
+    int trayIconIndex() const { return trayIcon_; }
+    // What the window's state says of a command now (the rule both its update and its handler use).
+    FrameCommandRule commandRule(int command);
+    bool commandEnabled(int command) { return commandRule(command).enabled; }
+
+    // The refresh roads: a folder through the Engine's refresh thread (-1 the whole library), one channel,
+    // or a folder with every folder below it from this thread. Nothing starts while a Stop winds down.
+    void RefreshFolder(folder_id_t folder);
+    void RefreshChannel(channel_id_t cid);
+    void OnControlsUpdate(folder_id_t folder);
+    // Stops the refresh threads and cancels the pool's jobs; the refresh ends when the pool is empty.
+    void OnStop();
+    void SetChannelUpdating(channel_id_t cid, bool updating);
+    void RefreshHeadlineView(bool clear);
+    void UpdateTrayIcon();
+    void UpdateTrayTip(std::int64_t items);
+    void DeleteFolder(folder_id_t folder);
+    void ClearFolder(folder_id_t folder);
+    void NewFolder(folder_id_t selected);
 
     // Runs work so that nothing it throws leaves an event handler (see guarded_call.h).
     bool guarded(const char *where, const std::function<void()> &work);
@@ -151,7 +186,9 @@ private:
     void onMove(wxMoveEvent &event);
     void onPositionTimer(wxTimerEvent &event);
     void onClose(wxCloseEvent &event);
+    // main_frame_status.cpp
     void onIconize(wxIconizeEvent &event);
+    void onTrayAvailabilityChanged(bool shows);
     void showFromTray();
     void shutDownEngine();
     // main_frame_library.cpp
@@ -167,11 +204,29 @@ private:
     void onUpdateCommand(wxUpdateUIEvent &event);
     void onIdleUpdate(wxIdleEvent &event);
     void folderCommand(int command, folder_id_t folder);
+    void runCommand(int command);
+    FramePane focusedPane() const;
+    void toggleBar(wxWindow *bar);
+    void applyBarState();
     void onTicker();
     void onAbout();
     void onHomePage();
+    void onUpdate();
+    void onPreferences();
+    // main_frame_edit.cpp
+    void onDelete();
+    void onEditCopy();
+    void onEditPaste();
+    void onClearLibrary();
+    void afterChannelsRemoved(const channel_ids_t &cids);
+    // main_frame_refresh.cpp
+    void refreshEnded();
+    // main_frame_status.cpp
+    std::int64_t libraryItemTotal() const;
+    void updateStatusPanes();
     // main_frame_messages.cpp
     void onMessage(ZKMessageEvent &event);
+    // main_frame_refresh.cpp
     void onEngineMessage(std::uint64_t wParam, std::int64_t lParam);
     void onThreadPoolMessage(std::int64_t count);
     void onChannelUpdateResult(zandrel::platform::Message &message);
@@ -207,9 +262,14 @@ private:
     bool restoring_ = false;
     bool closePending_ = false;
     bool unread_ = false;
-    bool refreshRequested_ = false;
-    bool stopping_ = false;
-    unsigned jobCount_ = 0;
+    bool scheduleRunning_ = false;
+    bool headlineUpdating_ = false;
+    RefreshTracker refresh_;
+    std::int64_t jobCount_ = 0;
+    std::int64_t secondsToNextRun_ = -1;
+    UpdaterLauncher updater_;
+    TrayWindowPolicy trayPolicy_;
+    int trayIcon_ = 0;
     unsigned channelCount_ = 0;
     unsigned refreshCurrent_ = 0;
     unsigned refreshTotal_ = 0;
@@ -220,6 +280,8 @@ private:
     wxTimer positionTimer_;
     std::uint32_t threadPoolMessage_ = 0;
     std::uint32_t engineMessage_ = 0;
-    std::string lastCountsText_;
-    std::string lastQueueText_;
+    ChangedText queuePane_;
+    ChangedText schedulePane_;
+    ChangedText countsPane_;
+    ChangedText trayTip_;
 };

@@ -3,25 +3,31 @@
 #include "ui/main_frame.h"
 
 #include "engine/prefs.h"
+#include "foundation/data_folder.h"
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/zk_tool_bar.h"
+#include "model/db/zdb.h"
 #include "ui/about_dialog.h"
+#include "ui/channel_selection.h"
+#include "ui/headline_list_ctrl.h"
+#include "ui/i_channel_list.h"
+#include "ui/import_dialog.h"
 #include "ui/library_tree.h"
+#include "ui/logic/bar_state.h"
 #include "ui/menu_builder.h"
+#include "ui/panes.h"
+#include "ui/prefs_dialog.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/frame_menu.h"
 #include "ui/res/string_table.h"
 #include "ui/res/tool_bar_resources.h"
+#include "ui/schedule_dialog.h"
 #include "ui/tool_bar_loader.h"
 
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-
-#include <fmt/printf.h>
-
-#include <set>
 
 namespace {
 
@@ -45,16 +51,6 @@ int wxKeyOf(int key)
             return WXK_F1 + (key - kKeyF1);
         return key;
     }
-}
-
-// The commands this window carries out now; the others stay disabled until their parts exist.
-const std::set<int> &handledCommands()
-{
-    static const std::set<int> commands{kCmdAppExit,  kCmdAppAbout,    kCmdHomePage,
-                                        kCmdTicker,   kCmdViewToolbar, kCmdViewStatusBar,
-                                        kCmdNextPane, kCmdPrevPane,    kCmdShowApp,
-                                        kCmdNewChannel};
-    return commands;
 }
 
 } // namespace
@@ -121,58 +117,73 @@ void CMainFrame::createStatusBar()
     SetStatusText(wxString::FromUTF8(loadString(kStrReady)), 0);
 }
 
-std::string CMainFrame::countsText() const
+FramePane CMainFrame::focusedPane() const
 {
     const CLibraryTree *tree = GetLibraryTree();
-    const unsigned long total =
-        tree != nullptr ? static_cast<unsigned long>(std::max(tree->libraryTotal(), 0)) : 0;
-    return fmt::sprintf(loadString(kStrCounts), static_cast<unsigned long>(channelCount_), total);
+    const IChannelList *list = GetChannelList();
+    for (const wxWindow *window = FindFocus(); window != nullptr; window = window->GetParent()) {
+        if (list != nullptr && window == const_cast<IChannelList *>(list)->GetWnd())
+            return FramePane::channelList;
+        if (window == tree)
+            return FramePane::libraryTree;
+        if (window == this)
+            break;
+    }
+    return FramePane::other;
+}
+
+FrameCommandRule CMainFrame::commandRule(int command)
+{
+    FrameCommandState state;
+    state.loading = loading_ || !libraryLoaded_;
+    state.refreshing = IsRefreshing();
+    state.scheduleRunning = IsScheduleRunning();
+    state.stopping = isStopping();
+    state.currentFolder = currentFolder_;
+    state.focus = focusedPane();
+    state.libraryItems = libraryItemTotal();
+    state.tickerRunning = ticker_.isRunning();
+    state.toolBarShown = toolBar_ != nullptr && toolBar_->IsShown();
+    state.statusBarShown = GetStatusBar() != nullptr && GetStatusBar()->IsShown();
+    if (IChannelList *list = GetChannelList(); list != nullptr && libraryLoaded_) {
+        state.currentChannel = list->GetCurrentChannelId();
+        state.selectedChannels = list->GetSelectedCount();
+    }
+    // The costly questions only for the commands that ask them.
+    Zdb *db = GetDatabase();
+    if (command == kCmdClearChannel && state.currentChannel != -1 && db != nullptr && db->is_open())
+        state.currentChannelItems = db->items_in_channel(state.currentChannel);
+    if (command == kCmdEditPaste && state.focus != FramePane::other && state.currentFolder != -1)
+        state.channelSelectionOnClipboard = CChannelSelection::isOnClipboard();
+    if (command == kCmdUpdate)
+        state.updaterExists = updater_.exists();
+    return frameCommandRule(command, state);
 }
 
 void CMainFrame::onIdleUpdate(wxIdleEvent &event)
 {
     event.Skip();
-    wxStatusBar *bar = GetStatusBar();
-    if (bar == nullptr)
-        return;
-    const std::string queue =
-        IsRefreshing() || jobCount_ != 0
-            ? fmt::sprintf(loadString(kStrQueuedChannels), static_cast<unsigned long>(jobCount_))
-            : std::string();
-    if (queue != lastQueueText_) {
-        lastQueueText_ = queue;
-        bar->SetStatusText(wxString::FromUTF8(queue), 1);
-    }
+    guarded("CMainFrame::OnIdle", [&] { updateStatusPanes(); });
     // While channels refresh the pointer says that work goes on in the background.
     if (IsRefreshing() != busyPointer_) {
         busyPointer_ = IsRefreshing();
         SetCursor(busyPointer_ ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor);
-    }
-    const std::string counts = countsText();
-    if (counts != lastCountsText_) {
-        lastCountsText_ = counts;
-        bar->SetStatusText(wxString::FromUTF8(counts), 3);
     }
 }
 
 void CMainFrame::onUpdateCommand(wxUpdateUIEvent &event)
 {
     const int command = commandForWxId(event.GetId());
-    if (command == kCmdTicker) {
-        event.Check(ticker_.isRunning());
-        event.Enable(!loading_);
-    } else if (command == kCmdViewToolbar) {
-        event.Check(toolBar_ != nullptr && toolBar_->IsShown());
-    } else if (command == kCmdViewStatusBar) {
-        event.Check(GetStatusBar() != nullptr && GetStatusBar()->IsShown());
-    } else if (handledCommands().contains(command)) {
-        event.Enable(true);
-    } else if (command == kCmdClearChannel || command == kCmdDeleteChannel || command == kCmdChannelMenu) {
-        // The headline pane's own commands, about the channel it shows.
-        event.Enable(shownChannel_ != -1 && !loading_);
+    FrameCommandRule rule;
+    guarded("CMainFrame::OnUpdateCommand", [&] { rule = commandRule(command); });
+    if (rule.handled) {
+        event.Enable(rule.enabled);
+        if (rule.checked)
+            event.Check(*rule.checked);
     } else if (event.GetEventObject() == GetMenuBar() ||
                dynamic_cast<ZKToolBar *>(event.GetEventObject()) != nullptr ||
                dynamic_cast<wxMenu *>(event.GetEventObject()) != nullptr) {
+        // Cut, Undo and Save library: no view here handles them.
         event.Enable(false);
     } else {
         event.Skip();
@@ -182,57 +193,174 @@ void CMainFrame::onUpdateCommand(wxUpdateUIEvent &event)
 void CMainFrame::onCommand(wxCommandEvent &event)
 {
     const int command = commandForWxId(event.GetId());
-    guarded("CMainFrame::OnCommand", [&] {
-        switch (command) {
-        case kCmdAppExit:
-            Close();
-            break;
-        case kCmdShowApp:
-            showFromTray();
-            break;
-        case kCmdAppAbout:
-            onAbout();
-            break;
-        case kCmdHomePage:
-            onHomePage();
-            break;
-        case kCmdNewChannel:
-            onNewChannel();
-            break;
-        case kCmdTicker:
-            onTicker();
-            break;
-        case kCmdViewToolbar:
-            if (toolBar_ != nullptr) {
-                toolBar_->Show(!toolBar_->IsShown());
-                Layout();
-            }
-            break;
-        case kCmdViewStatusBar:
-            if (wxStatusBar *bar = GetStatusBar()) {
-                bar->Show(!bar->IsShown());
-                SendSizeEvent();
-            }
-            break;
-        case kCmdNextPane:
-        case kCmdPrevPane:
-            if (FindFocus() != nullptr && GetLibraryTree()->HasFocus())
-                ActivateHeadlineView();
-            else
-                ActivateLibraryView();
-            break;
-        default:
-            event.Skip();
-        }
-    });
+    FrameCommandRule rule;
+    guarded("CMainFrame::OnCommand", [&] { rule = commandRule(command); });
+    if (!rule.handled || command == kCmdDeleteChannel || command == kCmdChannelMenu) {
+        // The headline pane carries out its own commands; the window only enables them.
+        event.Skip();
+        return;
+    }
+    // A command that arrives while its rule says no (a key pressed as a refresh began, an event
+    // posted earlier) does nothing.
+    if (!rule.enabled)
+        return;
+    guarded("CMainFrame::OnCommand", [&] { runCommand(command); });
+}
+
+void CMainFrame::runCommand(int command)
+{
+    switch (command) {
+    case kCmdRefresh:
+        RefreshFolder(focusedPane() == FramePane::libraryTree ? -1 : currentFolder_);
+        break;
+    case kCmdRefreshChannel: {
+        const channel_id_t shown =
+            shownChannel_ != -1 ? shownChannel_ : GetChannelList()->GetCurrentChannelId();
+        RefreshChannel(shown);
+        break;
+    }
+    case kCmdStop:
+        OnStop();
+        break;
+    case kCmdNewChannel:
+        onNewChannel();
+        break;
+    case kCmdNewFolder:
+        NewFolder(currentFolder_);
+        break;
+    case kCmdEditDelete:
+        onDelete();
+        break;
+    case kCmdEditCopy:
+        onEditCopy();
+        break;
+    case kCmdEditPaste:
+        onEditPaste();
+        break;
+    case kCmdClearChannel:
+        // The headline pane clears the channel it shows.
+        if (headlineList_ != nullptr)
+            wxQueueEvent(headlineList_, new wxCommandEvent(wxEVT_MENU, wxIdForCommand(kCmdClearChannel)));
+        break;
+    case kCmdClearLibrary:
+        onClearLibrary();
+        break;
+    case kCmdPreferences:
+        onPreferences();
+        break;
+    case kCmdEditSchedule:
+        editSchedule(this, engine_->database(), currentFolder_);
+        break;
+    case kCmdStartSchedule:
+        // Starting the schedule comes with the schedule's road.
+        if (LogFile *log = LogFile::instance())
+            log->log("Start Schedule is not available yet");
+        break;
+    case kCmdUpdate:
+        onUpdate();
+        break;
+    case kCmdRenameFolder:
+        GetLibraryTree()->EditLabel();
+        break;
+    case kCmdFolderRefresh:
+        OnControlsUpdate(currentFolder_);
+        break;
+    case kCmdFolderClear:
+        ClearFolder(currentFolder_);
+        break;
+    case kCmdAppExit:
+        Close();
+        break;
+    case kCmdShowApp:
+        showFromTray();
+        break;
+    case kCmdAppAbout:
+        onAbout();
+        break;
+    case kCmdHomePage:
+        onHomePage();
+        break;
+    case kCmdTicker:
+        onTicker();
+        break;
+    case kCmdViewToolbar:
+        toggleBar(toolBar_);
+        break;
+    case kCmdViewStatusBar:
+        toggleBar(GetStatusBar());
+        break;
+    case kCmdNextPane:
+    case kCmdPrevPane:
+        if (focusedPane() == FramePane::libraryTree)
+            ActivateHeadlineView();
+        else
+            ActivateLibraryView();
+        break;
+    default:
+        break;
+    }
 }
 
 void CMainFrame::folderCommand(int command, folder_id_t folder)
 {
-    // New Folder, Delete, Refresh and Clear of a folder come with the folder commands.
-    if (LogFile *log = LogFile::instance())
-        log->log("Folder command %d for folder %lld is not available yet", command,
-                 static_cast<long long>(folder));
+    // The library tree's folder menu and keys, about the folder they were given for.
+    guarded("CMainFrame::folderCommand", [&] {
+        if (command == kCmdEditDelete) {
+            if (!loading_)
+                DeleteFolder(folder);
+            return;
+        }
+        if (!commandRule(command).enabled)
+            return;
+        if (command == kCmdNewFolder)
+            NewFolder(folder);
+        else if (command == kCmdFolderRefresh)
+            OnControlsUpdate(folder);
+        else if (command == kCmdFolderClear)
+            ClearFolder(folder);
+    });
+}
+
+void CMainFrame::toggleBar(wxWindow *bar)
+{
+    if (bar == nullptr)
+        return;
+    bar->Show(!bar->IsShown());
+    Layout();
+    SendSizeEvent();
+    const BarState state{toolBar_ != nullptr && toolBar_->IsShown(),
+                         GetStatusBar() != nullptr && GetStatusBar()->IsShown()};
+    if (!saveBarState(state, zandrel::makeDataFilePath("zandrel.ini")))
+        if (LogFile *log = LogFile::instance())
+            log->logError("Cannot store the bars' state in zandrel.ini");
+}
+
+void CMainFrame::applyBarState()
+{
+    const BarState state = loadBarState(zandrel::makeDataFilePath("zandrel.ini"));
+    if (toolBar_ != nullptr)
+        toolBar_->Show(state.toolBar);
+    if (GetStatusBar() != nullptr)
+        GetStatusBar()->Show(state.statusBar);
+}
+
+void CMainFrame::onUpdate()
+{
+    if (!updater_.launch())
+        showProgramMessage(this, loadString(kStrCannotLaunchUpdater), loadString(kStrAppTitle),
+                           wxOK | wxICON_ERROR);
+}
+
+void CMainFrame::onPreferences()
+{
+    const std::string fontBefore = Prefs::instance().font();
+    CPrefsDialog dialog(this, &engine_->database());
+    dialog.ShowModal();
+    const std::string fontAfter = Prefs::instance().font();
+    if (fontAfter != fontBefore) {
+        headlineView_->SetBannerFont(fontAfter);
+        RefreshHeadlineView(true);
+    }
 }
 
 void CMainFrame::onTicker()

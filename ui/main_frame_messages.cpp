@@ -1,5 +1,6 @@
-// The main window: messages posted to it by the Engine, the thread pool, finished channel updates, the
-// ticker and itself. Each handler runs guarded: nothing it throws reaches the main loop.
+// The main window: messages posted to it by the Engine, the thread pool, finished channel updates (these
+// three handled in main_frame_refresh.cpp), the ticker, the import dialog and itself. Each handler runs
+// guarded: nothing it throws reaches the main loop.
 #include "ui/main_frame.h"
 
 #include "engine/channel_update_job.h"
@@ -36,38 +37,6 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
             onTickerRectChanged(message);
         }
     });
-}
-
-void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
-{
-    if (wParam == Engine::refreshStarted)
-        onRefreshStarted();
-    else if (wParam == Engine::channelQueued)
-        onChannelUpdateStarted(lParam);
-}
-
-void CMainFrame::onThreadPoolMessage(std::int64_t count)
-{
-    jobCount_ = count > 0 ? static_cast<unsigned>(count) : 0;
-    if (jobCount_ == 0) {
-        stopping_ = false;
-        refreshRequested_ = false;
-        onRefreshFinished();
-    }
-}
-
-void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
-{
-    std::unique_ptr<zandrel::ChannelUpdateJob> job = message.takePayload<zandrel::ChannelUpdateJob>();
-    if (!job)
-        return;
-    const channel_id_t cid = job->channelId();
-    if (job->newItemCount() > 0) {
-        unread_ = true;
-        UpdateChannelCount();
-        GetLibraryTree()->UpdateCountsForChannel(cid);
-    }
-    onChannelUpdateFinished(cid);
 }
 
 void CMainFrame::onTickerItemOpened(const zandrel::platform::Message &message)

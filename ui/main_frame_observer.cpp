@@ -12,8 +12,11 @@
 #include "ui/confirm_deletion_dialogs.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
+#include "ui/logic/frame_channel_changes.h"
 #include "ui/panes.h"
 #include "ui/res/string_table.h"
+
+#include <algorithm>
 
 #include <wx/app.h>
 #include <wx/dnd.h>
@@ -87,16 +90,17 @@ void CMainFrame::onChannelChanged(channel_id_t cid)
 void CMainFrame::onChannelsDeleted(const channel_ids_t &cids, bool)
 {
     guarded("CMainFrame::onChannelsDeleted", [&] {
-        ReloadChannelList();
-        GetLibraryTree()->UpdateAllCounts();
-        UpdateChannelCount();
+        // The list says this after every Delete, also when the user said no: then only its rows come back.
         Zdb &db = engine_->database();
-        for (channel_id_t cid : cids) {
-            if (currentFolder_ != -1 && db.is_channel_in_folder(cid, currentFolder_)) {
-                FillTicker();
-                break;
-            }
-        }
+        const bool anyGone = std::any_of(cids.begin(), cids.end(), [&](channel_id_t cid) {
+            ZdbChannel channel;
+            return currentFolder_ != -1 ? !db.is_channel_in_folder(cid, currentFolder_)
+                                        : !db.get_channel(cid, channel);
+        });
+        if (anyGone)
+            afterChannelsRemoved(cids);
+        else
+            ReloadChannelList();
     });
 }
 
@@ -138,12 +142,9 @@ void CMainFrame::onBeginDragChannels(int)
 void CMainFrame::onDropChannels(folder_id_t fid, const channel_ids_t &cids)
 {
     guarded("CMainFrame::onDropChannels", [&] {
-        // Every channel is in the library already: a drop on "Library" adds nothing.
-        if (fid == -1)
+        // The Library is no folder, and ids from outside name channels only while they exist.
+        if (linkChannelsIntoFolder(engine_->database(), fid, cids) == 0)
             return;
-        Zdb &db = engine_->database();
-        for (channel_id_t cid : cids)
-            db.add_folder_channel(fid, cid);
         GetLibraryTree()->UpdateAllCounts();
         if (fid == currentFolder_)
             RefreshChannelList();
@@ -158,15 +159,13 @@ bool CMainFrame::confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFrom
 void CMainFrame::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary)
 {
     guarded("CMainFrame::deleteChannels", [&] {
-        if (ask && !confirmDeleteChannels(cids, alsoFromLibrary))
-            return;
-        Zdb &db = engine_->database();
-        if (currentFolder_ != -1 && !alsoFromLibrary)
-            db.delete_folder_channels(currentFolder_, cids);
-        else
-            db.delete_channels(cids);
-        GetChannelList()->Refresh();
-        clearPage();
+        const ChannelRemoval removal =
+            removeChannels(engine_->database(), currentFolder_, cids, ask, alsoFromLibrary,
+                           [this](const channel_ids_t &channels, bool &also) {
+                               return confirmDeleteChannels(channels, also);
+                           });
+        if (removal != ChannelRemoval::none)
+            afterChannelsRemoved(cids);
     });
 }
 
@@ -177,27 +176,30 @@ bool CMainFrame::confirmDeleteFolder(folder_id_t fid, bool &alsoChannels)
 
 void CMainFrame::onChannelUpdateStarted(channel_id_t cid)
 {
-    updatingChannel_ = cid;
-    GetChannelList()->SetChannelUpdating(cid, true);
-    if (shownChannel_ == cid && cid != -1)
-        headlineView_->SetBannerStatus(1);
+    guarded("CMainFrame::onChannelUpdateStarted", [&] {
+        updatingChannel_ = cid;
+        SetChannelUpdating(cid, true);
+        UpdateTrayIcon();
+    });
 }
 
 void CMainFrame::onRefreshStarted()
 {
+    // Commands and panes follow at once.
     if (wxTheApp != nullptr)
         wxTheApp->ProcessIdle();
+    UpdateTrayIcon();
 }
 
 void CMainFrame::onChannelUpdateFinished(channel_id_t cid)
 {
     guarded("CMainFrame::onChannelUpdateFinished", [&] {
         updatingChannel_ = -1;
-        if (shownChannel_ == cid) {
-            headlineList_->Clear();
-            showChannel(cid);
-        }
-        GetChannelList()->SetChannelUpdating(cid, false);
+        // The banner shows the state the update left (up to date, error), read from the record.
+        if (shownChannel_ == cid)
+            RefreshHeadlineView(true);
+        SetChannelUpdating(cid, false);
+        UpdateTrayIcon();
     });
 }
 

@@ -23,6 +23,7 @@ void CMainFrame::onOpenUrl(const zandrel::platform::Message &message)
 {
     // Shown and brought forward whatever the text; an empty text opens nothing.
     const auto *request = message.payloadAs<ValuePayload<OpenRequest>>();
+    trayPolicy_.shown();
     presentWindow(*this, request != nullptr ? request->value.activationToken : std::string());
     if (importDialog_ == nullptr)
         return;

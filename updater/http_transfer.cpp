@@ -10,24 +10,9 @@ namespace {
 
 constexpr const char *kUserAgent = "DovudevUD/1.0";
 
-bool isHttpUrl(std::string_view url)
+// Whether the address starts with the lower-case prefix, the address's letters compared in any case.
+bool startsWithNoCase(std::string_view url, std::string_view prefix)
 {
-    auto startsWithNoCase = [&](std::string_view prefix) {
-        if (url.size() < prefix.size())
-            return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            const char c = url[i];
-            if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i])
-                return false;
-        }
-        return true;
-    };
-    return startsWithNoCase("http://") || startsWithNoCase("https://");
-}
-
-bool isHttpsUrl(std::string_view url)
-{
-    constexpr std::string_view prefix = "https://";
     if (url.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -36,6 +21,16 @@ bool isHttpsUrl(std::string_view url)
             return false;
     }
     return true;
+}
+
+bool isHttpUrl(std::string_view url)
+{
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
+
+bool isHttpsUrl(std::string_view url)
+{
+    return startsWithNoCase(url, "https://");
 }
 
 // What the callbacks share with the transfer; they record instead of throwing, since no exception may

@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,27 @@ int edgeSize()
 {
     const int edge = wxSystemSettings::GetMetric(wxSYS_EDGE_X);
     return edge > 0 ? edge : 2;
+}
+
+// The arrow a key stands for, on the main keys or the keypad; nothing for any other key.
+std::optional<ColourKey> arrowKey(int keyCode)
+{
+    switch (keyCode) {
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        return ColourKey::down;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        return ColourKey::up;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        return ColourKey::left;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        return ColourKey::right;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -87,23 +109,11 @@ CColourPopup::~CColourPopup()
 
 bool CColourPopup::HandleKey(int keyCode)
 {
+    if (const std::optional<ColourKey> arrow = arrowKey(keyCode)) {
+        highlight(moveColourSelection(state_.current(), state_.chosen(), *arrow, state_.boxes()));
+        return true;
+    }
     switch (keyCode) {
-    case WXK_DOWN:
-    case WXK_NUMPAD_DOWN:
-        highlight(moveColourSelection(state_.current(), state_.chosen(), ColourKey::down, state_.boxes()));
-        return true;
-    case WXK_UP:
-    case WXK_NUMPAD_UP:
-        highlight(moveColourSelection(state_.current(), state_.chosen(), ColourKey::up, state_.boxes()));
-        return true;
-    case WXK_LEFT:
-    case WXK_NUMPAD_LEFT:
-        highlight(moveColourSelection(state_.current(), state_.chosen(), ColourKey::left, state_.boxes()));
-        return true;
-    case WXK_RIGHT:
-    case WXK_NUMPAD_RIGHT:
-        highlight(moveColourSelection(state_.current(), state_.chosen(), ColourKey::right, state_.boxes()));
-        return true;
     case WXK_ESCAPE:
         End(false);
         return true;

@@ -1,7 +1,5 @@
 #include "foundation/zk/image_decoder.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -16,31 +14,6 @@
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-// The largest image an icon file can hold.
-constexpr int kMaxIconSide = 256;
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-std::uint16_t le16(Bytes b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t le32(Bytes b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-std::int32_t le32s(Bytes b, std::size_t at)
-{
-    return static_cast<std::int32_t>(le32(b, at));
-}
-
-bool startsWith(Bytes b, std::span<const std::uint8_t> prefix)
-{
-    return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
-}
 
 wxBitmapType bitmapType(ImageFormat format)
 {
@@ -128,29 +101,18 @@ public:
 private:
     bool readHeader()
     {
-        if (data_.size() < 40)
+        const std::optional<IconBitmapHeader> header = readIconBitmapHeader(data_);
+        if (!header)
             return false;
-        const std::uint32_t headerSize = le32(data_, 0);
-        const std::int32_t width = le32s(data_, 4);
-        const std::int32_t fullHeight = le32s(data_, 8);
-        const std::uint16_t planes = le16(data_, 12);
-        bitCount_ = le16(data_, 14);
-        const std::uint32_t compression = le32(data_, 16);
-        const std::uint32_t coloursUsed = le32(data_, 32);
-        if (headerSize < 40 || headerSize > data_.size() || planes != 1 || compression != 0)
-            return false;
-        if (bitCount_ != 1 && bitCount_ != 4 && bitCount_ != 8 && bitCount_ != 24 && bitCount_ != 32)
-            return false;
-        // The stored height covers the colour rows and the mask rows.
-        if (width < 1 || width > kMaxIconSide || fullHeight < 2 || fullHeight > 2 * kMaxIconSide)
-            return false;
-        width_ = width;
-        height_ = fullHeight / 2;
+        bitCount_ = header->bitCount;
+        width_ = header->width;
+        height_ = header->fullHeight / 2;
         if (bitCount_ <= 8) {
             const std::uint32_t full = 1u << bitCount_;
-            paletteSize_ = coloursUsed != 0 && coloursUsed < full ? coloursUsed : full;
+            const std::uint32_t used = header->coloursUsed;
+            paletteSize_ = used != 0 && used < full ? used : full;
         }
-        paletteAt_ = headerSize;
+        paletteAt_ = header->headerSize;
         colourStride_ = (static_cast<std::size_t>(width_) * bitCount_ + 31) / 32 * 4;
         maskStride_ = (static_cast<std::size_t>(width_) + 31) / 32 * 4;
         colourAt_ = paletteAt_ + 4u * paletteSize_;
@@ -259,7 +221,7 @@ std::optional<wxImage> decodeImage(Bytes bytes, const ImageLimits &limits)
 
 std::optional<wxImage> decodeIconImage(Bytes image)
 {
-    if (startsWith(image, kPngSignature)) {
+    if (hasPngSignature(image)) {
         const ImageLimits iconLimits{image.size(), kMaxIconSide, kMaxIconSide,
                                      static_cast<std::uint64_t>(kMaxIconSide) * kMaxIconSide};
         return decodeImage(image, iconLimits);

@@ -138,6 +138,8 @@ struct StatusNotifierItem::State {
     unsigned menuRevision = 1;
     int registrations = 0;
     Callbacks callbacks;
+    // The watcher was there when the item was made.
+    bool watcherPresent = true;
 
     ~State()
     {
@@ -278,7 +280,27 @@ struct StatusNotifierItem::State {
 
     static void onWatcherAppeared(GDBusConnection *, const gchar *, const gchar *, gpointer data)
     {
-        static_cast<State *>(data)->registerWithWatcher();
+        auto *state = static_cast<State *>(data);
+        state->registerWithWatcher();
+        state->setWatcherPresent(true);
+    }
+
+    static void onWatcherVanished(GDBusConnection *, const gchar *, gpointer data)
+    {
+        static_cast<State *>(data)->setWatcherPresent(false);
+    }
+
+    void setWatcherPresent(bool present)
+    {
+        if (present == watcherPresent)
+            return;
+        watcherPresent = present;
+        try {
+            if (callbacks.watcherChanged)
+                callbacks.watcherChanged(present);
+        } catch (const std::exception &e) {
+            logError("watcher changed", e.what());
+        }
     }
 
     static void onItemCall(GDBusConnection *, const gchar *, const gchar *, const gchar *,
@@ -464,9 +486,9 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(const std::string
         return nullptr;
     }
     // Fires now for the watcher that is there, and again whenever a new one takes the name.
-    state->watcherWatch =
-        g_bus_watch_name_on_connection(state->connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                       &State::onWatcherAppeared, nullptr, state.get(), nullptr);
+    state->watcherWatch = g_bus_watch_name_on_connection(
+        state->connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &State::onWatcherAppeared,
+        &State::onWatcherVanished, state.get(), nullptr);
     return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(state)));
 }
 
@@ -475,6 +497,11 @@ StatusNotifierItem::StatusNotifierItem(std::unique_ptr<State> state) : state_(st
 }
 
 StatusNotifierItem::~StatusNotifierItem() = default;
+
+bool StatusNotifierItem::watcherPresent() const
+{
+    return state_->watcherPresent;
+}
 
 void StatusNotifierItem::setIcon(std::vector<TrayPixmap> pixmaps)
 {

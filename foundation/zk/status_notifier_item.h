@@ -27,8 +27,9 @@ struct TrayMenuEntry {
 class StatusNotifierItem {
 public:
     struct Callbacks {
-        std::function<void()> activate;             // the user activated the icon (clicked it)
-        std::function<void(int id)> menuItemChosen; // an entry of the context menu was chosen
+        std::function<void()> activate;                   // the user activated the icon (clicked it)
+        std::function<void(int id)> menuItemChosen;       // an entry of the context menu was chosen
+        std::function<void(bool present)> watcherChanged; // the watcher (the panel) went away or came back
     };
 
     // The item on the session bus, or null when there is no session bus or no watcher on it (then no
@@ -48,6 +49,8 @@ public:
 
     // The name the item owns on the bus; how many times the watcher accepted it.
     const std::string &busName() const;
+    // Whether a watcher is on the bus now, so that a panel shows the item.
+    bool watcherPresent() const;
     int registrations() const;
 
     struct State;

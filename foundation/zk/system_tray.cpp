@@ -84,9 +84,12 @@ bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_vi
     hidden_ = hidden;
 
     const std::string title = target ? std::string(target->GetLabel().utf8_str()) : id;
-    item_ =
-        StatusNotifierItem::create(id, title.empty() ? id : title,
-                                   {[this] { Activate(); }, [this](int command) { PostCommand(command); }});
+    item_ = StatusNotifierItem::create(id, title.empty() ? id : title,
+                                       {[this] { Activate(); }, [this](int command) { PostCommand(command); },
+                                        [this](bool present) {
+                                            if (availabilityChanged_)
+                                                availabilityChanged_(present && !hidden_);
+                                        }});
     if (item_) {
         backend_ = Backend::statusNotifierItem;
         item_->setMenu(menu_);
@@ -104,6 +107,19 @@ bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_vi
     }
     backend_ = Backend::none;
     return true;
+}
+
+bool CSystemTray::isShown() const
+{
+    switch (backend_) {
+    case Backend::statusNotifierItem:
+        return !hidden_ && item_->watcherPresent();
+    case Backend::taskBarIcon:
+        return !hidden_;
+    case Backend::none:
+        break;
+    }
+    return false;
 }
 
 bool CSystemTray::applyIcon()

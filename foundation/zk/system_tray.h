@@ -11,6 +11,7 @@
 // none of them.
 #include "foundation/zk/status_notifier_item.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ public:
 
     // A tray shows (or can show) the icon.
     bool isAvailable() const { return backend_ != Backend::none; }
+    // A tray shows the icon now: one is there, the icon is not hidden, and on the bus the panel's
+    // watcher has not gone away.
+    bool isShown() const;
+    // Told when the bus's panel goes away or comes back (true: the icon shows again).
+    void setAvailabilityChanged(std::function<void(bool shows)> changed)
+    {
+        availabilityChanged_ = std::move(changed);
+    }
     Backend GetBackend() const { return backend_; }
 
     // The operations answer false and change nothing when no tray is available.
@@ -77,6 +86,7 @@ private:
     unsigned defaultItem_ = 0;
     bool defaultByPosition_ = true;
     bool hidden_ = false;
+    std::function<void(bool)> availabilityChanged_;
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<TaskBarIcon> taskBarIcon_;
 };

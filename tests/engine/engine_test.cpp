@@ -7,6 +7,7 @@
 #include "model/db/sqlite_stmt.h"
 #include "platform/post_target.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/null_observer.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -30,38 +31,14 @@ using zandrel::platform::Message;
 using zandrel::platform::MessageQueue;
 using zandrel::platform::registerMessage;
 using zandrel::test::LocalHttpServer;
+using zandrel::test::NullObserver;
 using zandrel::test::TempHome;
 
 // The observer of the main frame; the engine tells it which channels it queues from the calling thread.
-class RecordingObserver : public MObserver {
+class RecordingObserver : public NullObserver {
 public:
     void onChannelUpdateStarted(channel_id_t cid) override { started.push_back(cid); }
     std::vector<channel_id_t> started;
-
-    void onItemsAdded(channel_id_t, const item_ids_t &) override {}
-    void onItemsDeleted(channel_id_t, const item_ids_t &) override {}
-    void onChannelChanged(channel_id_t) override {}
-    void onChannelsDeleted(const channel_ids_t &, bool) override {}
-    bool isReady() override { return true; }
-    void onFolderSelected(folder_id_t, folder_id_t) override {}
-    void onBeginDragChannels(int) override {}
-    void onDropChannels(folder_id_t, const channel_ids_t &) override {}
-    bool confirmDeleteChannels(const channel_ids_t &, bool &) override { return false; }
-    void deleteChannels(const channel_ids_t &, bool, bool) override {}
-    bool confirmDeleteFolder(folder_id_t, bool &) override { return false; }
-    void onRefreshStarted() override {}
-    void onChannelUpdateFinished(channel_id_t) override {}
-    void onRefreshFinished() override {}
-    void onRefreshProgress(unsigned, unsigned) override {}
-    folder_id_t getCurrentFolderId() override { return -1; }
-    unsigned getSelectedChannels(channel_ids_t &) override { return 0; }
-    channel_id_t getCurrentChannelId() override { return -1; }
-    void onChannelSelected(channel_id_t) override {}
-    void pumpUi() override {}
-    void onChannelCleared(channel_id_t) override {}
-    void onItemDeleted(channel_id_t, item_id_t) override {}
-    void onItemVisited(channel_id_t, item_id_t) override {}
-    bool showChannelProperties(channel_id_t) override { return false; }
 };
 
 std::string rssDocument(const std::string &title)

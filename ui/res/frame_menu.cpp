@@ -38,8 +38,6 @@ constexpr auto kControls = std::to_array<MenuEntry>({
     {kCmdClearLibrary, "Cle&ar Library\tAlt+Ctrl+Shift+A"},
 });
 constexpr auto kHelp = std::to_array<MenuEntry>({
-    {kCmdHelpIndex, "&Help Topics"},
-    kSeparator,
     {kCmdUpdate, "&Update"},
     kSeparator,
     {kCmdAppAbout, "&About Zandrel..."},
@@ -57,7 +55,6 @@ constexpr auto kMenuBar = std::to_array<MenuBarEntry>({
 constexpr auto kAccelerators = std::to_array<AcceleratorEntry>({
     {kAccelCtrl | kAccelShift, 'A', kCmdClearChannel},
     {kAccelShift, kKeyF5, kCmdRefreshChannel},
-    {kAccelShift, kKeyF1, kCmdContextHelp},
     {kAccelCtrl | kAccelAlt | kAccelShift, 'A', kCmdClearLibrary},
     {kAccelCtrl, kKeyF5, kCmdStartSchedule},
     {0, kKeyEscape, kCmdStop},
@@ -72,7 +69,6 @@ constexpr auto kAccelerators = std::to_array<AcceleratorEntry>({
     {kAccelAlt, kKeyBack, kCmdEditUndo},
     {kAccelCtrl, 'Z', kCmdEditUndo},
     {kAccelCtrl, 'S', kCmdSaveLibrary},
-    {0, kKeyF1, kCmdHelp},
     {kAccelCtrl, 'N', kCmdNewChannel},
     {kAccelCtrl | kAccelShift, 'N', kCmdNewFolder},
     {0, kKeyF6, kCmdNextPane},

@@ -16,13 +16,6 @@ template <class Set> ZdbChannelEdit edited(Set set)
 
 class ZdbProperties : public ZdbTest {
 protected:
-    ZdbChannel read(channel_id_t cid)
-    {
-        ZdbChannel channel;
-        EXPECT_TRUE(db.get_channel(cid, channel));
-        return channel;
-    }
-
     // The whole row as the file holds it, column by column, for byte comparisons.
     std::string rowDump(channel_id_t cid)
     {

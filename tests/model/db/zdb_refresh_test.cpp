@@ -9,15 +9,7 @@ using zandrel::test::ZdbTest;
 
 namespace {
 
-class ZdbRefresh : public ZdbTest {
-protected:
-    ZdbChannel read(channel_id_t cid)
-    {
-        ZdbChannel channel;
-        EXPECT_TRUE(db.get_channel(cid, channel));
-        return channel;
-    }
-};
+class ZdbRefresh : public ZdbTest {};
 
 } // namespace
 

@@ -29,6 +29,14 @@ protected:
         return db.insert(ZdbItem(cid, title, "", "http://example.test/" + title, time), cid);
     }
 
+    // The channel as the database holds it; a missing one fails the test.
+    ZdbChannel read(channel_id_t cid)
+    {
+        ZdbChannel channel;
+        EXPECT_TRUE(db.get_channel(cid, channel)) << cid;
+        return channel;
+    }
+
     // One integer the file holds, read with a statement of the test's own.
     std::int64_t scalar(const std::string &sql)
     {

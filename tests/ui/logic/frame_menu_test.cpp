@@ -1,5 +1,6 @@
 #include "ui/res/frame_menu.h"
 
+#include "ui/logic/frame_command_rules.h"
 #include "ui/res/command_ids.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(FrameMenu, EveryKeyCombinationLeadsToOneCommand)
     std::set<std::pair<int, int>> seen;
     for (const AcceleratorEntry &entry : mainAccelerators())
         EXPECT_TRUE(seen.insert({entry.modifiers, entry.key}).second) << entry.command;
-    EXPECT_EQ(seen.size(), 25u);
+    EXPECT_EQ(seen.size(), 23u);
 }
 
 TEST(FrameMenu, TheOlderLibraryImportIsReachableByNoMenuOrKey)
@@ -53,6 +54,36 @@ TEST(FrameMenu, MenuKeysMatchTheAcceleratorTable)
             EXPECT_TRUE(bound.contains(entry.command)) << entry.label;
         }
     }
+}
+
+TEST(FrameMenu, EveryMenuItemAndKeyHasARuleInTheWindow)
+{
+    // What the window carries out; the keys of Cut, Undo and Save library stay for the views that may
+    // handle them and are disabled in the window.
+    const std::set<int> viewKeys = {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary};
+    for (const MenuBarEntry &menu : mainMenuBar())
+        for (const MenuEntry &entry : menu.items)
+            if (!entry.isSeparator())
+                EXPECT_TRUE(frameCommandRule(entry.command, {}).handled) << entry.label;
+    for (const AcceleratorEntry &entry : mainAccelerators())
+        EXPECT_TRUE(frameCommandRule(entry.command, {}).handled || viewKeys.contains(entry.command))
+            << entry.command;
+}
+
+TEST(FrameMenu, NoHelpCommandsWithoutAHelpFile)
+{
+    const std::set<int> help = {kCmdHelpIndex, kCmdHelpFinder, kCmdContextHelp, kCmdHelp, kCmdDefaultHelp};
+    std::vector<std::string> helpMenu;
+    for (const MenuBarEntry &menu : mainMenuBar()) {
+        for (const MenuEntry &entry : menu.items) {
+            EXPECT_FALSE(help.contains(entry.command)) << entry.label;
+            if (menu.title == "&Help")
+                helpMenu.emplace_back(entry.isSeparator() ? "-" : entry.label);
+        }
+    }
+    EXPECT_EQ(helpMenu, (std::vector<std::string>{"&Update", "-", "&About Zandrel...", "&Home Page"}));
+    for (const AcceleratorEntry &entry : mainAccelerators())
+        EXPECT_FALSE(help.contains(entry.command)) << entry.command;
 }
 
 } // namespace

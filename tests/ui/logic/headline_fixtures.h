@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the headline tests: a library database in a temporary folder with one channel, and
 // an MObserver that records its calls and writes to the database what the main frame would.
-#include "engine/m_observer.h"
 #include "model/db/zdb.h"
+#include "tests/support/null_observer.h"
 #include "tests/support/temp_home.h"
 
 #include <ctime>
@@ -30,7 +30,7 @@ private:
 
 // Records every call as text ("onItemDeleted 1 5"); marks items visited and deleted in the database as
 // the frame does; answers confirmDeleteChannels with the configured values.
-class RecordingObserver : public MObserver {
+class RecordingObserver : public NullObserver {
 public:
     explicit RecordingObserver(Zdb *db = nullptr) : db_(db) {}
 
@@ -42,23 +42,10 @@ public:
     void onItemsDeleted(channel_id_t cid, const item_ids_t &iids) override;
     void onChannelChanged(channel_id_t) override { calls.push_back("onChannelChanged"); }
     void onChannelsDeleted(const channel_ids_t &, bool) override { calls.push_back("onChannelsDeleted"); }
-    bool isReady() override { return true; }
     void onFolderSelected(folder_id_t, folder_id_t) override { calls.push_back("onFolderSelected"); }
-    void onBeginDragChannels(int) override {}
     void onDropChannels(folder_id_t, const channel_ids_t &) override { calls.push_back("onDropChannels"); }
     bool confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary) override;
     void deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
-    bool confirmDeleteFolder(folder_id_t, bool &) override { return false; }
-    void onChannelUpdateStarted(channel_id_t) override {}
-    void onRefreshStarted() override {}
-    void onChannelUpdateFinished(channel_id_t) override {}
-    void onRefreshFinished() override {}
-    void onRefreshProgress(unsigned, unsigned) override {}
-    folder_id_t getCurrentFolderId() override { return -1; }
-    unsigned getSelectedChannels(channel_ids_t &) override { return 0; }
-    channel_id_t getCurrentChannelId() override { return -1; }
-    void onChannelSelected(channel_id_t) override {}
-    void pumpUi() override {}
     void onChannelCleared(channel_id_t cid) override;
     void onItemDeleted(channel_id_t cid, item_id_t iid) override;
     void onItemVisited(channel_id_t cid, item_id_t iid) override;

@@ -100,6 +100,23 @@ protected:
         // The window manager-less display maps windows asynchronously.
         pumpFor(100ms);
     }
+    // Publishes the standard release with a file whose download stalls; returns what the install folder
+    // holds before anything is installed.
+    test::FolderSnapshot publishStallingRelease()
+    {
+        Release published = ReleaseServer::standardRelease();
+        published[0].files[1].stalled = true;
+        release_.publish(published);
+        return test::snapshotFolder(release_.root());
+    }
+    // Starts, installs what is offered and waits until the stalling download has begun.
+    void installUntilTheStall()
+    {
+        start();
+        ASSERT_NO_FATAL_FAILURE(awaitOffer());
+        ASSERT_NO_FATAL_FAILURE(click(dialog_->installButton()));
+        ASSERT_TRUE(pumpUntil([&] { return release_.server().hits("/files/Core/readme.tx_") > 0; }, 10s));
+    }
     void awaitEnd()
     {
         ASSERT_TRUE(pumpUntil([&] { return dialog_->session().state() == UpdaterState::Finished; }, 30s));
@@ -271,14 +288,8 @@ INSTANTIATE_TEST_SUITE_P(FailedInstall, UpdaterDialogFailedInstall, ::testing::V
 
 TEST_F(UpdaterDialogTest, StopDuringAStalledDownloadInstallsNothing)
 {
-    Release published = ReleaseServer::standardRelease();
-    published[0].files[1].stalled = true;
-    release_.publish(published);
-    const test::FolderSnapshot before = test::snapshotFolder(release_.root());
-    start();
-    awaitOffer();
-    click(dialog_->installButton());
-    ASSERT_TRUE(pumpUntil([&] { return release_.server().hits("/files/Core/readme.tx_") > 0; }, 10s));
+    const test::FolderSnapshot before = publishStallingRelease();
+    ASSERT_NO_FATAL_FAILURE(installUntilTheStall());
     EXPECT_EQ(utf8(dialog_->cancelButton()->GetLabel()), "Stop");
     EXPECT_NE(utf8(dialog_->phaseLine()->GetLabelText()).find("Downloading, "), std::string::npos);
     click(dialog_->cancelButton());
@@ -293,14 +304,8 @@ TEST_F(UpdaterDialogTest, StopDuringAStalledDownloadInstallsNothing)
 TEST_F(UpdaterDialogTest, AskedToCloseDuringADownloadItStopsCleansUpAndEnds)
 {
     // What SIGTERM does: like the close box, then the program ends without waiting for Close.
-    Release published = ReleaseServer::standardRelease();
-    published[0].files[1].stalled = true;
-    release_.publish(published);
-    const test::FolderSnapshot before = test::snapshotFolder(release_.root());
-    start();
-    awaitOffer();
-    click(dialog_->installButton());
-    ASSERT_TRUE(pumpUntil([&] { return release_.server().hits("/files/Core/readme.tx_") > 0; }, 10s));
+    const test::FolderSnapshot before = publishStallingRelease();
+    ASSERT_NO_FATAL_FAILURE(installUntilTheStall());
     dialog_->requestClose();
     ASSERT_TRUE(pumpUntil([&] { return !statuses_.empty(); }, 10s));
     EXPECT_EQ(statuses_, std::vector<int>{1});

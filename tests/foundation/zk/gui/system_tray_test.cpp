@@ -395,4 +395,21 @@ TEST_F(StatusNotifierTest, ItRegistersAgainWhenTheWatcherComesBack)
     ASSERT_TRUE(pumpUntil([this] { return item_->registrations() == 2; }));
 }
 
+TEST_F(StatusNotifierTest, ItSaysWhenThePanelGoesAwayAndComesBack)
+{
+    std::vector<bool> changes;
+    tray_.setAvailabilityChanged([&](bool shows) { changes.push_back(shows); });
+    EXPECT_TRUE(tray_.isShown());
+    ASSERT_TRUE(watcher_->releaseName());
+    ASSERT_TRUE(pumpUntil([&] { return !changes.empty(); }));
+    EXPECT_FALSE(tray_.isShown()) << "nothing shows the icon: a window hidden into it is lost";
+    EXPECT_TRUE(tray_.isAvailable()) << "the bus item stays for the next panel";
+    ASSERT_TRUE(watcher_->takeName());
+    ASSERT_TRUE(pumpUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(tray_.isShown());
+    ASSERT_TRUE(tray_.HideIcon());
+    EXPECT_FALSE(tray_.isShown()) << "a hidden icon shows nowhere";
+}
+
 } // namespace

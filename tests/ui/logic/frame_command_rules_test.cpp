@@ -1,0 +1,165 @@
+#include "ui/logic/frame_command_rules.h"
+
+#include "ui/res/command_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A state in which every command that can be enabled is: idle, a channel current with items, a folder
+// current, the channel list focused with a selection, something on the clipboard, the updater present.
+FrameCommandState everythingPossible()
+{
+    FrameCommandState state;
+    state.currentChannel = 7;
+    state.currentFolder = 3;
+    state.focus = FramePane::channelList;
+    state.selectedChannels = 2;
+    state.currentChannelItems = 4;
+    state.libraryItems = 10;
+    state.channelSelectionOnClipboard = true;
+    state.updaterExists = true;
+    return state;
+}
+
+struct Case {
+    const char *name;
+    std::function<void(FrameCommandState &)> change;
+    // Commands enabled in everythingPossible() that the change disables.
+    std::set<int> disabled;
+    // Commands that only the change enables.
+    std::set<int> enabled;
+};
+
+const std::set<int> kStartRoads = {kCmdRefresh, kCmdRefreshChannel, kCmdStartSchedule, kCmdFolderRefresh};
+const std::set<int> kBusyOnly = {kCmdNewChannel, kCmdNewFolder, kCmdEditSchedule, kCmdDeleteChannel,
+                                 kCmdChannelMenu};
+
+std::set<int> unite(std::set<int> a, const std::set<int> &b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(FrameCommandRules, EveryCommandHasItsRule)
+{
+    const FrameCommandState idle = everythingPossible();
+    for (int command : frameCommands()) {
+        const FrameCommandRule rule = frameCommandRule(command, idle);
+        EXPECT_TRUE(rule.handled) << command;
+        // Stop alone needs something running.
+        EXPECT_EQ(rule.enabled, command != kCmdStop) << command;
+    }
+}
+
+TEST(FrameCommandRules, StateChangesDisableExactlyTheirCommands)
+{
+    const std::vector<Case> cases = {
+        {"a refresh runs",
+         [](FrameCommandState &s) { s.refreshing = true; },
+         unite(unite(kStartRoads, kBusyOnly), {}),
+         {kCmdStop}},
+        {"a schedule runs",
+         [](FrameCommandState &s) { s.scheduleRunning = true; },
+         unite(kStartRoads, kBusyOnly),
+         {kCmdStop}},
+        {"stopping a refresh",
+         [](FrameCommandState &s) { s.refreshing = s.stopping = true; },
+         unite(kStartRoads, kBusyOnly),
+         {}},
+        {"loading",
+         [](FrameCommandState &s) { s.loading = true; },
+         unite(kBusyOnly, {kCmdRefreshChannel, kCmdStartSchedule, kCmdFolderRefresh, kCmdEditDelete,
+                           kCmdClearLibrary, kCmdRenameFolder, kCmdFolderClear}),
+         {}},
+        {"no current channel",
+         [](FrameCommandState &s) { s.currentChannel = -1; },
+         {kCmdRefreshChannel, kCmdClearChannel, kCmdDeleteChannel, kCmdChannelMenu},
+         {}},
+        {"current channel without items",
+         [](FrameCommandState &s) { s.currentChannelItems = 0; },
+         {kCmdClearChannel},
+         {}},
+        {"library without items", [](FrameCommandState &s) { s.libraryItems = 0; }, {kCmdClearLibrary}, {}},
+        {"updater missing", [](FrameCommandState &s) { s.updaterExists = false; }, {kCmdUpdate}, {}},
+        {"nothing selected in the list",
+         [](FrameCommandState &s) { s.selectedChannels = 0; },
+         {kCmdEditCopy, kCmdEditDelete},
+         {}},
+        {"Library current",
+         [](FrameCommandState &s) { s.currentFolder = -1; },
+         {kCmdEditPaste, kCmdRenameFolder},
+         {}},
+        {"clipboard without channels",
+         [](FrameCommandState &s) { s.channelSelectionOnClipboard = false; },
+         {kCmdEditPaste},
+         {}},
+        {"tree focused", [](FrameCommandState &s) { s.focus = FramePane::libraryTree; }, {kCmdEditCopy}, {}},
+        {"tree focused on Library",
+         [](FrameCommandState &s) {
+             s.focus = FramePane::libraryTree;
+             s.currentFolder = -1;
+         },
+         {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete, kCmdRenameFolder},
+         {}},
+        {"page focused",
+         [](FrameCommandState &s) { s.focus = FramePane::other; },
+         {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete},
+         {}},
+    };
+    const FrameCommandState base = everythingPossible();
+    for (const Case &c : cases) {
+        FrameCommandState state = base;
+        c.change(state);
+        for (int command : frameCommands()) {
+            const bool before = frameCommandRule(command, base).enabled;
+            const bool after = frameCommandRule(command, state).enabled;
+            const bool expected =
+                c.disabled.contains(command) ? false : (c.enabled.contains(command) || before);
+            EXPECT_EQ(after, expected) << c.name << ": command " << command;
+        }
+    }
+}
+
+TEST(FrameCommandRules, StopIsOfferedUntilChosen)
+{
+    FrameCommandState state;
+    EXPECT_FALSE(frameCommandRule(kCmdStop, state).enabled) << "nothing runs";
+    state.refreshing = true;
+    EXPECT_TRUE(frameCommandRule(kCmdStop, state).enabled);
+    state.stopping = true;
+    EXPECT_FALSE(frameCommandRule(kCmdStop, state).enabled);
+    EXPECT_FALSE(frameCommandRule(kCmdRefresh, state).enabled) << "nothing new while stopping";
+}
+
+TEST(FrameCommandRules, CheckMarksFollowTickerAndBars)
+{
+    FrameCommandState state;
+    state.tickerRunning = true;
+    state.toolBarShown = false;
+    state.statusBarShown = true;
+    EXPECT_EQ(frameCommandRule(kCmdTicker, state).checked, true);
+    EXPECT_EQ(frameCommandRule(kCmdViewToolbar, state).checked, false);
+    EXPECT_EQ(frameCommandRule(kCmdViewStatusBar, state).checked, true);
+    EXPECT_FALSE(frameCommandRule(kCmdRefresh, state).checked.has_value());
+    state.loading = state.refreshing = true;
+    EXPECT_TRUE(frameCommandRule(kCmdTicker, state).enabled) << "the ticker is always offered";
+}
+
+TEST(FrameCommandRules, CommandsWithoutHandlerStayDisabled)
+{
+    // Cut, Undo and Save library have no handler in the window; there is no help file to open.
+    for (int command : {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary, kCmdHelpIndex, kCmdHelpFinder,
+                        kCmdContextHelp, kCmdHelp, kCmdDefaultHelp}) {
+        const FrameCommandRule rule = frameCommandRule(command, everythingPossible());
+        EXPECT_FALSE(rule.handled) << command;
+        EXPECT_FALSE(rule.enabled) << command;
+    }
+}

@@ -1,0 +1,135 @@
+// The main window: the road of a refresh. Every start is counted and ends with one refresh-queued
+// message (the Engine's, or the window's own for a channel queued on this thread); the pool's job counts
+// and the finished jobs come back as posted messages. A refresh is over when every start has said how
+// many channels it queued and the pool is empty; Refresh, the tray and the status bar then come back to
+// idle.
+#include "ui/main_frame.h"
+
+#include "engine/channel_update_job.h"
+#include "foundation/log_file.h"
+#include "model/db/zdb.h"
+#include "ui/headline_list_ctrl.h"
+#include "ui/i_channel_list.h"
+#include "ui/library_tree.h"
+#include "ui/panes.h"
+
+#include <wx/app.h>
+
+void CMainFrame::RefreshFolder(folder_id_t folder)
+{
+    if (!refresh_.canStart())
+        return;
+    refresh_.started();
+    onRefreshStarted();
+    engine_->startRefresh(folder);
+}
+
+void CMainFrame::RefreshChannel(channel_id_t cid)
+{
+    if (cid == -1 || !refresh_.canStart())
+        return;
+    refresh_.started();
+    // The Engine announces the channel (onChannelUpdateStarted) before it queues it.
+    engine_->queueChannelUpdate(cid);
+    // Posted after queueing, so it arrives after the pool's count that includes the job.
+    endpoint_.target().post(engineMessage_, Engine::refreshQueued, 1);
+}
+
+void CMainFrame::OnControlsUpdate(folder_id_t folder)
+{
+    if (!refresh_.canStart())
+        return;
+    refresh_.started();
+    onRefreshStarted();
+    try {
+        // Posts its refresh-queued message itself once every channel is queued.
+        engine_->refreshFolderTree(folder);
+    } catch (...) {
+        // The folder is gone: nothing was queued and no message comes, so the start ends here.
+        if (refresh_.queued())
+            refreshEnded();
+        throw;
+    }
+    refreshCurrent_ = 0;
+    refreshTotal_ = 0;
+    if (closePending_) {
+        if (LogFile *log = LogFile::instance())
+            log->log("CMainFrame::OnControlsUpdate(): Returned from update, exiting.");
+        Close();
+    }
+}
+
+void CMainFrame::OnStop()
+{
+    refresh_.stopRequested();
+    // The refresh threads first, then the pool's jobs: nothing is queued after the cancel. The pool's
+    // count of 0 ends the refresh.
+    engine_->stop();
+    UpdateTrayIcon();
+}
+
+void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
+{
+    if (wParam == Engine::refreshStarted) {
+        onRefreshStarted();
+    } else if (wParam == Engine::channelQueued) {
+        onChannelUpdateStarted(lParam);
+    } else if (wParam == Engine::refreshQueued) {
+        if (refresh_.queued())
+            refreshEnded();
+    }
+}
+
+void CMainFrame::onThreadPoolMessage(std::int64_t count)
+{
+    jobCount_ = count > 0 ? count : 0;
+    if (refresh_.jobCount(count))
+        refreshEnded();
+    else
+        UpdateTrayIcon();
+}
+
+void CMainFrame::refreshEnded()
+{
+    onRefreshFinished();
+}
+
+void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
+{
+    // The job is the window's whatever it came to; it goes when this handler ends.
+    const std::unique_ptr<zandrel::ChannelUpdateJob> job = message.takePayload<zandrel::ChannelUpdateJob>();
+    if (!job)
+        return;
+    // The id it was queued for: a job that failed before it read its channel has no record to ask.
+    const channel_id_t cid = job->channelId();
+    // A cancelled job stored nothing: it finished with no new items.
+    const bool added = job->result() != zandrel::ChannelUpdateJob::cancelled && job->newItemCount() > 0;
+    if (added) {
+        unread_ = true;
+        UpdateChannelCount();
+        GetLibraryTree()->UpdateCountsForChannel(cid);
+        UpdateTrayIcon();
+    }
+    onChannelUpdateFinished(cid);
+}
+
+void CMainFrame::SetChannelUpdating(channel_id_t cid, bool updating)
+{
+    GetChannelList()->SetChannelUpdating(cid, updating);
+    if (!updating || cid != shownChannel_ || cid == -1)
+        return;
+    headlineView_->SetBannerStatus(1);
+}
+
+void CMainFrame::RefreshHeadlineView(bool clear)
+{
+    const bool wasUpdating = headlineUpdating_;
+    headlineUpdating_ = true;
+    const channel_id_t cid = shownChannel_;
+    if (clear)
+        headlineList_->Clear();
+    headlineView_->InvalidateBanner();
+    if (cid != -1)
+        showChannel(cid);
+    headlineUpdating_ = wasUpdating;
+}

@@ -1,0 +1,99 @@
+// The main window: the status panes, the tray icon's picture and tip, and hiding into the tray.
+#include "ui/main_frame.h"
+
+#include "engine/prefs.h"
+#include "ui/library_tree.h"
+#include "ui/res/string_table.h"
+#include "ui/res/svg_resources.h"
+
+#include <wx/statusbr.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kQueuePane = 1;
+constexpr int kSchedulePane = 2;
+constexpr int kCountsPane = 3;
+
+} // namespace
+
+std::int64_t CMainFrame::libraryItemTotal() const
+{
+    const CLibraryTree *tree = GetLibraryTree();
+    return tree != nullptr ? std::max(tree->libraryTotal(), 0) : 0;
+}
+
+std::string CMainFrame::countsText() const
+{
+    return countsPaneText(channelCount_, libraryItemTotal());
+}
+
+void CMainFrame::updateStatusPanes()
+{
+    wxStatusBar *bar = GetStatusBar();
+    const auto set = [bar](int pane, const std::string &text) {
+        if (bar != nullptr)
+            bar->SetStatusText(wxString::FromUTF8(text), pane);
+    };
+    if (const std::string text = queuePaneText(IsRefreshing(), jobCount_); queuePane_.update(text))
+        set(kQueuePane, text);
+    const std::string schedule =
+        schedulePaneText(IsScheduleRunning(), headlineUpdating_, IsRefreshing(), secondsToNextRun_);
+    if (schedulePane_.update(schedule)) {
+        set(kSchedulePane, schedule);
+        UpdateTrayIcon();
+    }
+    if (const std::string counts = countsText(); countsPane_.update(counts))
+        set(kCountsPane, counts);
+    UpdateTrayTip(libraryItemTotal());
+    // Items the user opened, deleted or cleared take the unread picture away at once.
+    UpdateTrayIcon();
+}
+
+void CMainFrame::UpdateTrayIcon()
+{
+    const int index = ::trayIconIndex(IsRefreshing(), unread_, IsScheduleRunning());
+    if (index == trayIcon_)
+        return;
+    // A picture that cannot be had leaves the one shown.
+    const std::string_view svg = loadSvgResource(trayIconName(index));
+    if (svg.empty())
+        return;
+    trayIcon_ = index;
+    tray_.SetIcon(svg);
+}
+
+void CMainFrame::UpdateTrayTip(std::int64_t items)
+{
+    const std::string tip = trayTipText(loadString(kStrAppTitle), IsRefreshing(), items);
+    if (trayTip_.update(tip))
+        tray_.SetTooltipText(tip);
+}
+
+void CMainFrame::onIconize(wxIconizeEvent &event)
+{
+    event.Skip();
+    if (!event.IsIconized())
+        return;
+    // Hidden only into a tray that shows the icon; otherwise the window stays on the task bar.
+    const bool trayShows = tray_.isShown();
+    if (trayPolicy_.minimised(Prefs::instance().minimiseToTray(), trayShows) == MinimiseAction::hideToTray)
+        CallAfter([this] { Hide(); });
+}
+
+void CMainFrame::onTrayAvailabilityChanged(bool shows)
+{
+    // The panel that showed the icon went away: a hidden window could not be found any more.
+    if (trayPolicy_.trayChanged(shows))
+        showFromTray();
+}
+
+void CMainFrame::showFromTray()
+{
+    trayPolicy_.shown();
+    Show();
+    if (IsIconized())
+        Iconize(false);
+    Raise();
+}
