@@ -10,6 +10,7 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/test_feeds.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/import_dialog.h"
@@ -35,15 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using zandrel::test::pumpFor;
 using zandrel::test::pumpUntil;
-
-std::string rss(const std::string &title, const std::vector<std::string> &items)
-{
-    std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + title +
-                       "</title><link>http://127.0.0.1/</link><description>d</description>";
-    for (const std::string &item : items)
-        body += "<item><title>" + item + "</title><link>http://127.0.0.1/" + item + "</link></item>";
-    return body + "</channel></rss>";
-}
+using zandrel::test::rss;
 
 class FirstRunTest : public testing::Test {
 protected:
