@@ -10,6 +10,7 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/main_frame_fixture.h"
 #include "tests/ui/gui/test_feeds.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
@@ -86,25 +87,12 @@ protected:
         options.dialogs.showDatabaseError = [](wxWindow *, const ZdbException &error) {
             ADD_FAILURE() << error.what();
         };
-        frame = new CMainFrame(std::move(options));
-        ASSERT_TRUE(frame->Create());
-        frame->Show();
-        ASSERT_TRUE(pumpUntil([&] { return !frame || frame->isLibraryLoaded(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
         frame->GetHeadlineUi()->setLinkOpener([this](const std::string &url) { opened.push_back(url); });
         pumpFor(200ms);
     }
-    void closeFrame()
-    {
-        if (frame) {
-            frame->Close(true);
-            pumpUntil([&] { return !frame; }, 10s);
-        }
-    }
-    void command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, wxIdForCommand(id));
-        frame->ProcessWindowEvent(event);
-    }
+    void closeFrame() { zandrel::test::closeMainFrame(frame); }
+    void command(int id) { zandrel::test::sendCommand(*frame, id); }
     CChannelListCtrl *list() { return frame->GetChannelListView()->list(); }
     std::string treeText(folder_id_t fid)
     {

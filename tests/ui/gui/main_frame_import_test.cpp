@@ -10,6 +10,7 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/main_frame_fixture.h"
 #include "tests/ui/gui/modal_answer.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/channel_prop_dialog.h"
@@ -47,32 +48,18 @@ protected:
         daily = db.add_new_channel("Daily", "http://127.0.0.1:9/daily");
         db.add_folder_channel(news, daily);
     }
-    ~MainFrameImportTest() override
-    {
-        if (frame) {
-            frame->Close(true);
-            pumpUntil([&] { return !frame; }, 5s);
-        }
-    }
+    ~MainFrameImportTest() override { zandrel::test::closeMainFrame(frame); }
 
     void openFrame()
     {
         CMainFrame::Options options;
         options.pool = &pool;
-        frame = new CMainFrame(std::move(options));
-        ASSERT_TRUE(frame->Create());
-        frame->Show();
-        ASSERT_TRUE(
-            pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
         frame->GetLibraryTree()->SelectFolder(news);
         pumpFor(100ms);
     }
 
-    void command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, wxIdForCommand(id));
-        frame->ProcessWindowEvent(event);
-    }
+    void command(int id) { zandrel::test::sendCommand(*frame, id); }
 
     std::string status()
     {

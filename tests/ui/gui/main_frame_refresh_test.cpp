@@ -10,6 +10,7 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/main_frame_fixture.h"
 #include "tests/ui/gui/test_feeds.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
@@ -187,19 +188,10 @@ protected:
         options.dialogs.showDatabaseError = [](wxWindow *, const ZdbException &error) {
             ADD_FAILURE() << error.what();
         };
-        frame = new CMainFrame(std::move(options));
-        ASSERT_TRUE(frame->Create());
-        frame->Show();
-        ASSERT_TRUE(pumpUntil([&] { return !frame || frame->isLibraryLoaded(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
         pumpFor(200ms);
     }
-    void closeFrame()
-    {
-        if (frame) {
-            frame->Close(true);
-            pumpUntil([&] { return !frame; }, 10s);
-        }
-    }
+    void closeFrame() { zandrel::test::closeMainFrame(frame); }
 
     void selectFolder(folder_id_t fid)
     {

@@ -7,6 +7,7 @@
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
+#include "tests/ui/gui/main_frame_fixture.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
@@ -24,8 +25,8 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
-#include <wx/textctrl.h>
 #include <wx/mstream.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -145,20 +146,10 @@ protected:
         options.dialogs.makeProgress = [this](wxWindow *) {
             return std::make_unique<RecordingProgress>(progress);
         };
-        frame = new CMainFrame(std::move(options));
-        ASSERT_TRUE(frame->Create());
-        frame->Show();
-        ASSERT_TRUE(
-            pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
         pumpFor(200ms);
     }
-    void closeFrame()
-    {
-        if (frame) {
-            frame->Close(true);
-            pumpUntil([&] { return !frame; }, 5s);
-        }
-    }
+    void closeFrame() { zandrel::test::closeMainFrame(frame); }
 
     std::string treeText(folder_id_t fid)
     {
@@ -498,9 +489,15 @@ TEST_F(MainFrameTest, AnOpenRequestBringsTheWindowBackAndFillsTheRightPage)
         int page;
     };
     const Case cases[] = {
-        {"hidden", {CommandLineRequest::Kind::File, (files / "three.opml").string()}, CImportDialog::kPageFile},
-        {"iconized", {CommandLineRequest::Kind::Address, "http://127.0.0.1:9/feed.xml"}, CImportDialog::kPageUrl},
-        {"iconized", {CommandLineRequest::Kind::File, (files / "three.opml").string()}, CImportDialog::kPageFile},
+        {"hidden",
+         {CommandLineRequest::Kind::File, (files / "three.opml").string()},
+         CImportDialog::kPageFile},
+        {"iconized",
+         {CommandLineRequest::Kind::Address, "http://127.0.0.1:9/feed.xml"},
+         CImportDialog::kPageUrl},
+        {"iconized",
+         {CommandLineRequest::Kind::File, (files / "three.opml").string()},
+         CImportDialog::kPageFile},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + c.request.text);
