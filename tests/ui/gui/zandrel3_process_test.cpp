@@ -1,6 +1,7 @@
 // The built program itself, started with a fresh HOME on the test's display: its start-up and shutdown
 // as the log records them, and a data folder that cannot be made.
 #include "tests/support/temp_home.h"
+#include "tests/ui/gui/program_process.h"
 
 #include <gtest/gtest.h>
 
@@ -10,51 +11,16 @@
 #include <string>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-pid_t start(const std::string &program)
-{
-    pid_t pid = -1;
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
-    return pid;
-}
-
-// The exit status, or -1 when the program did not end in time (it is then killed).
-int waitFor(pid_t pid, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(50ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-template <class Condition> bool waitUntil(Condition condition, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using zandrel::test::startProgram;
+using zandrel::test::waitForExit;
+using zandrel::test::waitUntil;
 
 std::string lastLine(const std::string &text)
 {
@@ -72,7 +38,7 @@ TEST(Zandrel3Process, StartsMakesTheDatabaseAndEndsCleanlyOnSigterm)
     const fs::path log = logs / "zandrel.log";
     const fs::path data = home.dataHome() / "Zandrel";
 
-    const pid_t pid = start(ZANDREL3_PROGRAM);
+    const pid_t pid = startProgram(ZANDREL3_PROGRAM);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -83,7 +49,7 @@ TEST(Zandrel3Process, StartsMakesTheDatabaseAndEndsCleanlyOnSigterm)
         << zandrel::test::readFile(log);
     std::this_thread::sleep_for(1s);
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid, 30s), 0);
+    EXPECT_EQ(waitForExit(pid, 30s), 0);
 
     const std::string text = zandrel::test::readFile(log);
     EXPECT_NE(text.find("Zandrel starting"), std::string::npos);
@@ -104,7 +70,7 @@ TEST(Zandrel3Process, ADataFolderThatCannotBeMadeStopsStartUp)
     const fs::path logs = home.stateHome() / "Zandrel/logs";
     fs::create_directories(logs);
 
-    const pid_t pid = start(ZANDREL3_PROGRAM);
+    const pid_t pid = startProgram(ZANDREL3_PROGRAM);
     ASSERT_GT(pid, 0);
     // The message waits for the user; the test answers it by asking the program to end.
     ASSERT_TRUE(waitUntil(
@@ -112,7 +78,7 @@ TEST(Zandrel3Process, ADataFolderThatCannotBeMadeStopsStartUp)
         30s));
     std::this_thread::sleep_for(500ms);
     kill(pid, SIGTERM);
-    const int status = waitFor(pid, 30s);
+    const int status = waitForExit(pid, 30s);
     EXPECT_NE(status, 0);
     EXPECT_NE(status, -1) << "the program ended by itself";
     EXPECT_EQ(zandrel::test::readFile(blocker), "not a folder");
@@ -130,7 +96,7 @@ TEST(Zandrel3Process, ADatabaseThatCannotBeOpenedEndsTheProgramAndStaysAsItWas)
     const std::string bytes(4096, '\x5A');
     zandrel::test::writeFile(data / "zandrel.db", bytes);
 
-    const pid_t pid = start(ZANDREL3_PROGRAM);
+    const pid_t pid = startProgram(ZANDREL3_PROGRAM);
     ASSERT_GT(pid, 0);
     // The database error dialog waits for the user; the test answers it by asking the program to end.
     ASSERT_TRUE(waitUntil(
@@ -141,7 +107,7 @@ TEST(Zandrel3Process, ADatabaseThatCannotBeOpenedEndsTheProgramAndStaysAsItWas)
         30s));
     std::this_thread::sleep_for(500ms);
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid, 30s), 1);
+    EXPECT_EQ(waitForExit(pid, 30s), 1);
     EXPECT_EQ(zandrel::test::readFile(data / "zandrel.db"), bytes);
     EXPECT_FALSE(fs::exists(data / "zandrel.db-wal"));
     EXPECT_FALSE(fs::exists(data / "zandrel.db-journal"));
