@@ -20,7 +20,9 @@ endfunction()
 # zandrel_tests(<prefix> [LINKS <targets...>])
 # One GoogleTest program from the *.cpp files of the calling test folder, its tests named "<prefix>.Suite.Test"
 # in CTest. Tests in the gui/ subfolder form a second program, labelled "gui", run under Xvfb; it brings its
-# own main (tests/support/gui_test_main.cpp starts wx).
+# own main (tests/support/gui_test_main.cpp starts wx). Tests in the input/ subfolder form a third program,
+# labelled "input": they start the built programs and give them real input through the X server (they
+# link no wx themselves).
 function(zandrel_tests prefix)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -40,5 +42,15 @@ function(zandrel_tests prefix)
     target_link_libraries(${base}_gui_tests PRIVATE ${ARG_LINKS} test_support_gui GTest::gmock)
     gtest_discover_tests(${base}_gui_tests TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
                          PROPERTIES LABELS gui TIMEOUT 300 ENVIRONMENT "NO_PROXY=*;no_proxy=*")
+  endif()
+
+  file(GLOB input_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/input/*.cpp)
+  if(input_sources AND ZANDREL_GUI)
+    add_executable(${base}_input_tests ${input_sources})
+    target_link_libraries(${base}_input_tests PRIVATE test_support_input GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${base}_input_tests PRIVATE
+                               ZANDREL_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+    gtest_discover_tests(${base}_input_tests TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS input TIMEOUT 300 ENVIRONMENT "NO_PROXY=*;no_proxy=*")
   endif()
 endfunction()

@@ -242,6 +242,30 @@ void CMainFrame::ActivateLibraryView()
     libraryView_->tree()->SetFocus();
 }
 
+void CMainFrame::ActivateChannelListView()
+{
+    libraryView_->SetCaptionActive(false);
+    headlineView_->SetCaptionActive(false);
+    channelView_->SetCaptionActive(true);
+    channelView_->list()->SetFocus();
+}
+
+void CMainFrame::activatePane(FramePane pane)
+{
+    switch (pane) {
+    case FramePane::libraryTree:
+        ActivateLibraryView();
+        break;
+    case FramePane::channelList:
+        ActivateChannelListView();
+        break;
+    case FramePane::headlines:
+    case FramePane::other:
+        ActivateHeadlineView();
+        break;
+    }
+}
+
 void CMainFrame::ActivateHeadlineView()
 {
     libraryView_->SetCaptionActive(false);

@@ -104,6 +104,7 @@ public:
     std::vector<int> paneWidths() const;
 
     void ActivateLibraryView();
+    void ActivateChannelListView();
     void ActivateHeadlineView();
     void LoadLibrary();
     void ReloadChannelList();
@@ -207,6 +208,7 @@ private:
     void folderCommand(int command, folder_id_t folder);
     void runCommand(int command);
     FramePane focusedPane() const;
+    void activatePane(FramePane pane);
     void toggleBar(wxWindow *bar);
     void applyBarState();
     void onTicker();

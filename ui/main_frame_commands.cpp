@@ -70,9 +70,10 @@ void CMainFrame::createMenuBar()
             // Keys are the accelerator table's; the menu shows them without binding them twice.
             wxString label = wxString::FromUTF8(entry.label.data(), entry.label.size());
             label = label.BeforeFirst('\t');
-            menu->Append(wxIdForCommand(entry.command), label,
-                         wxString::FromUTF8(loadCommandPrompt(entry.command)),
-                         checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+            wxMenuItem *item = menu->Append(wxIdForCommand(entry.command), label,
+                                            wxString::FromUTF8(loadCommandPrompt(entry.command)),
+                                            checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+            showMenuShortcut(item, entry.label);
         }
         bar->Append(menu, wxString::FromUTF8(top.title.data(), top.title.size()));
     }
@@ -126,6 +127,8 @@ FramePane CMainFrame::focusedPane() const
             return FramePane::channelList;
         if (window == tree)
             return FramePane::libraryTree;
+        if (window == headlineView_)
+            return FramePane::headlines;
         if (window == this)
             break;
     }
@@ -153,7 +156,9 @@ FrameCommandRule CMainFrame::commandRule(int command)
     Zdb *db = GetDatabase();
     if (command == kCmdClearChannel && state.currentChannel != -1 && db != nullptr && db->is_open())
         state.currentChannelItems = db->items_in_channel(state.currentChannel);
-    if (command == kCmdEditPaste && state.focus != FramePane::other && state.currentFolder != -1)
+    if (command == kCmdEditPaste &&
+        (state.focus == FramePane::channelList || state.focus == FramePane::libraryTree) &&
+        state.currentFolder != -1)
         state.channelSelectionOnClipboard = CChannelSelection::isOnClipboard();
     if (command == kCmdUpdate)
         state.updaterExists = updater_.exists();
@@ -173,21 +178,23 @@ void CMainFrame::onIdleUpdate(wxIdleEvent &event)
 
 void CMainFrame::onUpdateCommand(wxUpdateUIEvent &event)
 {
+    // A window asks about itself under its own id (the menu bar, a tool bar): never the window's to
+    // answer. Only commands of the table are answered; any other id is passed on.
+    const auto *source = dynamic_cast<wxWindow *>(event.GetEventObject());
+    if (source != nullptr && source->GetId() == event.GetId()) {
+        event.Skip();
+        return;
+    }
     const int command = commandForWxId(event.GetId());
     FrameCommandRule rule;
     guarded("CMainFrame::OnUpdateCommand", [&] { rule = commandRule(command); });
-    if (rule.handled) {
-        event.Enable(rule.enabled);
-        if (rule.checked)
-            event.Check(*rule.checked);
-    } else if (event.GetEventObject() == GetMenuBar() ||
-               dynamic_cast<ZKToolBar *>(event.GetEventObject()) != nullptr ||
-               dynamic_cast<wxMenu *>(event.GetEventObject()) != nullptr) {
-        // Cut, Undo and Save library: no view here handles them.
-        event.Enable(false);
-    } else {
+    if (!rule.known) {
         event.Skip();
+        return;
     }
+    event.Enable(rule.enabled);
+    if (rule.checked)
+        event.Check(*rule.checked);
 }
 
 void CMainFrame::onCommand(wxCommandEvent &event)
@@ -195,6 +202,10 @@ void CMainFrame::onCommand(wxCommandEvent &event)
     const int command = commandForWxId(event.GetId());
     FrameCommandRule rule;
     guarded("CMainFrame::OnCommand", [&] { rule = commandRule(command); });
+    // Esc while a menu of the menu bar is open closes the menu: the window's key table sees the key first
+    // when the menu was opened with the mouse.
+    if (command == kCmdStop && closeOpenMenu(GetMenuBar()))
+        return;
     if (!rule.handled || command == kCmdDeleteChannel || command == kCmdChannelMenu) {
         // The headline pane carries out its own commands; the window only enables them.
         event.Skip();
@@ -289,10 +300,7 @@ void CMainFrame::runCommand(int command)
         break;
     case kCmdNextPane:
     case kCmdPrevPane:
-        if (focusedPane() == FramePane::libraryTree)
-            ActivateHeadlineView();
-        else
-            ActivateLibraryView();
+        activatePane(nextFramePane(focusedPane(), command == kCmdPrevPane));
         break;
     default:
         break;

@@ -36,6 +36,7 @@ void CMainFrame::onDelete()
     case FramePane::libraryTree:
         DeleteFolder(currentFolder_);
         break;
+    case FramePane::headlines:
     case FramePane::other:
         break;
     }

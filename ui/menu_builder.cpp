@@ -1,8 +1,14 @@
 #include "ui/menu_builder.h"
 
+#include "ui/logic/menu_shortcut.h"
+#include "ui/res/frame_menu.h"
 #include "ui/res/menu_resources.h"
 
 #include <wx/menu.h>
+
+#include <gtk/gtk.h>
+
+#include <cctype>
 
 namespace {
 
@@ -10,7 +16,65 @@ namespace {
 // positive, below 0x7FFF and clear of wx's standard ids (5000 to 5999).
 constexpr int kCommandOffset = 0x7000;
 
+guint gdkKeyOf(int key)
+{
+    switch (key) {
+    case kKeyBack:
+        return GDK_KEY_BackSpace;
+    case kKeyReturn:
+        return GDK_KEY_Return;
+    case kKeyEscape:
+        return GDK_KEY_Escape;
+    case kKeyInsert:
+        return GDK_KEY_Insert;
+    case kKeyDelete:
+        return GDK_KEY_Delete;
+    case kKeyComma:
+        return GDK_KEY_comma;
+    default:
+        if (key >= kKeyF1 && key < kKeyF1 + 12)
+            return GDK_KEY_F1 + static_cast<guint>(key - kKeyF1);
+        return gdk_unicode_to_keyval(static_cast<guint32>(std::tolower(key)));
+    }
+}
+
+GdkModifierType gdkModifiersOf(int modifiers)
+{
+    unsigned mask = 0;
+    if (modifiers & kAccelCtrl)
+        mask |= GDK_CONTROL_MASK;
+    if (modifiers & kAccelShift)
+        mask |= GDK_SHIFT_MASK;
+    if (modifiers & kAccelAlt)
+        mask |= GDK_MOD1_MASK;
+    return static_cast<GdkModifierType>(mask);
+}
+
 } // namespace
+
+void showMenuShortcut(wxMenuItem *item, std::string_view label)
+{
+    const std::optional<MenuShortcut> shortcut = parseMenuShortcut(label);
+    GtkWidget *widget = item != nullptr ? item->GetMenuItem() : nullptr;
+    if (!shortcut || widget == nullptr)
+        return;
+    GtkWidget *child = gtk_bin_get_child(GTK_BIN(widget));
+    if (child != nullptr && GTK_IS_ACCEL_LABEL(child))
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), gdkKeyOf(shortcut->key),
+                                  gdkModifiersOf(shortcut->modifiers));
+}
+
+bool closeOpenMenu(wxMenuBar *bar)
+{
+    GtkWidget *widget = bar != nullptr ? static_cast<GtkWidget *>(bar->GetHandle()) : nullptr;
+    if (widget == nullptr || !GTK_IS_MENU_SHELL(widget))
+        return false;
+    GtkMenuShell *shell = GTK_MENU_SHELL(widget);
+    if (gtk_menu_shell_get_selected_item(shell) == nullptr)
+        return false;
+    gtk_menu_shell_cancel(shell);
+    return true;
+}
 
 int wxIdForCommand(int command)
 {

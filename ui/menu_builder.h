@@ -4,8 +4,11 @@
 // for menu items (below 0x7FFF), so every menu item and every command event posted between windows
 // carries wxIdForCommand(command); the receiver turns it back with commandForWxId.
 #include <memory>
+#include <string_view>
 
 class wxMenu;
+class wxMenuBar;
+class wxMenuItem;
 
 // The toolkit id of a command, and back. The mapping is a fixed offset below wx's own id ranges.
 int wxIdForCommand(int command);
@@ -13,3 +16,10 @@ int commandForWxId(int wxId);
 
 // The menu with that resource id; an empty menu when there is none.
 std::unique_ptr<wxMenu> buildContextMenu(int menuId);
+
+// Shows the shortcut that the label names after its tab ("\tCtrl+N") beside the item, drawn by the
+// toolkit, without binding the key: the window's accelerator table alone carries the keys out.
+void showMenuShortcut(wxMenuItem *item, std::string_view label);
+
+// Closes the menu bar's open menu, as Esc would inside it; false when none is open.
+bool closeOpenMenu(wxMenuBar *bar);

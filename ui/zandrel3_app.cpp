@@ -103,6 +103,7 @@ bool CZandrel3App::OnInit()
 {
     // wx's own messages and assertions never open a box: they go to the diagnostic log.
     zandrel::routeWxLogToDiagnosticLog();
+    inspector_ = ZKWindowInspector::fromEnvironment();
     bool started = false;
     try {
         started = initInstance();

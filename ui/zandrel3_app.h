@@ -3,6 +3,7 @@
 // folder, preferences, image cache, main window), keeps the main loop inside a catch-all, closes the
 // program like its close box on SIGTERM and SIGINT, and takes the process-wide services down in a fixed
 // order at the end (ui/logic/app_shutdown.h).
+#include "foundation/zk/inspect/zk_window_inspector.h"
 #include "platform/single_instance.h"
 #include "ui/logic/instance_handover.h"
 
@@ -58,6 +59,8 @@ private:
     // Hand-overs received before the window was shown; posted to it once it is.
     std::vector<OpenRequest> pendingRequests_;
     bool shown_ = false;
+    // Tests that drive the program through the X server read its windows here (ZANDREL_INSPECT).
+    std::unique_ptr<ZKWindowInspector> inspector_;
 };
 
 wxDECLARE_APP(CZandrel3App);

@@ -99,6 +99,19 @@ bool ZKToolBar::GetToolEnabled(int id) const
     return index >= 0 && enabled_[index];
 }
 
+std::vector<ZKInspectedPart> ZKToolBar::InspectParts() const
+{
+    std::vector<ZKInspectedPart> parts;
+    for (int index = 0; layout_ && index < layout_->count(); ++index) {
+        if (layout_->isSeparator(index))
+            continue;
+        const wxRect rect = GetItemRect(index);
+        parts.push_back({layout_->command(index), tips_[index].utf8_string(),
+                         wxRect(ClientToScreen(rect.GetTopLeft()), rect.GetSize()), enabled_[index]});
+    }
+    return parts;
+}
+
 unsigned ZKToolBar::GetToolDrawState(int id) const
 {
     const int index = CommandToIndex(id);

@@ -10,13 +10,14 @@
 
 namespace {
 
-void failOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond, const wxString &msg)
+void failOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond,
+                  const wxString &msg)
 {
     std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line,
                  func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
     // A failed assertion of the toolkit is a fault of the window under test.
-    ADD_FAILURE() << "wx assertion at " << file.utf8_str().data() << ":" << line << ": " << cond.utf8_str().data()
-                  << " " << msg.utf8_str().data();
+    ADD_FAILURE() << "wx assertion at " << file.utf8_str().data() << ":" << line << ": "
+                  << cond.utf8_str().data() << " " << msg.utf8_str().data();
 }
 
 } // namespace

@@ -55,18 +55,23 @@ inline std::vector<HostileDocument> amplifiedDocuments()
     return {
         {"rss text", bigEntityDoctype("rss") + "<rss version=\"2.0\"><channel><title>t</title><item><title>" +
                          refs + "</title></item></channel></rss>"},
-        {"rss attribute", bigEntityDoctype("rss") + "<rss version=\"2.0\"><channel><title>t</title>"
-                                                    "<item><title x=\"" + refs + "\">t</title></item></channel></rss>"},
+        {"rss attribute", bigEntityDoctype("rss") +
+                              "<rss version=\"2.0\"><channel><title>t</title>"
+                              "<item><title x=\"" +
+                              refs + "\">t</title></item></channel></rss>"},
         {"rdf text", bigEntityDoctype("rdf:RDF") +
                          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-                         "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>" + refs +
-                         "</title></channel><item><title>i</title></item></rdf:RDF>"},
-        {"atom text", bigEntityDoctype("feed") + "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title>"
-                                                 "<entry><title>" + refs + "</title></entry></feed>"},
+                         "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>" +
+                         refs + "</title></channel><item><title>i</title></item></rdf:RDF>"},
+        {"atom text", bigEntityDoctype("feed") +
+                          "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title>"
+                          "<entry><title>" +
+                          refs + "</title></entry></feed>"},
         {"opml attribute", bigEntityDoctype("opml") + "<opml version=\"1.0\"><body><outline text=\"" + refs +
                                "\" xmlUrl=\"http://example.com/feed\"/></body></opml>"},
-        {"opml text", bigEntityDoctype("opml") + "<opml version=\"1.0\"><head><title>" + refs +
-                          "</title></head><body><outline text=\"a\" xmlUrl=\"http://example.com/f\"/></body></opml>"},
+        {"opml text",
+         bigEntityDoctype("opml") + "<opml version=\"1.0\"><head><title>" + refs +
+             "</title></head><body><outline text=\"a\" xmlUrl=\"http://example.com/f\"/></body></opml>"},
     };
 }
 
@@ -75,11 +80,13 @@ inline std::vector<HostileDocument> attributeFloods()
 {
     const std::string attrs = manyAttributes();
     return {
-        {"rss", "<rss version=\"2.0\"><channel><title" + attrs + ">t</title><item><title>i</title></item>"
-                "</channel></rss>"},
+        {"rss", "<rss version=\"2.0\"><channel><title" + attrs +
+                    ">t</title><item><title>i</title></item>"
+                    "</channel></rss>"},
         {"atom", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title><entry" + attrs +
                      "><title>i</title></entry></feed>"},
-        {"opml", "<opml version=\"1.0\"><body><outline" + attrs + " xmlUrl=\"http://example.com/f\"/></body></opml>"},
+        {"opml",
+         "<opml version=\"1.0\"><body><outline" + attrs + " xmlUrl=\"http://example.com/f\"/></body></opml>"},
         {"html", "<html><body><div" + attrs + "><a href=\"/x\">x</a></div></body></html>"},
         {"html without values", "<html><body><div" + valuelessAttributes() + "><p></p></div></body></html>"},
     };

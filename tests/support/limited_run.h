@@ -1,7 +1,7 @@
 #pragma once
 // Runs a piece of work in a forked child under a time limit (and, outside sanitizer builds, a limit on
-// the memory it adds), so that a test of hostile input fails cleanly instead of hanging or exhausting the machine
-// when a guard is missing. The limits are far above what the guarded code needs; they catch a guard
+// the memory it adds), so that a test of hostile input fails cleanly instead of hanging or exhausting the
+// machine when a guard is missing. The limits are far above what the guarded code needs; they catch a guard
 // that is gone, they do not measure speed.
 #include <csignal>
 #include <cstdio>

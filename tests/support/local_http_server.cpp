@@ -1,8 +1,8 @@
 #include "tests/support/local_http_server.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace zandrel::test {
 

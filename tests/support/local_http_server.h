@@ -30,8 +30,7 @@ public:
     int totalHits() const { return total_.load(); }
 
     // Serves a fixed body with a content type at a path.
-    void serve(const std::string &path, const std::string &body,
-               const std::string &contentType = "text/xml");
+    void serve(const std::string &path, const std::string &body, const std::string &contentType = "text/xml");
 
 private:
     std::unique_ptr<httplib::Server> server_;

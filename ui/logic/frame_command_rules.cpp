@@ -24,12 +24,12 @@ bool mayStartRefresh(const FrameCommandState &state)
 
 FrameCommandRule enabledIf(bool enabled)
 {
-    return {true, enabled, std::nullopt};
+    return {true, true, enabled, std::nullopt};
 }
 
 FrameCommandRule checkedItem(bool checked)
 {
-    return {true, true, checked};
+    return {true, true, true, checked};
 }
 
 } // namespace
@@ -49,7 +49,8 @@ FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
     case kCmdEditCopy:
         return enabledIf(state.focus == FramePane::channelList && state.selectedChannels != 0);
     case kCmdEditPaste:
-        return enabledIf(state.focus != FramePane::other && state.currentFolder != -1 &&
+        return enabledIf((state.focus == FramePane::channelList || state.focus == FramePane::libraryTree) &&
+                         state.currentFolder != -1 &&
                          state.channelSelectionOnClipboard);
     case kCmdEditDelete:
         return enabledIf(!state.loading &&
@@ -90,10 +91,29 @@ FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
     case kCmdNextPane:
     case kCmdPrevPane:
         return enabledIf(true);
+    case kCmdEditCut:
+    case kCmdEditUndo:
+    case kCmdSaveLibrary:
+    case kCmdHelpIndex:
+    case kCmdHelpFinder:
+    case kCmdContextHelp:
+    case kCmdHelp:
+    case kCmdDefaultHelp:
+        // The window's keys and menus name them, but nothing here handles them: shown disabled.
+        return {true, false, false, std::nullopt};
     default:
-        // Cut, Undo, Save library and the help commands: nothing here handles them.
         return {};
     }
+}
+
+FramePane nextFramePane(FramePane focus, bool backwards)
+{
+    constexpr std::array<FramePane, 3> cycle{FramePane::libraryTree, FramePane::channelList, FramePane::headlines};
+    const auto at = std::find(cycle.begin(), cycle.end(), focus);
+    if (at == cycle.end())
+        return backwards ? cycle.back() : cycle.front();
+    const auto index = static_cast<std::size_t>(at - cycle.begin());
+    return cycle[(index + (backwards ? cycle.size() - 1 : 1)) % cycle.size()];
 }
 
 std::span<const int> frameCommands()

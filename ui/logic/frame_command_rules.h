@@ -10,7 +10,7 @@
 #include <span>
 
 // Which pane has the keyboard focus.
-enum class FramePane { other, channelList, libraryTree };
+enum class FramePane { other, channelList, libraryTree, headlines };
 
 struct FrameCommandState {
     bool loading = false;
@@ -33,6 +33,9 @@ struct FrameCommandState {
 };
 
 struct FrameCommandRule {
+    // The table knows the command: the window answers its update with `enabled`. An id it does not know
+    // (a view's own command, a window's own update) is passed on untouched.
+    bool known = false;
     // The window carries the command out (or enables it for the view that does).
     bool handled = false;
     bool enabled = false;
@@ -47,6 +50,10 @@ inline bool isFrameBusy(const FrameCommandState &state)
 }
 
 FrameCommandRule frameCommandRule(int command, const FrameCommandState &state);
+
+// The pane that F6 (or Shift+F6, backwards) moves the focus to: library tree, channel list, headline page
+// and round again. From outside the three panes F6 starts at the tree and Shift+F6 at the page.
+FramePane nextFramePane(FramePane focus, bool backwards);
 
 // Every command the window handles or enables.
 std::span<const int> frameCommands();

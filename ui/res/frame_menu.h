@@ -23,6 +23,7 @@ inline constexpr int kAccelAlt = 4;
 
 enum AccelKey : int {
     kKeyBack = 0x08,
+    kKeyReturn = 0x0D,
     kKeyEscape = 0x1B,
     kKeyInsert = 0x2D,
     kKeyDelete = 0x2E,

@@ -1,5 +1,8 @@
 #pragma once
+#include "foundation/zk/inspect/zk_window_inspector.h"
 #include "updater/update_session.h"
+
+#include <memory>
 
 #include <wx/app.h>
 
@@ -25,6 +28,8 @@ private:
     UpdateSettings settings_;
     Mode mode_;
     CUpdaterDlg *dialog_ = nullptr;
+    // Tests that drive the program through the X server read its windows here (ZANDREL_INSPECT).
+    std::unique_ptr<ZKWindowInspector> inspector_;
 };
 
 // Shows that an update is already running (a message box); returns the exit status.

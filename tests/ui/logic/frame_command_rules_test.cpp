@@ -159,7 +159,42 @@ TEST(FrameCommandRules, CommandsWithoutHandlerStayDisabled)
     for (int command : {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary, kCmdHelpIndex, kCmdHelpFinder,
                         kCmdContextHelp, kCmdHelp, kCmdDefaultHelp}) {
         const FrameCommandRule rule = frameCommandRule(command, everythingPossible());
+        EXPECT_TRUE(rule.known) << command;
         EXPECT_FALSE(rule.handled) << command;
         EXPECT_FALSE(rule.enabled) << command;
     }
+}
+
+TEST(FrameCommandRules, IdsTheTableDoesNotKnowArePassedOn)
+{
+    // The views' own commands (the channel list's Open, Copy Link and Properties, an item's Copy Link),
+    // a window's own update (a menu bar or tool bar asks under its own id) and ids of nothing at all:
+    // the window neither enables nor disables them.
+    for (int command : {kCmdOpenChannel, kCmdCopyChannelLink, kCmdChannelProperties, kCmdCopyItemLink,
+                        kCmdCloseTicker, 0, -1, 28000, -31000}) {
+        for (const FrameCommandState &state : {everythingPossible(), FrameCommandState{}}) {
+            const FrameCommandRule rule = frameCommandRule(command, state);
+            EXPECT_FALSE(rule.known) << command;
+            EXPECT_FALSE(rule.handled) << command;
+        }
+    }
+    for (int command : frameCommands())
+        EXPECT_TRUE(frameCommandRule(command, FrameCommandState{}).known) << command;
+}
+
+TEST(FrameCommandRules, F6CyclesThroughThePanesAndShiftF6Reverses)
+{
+    const FramePane tree = FramePane::libraryTree;
+    const FramePane list = FramePane::channelList;
+    const FramePane page = FramePane::headlines;
+    EXPECT_EQ(nextFramePane(tree, false), list);
+    EXPECT_EQ(nextFramePane(list, false), page);
+    EXPECT_EQ(nextFramePane(page, false), tree);
+    EXPECT_EQ(nextFramePane(tree, true), page);
+    EXPECT_EQ(nextFramePane(page, true), list);
+    EXPECT_EQ(nextFramePane(list, true), tree);
+    EXPECT_EQ(nextFramePane(FramePane::other, false), tree);
+    EXPECT_EQ(nextFramePane(FramePane::other, true), page);
+    for (FramePane start : {tree, list, page})
+        EXPECT_EQ(nextFramePane(nextFramePane(start, false), true), start) << "Shift+F6 undoes F6";
 }

@@ -1,0 +1,70 @@
+#pragma once
+// What a real-input test reads of the program's windows: the records the program's window inspector
+// writes (ZANDREL_INSPECT; foundation/zk/inspect/zk_window_inspector.h), one per line, each a kind and
+// its key=value fields: window, control, menu, part (a tool bar button), row (of a list or tree),
+// status (a status bar pane), gtkwindow and gtkitem (the toolkit's own menus and dialogs).
+#include "tests/support/x_session.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zandrel::test {
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ScreenPoint centre() const { return {x + width / 2, y + height / 2}; }
+    bool contains(const ScreenRect &other) const
+    {
+        return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+               other.y + other.height <= y + height;
+    }
+};
+
+struct SnapshotRecord {
+    std::string kind;
+    std::map<std::string, std::string> fields;
+
+    std::string text(const std::string &key) const;
+    int number(const std::string &key) const;
+    bool flag(const std::string &key) const { return text(key) == "1"; }
+    ScreenRect rect() const;
+    // One line for failure messages.
+    std::string describe() const;
+};
+
+using FieldMatch = std::initializer_list<std::pair<const char *, std::string>>;
+
+class WindowSnapshot {
+public:
+    static WindowSnapshot read(const std::filesystem::path &file);
+
+    // Records of a kind whose fields have the given values.
+    std::vector<const SnapshotRecord *> all(const std::string &kind, FieldMatch match = {}) const;
+    // The first such record, or null.
+    const SnapshotRecord *find(const std::string &kind, FieldMatch match = {}) const;
+    // The shown window with this title, or null.
+    const SnapshotRecord *window(const std::string &title) const;
+    // The records of a kind that belong to a window (by its index).
+    std::vector<const SnapshotRecord *> of(const SnapshotRecord &window, const std::string &kind,
+                                           FieldMatch match = {}) const;
+    const SnapshotRecord *findIn(const SnapshotRecord &window, const std::string &kind,
+                                 FieldMatch match = {}) const;
+    // The control a record belongs to (its "parent" or "control" field), or null.
+    const SnapshotRecord *parentOf(const SnapshotRecord &record) const;
+
+    bool empty() const { return records_.empty(); }
+    const std::string &source() const { return source_; }
+
+private:
+    std::vector<SnapshotRecord> records_;
+    std::string source_;
+};
+
+} // namespace zandrel::test

@@ -1,0 +1,277 @@
+#include "tests/support/x_session.h"
+
+#include "tests/support/png_writer.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace zandrel::test {
+
+namespace {
+
+std::vector<std::string> splitKeys(const std::string &keys)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        // "ctrl++" names the plus key itself.
+        const std::size_t plus = keys.find('+', start + 1);
+        if (plus == std::string::npos) {
+            parts.push_back(keys.substr(start));
+            return parts;
+        }
+        parts.push_back(keys.substr(start, plus - start));
+        start = plus + 1;
+    }
+}
+
+KeySym modifierSym(const std::string &name)
+{
+    if (name == "ctrl")
+        return XK_Control_L;
+    if (name == "shift")
+        return XK_Shift_L;
+    if (name == "alt")
+        return XK_Alt_L;
+    if (name == "super")
+        return XK_Super_L;
+    return NoSymbol;
+}
+
+KeySym keySym(const std::string &name)
+{
+    if (name.size() == 1)
+        return static_cast<unsigned char>(name[0]);
+    return XStringToKeysym(name.c_str());
+}
+
+struct XFreeDeleter {
+    void operator()(void *data) const
+    {
+        if (data != nullptr)
+            XFree(data);
+    }
+};
+
+} // namespace
+
+XSession::XSession() : display_(XOpenDisplay(nullptr))
+{
+    if (display_ == nullptr)
+        return;
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        return;
+    }
+    if (!windowManagerRuns())
+        startWindowManager();
+}
+
+XSession::~XSession()
+{
+    if (windowManager_ > 0) {
+        kill(windowManager_, SIGTERM);
+        int status = 0;
+        waitpid(windowManager_, &status, 0);
+    }
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+}
+
+bool XSession::windowManagerRuns() const
+{
+    if (display_ == nullptr)
+        return false;
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    const int result = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data);
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    return result == Success && count == 1;
+}
+
+void XSession::startWindowManager()
+{
+    char program[] = "openbox";
+    char option[] = "--sm-disable";
+    char *argv[] = {program, option, nullptr};
+    if (posix_spawnp(&windowManager_, program, nullptr, nullptr, argv, environ) != 0) {
+        windowManager_ = -1;
+        return;
+    }
+    for (int wait = 0; wait < 100 && !windowManagerRuns(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void XSession::flush()
+{
+    XSync(display_, False);
+}
+
+void XSession::move(ScreenPoint at)
+{
+    XTestFakeMotionEvent(display_, -1, at.x, at.y, CurrentTime);
+    flush();
+}
+
+void XSession::click(ScreenPoint at, int button)
+{
+    move(at);
+    settle(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    flush();
+    settle(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    flush();
+}
+
+void XSession::doubleClick(ScreenPoint at)
+{
+    move(at);
+    settle(std::chrono::milliseconds(60));
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        flush();
+        settle(std::chrono::milliseconds(30));
+    }
+}
+
+void XSession::drag(ScreenPoint from, ScreenPoint to)
+{
+    move(from);
+    settle(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    flush();
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        settle(std::chrono::milliseconds(20));
+        move({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps});
+    }
+    settle(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    flush();
+}
+
+void XSession::key(const std::string &keys)
+{
+    const std::vector<std::string> parts = splitKeys(keys);
+    std::vector<KeyCode> modifiers;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        modifiers.push_back(XKeysymToKeycode(display_, modifierSym(parts[i])));
+    const KeyCode code = XKeysymToKeycode(display_, keySym(parts.back()));
+    for (KeyCode modifier : modifiers)
+        XTestFakeKeyEvent(display_, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        XTestFakeKeyEvent(display_, *modifier, False, CurrentTime);
+    flush();
+}
+
+void XSession::type(const std::string &text)
+{
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (char c : text) {
+        const KeySym sym = static_cast<unsigned char>(c);
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        if (shifted)
+            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        flush();
+        settle(std::chrono::milliseconds(5));
+    }
+}
+
+bool XSession::screenshot(const std::filesystem::path &file)
+{
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, root, &attributes);
+    XImage *image = XGetImage(display_, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long value = XGetPixel(image, x, y);
+            rgb.push_back(static_cast<unsigned char>((value >> 16) & 0xff));
+            rgb.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+            rgb.push_back(static_cast<unsigned char>(value & 0xff));
+        }
+    XDestroyImage(image);
+    return writePng(file, attributes.width, attributes.height, rgb);
+}
+
+unsigned XSession::pixel(ScreenPoint at)
+{
+    XImage *image = XGetImage(display_, DefaultRootWindow(display_), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    const unsigned value = static_cast<unsigned>(XGetPixel(image, 0, 0) & 0xffffff);
+    XDestroyImage(image);
+    return value;
+}
+
+std::string XSession::activeWindowTitle()
+{
+    const Window root = DefaultRootWindow(display_);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display_, root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+        count != 1) {
+        XFree(data);
+        return {};
+    }
+    const Window active = *reinterpret_cast<Window *>(data);
+    XFree(data);
+    data = nullptr;
+    if (XGetWindowProperty(display_, active, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr) {
+        return {};
+    }
+    std::string title(reinterpret_cast<char *>(data), count);
+    XFree(data);
+    return title;
+}
+
+void XSession::settle(std::chrono::milliseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
+
+} // namespace zandrel::test

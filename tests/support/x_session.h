@@ -1,0 +1,61 @@
+#pragma once
+// The X server of a real-input test, used as a user uses it: a window manager on the display (openbox,
+// started here when none runs and ended by its process id), the pointer and keyboard driven through the
+// XTest extension, the focused window and the screen read back, screenshots saved as PNG.
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <sys/types.h>
+
+struct _XDisplay;
+
+namespace zandrel::test {
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+
+class XSession {
+public:
+    // Opens $DISPLAY and makes sure a window manager runs on it.
+    XSession();
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool ok() const { return display_ != nullptr && windowManagerRuns(); }
+
+    // The pointer: moves there and clicks (1 left, 2 middle, 3 right), or double-clicks.
+    void move(ScreenPoint at);
+    void click(ScreenPoint at, int button = 1);
+    void doubleClick(ScreenPoint at);
+    // Presses a button at one place and releases it at another, in small steps.
+    void drag(ScreenPoint from, ScreenPoint to);
+    // Keys by name: "F5", "ctrl+n", "shift+F6", "alt+Return", "Escape", "ctrl+alt+shift+a", "alt+f".
+    void key(const std::string &keys);
+    // Types text (ASCII) into the focused control.
+    void type(const std::string &text);
+
+    // A screenshot of the whole screen as a PNG file.
+    bool screenshot(const std::filesystem::path &file);
+    // The RGB colour of one pixel of the screen.
+    unsigned pixel(ScreenPoint at);
+
+    // The title of the window the window manager says is active (_NET_ACTIVE_WINDOW).
+    std::string activeWindowTitle();
+
+    // The session's default pause after an input, for the program to react.
+    static void settle(std::chrono::milliseconds time = std::chrono::milliseconds(150));
+
+private:
+    bool windowManagerRuns() const;
+    void startWindowManager();
+    void flush();
+
+    _XDisplay *display_ = nullptr;
+    pid_t windowManager_ = -1;
+};
+
+} // namespace zandrel::test

@@ -1,0 +1,118 @@
+// The menu bar, driven as a user drives it: every menu opened by a click on its title and by Alt with its
+// mnemonic, and one command of each chosen from it.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "platform/private_profile.h"
+
+namespace zandrel::test {
+namespace {
+
+struct MenuCase {
+    const char *title;
+    const char *mnemonic; // the key after Alt
+    const char *firstItem;
+};
+
+constexpr MenuCase kMenus[] = {
+    {"File", "f", "New Channel..."}, {"Edit", "e", "Copy"},   {"View", "v", "Toolbar"},
+    {"Controls", "c", "Refresh"},    {"Help", "h", "Update"},
+};
+
+class MenuBarInput : public ZandrelWindowTest {};
+
+TEST_F(MenuBarInput, EveryMenuOpensByClickAndByItsMnemonic)
+{
+    startProgram();
+    const WindowSnapshot s = snap();
+    for (const SnapshotRecord *menu : s.all("menu"))
+        EXPECT_TRUE(menu->flag("enabled")) << menu->describe();
+    for (const MenuCase &menu : kMenus) {
+        SCOPED_TRACE(menu.title);
+        clickMenuTitle(menu.title);
+        waitUntil([&](const WindowSnapshot &) { return menuItem(menu.firstItem).has_value(); },
+                  std::string("the menu ") + menu.title + " open");
+        screenshot(std::string("click-") + menu.title);
+        x().key("Escape");
+        waitUntil([&](const WindowSnapshot &) { return !menuItem(menu.firstItem).has_value(); },
+                  "the menu closed");
+
+        x().key(std::string("alt+") + menu.mnemonic);
+        waitUntil([&](const WindowSnapshot &) { return menuItem(menu.firstItem).has_value(); },
+                  std::string("the menu ") + menu.title + " open by its mnemonic");
+        x().key("Escape");
+        waitUntil([&](const WindowSnapshot &) { return !menuItem(menu.firstItem).has_value(); },
+                  "the menu closed");
+    }
+}
+
+TEST_F(MenuBarInput, MenuItemsShowTheirShortcutKeys)
+{
+    startProgram();
+    clickMenuTitle("Controls");
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Refresh").has_value(); }, "the Controls menu");
+    screenshot("controls");
+    // The shortcut is drawn beside the item's label (a label of its own in the menu item).
+    const WindowSnapshot s = snap();
+    const SnapshotRecord *popup = s.find("gtkwindow", {{"type", "popup"}});
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> labels;
+    for (const SnapshotRecord *label : s.of(*popup, "gtkitem", {{"kind", "menuitem"}}))
+        labels.push_back(label->text("accel"));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "F5"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Escape"), labels.end());
+    x().key("Escape");
+}
+
+TEST_F(MenuBarInput, OneCommandOfEachMenuDoesWhatItSays)
+{
+    startProgram();
+    // File: New Folder makes a folder named in its dialog.
+    clickMenuTitle("File");
+    clickMenuItem("New Folder...");
+    waitForWindow("Add Library Folder");
+    x().type("Reading");
+    x().key("Return");
+    waitForWindowGone("Add Library Folder");
+    waitUntil([&](const WindowSnapshot &) { return row("Reading").has_value(); },
+              "the new folder in the tree");
+
+    // Edit: Preferences opens, Esc closes it.
+    clickMenuTitle("Edit");
+    clickMenuItem("Preferences...");
+    waitForWindow("Preferences");
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+
+    // View: Status Bar hides the status bar and the choice is kept.
+    clickMenuTitle("View");
+    clickMenuItem("Status Bar");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            const SnapshotRecord *bar = s.find("control", {{"name", "status_line"}});
+            return bar != nullptr && !bar->flag("shown");
+        },
+        "the status bar hidden");
+    EXPECT_EQ(platform::getProfileInt("BarState", "StatusBar", 1, iniFile()), 0);
+
+    // Controls: Edit Schedule opens the schedule; Esc closes it.
+    clickMenuTitle("Controls");
+    clickMenuItem("Edit Schedule...");
+    waitForWindow("Schedule");
+    x().key("Escape");
+    waitForWindowGone("Schedule");
+
+    // Help: About shows the program's box; Enter closes it.
+    clickMenuTitle("Help");
+    clickMenuItem("About Zandrel...");
+    waitForWindow("About Zandrel");
+    x().key("Return");
+    waitForWindowGone("About Zandrel");
+
+    // File: Exit ends the program.
+    clickMenuTitle("File");
+    clickMenuItem("Exit");
+    EXPECT_EQ(program().waitForExit(15s), 0) << program().output();
+}
+
+} // namespace
+} // namespace zandrel::test

@@ -1,0 +1,266 @@
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+
+namespace zandrel::test {
+
+namespace {
+
+// The program's command numbers become window ids by this offset (ui/menu_builder.cpp).
+constexpr int kCommandOffset = 0x7000;
+
+std::string testName()
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    return info == nullptr ? "test" : std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// A browser that only writes down what it was asked to open.
+void installFakeBrowser(const std::filesystem::path &bin, const std::filesystem::path &record)
+{
+    std::filesystem::create_directories(bin);
+    for (const char *name : {"xdg-open", "gio"}) {
+        const std::filesystem::path script = bin / name;
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in open) ;; *) echo \"$a\" >> '"
+                              << record.string() << "';; esac; done\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+}
+
+} // namespace
+
+XSession &xSession()
+{
+    static XSession session;
+    return session;
+}
+
+std::string plainLabel(const std::string &label)
+{
+    std::string plain;
+    for (char c : label.substr(0, label.find('\t')))
+        if (c != '_' && c != '&')
+            plain.push_back(c);
+    return plain;
+}
+
+int wxIdOfCommand(int command)
+{
+    return command - kCommandOffset;
+}
+
+void ZandrelWindowTest::SetUp()
+{
+    ASSERT_TRUE(x().ok()) << "no X display with a window manager (DISPLAY, openbox)";
+    // The diagnostic log is written only when its folder exists.
+    std::filesystem::create_directories(logFile().parent_path());
+    installFakeBrowser(home_.home() / "bin", openedAddresses());
+}
+
+void ZandrelWindowTest::TearDown()
+{
+    if (program_ == nullptr)
+        return;
+    screenshot("end");
+    if (program_->running())
+        endProgram();
+    const std::string output = program_->output();
+    EXPECT_EQ(output.find("wx assertion"), std::string::npos) << output;
+}
+
+void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
+                                     RunningProgram::Environment extra)
+{
+    const char *path = std::getenv("PATH");
+    extra.emplace("PATH", (home_.home() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    extra.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
+                                                home_.home() / ("run" + std::to_string(++runs_)), extra);
+    ASSERT_TRUE(program_->started());
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            const SnapshotRecord *frame = s.window("Zandrel");
+            return frame != nullptr && s.findIn(*frame, "row", {{"text", "Library"}}) != nullptr &&
+                   s.findIn(*frame, "menu") != nullptr;
+        },
+        "the main window with the library", 20s);
+    XSession::settle(300ms);
+}
+
+void ZandrelWindowTest::closeProgramByKey()
+{
+    x().key("alt+F4");
+    EXPECT_EQ(program_->waitForExit(15s), 0) << program_->output();
+}
+
+void ZandrelWindowTest::endProgram()
+{
+    EXPECT_EQ(program_->stop(SIGTERM), 0) << program_->output();
+}
+
+SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::chrono::milliseconds limit)
+{
+    SnapshotRecord found;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *window = s.window(title);
+            if (window != nullptr)
+                found = *window;
+            return window != nullptr;
+        },
+        "a window \"" + title + "\"", limit);
+    return found;
+}
+
+bool ZandrelWindowTest::waitForWindowGone(const std::string &title, std::chrono::milliseconds limit)
+{
+    return waitUntil([&](const WindowSnapshot &s) { return s.window(title) == nullptr; },
+                     "the window \"" + title + "\" gone", limit);
+}
+
+bool ZandrelWindowTest::waitUntil(const std::function<bool(const WindowSnapshot &)> &condition,
+                                  const std::string &what, std::chrono::milliseconds limit)
+{
+    if (program_->waitFor(condition, limit))
+        return true;
+    ADD_FAILURE() << "never seen: " << what << "\nlast windows:\n" << program_->last().source();
+    screenshot("failed");
+    return false;
+}
+
+void ZandrelWindowTest::clickMenuTitle(const std::string &title)
+{
+    std::optional<SnapshotRecord> found;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *menu : s.all("menu"))
+                if (plainLabel(menu->text("label")) == title) {
+                    found = *menu;
+                    return true;
+                }
+            return false;
+        },
+        "the menu title " + title);
+    if (found)
+        x().click(found->rect().centre());
+}
+
+std::optional<SnapshotRecord> ZandrelWindowTest::menuItem(const std::string &label)
+{
+    const WindowSnapshot s = snap();
+    for (const SnapshotRecord *item : s.all("gtkitem", {{"kind", "menuitem"}}))
+        if (plainLabel(item->text("label")) == label)
+            return *item;
+    return std::nullopt;
+}
+
+void ZandrelWindowTest::clickMenuItem(const std::string &label)
+{
+    std::optional<SnapshotRecord> found;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            found = menuItem(label);
+            return found.has_value();
+        },
+        "the menu item " + label);
+    if (found)
+        x().click(found->rect().centre());
+}
+
+std::optional<SnapshotRecord> ZandrelWindowTest::tool(int command)
+{
+    const WindowSnapshot s = snap();
+    if (const SnapshotRecord *part = s.find("part", {{"id", std::to_string(wxIdOfCommand(command))}}))
+        return *part;
+    return std::nullopt;
+}
+
+void ZandrelWindowTest::clickTool(int command)
+{
+    std::optional<SnapshotRecord> found;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            found = tool(command);
+            return found.has_value();
+        },
+        "the tool bar button " + std::to_string(command));
+    if (found)
+        x().click(found->rect().centre());
+}
+
+std::optional<SnapshotRecord> ZandrelWindowTest::control(const std::string &windowTitle,
+                                                         const std::string &label)
+{
+    const WindowSnapshot s = snap();
+    const SnapshotRecord *window = s.window(windowTitle);
+    if (window == nullptr)
+        return std::nullopt;
+    for (const SnapshotRecord *record : s.of(*window, "control", {{"shown", "1"}}))
+        if (plainLabel(record->text("label")) == label)
+            return *record;
+    return std::nullopt;
+}
+
+void ZandrelWindowTest::clickControl(const std::string &windowTitle, const std::string &label)
+{
+    std::optional<SnapshotRecord> found;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            found = control(windowTitle, label);
+            return found.has_value();
+        },
+        "the control \"" + label + "\" in \"" + windowTitle + "\"");
+    if (found)
+        x().click(found->rect().centre());
+}
+
+std::optional<SnapshotRecord> ZandrelWindowTest::row(const std::string &text)
+{
+    const WindowSnapshot s = snap();
+    if (const SnapshotRecord *found = s.find("row", {{"text", text}}))
+        return *found;
+    return std::nullopt;
+}
+
+void ZandrelWindowTest::clickRow(const std::string &text, int button)
+{
+    std::optional<SnapshotRecord> found;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            found = row(text);
+            return found.has_value();
+        },
+        "the row " + text);
+    if (found)
+        x().click(found->rect().centre(), button);
+}
+
+std::string ZandrelWindowTest::statusPane(int pane)
+{
+    const WindowSnapshot s = snap();
+    const SnapshotRecord *frame = s.window("Zandrel");
+    if (frame == nullptr)
+        return {};
+    const SnapshotRecord *record = s.findIn(*frame, "status", {{"pane", std::to_string(pane)}});
+    return record == nullptr ? std::string() : record->text("text");
+}
+
+std::string ZandrelWindowTest::focusedControlName()
+{
+    const WindowSnapshot s = snap();
+    const SnapshotRecord *focused = s.find("control", {{"focus", "1"}});
+    return focused == nullptr ? std::string() : focused->text("name");
+}
+
+std::filesystem::path ZandrelWindowTest::screenshot(const std::string &step)
+{
+    const std::filesystem::path folder = ZANDREL_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (testName() + "-" + step + ".png");
+    x().screenshot(file);
+    return file;
+}
+
+} // namespace zandrel::test

@@ -1,0 +1,93 @@
+#pragma once
+// The fixture of the real-input tests of zandrel3: a fresh HOME, the built program started on it under the
+// test's X server (with a window manager), input given only through the X server, and judgement by what
+// the windows show (their inspector's records, screenshots) and what the program stored. Each test ends
+// with a screenshot in the build folder, the program closed as a session would close it, and a check that
+// the toolkit asserted nothing.
+#include "tests/support/running_program.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/window_snapshot.h"
+#include "tests/support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zandrel::test {
+
+using namespace std::chrono_literals;
+
+// One X session (and window manager) for the whole test program.
+XSession &xSession();
+
+// A label as the user reads it: without mnemonic marks and the shortcut after a tab.
+std::string plainLabel(const std::string &label);
+
+// The id a window uses for a program command (the tool bars and menus carry these).
+int wxIdOfCommand(int command);
+
+class ZandrelWindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path dataFolder() const { return home_.dataHome() / "Zandrel"; }
+    std::filesystem::path iniFile() const { return dataFolder() / "zandrel.ini"; }
+    std::filesystem::path databaseFile() const { return dataFolder() / "zandrel.db"; }
+    std::filesystem::path logFile() const { return home_.stateHome() / "Zandrel/logs/zandrel.log"; }
+    // Where the fake browser writes the addresses it was asked to open (one a line).
+    std::filesystem::path openedAddresses() const { return home_.home() / "opened.txt"; }
+
+    // Starts zandrel3 and waits until its main window shows the loaded library.
+    void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
+    // Closes the program with its close box (through the window manager's keyboard: Alt+F4) and waits
+    // for its end; expects exit status 0.
+    void closeProgramByKey();
+    // Ends the program as a session does (SIGTERM); expects exit status 0.
+    void endProgram();
+    RunningProgram &program() { return *program_; }
+
+    // The latest snapshot of the windows.
+    WindowSnapshot snap() const { return program_->snapshot(); }
+    // Waits for a shown window with this title; fails the test when none comes.
+    SnapshotRecord waitForWindow(const std::string &title, std::chrono::milliseconds limit = 10s);
+    bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
+    // Waits for a condition on the windows; fails the test with the last snapshot when it never holds.
+    bool waitUntil(const std::function<bool(const WindowSnapshot &)> &condition, const std::string &what,
+                   std::chrono::milliseconds limit = 10s);
+
+    // Input by what the user sees.
+    void clickMenuTitle(const std::string &title);
+    // The item of the open menu (a popup) with this label; empty when no such item shows.
+    std::optional<SnapshotRecord> menuItem(const std::string &label);
+    void clickMenuItem(const std::string &label);
+    // A tool bar button by its command (in any pane of the main window).
+    std::optional<SnapshotRecord> tool(int command);
+    void clickTool(int command);
+    // A control of a window by label (buttons, check boxes...) or by class and index among its kind.
+    std::optional<SnapshotRecord> control(const std::string &windowTitle, const std::string &label);
+    void clickControl(const std::string &windowTitle, const std::string &label);
+    // A row of the main window's tree (control name "treeCtrl") or channel list by its text.
+    std::optional<SnapshotRecord> row(const std::string &text);
+    void clickRow(const std::string &text, int button = 1);
+    // The text of a status bar pane of the main window.
+    std::string statusPane(int pane);
+    // The main window's controls that have the keyboard focus (by name).
+    std::string focusedControlName();
+
+    // A screenshot named after the test and the step, in the build folder's screenshots/.
+    std::filesystem::path screenshot(const std::string &step);
+
+    XSession &x() { return xSession(); }
+
+    TempHome home_;
+    std::unique_ptr<RunningProgram> program_;
+    int runs_ = 0;
+};
+
+} // namespace zandrel::test
