@@ -208,6 +208,24 @@ ChannelRowText CChannelListCtrl::rowText(channel_id_t cid) const
     return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid));
 }
 
+std::vector<ZKInspectedPart> CChannelListCtrl::InspectParts() const
+{
+    std::vector<ZKInspectedPart> parts;
+    for (size_t row = GetVisibleRowsBegin(); row < GetVisibleRowsEnd() && row < rows_.size(); ++row) {
+        const ChannelRowText text = rowText(rows_[row]);
+        const wxRect rect = GetItemRect(row);
+        ZKInspectedPart part;
+        part.id = rows_[row];
+        part.text = text.name;
+        part.screenRect = wxRect(ClientToScreen(rect.GetTopLeft()), rect.GetSize());
+        part.row = true;
+        part.selected = IsSelected(row);
+        part.detail = text.count + " " + text.secondLine;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 void CChannelListCtrl::DeleteSelected()
 {
     channel_ids_t cids;

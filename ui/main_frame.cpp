@@ -96,6 +96,8 @@ bool CMainFrame::Create()
     Bind(wxEVT_MOVE, &CMainFrame::onMove, this);
     positionTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CMainFrame::onPositionTimer, this, positionTimer_.GetId());
+    // Settles the place even when the window is never told of a move or size.
+    positionTimer_.StartOnce(500);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
     ActivateLibraryView();
@@ -165,16 +167,27 @@ void CMainFrame::restorePosition()
         const wxRect area = wxDisplay(i).GetClientArea();
         displays.push_back({area.x, area.y, area.width, area.height});
     }
-    const std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
+    std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
+    if (!rect)
+        rect = defaultFrameRect(displays);
+    placement_ = FramePlacement(rect);
     if (rect)
         SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     else
         Centre();
 }
 
+void CMainFrame::askForPlaceAgain()
+{
+    // The toolkit reported a place of its own before the window manager placed the window; the window
+    // asks for its place once more now that it is shown.
+    if (const std::optional<WindowRect> &rect = placement_.requested())
+        SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+}
+
 void CMainFrame::storeFramePosition()
 {
-    if (IsIconized() || IsMaximized() || !IsShown())
+    if (IsIconized() || IsMaximized() || !IsShown() || !placement_.settled())
         return;
     const wxRect rect = GetRect();
     Prefs::instance().setFramePos({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1});
@@ -182,7 +195,8 @@ void CMainFrame::storeFramePosition()
 
 void CMainFrame::layoutPanes()
 {
-    if (!splitterCreated_)
+    // The first widths are thirds of the window's real width: not before it has settled.
+    if (!splitterCreated_ || ((libraryPaneWidth_ < 0 || channelPaneWidth_ < 0) && !placement_.settled()))
         return;
     const int width = splitter_->GetClientSize().x - 2 * splitter_->GetSashSize();
     if (width <= 0)
@@ -211,11 +225,18 @@ void CMainFrame::onSize(wxSizeEvent &event)
 void CMainFrame::onMove(wxMoveEvent &event)
 {
     event.Skip();
+    const wxRect rect = GetRect();
+    if (placement_.moved({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1}))
+        CallAfter([this] { askForPlaceAgain(); });
     positionTimer_.StartOnce(500);
 }
 
 void CMainFrame::onPositionTimer(wxTimerEvent &)
 {
+    if (!placement_.settled()) {
+        placement_.quiet();
+        layoutPanes();
+    }
     storeFramePosition();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/frame_command_rules.h"
+#include "ui/logic/frame_rect.h"
 #include "ui/logic/frame_status_texts.h"
 #include "ui/logic/instance_handover.h"
 #include "ui/logic/refresh_tracker.h"
@@ -184,6 +185,7 @@ private:
     void restorePosition();
     void layoutPanes();
     void storeFramePosition();
+    void askForPlaceAgain();
     void onSize(wxSizeEvent &event);
     void onMove(wxMoveEvent &event);
     void onPositionTimer(wxTimerEvent &event);
@@ -283,8 +285,12 @@ private:
     unsigned refreshTotal_ = 0;
     int libraryPaneWidth_ = -1;
     int channelPaneWidth_ = -1;
+    // Where the window asked to be, and whether it has settled there (its place and first pane widths are
+    // stored only then).
+    FramePlacement placement_;
     bool busyPointer_ = false;
-    // Stores the window's rectangle a moment after the user stops moving or sizing it.
+    // Stores the window's rectangle a moment after it stops moving or changing size (the window manager
+    // placing it, or the user).
     wxTimer positionTimer_;
     std::uint32_t threadPoolMessage_ = 0;
     std::uint32_t engineMessage_ = 0;

@@ -137,6 +137,14 @@ void XSession::move(ScreenPoint at)
     flush();
 }
 
+void XSession::hover(ScreenPoint at)
+{
+    for (int offset : {12, 8, 4, 0}) {
+        move({at.x - offset, at.y});
+        settle(std::chrono::milliseconds(40));
+    }
+}
+
 void XSession::click(ScreenPoint at, int button)
 {
     move(at);
@@ -241,32 +249,54 @@ unsigned XSession::pixel(ScreenPoint at)
     return value;
 }
 
-std::string XSession::activeWindowTitle()
+std::string XSession::titleOf(unsigned long window)
 {
-    const Window root = DefaultRootWindow(display_);
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display_, root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
-        count != 1) {
-        XFree(data);
-        return {};
-    }
-    const Window active = *reinterpret_cast<Window *>(data);
-    XFree(data);
-    data = nullptr;
-    if (XGetWindowProperty(display_, active, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
                            XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after,
                            &data) != Success ||
-        data == nullptr) {
+        data == nullptr)
         return {};
-    }
-    std::string title(reinterpret_cast<char *>(data), count);
-    XFree(data);
-    return title;
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    return std::string(reinterpret_cast<char *>(data), count);
+}
+
+namespace {
+
+std::vector<Window> rootWindows(Display *display, const char *property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0, 4096,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    const auto *windows = reinterpret_cast<const Window *>(data);
+    return std::vector<Window>(windows, windows + count);
+}
+
+} // namespace
+
+std::string XSession::activeWindowTitle()
+{
+    const std::vector<Window> active = rootWindows(display_, "_NET_ACTIVE_WINDOW");
+    return active.empty() || active.front() == None ? std::string() : titleOf(active.front());
+}
+
+std::vector<std::string> XSession::windowTitles()
+{
+    std::vector<std::string> titles;
+    for (Window window : rootWindows(display_, "_NET_CLIENT_LIST"))
+        titles.push_back(titleOf(window));
+    return titles;
 }
 
 void XSession::settle(std::chrono::milliseconds time)

@@ -326,14 +326,20 @@ private:
         else if (auto *bar = dynamic_cast<wxStatusBar *>(child))
             describeStatusBar(out_, windowIndex, bar);
         if (auto *inspectable = dynamic_cast<IZKInspectable *>(child)) {
-            for (const ZKInspectedPart &part : inspectable->InspectParts())
-                Record(out_, "part")
-                    .field("window", windowIndex)
-                    .field("control", index)
-                    .field("id", part.id)
+            int row = 0;
+            for (const ZKInspectedPart &part : inspectable->InspectParts()) {
+                Record record(out_, part.row ? "row" : "part");
+                record.field("window", windowIndex).field("control", index);
+                if (part.row)
+                    record.field("index", row++);
+                record.field("id", part.id)
                     .field("text", part.text)
                     .rect(part.screenRect)
-                    .flag("enabled", part.enabled);
+                    .flag("enabled", part.enabled)
+                    .flag("selected", part.selected);
+                if (part.row)
+                    record.field("detail", part.detail);
+            }
         }
     }
 
@@ -346,9 +352,12 @@ private:
 
 std::unique_ptr<ZKWindowInspector> ZKWindowInspector::fromEnvironment()
 {
-    const char *path = std::getenv("ZANDREL_INSPECT");
-    if (path == nullptr || *path == '\0')
+    const char *variable = std::getenv("ZANDREL_INSPECT");
+    if (variable == nullptr || *variable == '\0')
         return nullptr;
+    const std::string path = variable;
+    // Programs this one starts (the updater) do not write over this program's file.
+    unsetenv("ZANDREL_INSPECT");
     return std::make_unique<ZKWindowInspector>(path);
 }
 

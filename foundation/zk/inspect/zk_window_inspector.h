@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
-// One part of a custom-drawn control that a user can click (a tool bar's button).
+// One part of a custom-drawn control that a user can click: a tool bar's button, or a row of a list.
 struct ZKInspectedPart {
-    int id = 0;
-    std::string text;  // UTF-8: the part's tip or label
-    wxRect screenRect; // in root window coordinates
+    long long id = 0;
+    std::string text;   // UTF-8: the part's tip or label
+    wxRect screenRect;  // in root window coordinates
     bool enabled = true;
+    bool row = false;   // a row of a list (written as a "row" record)
+    bool selected = false;
+    std::string detail; // what else a row shows
 };
 
 // A custom-drawn control names its clickable parts.
@@ -32,7 +35,8 @@ public:
 
 class ZKWindowInspector : public wxEvtHandler {
 public:
-    // An inspector writing to the file ZANDREL_INSPECT names, or null when that variable is not set.
+    // An inspector writing to the file ZANDREL_INSPECT names, or null when that variable is not set. The
+    // variable is removed from the environment, so programs started from here do not inherit it.
     static std::unique_ptr<ZKWindowInspector> fromEnvironment();
 
     explicit ZKWindowInspector(std::string path);

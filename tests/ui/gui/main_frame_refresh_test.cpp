@@ -11,7 +11,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
-#include "tests/ui/gui/test_feeds.h"
+#include "tests/support/test_feeds.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/channel_selection.h"

@@ -1,5 +1,8 @@
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include "model/db/zdb.h"
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -70,6 +73,30 @@ void ZandrelWindowTest::TearDown()
     EXPECT_EQ(output.find("wx assertion"), std::string::npos) << output;
 }
 
+PreparedLibrary ZandrelWindowTest::prepareLibrary(const std::string &base)
+{
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+    Zdb db(databaseFile().string());
+    db.recreate();
+    PreparedLibrary library;
+    library.news = db.add_folder(-1, "News");
+    const auto addChannel = [&](const std::string &name) {
+        const channel_id_t cid = db.add_new_channel(name, base + "/" + name + ".xml");
+        for (int n = 1; n <= 3; ++n)
+            db.insert(ZdbItem(cid, name + " item " + std::to_string(n), "", base + "/" + name + "/" + std::to_string(n),
+                              std::time(nullptr) - n * 60),
+                      cid);
+        return cid;
+    };
+    library.alpha = addChannel("Alpha");
+    library.beta = addChannel("Beta");
+    library.gamma = addChannel("Gamma");
+    db.add_folder_channel(library.news, library.alpha);
+    db.add_folder_channel(library.news, library.beta);
+    return library;
+}
+
 void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
                                      RunningProgram::Environment extra)
 {
@@ -82,8 +109,12 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
     waitUntil(
         [](const WindowSnapshot &s) {
             const SnapshotRecord *frame = s.window("Zandrel");
-            return frame != nullptr && s.findIn(*frame, "row", {{"text", "Library"}}) != nullptr &&
-                   s.findIn(*frame, "menu") != nullptr;
+            if (frame == nullptr || s.findIn(*frame, "menu") == nullptr)
+                return false;
+            for (const SnapshotRecord *row : s.of(*frame, "row"))
+                if (row->text("text").rfind("Library", 0) == 0)
+                    return true;
+            return false;
         },
         "the main window with the library", 20s);
     XSession::settle(300ms);
@@ -188,6 +219,17 @@ void ZandrelWindowTest::clickTool(int command)
         "the tool bar button " + std::to_string(command));
     if (found)
         x().click(found->rect().centre());
+}
+
+std::vector<SnapshotRecord> ZandrelWindowTest::tools(int command)
+{
+    std::vector<SnapshotRecord> found;
+    const WindowSnapshot s = snap();
+    for (const SnapshotRecord *part : s.all("part", {{"id", std::to_string(wxIdOfCommand(command))}}))
+        found.push_back(*part);
+    std::sort(found.begin(), found.end(),
+              [](const SnapshotRecord &a, const SnapshotRecord &b) { return a.number("x") < b.number("x"); });
+    return found;
 }
 
 std::optional<SnapshotRecord> ZandrelWindowTest::control(const std::string &windowTitle,
