@@ -274,8 +274,8 @@ std::vector<Window> rootWindows(Display *display, const char *property)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0, 4096,
-                           False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0,
+                           4096, False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
         data == nullptr)
         return {};
     std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
@@ -297,6 +297,96 @@ std::vector<std::string> XSession::windowTitles()
     for (Window window : rootWindows(display_, "_NET_CLIENT_LIST"))
         titles.push_back(titleOf(window));
     return titles;
+}
+
+bool XSession::trayRuns()
+{
+    const Atom selection = XInternAtom(
+        display_, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
+    return XGetSelectionOwner(display_, selection) != None;
+}
+
+namespace {
+
+std::string classOf(Display *display, Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint))
+        return {};
+    std::string name = hint.res_name != nullptr ? hint.res_name : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+// The windows below one window, depth first.
+void descendants(Display *display, Window window, std::vector<Window> &found)
+{
+    Window root = None;
+    Window parent = None;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        found.push_back(children[i]);
+        descendants(display, children[i], found);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
+// An icon embedded in a tray sits inside a window of the tray program (one with a class of its own);
+// a program's own windows sit in the window manager's frames (no class) right below the root.
+bool embeddedInOtherProgram(Display *display, Window window, const std::string &windowClass)
+{
+    const Window rootWindow = DefaultRootWindow(display);
+    Window current = window;
+    while (true) {
+        Window root = None;
+        Window parent = None;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count))
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == None || parent == rootWindow)
+            return false;
+        const std::string parentClass = classOf(display, parent);
+        if (!parentClass.empty() && parentClass != windowClass)
+            return true;
+        current = parent;
+    }
+}
+
+} // namespace
+
+std::optional<ScreenRect> XSession::trayIcon(const std::string &windowClass)
+{
+    const Atom selection = XInternAtom(
+        display_, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
+    const Window tray = XGetSelectionOwner(display_, selection);
+    if (tray == None)
+        return std::nullopt;
+    std::vector<Window> all;
+    descendants(display_, DefaultRootWindow(display_), all);
+    for (Window window : all) {
+        if (classOf(display_, window) != windowClass)
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (!embeddedInOtherProgram(display_, window, windowClass))
+            continue;
+        const Window root = DefaultRootWindow(display_);
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
+        return ScreenRect{x, y, attributes.width, attributes.height};
+    }
+    return std::nullopt;
 }
 
 void XSession::settle(std::chrono::milliseconds time)

@@ -4,6 +4,7 @@
 // XTest extension, the focused window and the screen read back, screenshots saved as PNG.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,19 @@ namespace zandrel::test {
 struct ScreenPoint {
     int x = 0;
     int y = 0;
+};
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ScreenPoint centre() const { return {x + width / 2, y + height / 2}; }
+    bool contains(const ScreenRect &other) const
+    {
+        return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+               other.y + other.height <= y + height;
+    }
 };
 
 class XSession {
@@ -50,6 +64,11 @@ public:
     std::string activeWindowTitle();
     // The titles of every window the window manager manages (_NET_CLIENT_LIST), of any program.
     std::vector<std::string> windowTitles();
+    // The place of the icon a program (by its window class) shows in the system tray (an XEmbed tray
+    // such as trayer); empty when none shows.
+    std::optional<ScreenRect> trayIcon(const std::string &windowClass);
+    // Whether a system tray (XEmbed) runs on the screen.
+    bool trayRuns();
 
     // The session's default pause after an input, for the program to react.
     static void settle(std::chrono::milliseconds time = std::chrono::milliseconds(150));

@@ -22,7 +22,10 @@ protected:
             server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
     }
 
-    int channelHits() const { return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") + server_.hits("/Gamma.xml"); }
+    int channelHits() const
+    {
+        return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") + server_.hits("/Gamma.xml");
+    }
 
     bool toolEnabled(int command)
     {
@@ -101,7 +104,8 @@ TEST_F(ToolBarInput, StopEndsARefreshAtOnce)
     startProgram();
     EXPECT_FALSE(toolEnabled(kCmdStop));
     x().key("F5");
-    waitUntil([&](const WindowSnapshot &) { return toolEnabled(kCmdStop); }, "Stop offered during the refresh");
+    waitUntil([&](const WindowSnapshot &) { return toolEnabled(kCmdStop); },
+              "Stop offered during the refresh");
     screenshot("refreshing");
     clickTool(kCmdStop);
     waitUntil([&](const WindowSnapshot &) { return !toolEnabled(kCmdStop) && toolEnabled(kCmdRefresh); },

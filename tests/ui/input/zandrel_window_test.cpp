@@ -84,8 +84,8 @@ PreparedLibrary ZandrelWindowTest::prepareLibrary(const std::string &base)
     const auto addChannel = [&](const std::string &name) {
         const channel_id_t cid = db.add_new_channel(name, base + "/" + name + ".xml");
         for (int n = 1; n <= 3; ++n)
-            db.insert(ZdbItem(cid, name + " item " + std::to_string(n), "", base + "/" + name + "/" + std::to_string(n),
-                              std::time(nullptr) - n * 60),
+            db.insert(ZdbItem(cid, name + " item " + std::to_string(n), "",
+                              base + "/" + name + "/" + std::to_string(n), std::time(nullptr) - n * 60),
                       cid);
         return cid;
     };
