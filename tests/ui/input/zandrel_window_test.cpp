@@ -117,7 +117,11 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
             return false;
         },
         "the main window with the library", 20s);
-    XSession::settle(300ms);
+    // Input goes to the window the window manager made active, once the program has done what it does
+    // at start (the library loaded, the stored folder and channel selected).
+    waitUntil([&](const WindowSnapshot &) { return x().activeWindowTitle() == "Zandrel"; },
+              "the window active");
+    waitForQuiet();
 }
 
 void ZandrelWindowTest::closeProgramByKey()
@@ -143,6 +147,23 @@ SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::c
         },
         "a window \"" + title + "\"", limit);
     return found;
+}
+
+void ZandrelWindowTest::waitForQuiet(std::chrono::milliseconds quiet)
+{
+    std::string last = snap().source();
+    auto unchangedSince = std::chrono::steady_clock::now();
+    const auto end = unchangedSince + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        XSession::settle(50ms);
+        const std::string now = snap().source();
+        if (now != last) {
+            last = now;
+            unchangedSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unchangedSince >= quiet) {
+            return;
+        }
+    }
 }
 
 bool ZandrelWindowTest::waitForWindowGone(const std::string &title, std::chrono::milliseconds limit)

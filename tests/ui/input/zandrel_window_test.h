@@ -70,6 +70,8 @@ protected:
     // Waits for a shown window with this title; fails the test when none comes.
     SnapshotRecord waitForWindow(const std::string &title, std::chrono::milliseconds limit = 10s);
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
+    // Waits until the windows have not changed for a while (at most ten seconds).
+    void waitForQuiet(std::chrono::milliseconds quiet = 600ms);
     // Waits for a condition on the windows; fails the test with the last snapshot when it never holds.
     bool waitUntil(const std::function<bool(const WindowSnapshot &)> &condition, const std::string &what,
                    std::chrono::milliseconds limit = 10s);
