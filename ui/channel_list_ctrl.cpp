@@ -94,14 +94,14 @@ void CChannelListCtrl::RedrawChannel(channel_id_t cid)
 void CChannelListCtrl::Refresh()
 {
     const folder_id_t folder = listener_ != nullptr ? listener_->getCurrentFolderId() : -1;
-    int keepVisible = -1;
+    // The same folder again keeps its first visible row at the top; another folder starts at the top.
+    std::size_t firstVisible = 0;
     if (!folderKnown_ || folder != folder_) {
         folder_ = folder;
         folderKnown_ = true;
         current_ = -1;
     } else if (!rows_.empty()) {
-        keepVisible =
-            std::min<int>(static_cast<int>(GetVisibleRowsEnd()) - 1, static_cast<int>(rows_.size()) - 1);
+        firstVisible = GetVisibleRowsBegin();
     }
     Freeze();
     DeselectAll();
@@ -116,8 +116,8 @@ void CChannelListCtrl::Refresh()
     rows_.assign(ids_.begin(), ids_.end());
     SetItemCount(rows_.size());
     Thaw();
-    if (keepVisible >= 0 && keepVisible < static_cast<int>(rows_.size()))
-        ScrollToRow(static_cast<size_t>(keepVisible));
+    if (!rows_.empty())
+        ScrollToRow(std::min(firstVisible, rows_.size() - 1));
     const int row = rowOf(current_);
     if (current_ != -1 && row >= 0) {
         SetSelection(row);

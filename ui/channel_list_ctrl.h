@@ -3,7 +3,7 @@
 // rows. Each row is painted from the channel's record: favicon (or the format's image, or the refresh
 // image while the channel updates), the name (bold when the channel has items) with the count of its
 // items right-aligned, and a second line with the format and the last update time or "Updating".
-#include "foundation/zk/inspect/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_inspector.h"
 #include "ui/i_channel_list.h"
 #include "ui/logic/channel_row.h"
 

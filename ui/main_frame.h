@@ -96,6 +96,8 @@ public:
     bool isStopping() const { return refresh_.isStopping(); }
     bool isLoading() const { return loading_; }
     bool isLibraryLoaded() const { return libraryLoaded_; }
+    // The window has settled where it was placed (its pane widths are laid out from then on).
+    bool isPlaced() const { return placement_.settled(); }
     // The library could not be opened or converted: the program ends (with a failure status).
     bool loadFailed() const { return loadFailed_; }
     // The channel the headline page shows, as the frame itself recorded it (-1: none).

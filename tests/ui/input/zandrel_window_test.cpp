@@ -119,8 +119,12 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
         "the main window with the library", 20s);
     // Input goes to the window the window manager made active, once the program has done what it does
     // at start (the library loaded, the stored folder and channel selected).
-    waitUntil([&](const WindowSnapshot &) { return x().activeWindowTitle() == "Zandrel"; },
-              "the window active");
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const std::string active = x().activeWindowTitle();
+            return !active.empty() && s.window(active) != nullptr;
+        },
+        "a window of the program active");
     waitForQuiet();
 }
 

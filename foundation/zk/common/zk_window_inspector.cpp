@@ -1,4 +1,4 @@
-#include "foundation/zk/inspect/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_inspector.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>

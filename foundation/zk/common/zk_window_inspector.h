@@ -18,10 +18,10 @@
 // One part of a custom-drawn control that a user can click: a tool bar's button, or a row of a list.
 struct ZKInspectedPart {
     long long id = 0;
-    std::string text;   // UTF-8: the part's tip or label
-    wxRect screenRect;  // in root window coordinates
+    std::string text;  // UTF-8: the part's tip or label
+    wxRect screenRect; // in root window coordinates
     bool enabled = true;
-    bool row = false;   // a row of a list (written as a "row" record)
+    bool row = false; // a row of a list (written as a "row" record)
     bool selected = false;
     std::string detail; // what else a row shows
 };
