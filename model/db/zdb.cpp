@@ -172,9 +172,14 @@ bool Zdb::exists() const
 
 std::uintmax_t Zdb::file_size() const
 {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path_, ec);
-    return ec ? 0 : size;
+    std::uintmax_t total = 0;
+    for (const std::string &file : {path_, path_ + "-wal"}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec)
+            total += size;
+    }
+    return total;
 }
 
 // What the connections of this process to one file share while they wait for the write lock: a count of
