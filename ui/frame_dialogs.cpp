@@ -3,6 +3,7 @@
 #include "foundation/ustring.h"
 #include "model/db/zdb_exception.h"
 #include "ui/progress_dialog.h"
+#include "ui/res/string_table.h"
 #include "ui/zdb_exception_dialog.h"
 
 #include <wx/dialog.h>
@@ -47,7 +48,20 @@ FrameDialogs defaultFrameDialogs()
     FrameDialogs dialogs;
     dialogs.makeProgress = [](wxWindow *parent) { return std::make_unique<OwnedProgressDialog>(parent); };
     dialogs.showDatabaseError = showZdbException;
+    dialogs.askStartUpProblem = askStartUpProblem;
     return dialogs;
+}
+
+bool askStartUpProblem(wxWindow *owner, const StartUpProblem &problem)
+{
+    wxGenericMessageDialog dialog(owner, wxString::FromUTF8(makeValidUtf8(problem.message)),
+                                  wxString::FromUTF8(loadString(kStrAppTitle)),
+                                  (problem.offersNewLibrary ? wxYES_NO | wxNO_DEFAULT : wxOK) | wxICON_ERROR);
+    if (problem.offersNewLibrary)
+        dialog.SetYesNoLabels(kStartNewLibraryLabel, kQuitLabel);
+    else
+        dialog.SetOKLabel(kQuitLabel);
+    return dialog.ShowModal() == wxID_YES;
 }
 
 int showProgramMessage(wxWindow *owner, const std::string &text, const std::string &caption, long style)
