@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char *kClosing = "Zandrel will close; the file is left as it is.";
 constexpr const char *kConversionChoice =
-    "You can start with a new, empty library; the older files are kept as they are. Or quit: the next "
+    "You can start with a new, empty library; the older files are kept as they are.\nOr quit: the next "
     "start tries the conversion again.";
 
 std::string olderFileReason(OlderLibraryError::Reason reason)
@@ -75,13 +75,13 @@ bool databaseLooksDamaged(int code)
 
 StartUpProblem databaseOpenProblem(const std::string &path, int code, const std::string &setAsideName)
 {
+    // Paths stand on lines of their own: the message box does not wrap long ones.
     const std::string opening =
-        fmt::format("The library database \"{}\" cannot be opened: {}.", path, plainDatabaseReason(code));
+        fmt::format("The library database cannot be opened: {}.\n\n{}", plainDatabaseReason(code), path);
     if (!databaseLooksDamaged(code))
         return {opening + "\n\n" + kClosing, false};
     return {fmt::format("{}\n\nYou can set the file aside and start with a new, empty library: the file is "
-                        "renamed to \"{}\" in the same folder and kept, never deleted. Or quit and leave "
-                        "the file as it is.",
+                        "kept in the same folder as\n{}\nand never deleted. Or quit and leave the file as it is.",
                         opening, setAsideName),
             true};
 }
@@ -89,28 +89,29 @@ StartUpProblem databaseOpenProblem(const std::string &path, int code, const std:
 StartUpProblem setAsideFailedProblem(const std::string &path, const std::string &setAsideName,
                                      const std::string &cause)
 {
-    return {fmt::format("The library database \"{}\" could not be renamed to \"{}\": {}.\n\n{}", path,
-                        setAsideName, cause, kClosing),
+    return {fmt::format("The library database could not be set aside: {}.\n\n{}\ncould not be renamed "
+                        "to\n{}\n\n{}",
+                        cause, path, setAsideName, kClosing),
             false};
 }
 
 StartUpProblem olderFileProblem(const std::string &file, OlderLibraryError::Reason reason)
 {
-    return {fmt::format("The older library file \"{}\" cannot be converted: {}.\n\n{}", file,
-                        olderFileReason(reason), kConversionChoice),
+    return {fmt::format("An older library file cannot be converted: {}.\n\n{}\n\n{}", olderFileReason(reason),
+                        file, kConversionChoice),
             true};
 }
 
 StartUpProblem conversionDatabaseProblem(const std::string &path, const std::string &reason)
 {
-    return {fmt::format("The older library could not be converted into \"{}\": {}.\n\n{}", path, reason,
+    return {fmt::format("The older library could not be converted: {}.\n\n{}\n\n{}", reason, path,
                         kConversionChoice),
             true};
 }
 
 StartUpProblem newLibraryFailedProblem(const std::string &path, int code)
 {
-    return {fmt::format("A new library could not be made in \"{}\": {}.\n\nZandrel will close.", path,
-                        plainDatabaseReason(code)),
+    return {fmt::format("A new library could not be made: {}.\n\n{}\n\nZandrel will close.",
+                        plainDatabaseReason(code), path),
             false};
 }

@@ -184,6 +184,28 @@ TEST(ZdbOpen, FileTests)
     EXPECT_STREQ(Zdb::file_name(), "zandrel.db");
 }
 
+TEST(ZdbOpen, AFileThatIsNoDatabaseIsRefusedAndItsLogLeftAlone)
+{
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "zandrel.db";
+    for (const std::string &bytes : {std::string(4096, 'Z'), std::string(4096, '\0'), std::string("SQLite")}) {
+        writeFile(path, bytes);
+        writeFile(path.string() + "-wal", "what a log may hold");
+        Zdb db(path.string());
+        try {
+            db.open();
+            ADD_FAILURE() << "opened";
+        } catch (const ZdbException &e) {
+            EXPECT_EQ(e.get_code(), SQLITE_NOTADB);
+            EXPECT_EQ(e.get_message(), "Error opening database");
+        }
+        db.close();
+        EXPECT_EQ(readFile(path), bytes);
+        EXPECT_EQ(readFile(path.string() + "-wal"), "what a log may hold");
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm"));
+    }
+}
+
 TEST(ZdbOpen, FileSizeCountsTheCommitsStillInTheWriteAheadLog)
 {
     TempDir dir;

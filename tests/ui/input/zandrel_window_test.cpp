@@ -70,8 +70,8 @@ void ZandrelWindowTest::TearDown()
     EXPECT_EQ(output.find("wx assertion"), std::string::npos) << output;
 }
 
-void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
-                                     RunningProgram::Environment extra)
+void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
+                                      RunningProgram::Environment extra)
 {
     const char *path = std::getenv("PATH");
     extra.emplace("PATH", (home_.home() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
@@ -79,11 +79,22 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
     program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
                                                 home_.home() / ("run" + std::to_string(++runs_)), extra);
     ASSERT_TRUE(program_->started());
+}
+
+void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
+                                     RunningProgram::Environment extra)
+{
+    ASSERT_NO_FATAL_FAILURE(launchProgram(arguments, std::move(extra)));
     waitUntil(
         [](const WindowSnapshot &s) {
             const SnapshotRecord *frame = s.window("Zandrel");
-            return frame != nullptr && s.findIn(*frame, "row", {{"text", "Library"}}) != nullptr &&
-                   s.findIn(*frame, "menu") != nullptr;
+            if (frame == nullptr || s.findIn(*frame, "menu") == nullptr)
+                return false;
+            // The library's row, with its unread count when it has items.
+            for (const SnapshotRecord *row : s.of(*frame, "row"))
+                if (row->text("text") == "Library" || row->text("text").starts_with("Library ("))
+                    return true;
+            return false;
         },
         "the main window with the library", 20s);
     XSession::settle(300ms);
@@ -111,6 +122,23 @@ SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::c
             return window != nullptr;
         },
         "a window \"" + title + "\"", limit);
+    return found;
+}
+
+SnapshotRecord ZandrelWindowTest::waitForMessage(const std::string &part, std::chrono::milliseconds limit)
+{
+    SnapshotRecord found;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *window : s.all("window", {{"modal", "1"}, {"shown", "1"}}))
+                for (const SnapshotRecord *control : s.of(*window, "control"))
+                    if (control->text("label").find(part) != std::string::npos) {
+                        found = *window;
+                        return true;
+                    }
+            return false;
+        },
+        "a message with \"" + part + "\"", limit);
     return found;
 }
 

@@ -45,6 +45,8 @@ protected:
 
     // Starts zandrel3 and waits until its main window shows the loaded library.
     void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
+    // Starts zandrel3 (fake browser first on PATH) without waiting for any window.
+    void launchProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
     // Closes the program with its close box (through the window manager's keyboard: Alt+F4) and waits
     // for its end; expects exit status 0.
     void closeProgramByKey();
@@ -57,6 +59,9 @@ protected:
     // Waits for a shown window with this title; fails the test when none comes.
     SnapshotRecord waitForWindow(const std::string &title, std::chrono::milliseconds limit = 10s);
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
+    // Waits for a modal dialog (a message box) with a text that contains the part; fails the test when
+    // none comes.
+    SnapshotRecord waitForMessage(const std::string &part, std::chrono::milliseconds limit = 10s);
     // Waits for a condition on the windows; fails the test with the last snapshot when it never holds.
     bool waitUntil(const std::function<bool(const WindowSnapshot &)> &condition, const std::string &what,
                    std::chrono::milliseconds limit = 10s);

@@ -46,7 +46,7 @@ TEST(StartUpProblem, ADamagedDatabaseMaySetAsideAnOtherwiseFailingOneOnlyCloses)
         EXPECT_EQ(databaseLooksDamaged(c.code), c.damaged);
         const StartUpProblem problem = databaseOpenProblem(kPath, c.code, kAside);
         EXPECT_EQ(problem.offersNewLibrary, c.damaged);
-        EXPECT_TRUE(contains(problem.message, std::string("\"") + kPath + "\"")) << problem.message;
+        EXPECT_TRUE(contains(problem.message, std::string("\n") + kPath + "\n")) << problem.message;
         EXPECT_TRUE(contains(problem.message, c.reason)) << problem.message;
         EXPECT_EQ(contains(problem.message, kAside), c.damaged) << "the new name is told before the choice";
         EXPECT_TRUE(contains(problem.message, c.damaged ? "never deleted" : "Zandrel will close"));
@@ -69,13 +69,14 @@ TEST(StartUpProblem, AnOlderFileThatStopsTheConversionIsNamedWithItsReason)
     };
     for (const auto &c : cases) {
         const StartUpProblem problem = olderFileProblem(file, c.reason);
-        EXPECT_EQ(problem.message, "The older library file \"" + file + "\" cannot be converted: " + c.words +
-                                       ".\n\nYou can start with a new, empty library; the older files are "
-                                       "kept as they are. Or quit: the next start tries the conversion again.");
+        EXPECT_EQ(problem.message, "An older library file cannot be converted: " + std::string(c.words) + ".\n\n" +
+                                       file +
+                                       "\n\nYou can start with a new, empty library; the older files are "
+                                       "kept as they are.\nOr quit: the next start tries the conversion again.");
         EXPECT_TRUE(problem.offersNewLibrary);
     }
     const StartUpProblem database = conversionDatabaseProblem(kPath, plainDatabaseReason(SQLITE_FULL));
-    EXPECT_TRUE(contains(database.message, "converted into \"" + std::string(kPath) + "\": the disk is full."));
+    EXPECT_TRUE(contains(database.message, "could not be converted: the disk is full.\n\n" + std::string(kPath)));
     EXPECT_TRUE(database.offersNewLibrary);
 }
 
@@ -83,11 +84,13 @@ TEST(StartUpProblem, WhenTheWayOutFailsTooOnlyQuitIsLeft)
 {
     const StartUpProblem aside = setAsideFailedProblem(kPath, kAside, "Permission denied");
     EXPECT_FALSE(aside.offersNewLibrary);
-    EXPECT_EQ(aside.message, "The library database \"" + std::string(kPath) + "\" could not be renamed to \"" +
-                                 kAside + "\": Permission denied.\n\nZandrel will close; the file is left as it is.");
+    EXPECT_EQ(aside.message, "The library database could not be set aside: Permission denied.\n\n" +
+                                 std::string(kPath) + "\ncould not be renamed to\n" + kAside +
+                                 "\n\nZandrel will close; the file is left as it is.");
     const StartUpProblem fresh = newLibraryFailedProblem(kPath, SQLITE_CANTOPEN);
     EXPECT_FALSE(fresh.offersNewLibrary);
-    EXPECT_TRUE(contains(fresh.message, "A new library could not be made in \"" + std::string(kPath) + "\""));
+    EXPECT_TRUE(contains(fresh.message, "A new library could not be made: the file cannot be opened"));
+    EXPECT_TRUE(contains(fresh.message, kPath));
     expectNoDeveloperDetail(fresh.message);
 }
 
