@@ -48,9 +48,10 @@ bool openUrl(std::string_view url, const ProgramStarter &start)
 
 bool openUrlAndWait(std::string_view url, std::chrono::milliseconds patience)
 {
-    return openUrlAndWait(url, [patience](std::string_view program, const std::vector<std::string> &arguments) {
-        return platform::spawnProgram(program, arguments, {.waitAtMost = patience});
-    });
+    return openUrlAndWait(url,
+                          [patience](std::string_view program, const std::vector<std::string> &arguments) {
+                              return platform::spawnProgram(program, arguments, {.waitAtMost = patience});
+                          });
 }
 
 bool openUrlAndWait(std::string_view url, const ProgramStarter &start)

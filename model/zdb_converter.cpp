@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <new>
-#include <unistd.h>
 #include <set>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 

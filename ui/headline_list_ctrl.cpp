@@ -39,8 +39,9 @@ std::uint32_t linkOpenedMessage()
 void openInBrowser(const std::string &url, std::function<void(bool)> reply)
 {
     // Off the user-interface thread: the opener is waited for.
-    std::thread([url, reply = std::move(reply)] { reply(zandrel::openUrlAndWait(url, kOpenerPatience)); })
-        .detach();
+    std::thread([url, reply = std::move(reply)] {
+        reply(zandrel::openUrlAndWait(url, kOpenerPatience));
+    }).detach();
 }
 
 void copyText(const std::string &text)

@@ -33,8 +33,9 @@ void logLine(const char *text)
 void logDatabaseError(const char *what, const std::string &path, const ZdbException &error)
 {
     if (LogFile *log = LogFile::instance())
-        log->logError("%s %s: %s (code %d, %s line %d, %s)", what, path.c_str(), error.what(), error.get_code(),
-                      error.get_file().c_str(), error.get_line(), error.get_function().c_str());
+        log->logError("%s %s: %s (code %d, %s line %d, %s)", what, path.c_str(), error.what(),
+                      error.get_code(), error.get_file().c_str(), error.get_line(),
+                      error.get_function().c_str());
 }
 
 } // namespace
@@ -102,12 +103,14 @@ bool CMainFrame::openExistingDatabase()
             setAsideDatabase(path, aside);
         } catch (const std::system_error &failure) {
             if (LogFile *log = LogFile::instance())
-                log->logError("Cannot set the library database aside as %s: %s", aside.c_str(), failure.what());
+                log->logError("Cannot set the library database aside as %s: %s", aside.c_str(),
+                              failure.what());
             askStartUpProblem(setAsideFailedProblem(path, aside, failure.code().message()));
             return false;
         }
         if (LogFile *log = LogFile::instance())
-            log->log("The damaged library database was renamed to %s; starting with a new library", aside.c_str());
+            log->log("The damaged library database was renamed to %s; starting with a new library",
+                     aside.c_str());
     }
     return createNewLibrary();
 }

@@ -14,15 +14,15 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -110,10 +110,9 @@ bool may_hold_database(const std::string &path)
         return true;
     char first[sizeof header] = {};
     in.read(first, sizeof first);
-    return in.gcount() == 0 || (in.gcount() == sizeof first && std::equal(first, first + sizeof first, header));
+    return in.gcount() == 0 ||
+           (in.gcount() == sizeof first && std::equal(first, first + sizeof first, header));
 }
-
-
 
 bool schema_has(sqlite3 *db, const char *type, const char *name)
 {

@@ -13,8 +13,8 @@
 
 namespace {
 
-using zandrel::test::TempDir;
 using zandrel::test::readFile;
+using zandrel::test::TempDir;
 using zandrel::test::writeFile;
 
 // Records what the conversion reports; can fail at a given step to stand for a failure midway.
@@ -282,7 +282,8 @@ TEST_F(ZdbConverterTest, DamagedFileFailsNamingItAndLeavesNoDatabase)
     } cases[] = {
         {"truncatedLibrary", library.substr(0, library.size() / 2), content, kHistory, files.library,
          Reason::BrokenXml},
-        {"libraryOfAnotherShape", "<FeedHistory/>", content, kHistory, files.library, Reason::UnexpectedShape},
+        {"libraryOfAnotherShape", "<FeedHistory/>", content, kHistory, files.library,
+         Reason::UnexpectedShape},
         {"truncatedHistory", library, content, std::string(kHistory).substr(0, 60), files.history,
          Reason::BrokenXml},
         {"itemChildrenOutOfOrder", library,

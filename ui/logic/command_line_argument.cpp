@@ -115,7 +115,8 @@ bool isAutomationSwitch(std::string_view argument)
     const auto sameIgnoringCase = [name](std::string_view known) {
         return name.size() == known.size() &&
                std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
                });
     };
     return sameIgnoringCase("Embedding") || sameIgnoringCase("Automation");

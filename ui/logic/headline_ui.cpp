@@ -169,8 +169,9 @@ std::string linkNotOpenedMessage(const std::string &url)
     constexpr std::size_t kShown = 200;
     const std::string shown = url.size() > kShown ? url.substr(0, kShown) + "..." : url;
     return "The link could not be opened: no web browser or mail program could be started for it.\n\n" +
-           shown + "\n\nSet up a default web browser (and mail program) for your desktop, or copy the link and "
-                   "open it yourself.";
+           shown +
+           "\n\nSet up a default web browser (and mail program) for your desktop, or copy the link and "
+           "open it yourself.";
 }
 
 void HeadlineUi::dispatchDoCommand(const std::string &name, const std::string &idText)

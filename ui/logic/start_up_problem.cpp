@@ -80,10 +80,11 @@ StartUpProblem databaseOpenProblem(const std::string &path, int code, const std:
         fmt::format("The library database cannot be opened: {}.\n\n{}", plainDatabaseReason(code), path);
     if (!databaseLooksDamaged(code))
         return {opening + "\n\n" + kClosing, false};
-    return {fmt::format("{}\n\nYou can set the file aside and start with a new, empty library: the file is "
-                        "kept in the same folder as\n{}\nand never deleted. Or quit and leave the file as it is.",
-                        opening, setAsideName),
-            true};
+    return {
+        fmt::format("{}\n\nYou can set the file aside and start with a new, empty library: the file is "
+                    "kept in the same folder as\n{}\nand never deleted. Or quit and leave the file as it is.",
+                    opening, setAsideName),
+        true};
 }
 
 StartUpProblem setAsideFailedProblem(const std::string &path, const std::string &setAsideName,

@@ -188,7 +188,8 @@ TEST(ZdbOpen, AFileThatIsNoDatabaseIsRefusedAndItsLogLeftAlone)
 {
     TempDir dir;
     const std::filesystem::path path = dir.path() / "zandrel.db";
-    for (const std::string &bytes : {std::string(4096, 'Z'), std::string(4096, '\0'), std::string("SQLite")}) {
+    for (const std::string &bytes :
+         {std::string(4096, 'Z'), std::string(4096, '\0'), std::string("SQLite")}) {
         writeFile(path, bytes);
         writeFile(path.string() + "-wal", "what a log may hold");
         Zdb db(path.string());
@@ -214,8 +215,9 @@ TEST(ZdbOpen, FileSizeCountsTheCommitsStillInTheWriteAheadLog)
     db.recreate();
     const channel_id_t cid = db.add_new_channel("c", "http://example.com/c");
     for (int i = 0; i < 200; ++i)
-        db.insert(ZdbItem(cid, "title " + std::to_string(i), std::string(2000, 's'), "http://example.com/", i),
-                  cid);
+        db.insert(
+            ZdbItem(cid, "title " + std::to_string(i), std::string(2000, 's'), "http://example.com/", i),
+            cid);
     const std::uintmax_t wal = std::filesystem::file_size(path.string() + "-wal");
     ASSERT_GT(wal, 200u * 2000u) << "the items sit in the log until a checkpoint";
     EXPECT_EQ(db.file_size(), std::filesystem::file_size(path) + wal);

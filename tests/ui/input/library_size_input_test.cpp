@@ -64,8 +64,8 @@ TEST_F(LibrarySizeInput, PreferencesCountTheWriteAheadLogAndCompactNeverGrowsIt)
     Zdb writer(databaseFile().string());
     writer.open();
     for (int i = 0; i < 300; ++i)
-        writer.insert(ZdbItem(cid, "Story " + std::to_string(i), std::string(2000, 's'), "http://127.0.0.1:9/",
-                              1170000000 + i),
+        writer.insert(ZdbItem(cid, "Story " + std::to_string(i), std::string(2000, 's'),
+                              "http://127.0.0.1:9/", 1170000000 + i),
                       cid);
     const fs::path wal = databaseFile().string() + "-wal";
     ASSERT_GT(sizeOf(wal), 2 * sizeOf(databaseFile())) << "most of the library is in the log";

@@ -92,8 +92,11 @@ TEST_F(OpenItemInput, WithoutABrowserTheUserIsToldAndTheItemStaysUnvisitedThenIt
     EXPECT_EQ(message.text("title"), "Zandrel");
     EXPECT_FALSE(visited());
     x().key("Return");
-    waitUntil([](const WindowSnapshot &s) { return s.find("window", {{"modal", "1"}}) == nullptr; },
-              "the message closed");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            return s.find("window", {{"modal", "1"}}) == nullptr;
+        },
+        "the message closed");
     EXPECT_TRUE(findColour(kBlue)) << "the link still looks unvisited";
     EXPECT_FALSE(visited());
 

@@ -32,11 +32,15 @@ TEST_F(StartScheduleInput, AScheduleWhoseFolderWasDeletedIsToldAndDoesNotCountDo
     screenshot("told");
     EXPECT_EQ(message.text("title"), "Zandrel");
     x().key("Return");
-    waitUntil([](const WindowSnapshot &s) { return s.find("window", {{"modal", "1"}}) == nullptr; },
-              "the message closed");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            return s.find("window", {{"modal", "1"}}) == nullptr;
+        },
+        "the message closed");
     XSession::settle(1500ms);
     for (int pane = 0; pane < 4; ++pane)
-        EXPECT_EQ(statusPane(pane).find("Refresh in"), std::string::npos) << "no count-down: " << statusPane(pane);
+        EXPECT_EQ(statusPane(pane).find("Refresh in"), std::string::npos)
+            << "no count-down: " << statusPane(pane);
     closeProgramByKey();
 }
 

@@ -93,8 +93,11 @@ TEST_F(StartUpInput, ADamagedDatabaseIsToldPlainlyThenQuitLeavesItAndANewLibrary
     launchProgram();
     message = waitForMessage("cannot be opened");
     clickInMessage(message, "Start with a New Library");
-    waitUntil([](const WindowSnapshot &s) { return s.find("row", {{"text", "Library"}}) != nullptr; },
-              "the main window with a new, empty library", 20s);
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            return s.find("row", {{"text", "Library"}}) != nullptr;
+        },
+        "the main window with a new, empty library", 20s);
     screenshot("new-library");
     EXPECT_EQ(readFile(databaseFile().string() + ".damaged"), bytes) << "renamed beside itself, not deleted";
     EXPECT_EQ(readFile(databaseFile().string() + ".damaged-wal"), wal) << "with its log";
@@ -150,8 +153,11 @@ TEST_F(StartUpInput, AnOlderLibraryThatCannotBeConvertedIsNamedAndAnEmptyLibrary
     EXPECT_EQ(buttonsOf(message), (std::vector<std::string>{"Quit", "Start with a New Library"}));
 
     clickInMessage(message, "Start with a New Library");
-    waitUntil([](const WindowSnapshot &s) { return s.find("row", {{"text", "Library"}}) != nullptr; },
-              "the main window with an empty library", 20s);
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            return s.find("row", {{"text", "Library"}}) != nullptr;
+        },
+        "the main window with an empty library", 20s);
     EXPECT_EQ(readFile(dataFolder() / "ZandrelLibrary.xml"), truncated) << "the older file is kept as it was";
     closeProgramByKey();
 }

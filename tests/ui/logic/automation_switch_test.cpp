@@ -8,8 +8,8 @@ namespace {
 
 TEST(AutomationSwitch, OnlyEmbeddingAndAutomationAfterASlashOrDash)
 {
-    for (const char *argument : {"/Embedding", "-Embedding", "/embedding", "-EMBEDDING", "/Automation",
-                                 "-automation"})
+    for (const char *argument :
+         {"/Embedding", "-Embedding", "/embedding", "-EMBEDDING", "/Automation", "-automation"})
         EXPECT_TRUE(isAutomationSwitch(argument)) << argument;
     for (const char *argument : {"", "/", "-", "Embedding", "/Embeddings", "/Embed", "--Embedding",
                                  "/Regserver", "/Automation/", "feed:/Automation", "\\Embedding"})

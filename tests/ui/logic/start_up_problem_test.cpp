@@ -69,14 +69,15 @@ TEST(StartUpProblem, AnOlderFileThatStopsTheConversionIsNamedWithItsReason)
     };
     for (const auto &c : cases) {
         const StartUpProblem problem = olderFileProblem(file, c.reason);
-        EXPECT_EQ(problem.message, "An older library file cannot be converted: " + std::string(c.words) + ".\n\n" +
-                                       file +
-                                       "\n\nYou can start with a new, empty library; the older files are "
-                                       "kept as they are.\nOr quit: the next start tries the conversion again.");
+        EXPECT_EQ(problem.message,
+                  "An older library file cannot be converted: " + std::string(c.words) + ".\n\n" + file +
+                      "\n\nYou can start with a new, empty library; the older files are "
+                      "kept as they are.\nOr quit: the next start tries the conversion again.");
         EXPECT_TRUE(problem.offersNewLibrary);
     }
     const StartUpProblem database = conversionDatabaseProblem(kPath, plainDatabaseReason(SQLITE_FULL));
-    EXPECT_TRUE(contains(database.message, "could not be converted: the disk is full.\n\n" + std::string(kPath)));
+    EXPECT_TRUE(
+        contains(database.message, "could not be converted: the disk is full.\n\n" + std::string(kPath)));
     EXPECT_TRUE(database.offersNewLibrary);
 }
 
