@@ -178,8 +178,10 @@ void CHeadlineListCtrl::openExternal(const std::string &url, unsigned request)
 {
     if (!opener_)
         return;
-    opener_(url, [target = endpoint_.target(), request](bool opened) {
-        target.post(linkOpenedMessage(), request, opened ? 1 : 0);
+    // The reply may come on another thread, even while the program ends: it touches nothing but the
+    // target, which refuses posts once this window is gone.
+    opener_(url, [target = endpoint_.target(), message = linkOpenedMessage(), request](bool opened) {
+        target.post(message, request, opened ? 1 : 0);
     });
 }
 
