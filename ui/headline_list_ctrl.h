@@ -11,6 +11,7 @@
 // Commands reach the control as wxEVT_MENU events whose id is wxIdForCommand(command) (ui/menu_builder.h):
 // from its own context menus, and from the frame for the headline pane's tool bar.
 
+#include "platform/post_target.h"
 #include "ui/logic/headline_ui.h"
 #include "ui/webkit_navigation.h"
 
@@ -23,12 +24,14 @@
 #include <wx/panel.h>
 
 class wxWebView;
+class ZKMessageEvent;
 class wxWebViewEvent;
 
 class CHeadlineListCtrl : public wxPanel, public HeadlineUi {
 public:
-    // Hands an allowed address to the system's browser or mail program (openUrl unless replaced).
-    using LinkOpener = std::function<void(const std::string &url)>;
+    // Hands an allowed address to the system's browser or mail program and calls reply, on any thread,
+    // with whether it was opened (openUrlAndWait on a thread of its own unless replaced).
+    using LinkOpener = std::function<void(const std::string &url, std::function<void(bool opened)> reply)>;
     // Puts text on the clipboard (the system clipboard unless replaced).
     using ClipboardWriter = std::function<void(const std::string &text)>;
 
@@ -59,7 +62,8 @@ protected:
     void setLockLink(const std::string &id, const std::string &label, bool locked) override;
     void scrollToElement(const std::string &id) override;
     void popupMenu(int menuId, std::optional<std::pair<int, int>> screenPoint) override;
-    void openExternal(const std::string &url) override;
+    void openExternal(const std::string &url, unsigned request) override;
+    void tellUser(const std::string &message) override;
     void copyToClipboard(const std::string &text) override;
     void forwardCommand(int id, long param) override;
     void onBusyChanged(bool busy) override;
@@ -76,6 +80,7 @@ private:
     void onLoaded(wxWebViewEvent &event);
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
+    void onMessage(ZKMessageEvent &event);
 
     // Whether a navigation the page is about to make was started by the user.
     bool startedByUser(const std::string &url, const wxWebViewEvent &event);
@@ -89,4 +94,6 @@ private:
     std::vector<std::string> pendingScripts_;
     LinkOpener opener_;
     ClipboardWriter clipboard_;
+    // The openers' answers come back through here (last member: closed first).
+    zandrel::platform::PostEndpoint endpoint_;
 };

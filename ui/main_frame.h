@@ -198,7 +198,13 @@ private:
     void showFromTray();
     void shutDownEngine();
     // main_frame_library.cpp
-    void loadOrCreateDatabase();
+    // Opens the library database, making or converting it first when needed. When it cannot, the user is
+    // told why and may go on with a new library; false when the program ends instead.
+    bool openLibraryDatabase();
+    bool openExistingDatabase();
+    bool convertOrStartAnew();
+    bool createNewLibrary();
+    bool askStartUpProblem(const StartUpProblem &problem);
     void convertOlderLibrary();
     void showChannel(channel_id_t cid);
     void clearPage();

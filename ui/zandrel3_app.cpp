@@ -13,11 +13,12 @@
 #include "foundation/winerror.h"
 #include "foundation/xml_parser.h"
 #include "foundation/zk/wx_message_pump.h"
+#include "platform/xdg_paths.h"
 #include "ui/channel_banner.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/app_shutdown.h"
+#include "ui/logic/command_line_argument.h"
 #include "ui/main_frame.h"
-#include "platform/xdg_paths.h"
 #include "ui/res/string_table.h"
 #include "ui/wx_log_to_file.h"
 
@@ -158,6 +159,14 @@ bool CZandrel3App::initInstance()
     // reads or writes no preferences, opens no database and asks nothing.
     const std::string argument = argc > 1 ? std::string(argv[1].utf8_string()) : std::string();
     log->log("Command line argument: %s", argument);
+    // Started as an automation server: there is none on this system, so there is nothing to do.
+    for (int i = 1; i < argc; ++i) {
+        if (isAutomationSwitch(argv[i].utf8_string())) {
+            log->log("Automation switch %s: no automation server to start", argv[i].utf8_string());
+            endCode_ = 0;
+            return true; // OnRun ends the program at once with endCode_
+        }
+    }
     if (!checkSingleInstance(argument))
         return true; // OnRun ends the program at once with endCode_
 

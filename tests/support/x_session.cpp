@@ -67,6 +67,11 @@ struct XFreeDeleter {
     }
 };
 
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 } // namespace
 
 XSession::XSession() : display_(XOpenDisplay(nullptr))
@@ -102,15 +107,26 @@ bool XSession::windowManagerRuns() const
     if (display_ == nullptr)
         return false;
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    const int result = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data);
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    return result == Success && count == 1;
+    // The window a property names, or None. A window that is gone (an X error) names none.
+    const auto named = [&](Window window) -> Window {
+        XSync(display_, False);
+        XErrorHandler previous = XSetErrorHandler(ignoreXError);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        const int result = XGetWindowProperty(display_, window, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                              &count, &after, &data);
+        XSync(display_, False);
+        XSetErrorHandler(previous);
+        std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+        return result == Success && count == 1 && data != nullptr ? *reinterpret_cast<Window *>(data) : None;
+    };
+    // A window manager that ended may leave the root's property behind: the window it names must still
+    // exist and name itself.
+    const Window child = named(DefaultRootWindow(display_));
+    return child != None && named(child) == child;
 }
 
 void XSession::startWindowManager()

@@ -3,6 +3,7 @@
 #include "foundation/url_utils.h"
 #include "ui/logic/import_url.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -104,4 +105,19 @@ CommandLineRequest classifyArgument(std::string_view argument, const std::option
     if (file.kind == CommandLineRequest::Kind::File || scheme.empty())
         return file;
     return refused("an address that cannot be imported");
+}
+
+bool isAutomationSwitch(std::string_view argument)
+{
+    if (argument.size() < 2 || (argument.front() != '/' && argument.front() != '-'))
+        return false;
+    const std::string_view name = argument.substr(1);
+    const auto sameIgnoringCase = [name](std::string_view known) {
+        return name.size() == known.size() &&
+               std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return sameIgnoringCase("Embedding") || sameIgnoringCase("Automation");
 }

@@ -27,3 +27,7 @@ struct CommandLineRequest {
 // Classifies the argument (UTF-8). Relative paths are taken from `workingFolder`, and refused without one.
 CommandLineRequest classifyArgument(std::string_view argument,
                                     const std::optional<std::filesystem::path> &workingFolder);
+
+// Whether an argument is a switch of the automation server ("/Embedding" or "/Automation", also after "-",
+// any case). This system has no automation server: a start with such a switch does nothing and ends.
+bool isAutomationSwitch(std::string_view argument);

@@ -88,7 +88,11 @@ protected:
             ADD_FAILURE() << error.what();
         };
         ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
-        frame->GetHeadlineUi()->setLinkOpener([this](const std::string &url) { opened.push_back(url); });
+        frame->GetHeadlineUi()->setLinkOpener(
+            [this](const std::string &url, std::function<void(bool)> reply) {
+                opened.push_back(url);
+                reply(true);
+            });
         pumpFor(200ms);
     }
     void closeFrame() { zandrel::test::closeMainFrame(frame); }

@@ -97,8 +97,8 @@ PreparedLibrary ZandrelWindowTest::prepareLibrary(const std::string &base)
     return library;
 }
 
-void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
-                                     RunningProgram::Environment extra)
+void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
+                                      RunningProgram::Environment extra)
 {
     const char *path = std::getenv("PATH");
     extra.emplace("PATH", (home_.home() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
@@ -106,13 +106,20 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
     program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
                                                 home_.home() / ("run" + std::to_string(++runs_)), extra);
     ASSERT_TRUE(program_->started());
+}
+
+void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
+                                     RunningProgram::Environment extra)
+{
+    ASSERT_NO_FATAL_FAILURE(launchProgram(arguments, std::move(extra)));
     waitUntil(
         [](const WindowSnapshot &s) {
             const SnapshotRecord *frame = s.window("Zandrel");
             if (frame == nullptr || s.findIn(*frame, "menu") == nullptr)
                 return false;
+            // The library's row, with its unread count when it has items.
             for (const SnapshotRecord *row : s.of(*frame, "row"))
-                if (row->text("text").rfind("Library", 0) == 0)
+                if (row->text("text") == "Library" || row->text("text").starts_with("Library ("))
                     return true;
             return false;
         },
@@ -168,6 +175,23 @@ void ZandrelWindowTest::waitForQuiet(std::chrono::milliseconds quiet)
             return;
         }
     }
+}
+
+SnapshotRecord ZandrelWindowTest::waitForMessage(const std::string &part, std::chrono::milliseconds limit)
+{
+    SnapshotRecord found;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *window : s.all("window", {{"modal", "1"}, {"shown", "1"}}))
+                for (const SnapshotRecord *control : s.of(*window, "control"))
+                    if (control->text("label").find(part) != std::string::npos) {
+                        found = *window;
+                        return true;
+                    }
+            return false;
+        },
+        "a message with \"" + part + "\"", limit);
+    return found;
 }
 
 bool ZandrelWindowTest::waitForWindowGone(const std::string &title, std::chrono::milliseconds limit)

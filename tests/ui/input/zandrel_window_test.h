@@ -58,6 +58,9 @@ protected:
 
     // Starts zandrel3 and waits until its main window shows the loaded library.
     void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
+    // Starts zandrel3 (fake browser first on PATH) without waiting for any window.
+    void launchProgram(const std::vector<std::string> &arguments = {},
+                       RunningProgram::Environment extra = {});
     // Closes the program with its close box (through the window manager's keyboard: Alt+F4) and waits
     // for its end; expects exit status 0.
     void closeProgramByKey();
@@ -72,6 +75,9 @@ protected:
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
     // Waits until the windows have not changed for a while (at most ten seconds).
     void waitForQuiet(std::chrono::milliseconds quiet = 600ms);
+    // Waits for a modal dialog (a message box) with a text that contains the part; fails the test when
+    // none comes.
+    SnapshotRecord waitForMessage(const std::string &part, std::chrono::milliseconds limit = 10s);
     // Waits for a condition on the windows; fails the test with the last snapshot when it never holds.
     bool waitUntil(const std::function<bool(const WindowSnapshot &)> &condition, const std::string &what,
                    std::chrono::milliseconds limit = 10s);
