@@ -1,5 +1,7 @@
 #include "foundation/url_utils.h"
 
+#include "foundation/public_address.h"
+
 #include <curl/curl.h>
 #include <memory>
 
@@ -162,6 +164,51 @@ std::optional<std::string> resolveUrl(std::string_view base, std::string_view li
     if (!resolved)
         return std::nullopt;
     return checkedCleanUrl(*resolved, allowed);
+}
+
+namespace {
+
+std::optional<std::string> urlPart(CURLU *url, CURLUPart part)
+{
+    char *text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr)
+        return std::nullopt;
+    CurlString owned(text);
+    return std::string(text);
+}
+
+} // namespace
+
+std::optional<std::string> urlHost(std::string_view url)
+{
+    CurlUrl parsed = parseWebUrl(cleanLink(url));
+    if (!parsed || urlPart(parsed.get(), CURLUPART_ZONEID))
+        return std::nullopt;
+    return urlPart(parsed.get(), CURLUPART_HOST);
+}
+
+bool hasPublicHost(std::string_view url)
+{
+    const std::optional<std::string> host = urlHost(url);
+    return host && isPublicHost(*host);
+}
+
+std::optional<std::string> urlOrigin(std::string_view url)
+{
+    CurlUrl parsed = parseWebUrl(cleanLink(url));
+    if (!parsed)
+        return std::nullopt;
+    const auto scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
+    const auto host = urlPart(parsed.get(), CURLUPART_HOST);
+    if (!scheme || !host)
+        return std::nullopt;
+    // Host names are compared without regard to case; the origin is written in lower case.
+    std::string origin = *scheme + "://";
+    for (char c : *host)
+        origin += lower(c);
+    if (const auto port = urlPart(parsed.get(), CURLUPART_PORT))
+        origin += ":" + *port;
+    return origin;
 }
 
 std::string siteRoot(std::string_view url)

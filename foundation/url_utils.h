@@ -30,6 +30,18 @@ std::string urlScheme(std::string_view url);
 std::optional<std::string> resolveUrl(std::string_view base, std::string_view link,
                                       UrlSchemes allowed = UrlSchemes::Web);
 
+// The host of an http or https URL as the URL parser normalises it ("127.0.0.1" for "0x7f000001",
+// "[::1]" with brackets for IPv6); nothing when the URL does not parse or names a zone ("%25eth0").
+std::optional<std::string> urlHost(std::string_view url);
+
+// Whether an http or https URL names a public host (foundation/public_address.h); false when it does
+// not parse.
+bool hasPublicHost(std::string_view url);
+
+// "scheme://host" with ":port" when the URL gives one, as a page's content policy names a source;
+// nothing when the URL does not parse.
+std::optional<std::string> urlOrigin(std::string_view url);
+
 // The site root of an address: the text up to, not including, the first "/" after "://" (after the
 // start when there is no "://"), or the whole text when there is no such "/".
 std::string siteRoot(std::string_view url);
