@@ -2,13 +2,20 @@
 
 #include "engine/prefs.h"
 #include "engine/worker_resources.h"
+#include "foundation/public_address.h"
 #include "foundation/url_utils.h"
 
 #include <curl/curl.h>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <optional>
 #include <strings.h>
+#include <sys/socket.h>
 
 namespace zandrel {
 
@@ -75,6 +82,36 @@ bool sameName(const std::string &a, const char *b)
     return ::strcasecmp(a.c_str(), b) == 0;
 }
 
+// Whether libcurl takes a proxy from the environment for some address (it reads these variables when no
+// proxy of our own is set). Any of them counts: a redirect may change the scheme.
+bool environmentNamesProxy()
+{
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char *value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+// The address a socket is about to connect to, judged by the host rule; false for any other family.
+bool isPublicSocketAddress(const curl_sockaddr &address)
+{
+    if (address.family == AF_INET && address.addrlen >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        std::memcpy(&in, &address.addr, sizeof in);
+        return isPublicIpv4(ntohl(in.sin_addr.s_addr));
+    }
+    if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, &address.addr, sizeof in6);
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), &in6.sin6_addr, bytes.size());
+        return isPublicIpv6(bytes);
+    }
+    return false;
+}
+
 } // namespace
 
 const char *httpValidatorKey(HttpValidator validator)
@@ -97,10 +134,17 @@ void setHttpValidator(HttpProperties &properties, HttpValidator validator, const
 // callbacks are C functions: they catch everything and turn a failure into an
 // abort, so no exception unwinds through libcurl.
 struct Downloader::Transfer {
-    Transfer(Downloader &owner, std::uint64_t maxBodyBytes) : owner(owner), maxBodyBytes(maxBodyBytes) {}
+    Transfer(Downloader &owner, CURL *handle, std::uint64_t maxBodyBytes)
+        : owner(owner), handle(handle), maxBodyBytes(maxBodyBytes)
+    {
+    }
 
     Downloader &owner;
+    CURL *handle;
     std::uint64_t maxBodyBytes;
+    // With public hosts only: whether the connected addresses are checked too (not through a proxy).
+    bool checkAddresses = false;
+    bool refusedHost = false;
 
     // Headers of the response being received; a new status line (a redirect, an
     // interim 100, a proxy's CONNECT answer) starts over, so only the final
@@ -173,6 +217,36 @@ struct Downloader::Transfer {
             self->callbackFailed = true;
             return 0;
         }
+    }
+
+    // Every socket of a transfer limited to public hosts: a non-public address gets none.
+    static curl_socket_t onOpenSocket(void *user, curlsocktype, curl_sockaddr *address) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        if (address == nullptr || !isPublicSocketAddress(*address)) {
+            self->refusedHost = true;
+            return CURL_SOCKET_BAD;
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    // Before every request, on a new or a kept connection, redirects included: the address asked for and
+    // the address connected to.
+    static int onRequest(void *user, char *connectedIp, char *, int, int) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        try {
+            char *effective = nullptr;
+            const bool hostOk = curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+                                effective != nullptr && hasPublicHost(effective);
+            const bool addressOk = !self->checkAddresses || (connectedIp != nullptr && isPublicAddress(connectedIp));
+            if (hostOk && addressOk)
+                return CURL_PREREQFUNC_OK;
+        } catch (...) {
+            self->callbackFailed = true;
+        }
+        self->refusedHost = true;
+        return CURL_PREREQFUNC_ABORT;
     }
 
     static int onProgress(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept
@@ -285,12 +359,25 @@ void Downloader::setLimits(const TransferLimits &limits)
     ownLimits_ = true;
 }
 
+bool Downloader::reachedLocalHost() const
+{
+    const std::optional<std::string> host = urlHost(url_);
+    if (host && !isPublicHost(*host))
+        return true;
+    return !viaProxy_ && !connectedAddress_.empty() && !isPublicAddress(connectedAddress_);
+}
+
 bool Downloader::perform()
 {
     body_.clear();
     contentType_.clear();
     responseCode_ = 0;
+    connectedAddress_.clear();
     result_ = DownloadResult::NetworkError;
+    if (publicHostsOnly_ && !hasPublicHost(url_)) {
+        result_ = DownloadResult::Refused;
+        return false;
+    }
     if (!initialiseCurl())
         return false;
     TransferHandle handle;
@@ -299,7 +386,8 @@ bool Downloader::perform()
 
     const TransferLimits limits = ownLimits_ ? limits_ : Prefs::instance().transferLimits();
     const ProxySettings proxy = Prefs::instance().proxySettings();
-    Transfer transfer(*this, limits.maxBodyBytes);
+    viaProxy_ = (proxy.useProxy && !proxy.url.empty()) || environmentNamesProxy();
+    Transfer transfer(*this, handle.get(), limits.maxBodyBytes);
     HeaderList headers = conditionalHeaders(properties_);
 
     OptionSetter options(handle.get());
@@ -322,6 +410,14 @@ bool Downloader::perform()
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)
         options.set(CURLOPT_HTTPHEADER, headers.get());
+    if (publicHostsOnly_) {
+        // Through a proxy the sockets go to the proxy, which the user chose, and names are resolved there.
+        transfer.checkAddresses = !viaProxy_;
+        options.set(CURLOPT_PREREQFUNCTION, &Transfer::onRequest).set(CURLOPT_PREREQDATA, static_cast<void *>(&transfer));
+        if (transfer.checkAddresses)
+            options.set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket)
+                .set(CURLOPT_OPENSOCKETDATA, static_cast<void *>(&transfer));
+    }
     // A proxy option that fails ends the transfer: going out directly would
     // bypass the user's proxy.
     applyProxy(options, proxy);
@@ -332,6 +428,9 @@ bool Downloader::perform()
     long status = 0;
     if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         responseCode_ = status;
+    char *connected = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_PRIMARY_IP, &connected) == CURLE_OK && connected != nullptr)
+        connectedAddress_ = connected;
 
     if (transfer.sawResponse) {
         contentType_ = transfer.contentType;
@@ -341,7 +440,10 @@ bool Downloader::perform()
             setHttpValidator(properties_, HttpValidator::LastModified, transfer.lastModified);
     }
 
-    if (transfer.tooLarge)
+    // A refused address of several a name has is passed over; the transfer fails only when none was left.
+    if (transfer.refusedHost && code != CURLE_OK)
+        result_ = DownloadResult::Refused;
+    else if (transfer.tooLarge)
         result_ = DownloadResult::TooLarge;
     else if (transfer.cancelled)
         result_ = DownloadResult::Cancelled;
