@@ -48,6 +48,12 @@ std::string siteRoot(std::string_view url);
 // The site root with a "/" appended unless it is empty or already ends with one.
 std::string siteRootWithSlash(std::string_view url);
 
+// Text with every user name and password inside an address replaced: "http://user:pw@host/x" becomes
+// "http://***@host/x", in any address in the text ("feed:https://u:p@h/"), and so does a proxy address
+// without a scheme ("user:pw@proxy:3128" becomes "***@proxy:3128"). The diagnostic log writes every text
+// through this. Mail addresses ("mailto:a@b", "a@b") stay as they are.
+std::string withoutCredentials(std::string_view text);
+
 // Splits a response header line into name (everything before the first ':', not trimmed) and value
 // (after the run of ':' and blanks that follows, up to the first CR, LF or NUL). Both are cleared
 // first; true when both are non-empty.
