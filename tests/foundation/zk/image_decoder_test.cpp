@@ -129,9 +129,12 @@ TEST(DecodeHostileImages, SoundPngAndBmpStillDecode)
     ASSERT_TRUE(bmp);
     EXPECT_EQ(bmp->GetBlue(2, 1), 30);
 
+    // A colour count is never trusted: a 24-bit picture has no palette to read.
     ByteVector lyingPalette = encodeImage(solidImage(3, 2, 10, 20, 30), wxBITMAP_TYPE_BMP);
     put32(lyingPalette, 46, 0xFFFFFFFF);
-    EXPECT_FALSE(decodeImage(lyingPalette));
+    const auto lying = decodeImage(lyingPalette);
+    ASSERT_TRUE(lying);
+    EXPECT_EQ(lying->GetGreen(0, 0), 20);
     ByteVector shortPixels = encodeImage(solidImage(30, 20, 10, 20, 30), wxBITMAP_TYPE_BMP);
     shortPixels.resize(shortPixels.size() / 2);
     EXPECT_FALSE(decodeImage(shortPixels));
