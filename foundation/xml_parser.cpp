@@ -392,6 +392,12 @@ void XmlParserContextFree::operator()(xmlParserCtxt *ctxt) const noexcept
     if (ctxt == nullptr)
         return;
     dropBudget(ctxt->userData);
+    // A parse that stopped early (an entity budget, a handler's failure) or a SAX parse that builds no
+    // tree of its own may leave what libxml2 built meanwhile (the entities' DTD, nodes) in myDoc.
+    if (ctxt->myDoc != nullptr) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(ctxt);
 }
 

@@ -369,3 +369,22 @@ TEST(HeadlineParser, TheLogGetsABoundedNumberOfLinesAndNoPageText)
     EXPECT_EQ(std::string::npos, text.find("<b>")) << text;
     EXPECT_NE(std::string::npos, text.find("Page scraper: 2000 headline(s) from the page")) << text;
 }
+
+// A page whose entities expand beyond the allowed size is stopped, and what libxml2 had built of it (its
+// dictionary, DTD and nodes) is freed: the sanitizer build reports a leak otherwise. Found by the fuzz
+// target with this definition.
+TEST(HeadlineParser, APageStoppedByTheEntityBudgetLeavesNothingBehind)
+{
+    const std::string page = dataFile("scraper_entity_bomb_leak.html");
+    ASSERT_FALSE(page.empty());
+    const std::string def =
+        "<?xml version=\"1.0\"?><parsedef url=\"http://site.example/\"><rules match=\"regexp\" "
+        "linksearch=\"first\"><start>News</start><start><div class=\"n*\"/></start><headline><h2/></headline>"
+        "<subhead>*</subhead><skipto><hr/></skipto><subheadend><br/></subheadend><end><div id=\"f?\"/></end>"
+        "</rules></parsedef>";
+    for (int round = 0; round < 3; ++round) {
+        const Scraped s = scrape(def, page);
+        for (const Headline &h : s.headlines)
+            EXPECT_LT(h.link().size(), 100000u);
+    }
+}
