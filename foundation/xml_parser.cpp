@@ -1,5 +1,6 @@
 #include "foundation/xml_parser.h"
 
+#include "foundation/file_reader.h"
 #include "foundation/log_file.h"
 
 #include <algorithm>
@@ -421,13 +422,10 @@ XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url, const
 
 XmlDocument parseXmlFile(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const FileReader file(path.string(), kMaxDocumentBytes);
+    if (!file.isValid())
         return nullptr;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return nullptr;
-    return parseXmlMemory(bytes, path.string());
+    return parseXmlMemory(file.contents(), path.string());
 }
 
 XmlDocument parseHtmlMemory(std::string_view bytes, const std::string &url, const std::string &encoding)

@@ -56,7 +56,8 @@ using XmlParserContext = std::unique_ptr<xmlParserCtxt, XmlParserContextFree>;
 XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url = {},
                            const std::string &encoding = {});
 
-// Reads a file whole and parses it as XML bytes; null when the file cannot be read or parsed.
+// Reads a file whole and parses it as XML bytes; null when it is no regular file, is larger than
+// kMaxDocumentBytes (foundation/file_reader.h), or cannot be read or parsed.
 XmlDocument parseXmlFile(const std::filesystem::path &path);
 
 // Parses an HTML page (libxml2's HTML reader): the page address as url, encoding as parseXmlMemory.
