@@ -140,4 +140,25 @@ TEST(DecodeHostileImages, SoundPngAndBmpStillDecode)
     EXPECT_FALSE(decodeImage(shortPixels));
 }
 
+// The sample of every BMP form decodes through the program's own decoder to its declared size, the
+// favicon that broke wx's reader among them.
+TEST(DecodeHostileImages, EveryBmpFormDecodesToItsSize)
+{
+    const std::pair<const char *, wxSize> cases[] = {
+        {"bmp_rgb24.bmp", {16, 16}},       {"bmp_topdown32.bmp", {16, 16}}, {"bmp_pal1.bmp", {16, 16}},
+        {"bmp_pal4.bmp", {16, 16}},        {"bmp_pal8.bmp", {16, 16}},      {"bmp_rgb16.bmp", {16, 16}},
+        {"bmp_bitfields565.bmp", {8, 8}},  {"bmp_v5_alpha.bmp", {8, 8}},    {"bmp_rle8.bmp", {8, 8}},
+        {"bmp_rle4.bmp", {8, 8}},          {"bmp_core.bmp", {2, 2}},        {"bmp8_rle8_bad_free.bmp", {16, 16}},
+    };
+    for (const auto &[file, size] : cases) {
+        const auto image = decodeImage(imageFile(file));
+        ASSERT_TRUE(image) << file;
+        EXPECT_EQ(image->GetSize(), size) << file;
+    }
+    const auto alpha = decodeImage(imageFile("bmp_v5_alpha.bmp"));
+    ASSERT_TRUE(alpha && alpha->HasAlpha());
+    EXPECT_EQ(alpha->GetAlpha(0, 7), 0);
+    EXPECT_EQ(alpha->GetAlpha(7, 0), 224); // bottom-up rows: the top row is the last stored
+}
+
 } // namespace
