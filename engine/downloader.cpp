@@ -237,9 +237,11 @@ struct Downloader::Transfer {
         auto *self = static_cast<Transfer *>(user);
         try {
             char *effective = nullptr;
-            const bool hostOk = curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-                                effective != nullptr && hasPublicHost(effective);
-            const bool addressOk = !self->checkAddresses || (connectedIp != nullptr && isPublicAddress(connectedIp));
+            const bool hostOk =
+                curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+                effective != nullptr && hasPublicHost(effective);
+            const bool addressOk =
+                !self->checkAddresses || (connectedIp != nullptr && isPublicAddress(connectedIp));
             if (hostOk && addressOk)
                 return CURL_PREREQFUNC_OK;
         } catch (...) {
@@ -413,7 +415,8 @@ bool Downloader::perform()
     if (publicHostsOnly_) {
         // Through a proxy the sockets go to the proxy, which the user chose, and names are resolved there.
         transfer.checkAddresses = !viaProxy_;
-        options.set(CURLOPT_PREREQFUNCTION, &Transfer::onRequest).set(CURLOPT_PREREQDATA, static_cast<void *>(&transfer));
+        options.set(CURLOPT_PREREQFUNCTION, &Transfer::onRequest)
+            .set(CURLOPT_PREREQDATA, static_cast<void *>(&transfer));
         if (transfer.checkAddresses)
             options.set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket)
                 .set(CURLOPT_OPENSOCKETDATA, static_cast<void *>(&transfer));

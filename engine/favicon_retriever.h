@@ -64,6 +64,7 @@ private:
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
 // a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
 // (may be empty) ends the retrieval; publicHostsOnly as FaviconRetriever::setPublicHostsOnly.
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {}, bool publicHostsOnly = true);
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {},
+                        bool publicHostsOnly = true);
 
 } // namespace zandrel

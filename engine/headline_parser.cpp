@@ -57,7 +57,8 @@ std::string charsetName(std::string_view value)
     if (value.size() > 40)
         return "(not a charset name)";
     for (char c : value) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
+        const bool plain =
+            std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
         if (!plain)
             return "(not a charset name)";
     }

@@ -67,13 +67,20 @@ public:
     }
 
 private:
-    std::uint16_t le16(std::size_t at) const { return static_cast<std::uint16_t>(b_[at] | (b_[at + 1] << 8)); }
+    std::uint16_t le16(std::size_t at) const
+    {
+        return static_cast<std::uint16_t>(b_[at] | (b_[at + 1] << 8));
+    }
     std::uint32_t le32(std::size_t at) const
     {
         return static_cast<std::uint32_t>(b_[at]) | (static_cast<std::uint32_t>(b_[at + 1]) << 8) |
-               (static_cast<std::uint32_t>(b_[at + 2]) << 16) | (static_cast<std::uint32_t>(b_[at + 3]) << 24);
+               (static_cast<std::uint32_t>(b_[at + 2]) << 16) |
+               (static_cast<std::uint32_t>(b_[at + 3]) << 24);
     }
-    bool fits(std::uint64_t at, std::uint64_t count) const { return at <= b_.size() && count <= b_.size() - at; }
+    bool fits(std::uint64_t at, std::uint64_t count) const
+    {
+        return at <= b_.size() && count <= b_.size() - at;
+    }
 
     bool readHeaders()
     {

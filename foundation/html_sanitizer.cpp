@@ -181,7 +181,8 @@ std::optional<std::string> pictureAddress(std::string_view raw, std::string_view
 }
 
 // The value to write for an allowed attribute, or nothing when the value is refused.
-std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::string_view base, ImageHosts hosts)
+std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::string_view base,
+                                        ImageHosts hosts)
 {
     switch (kind) {
     case Attr::Text:

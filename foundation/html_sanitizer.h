@@ -28,7 +28,8 @@ enum class ImageHosts {
 // relative links are dropped). The input is read as UTF-8, ill-formed bytes becoming U+FFFD. When
 // imageOrigins is given, the origin ("http://img.example:8080") of every image kept is added to it, so
 // that the page's content policy can allow exactly those.
-std::string sanitizeHtml(std::string_view html, std::string_view base = {}, ImageHosts images = ImageHosts::Public,
+std::string sanitizeHtml(std::string_view html, std::string_view base = {},
+                         ImageHosts images = ImageHosts::Public,
                          std::set<std::string> *imageOrigins = nullptr);
 
 // Text made safe for HTML text and for quoted attribute values: & < > " ' become character

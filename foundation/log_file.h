@@ -101,8 +101,14 @@ private:
     // (the program's own text) is kept as it is.
     template <typename T> static const T &cleanArgument(const T &value) { return value; }
     static std::string cleanArgument(std::string_view text);
-    static std::string cleanArgument(const std::string &text) { return cleanArgument(std::string_view(text)); }
-    static std::string cleanArgument(const char *text) { return text ? cleanArgument(std::string_view(text)) : "(null)"; }
+    static std::string cleanArgument(const std::string &text)
+    {
+        return cleanArgument(std::string_view(text));
+    }
+    static std::string cleanArgument(const char *text)
+    {
+        return text ? cleanArgument(std::string_view(text)) : "(null)";
+    }
     static std::string cleanArgument(char *text) { return cleanArgument(static_cast<const char *>(text)); }
 
     template <typename... Args> static std::string formatText(const char *format, const Args &...args)

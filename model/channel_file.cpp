@@ -120,7 +120,8 @@ std::string readWholeFile(const std::string &path, std::uint64_t cap, int missin
     if (file.isValid())
         return std::string(file.contents());
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > cap)
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > cap)
         throw ChannelFile::Exception(path, tooLargeCode);
     throw ChannelFile::Exception(path, missingCode);
 }
@@ -202,7 +203,8 @@ QelChannelFileReader::QelChannelFileReader(const std::string &fileName)
 {
 }
 
-QelChannelFileReader::QelChannelFileReader(const std::string &fileName, std::string archive) : fileName_(fileName)
+QelChannelFileReader::QelChannelFileReader(const std::string &fileName, std::string archive)
+    : fileName_(fileName)
 {
     if (archive.size() > kMaxDocumentBytes)
         throw ChannelFile::Exception(fileName, -2);

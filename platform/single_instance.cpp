@@ -263,8 +263,8 @@ private:
         constexpr std::size_t cap = kHandoverHeaderSize + kHandoverMaxTextBytes + kHandoverMaxTokenBytes;
         char buffer[4096];
         for (;;) {
-            const ssize_t got = ::recv(connection.fd.get(), buffer, std::min(sizeof buffer, cap - connection.bytes.size()),
-                                       MSG_DONTWAIT);
+            const ssize_t got = ::recv(connection.fd.get(), buffer,
+                                       std::min(sizeof buffer, cap - connection.bytes.size()), MSG_DONTWAIT);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0 && errno == EAGAIN)
@@ -287,7 +287,8 @@ private:
     {
         HandoverDecodeResult decoded = decodeHandover(connection.bytes);
         if (decoded.status != HandoverDecodeStatus::Ok) {
-            log(std::string("instance socket: refused a hand-over: ") + describeHandoverStatus(decoded.status));
+            log(std::string("instance socket: refused a hand-over: ") +
+                describeHandoverStatus(decoded.status));
             return true;
         }
         if (!sendAll(connection.fd.get(), kHandoverAck, Clock::now() + kAckDeadline)) {

@@ -88,7 +88,8 @@ void HandleImportRequest(const CImportDialog &dialog, Zdb &db, wxWindow *owner, 
     }
     case CImportDialog::kPageFile: {
         const ImportFile file = readImportFileAside(owner, dialog.GetFilePath());
-        finish(importFile(db, target.GetImportFolder(), file), dialog.GetMakeVisible(), owner, target, messageBox);
+        finish(importFile(db, target.GetImportFolder(), file), dialog.GetMakeVisible(), owner, target,
+               messageBox);
         break;
     }
     case CImportDialog::kPageFolder: {

@@ -73,7 +73,8 @@ wxImage paintBmp(const BmpPicture &picture)
     image.InitAlpha();
     unsigned char *rgb = image.GetData();
     unsigned char *alpha = image.GetAlpha();
-    const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
     for (std::size_t i = 0; i < pixels; ++i) {
         rgb[3 * i] = picture.rgba[4 * i];
         rgb[3 * i + 1] = picture.rgba[4 * i + 1];
@@ -224,8 +225,7 @@ std::optional<wxImage> decodeImage(Bytes bytes, const ImageLimits &limits)
         // Decoded here: wx's GIF decoder crashes on corrupt LZW data.
         if (const std::optional<GifFrame> frame = decodeGifFirstFrame(bytes))
             image = paintGifFrame(*frame);
-    }
-    else if (format == ImageFormat::Bmp) {
+    } else if (format == ImageFormat::Bmp) {
         // Decoded here too: wx's BMP reader trusts palettes and run lengths that a hostile file makes up.
         if (const std::optional<BmpPicture> picture = decodeBmp(bytes, limits))
             image = paintBmp(*picture);

@@ -684,8 +684,10 @@ TEST_F(ChannelUpdate, PicturesOfAFeedOnAPublicHostComeOnlyFromPublicHosts)
     // The pool's workers outlive this server: no connection is kept open to it.
     proxy.server().set_keep_alive_max_count(1);
     const auto feed = [](const std::string &siteUrl, const std::string &logoUrl) {
-        return "<rss version='2.0'><channel><title>t</title><link>" + siteUrl + "</link><image><url>" + logoUrl +
-               "</url></image><item><title>a</title><link>http://news.example/a</link></item></channel></rss>";
+        return "<rss version='2.0'><channel><title>t</title><link>" + siteUrl + "</link><image><url>" +
+               logoUrl +
+               "</url></image><item><title>a</title><link>http://news.example/a</link></item></channel></"
+               "rss>";
     };
     proxy.serve("http://news.example/local", feed(site.site(), site.url("/logo.png")));
     proxy.serve("http://news.example/public", feed("http://news.example/", "http://logo.example/logo.png"));

@@ -442,7 +442,9 @@ TEST_F(DownloaderTest, PublicHostsOnlyChecksTheAddressANameConnectsTo)
         GTEST_SKIP() << "the machine's name does not resolve";
     bool allLoopback = found != nullptr;
     for (const addrinfo *entry = found; entry != nullptr; entry = entry->ai_next)
-        allLoopback = allLoopback && (ntohl(reinterpret_cast<const sockaddr_in *>(entry->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+        allLoopback =
+            allLoopback &&
+            (ntohl(reinterpret_cast<const sockaddr_in *>(entry->ai_addr)->sin_addr.s_addr) >> 24) == 127;
     ::freeaddrinfo(found);
     if (!allLoopback || std::string_view(name) == "localhost")
         GTEST_SKIP() << "the machine's name does not resolve to the loopback address only";
@@ -476,9 +478,9 @@ TEST_F(DownloaderTest, PublicHostsOnlyThroughAProxyChecksEveryHostAsWritten)
     LocalHttpServer proxy;
     const std::string secret = server_.url("/secret");
     proxy.serve("http://img.example/a.png", "picture", "image/png");
-    proxy.server().Get("http://img.example/moved", [&](const httplib::Request &, httplib::Response &response) {
-        response.set_redirect(secret);
-    });
+    proxy.server().Get(
+        "http://img.example/moved",
+        [&](const httplib::Request &, httplib::Response &response) { response.set_redirect(secret); });
     proxy.serve(secret, "secret", "text/plain");
     server_.serve("/secret", "secret", "text/plain");
     Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(proxy.port()));

@@ -74,7 +74,7 @@ TEST(FaviconRetriever, IconLinkOfTheHomePage)
         serveStatus(server, "/stored.ico", 404);
         // The site address has a path; the root is scheme, host and "/".
         FaviconRetriever retriever = localRetriever(server.url("/feed.xml"), server.url("/news/index.html"),
-                                   server.url("/stored.ico"));
+                                                    server.url("/stored.ico"));
         ASSERT_TRUE(retriever.retrieve());
         EXPECT_EQ(server.url(c.iconPath), retriever.iconUrl());
         EXPECT_EQ(1, server.hits("/"));

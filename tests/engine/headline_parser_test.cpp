@@ -348,15 +348,17 @@ TEST(HeadlineParser, TheLogGetsABoundedNumberOfLinesAndNoPageText)
     LogFile *log = LogFile::instance();
     log->setMirrorToStderr(false);
     log->open(dir.path().string(), "zandrel.log");
-    std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=<b>x</b>\">"
-                       "</head><body><div class=\"news\">";
+    std::string page =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=<b>x</b>\">"
+        "</head><body><div class=\"news\">";
     for (int i = 0; i < 2000; ++i)
         page += "<h2><a href=\"/s/" + std::to_string(i) + "\">Secret title " + std::to_string(i) +
                 "</a></h2><p class=\"sub\">Private summary " + std::to_string(i) + "<br>more</p>";
     page += "</div><div class=\"footer\"></div></body></html>";
-    const Scraped s = scrape(definition("<start><div class=\"news\"/></start><headline><h2/></headline>"
-                                        "<subhead><p class=\"sub\"/></subhead><end><div class=\"footer\"/></end>"),
-                             page);
+    const Scraped s =
+        scrape(definition("<start><div class=\"news\"/></start><headline><h2/></headline>"
+                          "<subhead><p class=\"sub\"/></subhead><end><div class=\"footer\"/></end>"),
+               page);
     EXPECT_EQ(2000u, s.headlines.size());
     const std::string text = readFile(dir / "zandrel.log");
     LogFile::destroyInstance();

@@ -111,14 +111,17 @@ TEST_P(BmpForms, DecodeToTheirPixels)
 INSTANTIATE_TEST_SUITE_P(
     Forms, BmpForms,
     testing::Values(
-        FormCase{"Rgb24", {2, 2, 24, 0, 40, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}},
+        FormCase{"Rgb24",
+                 {2, 2, 24, 0, 40, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}},
                  {blue, blue, red, green}},
         FormCase{"TopDown24",
                  {2, -2, 24, 0, 40, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}},
                  {red, green, blue, blue}},
-        FormCase{"Palette1", {9, 2, 1, 0, 40, {}, {0xFF0000, 0x0000FF}, {0x80, 0x80, 0, 0, 0x00, 0x00, 0, 0}},
+        FormCase{"Palette1",
+                 {9, 2, 1, 0, 40, {}, {0xFF0000, 0x0000FF}, {0x80, 0x80, 0, 0, 0x00, 0x00, 0, 0}},
                  {red, red, blue, blue}},
-        FormCase{"Palette4", {3, 1, 4, 0, 40, {}, {0xFF0000, 0x00FF00, 0x0000FF}, {0x12, 0x00, 0, 0}, 3},
+        FormCase{"Palette4",
+                 {3, 1, 4, 0, 40, {}, {0xFF0000, 0x00FF00, 0x0000FF}, {0x12, 0x00, 0, 0}, 3},
                  {green, red, green, red}},
         FormCase{"Palette8WithFewerColours",
                  {2, 1, 8, 0, 40, {}, {0x00FF00, 0xFF0000}, {1, 0, 0, 0}, 2},
@@ -138,12 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 1, 32, 6, 40, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {}, {0, 0, 0xFF, 0x80}},
                  {Rgba{255, 0, 0, 128}, Rgba{255, 0, 0, 128}, Rgba{255, 0, 0, 128}, Rgba{255, 0, 0, 128}}},
         FormCase{"V5HeaderWithAlpha",
-                 {1, 1, 32, 3, 124, {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, {}, {0x40, 0x00, 0xFF, 0x00}},
+                 {1,
+                  1,
+                  32,
+                  3,
+                  124,
+                  {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
+                  {},
+                  {0x40, 0x00, 0xFF, 0x00}},
                  {Rgba{0, 255, 0, 64}, Rgba{0, 255, 0, 64}, Rgba{0, 255, 0, 64}, Rgba{0, 255, 0, 64}}},
         // A run of 3 of colour 1, end of row; a jump of (1, 1); 2 literal pixels 0, 1; end of picture.
-        FormCase{"Rle8WithEveryEscape",
-                 {4, 3, 8, 1, 40, {}, {0xFF0000, 0x0000FF}, {3, 1, 0, 0, 0, 2, 1, 1, 0, 2, 0, 1, 0, 0, 0, 1}, 2},
-                 {clear, clear, blue, clear}},
+        FormCase{
+            "Rle8WithEveryEscape",
+            {4, 3, 8, 1, 40, {}, {0xFF0000, 0x0000FF}, {3, 1, 0, 0, 0, 2, 1, 1, 0, 2, 0, 1, 0, 0, 0, 1}, 2},
+            {clear, clear, blue, clear}},
         // Runs alternate the two nibbles; a literal run of three pixels takes two bytes, padded to four.
         FormCase{"Rle4",
                  {4, 2, 4, 2, 40, {}, {0xFF0000, 0x0000FF}, {4, 0x01, 0, 0, 0, 3, 0x10, 0x10, 0, 0, 0, 1}, 2},
@@ -193,8 +204,10 @@ TEST(DecodeBmp, RefusesFormsItDoesNotReadAndPartsThatDoNotFit)
     spec.compression = 1;
     refused("RLE8 on 24 bits", spec);
     refused("RLE8 top-down", BmpSpec{2, -2, 8, 1, 40, {}, {0xFF0000}, {0, 1}, 1});
-    refused("mask that is not one run of bits", BmpSpec{1, 1, 16, 3, 40, {0xF00F, 0x00F0, 0x0F00}, {}, Bytes(4, 0)});
-    refused("mask beyond sixteen bits", BmpSpec{1, 1, 16, 3, 40, {0x1F0000, 0x07E0, 0x001F}, {}, Bytes(4, 0)});
+    refused("mask that is not one run of bits",
+            BmpSpec{1, 1, 16, 3, 40, {0xF00F, 0x00F0, 0x0F00}, {}, Bytes(4, 0)});
+    refused("mask beyond sixteen bits",
+            BmpSpec{1, 1, 16, 3, 40, {0x1F0000, 0x07E0, 0x001F}, {}, Bytes(4, 0)});
     spec = rgb24;
     spec.data.resize(8);
     refused("rows past the bytes", spec);
@@ -217,8 +230,8 @@ TEST(DecodeBmp, RefusesFormsItDoesNotReadAndPartsThatDoNotFit)
 // and pixel data overlap. It decodes to its declared size, every read inside the bytes.
 TEST(DecodeBmp, RegressionRle8WithOverlappingPaletteAndData)
 {
-    const std::string text =
-        zandrel::test::readFile(std::filesystem::path(ZANDREL_TEST_DATA) / "images" / "bmp8_rle8_bad_free.bmp");
+    const std::string text = zandrel::test::readFile(std::filesystem::path(ZANDREL_TEST_DATA) / "images" /
+                                                     "bmp8_rle8_bad_free.bmp");
     ASSERT_FALSE(text.empty());
     const Bytes bytes(text.begin(), text.end());
     const auto picture = decodeBmp(bytes);

@@ -116,11 +116,12 @@ TEST(SanitizeHtml, RelativeLinksAreResolvedAgainstTheBaseOrDropped)
 // not; the origins of the images kept are what the page's content policy allows.
 TEST(SanitizeHtml, ImagesOnlyFromPublicHostsUnlessEveryHostIsAllowed)
 {
-    const std::string html = "<img src=\"http://192.168.1.1/apply.cgi?reboot=1\" alt=\"r\">"
-                             "<img src=\"http://127.0.0.1:631/admin\"><img src=\"http://[::1]/\">"
-                             "<img src=\"http://0x7f000001/\"><img src=\"//169.254.169.254/latest\">"
-                             "<img src=\"http://localhost./x\"><img src=\"/own.png\">"
-                             "<img src=\"http://img.example:8080/a.png\"><img src=\"https://cdn.example/b.png\">";
+    const std::string html =
+        "<img src=\"http://192.168.1.1/apply.cgi?reboot=1\" alt=\"r\">"
+        "<img src=\"http://127.0.0.1:631/admin\"><img src=\"http://[::1]/\">"
+        "<img src=\"http://0x7f000001/\"><img src=\"//169.254.169.254/latest\">"
+        "<img src=\"http://localhost./x\"><img src=\"/own.png\">"
+        "<img src=\"http://img.example:8080/a.png\"><img src=\"https://cdn.example/b.png\">";
     std::set<std::string> origins;
     EXPECT_EQ(sanitizeHtml(html, "http://10.0.0.5/feed/", ImageHosts::Public, &origins),
               "<img alt=\"r\"><img><img><img><img><img><img>"

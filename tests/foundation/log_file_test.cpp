@@ -377,7 +377,8 @@ TEST_F(LogFileTest, AddressesLoseTheirCredentials)
 
     const std::string text = contents();
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
-    EXPECT_NE(text.find("Command line argument: feed://***@feeds.example/rss.xml"), std::string::npos) << text;
+    EXPECT_NE(text.find("Command line argument: feed://***@feeds.example/rss.xml"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Opening 'feed:https://***@feeds.example/a?b=1'"), std::string::npos);
     EXPECT_NE(text.find("Proxy ***@proxy.example:3128 refused: http://***@[::1]:8080/x"), std::string::npos);
     EXPECT_NE(text.find("socks5h://***@proxy.example:1080"), std::string::npos);

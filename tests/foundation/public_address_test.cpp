@@ -33,10 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"http://0177.0.0.1/", false}, HostCase{"http://017700000001/", false},
                     HostCase{"http://127.1/", false}, HostCase{"http://127.0.1/", false},
                     HostCase{"http://0x7f.1/", false}, HostCase{"http://127.000.000.001/", false},
-                    HostCase{"http://127.0.0.1./", false}, HostCase{"http://127.255.255.254:631/admin", false},
+                    HostCase{"http://127.0.0.1./", false},
+                    HostCase{"http://127.255.255.254:631/admin", false},
                     HostCase{"https://%31%32%37.0.0.1/", false}, HostCase{"http://[::1]/", false},
-                    HostCase{"http://[0:0:0:0:0:0:0:1]/", false}, HostCase{"http://[::ffff:127.0.0.1]/", false},
-                    HostCase{"http://[::ffff:7f00:1]/", false}, HostCase{"http://[::127.0.0.1]/", false}));
+                    HostCase{"http://[0:0:0:0:0:0:0:1]/", false},
+                    HostCase{"http://[::ffff:127.0.0.1]/", false}, HostCase{"http://[::ffff:7f00:1]/", false},
+                    HostCase{"http://[::127.0.0.1]/", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     PrivateSharedLinkLocal, PublicHostOfUrl,
@@ -46,11 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"http://192.168.1.1/apply.cgi?reboot=1", false},
                     HostCase{"http://169.254.169.254/latest/meta-data/", false},
                     HostCase{"http://0xa9fea9fe/", false}, HostCase{"http://2852039166/", false},
-                    HostCase{"http://[::ffff:169.254.169.254]/", false}, HostCase{"http://100.64.0.1/", false},
-                    HostCase{"http://100.127.255.255/", false}, HostCase{"http://[fd00::1]/", false},
-                    HostCase{"http://[fc00::1]/", false}, HostCase{"http://[fe80::1]/", false},
-                    HostCase{"http://[fe80::1%25eth0]/", false}, HostCase{"http://[fec0::1]/", false},
-                    HostCase{"http://[64:ff9b::a00:1]/", false}, HostCase{"http://[2002:c0a8:101::1]/", false}));
+                    HostCase{"http://[::ffff:169.254.169.254]/", false},
+                    HostCase{"http://100.64.0.1/", false}, HostCase{"http://100.127.255.255/", false},
+                    HostCase{"http://[fd00::1]/", false}, HostCase{"http://[fc00::1]/", false},
+                    HostCase{"http://[fe80::1]/", false}, HostCase{"http://[fe80::1%25eth0]/", false},
+                    HostCase{"http://[fec0::1]/", false}, HostCase{"http://[64:ff9b::a00:1]/", false},
+                    HostCase{"http://[2002:c0a8:101::1]/", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     MulticastUnspecifiedReserved, PublicHostOfUrl,
@@ -70,30 +73,34 @@ INSTANTIATE_TEST_SUITE_P(
                              false}));
 
 // A host no parser reads the same way as a name or an address is refused too.
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, PublicHostOfUrl,
-    testing::Values(HostCase{"http://256.0.0.1/", false}, HostCase{"http://1.2.3.4.5/", false},
-                    HostCase{"http://4294967296/", false}, HostCase{"http://foo.0x7f/", false},
-                    HostCase{"http://08.0.0.1/", false}, HostCase{"not a url", false},
-                    HostCase{"file:///etc/passwd", false}));
+INSTANTIATE_TEST_SUITE_P(Malformed, PublicHostOfUrl,
+                         testing::Values(HostCase{"http://256.0.0.1/", false},
+                                         HostCase{"http://1.2.3.4.5/", false},
+                                         HostCase{"http://4294967296/", false},
+                                         HostCase{"http://foo.0x7f/", false},
+                                         HostCase{"http://08.0.0.1/", false}, HostCase{"not a url", false},
+                                         HostCase{"file:///etc/passwd", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Public, PublicHostOfUrl,
-    testing::Values(HostCase{"http://example.com/a.png", true}, HostCase{"https://img.example.org:8443/x", true},
-                    HostCase{"http://example.com./x", true}, HostCase{"http://xn--bcher-kva.example/", true},
-                    HostCase{"http://localhost.example.com/", true}, HostCase{"http://my_host.example/", true},
-                    HostCase{"http://93.184.216.34/", true}, HostCase{"http://1.1.1.1/", true},
-                    HostCase{"http://0x01010101/", true}, HostCase{"http://172.32.0.1/", true},
-                    HostCase{"http://172.15.255.255/", true}, HostCase{"http://192.169.0.1/", true},
-                    HostCase{"http://100.63.255.255/", true}, HostCase{"http://100.128.0.1/", true},
-                    HostCase{"http://169.253.0.1/", true}, HostCase{"http://[2606:4700:4700::1111]/", true},
+    testing::Values(HostCase{"http://example.com/a.png", true},
+                    HostCase{"https://img.example.org:8443/x", true}, HostCase{"http://example.com./x", true},
+                    HostCase{"http://xn--bcher-kva.example/", true},
+                    HostCase{"http://localhost.example.com/", true},
+                    HostCase{"http://my_host.example/", true}, HostCase{"http://93.184.216.34/", true},
+                    HostCase{"http://1.1.1.1/", true}, HostCase{"http://0x01010101/", true},
+                    HostCase{"http://172.32.0.1/", true}, HostCase{"http://172.15.255.255/", true},
+                    HostCase{"http://192.169.0.1/", true}, HostCase{"http://100.63.255.255/", true},
+                    HostCase{"http://100.128.0.1/", true}, HostCase{"http://169.253.0.1/", true},
+                    HostCase{"http://[2606:4700:4700::1111]/", true},
                     HostCase{"http://[::ffff:93.184.216.34]/", true}, HostCase{"http://[fb00::1]/", true}));
 
 // The addresses a transfer actually connects to, as libcurl reports them.
 TEST(PublicAddress, NumericAddressesAsTheResolverGivesThem)
 {
-    for (const char *local : {"127.0.0.1", "::1", "10.1.2.3", "::ffff:10.0.0.1", "169.254.169.254", "100.64.0.1",
-                              "fd00::1", "fe80::1", "0.0.0.0", "::", "224.0.0.251", "ff02::fb", "192.168.0.10"})
+    for (const char *local :
+         {"127.0.0.1", "::1", "10.1.2.3", "::ffff:10.0.0.1", "169.254.169.254", "100.64.0.1", "fd00::1",
+          "fe80::1", "0.0.0.0", "::", "224.0.0.251", "ff02::fb", "192.168.0.10"})
         EXPECT_FALSE(isPublicAddress(local)) << local;
     for (const char *remote : {"93.184.216.34", "2606:4700:4700::1111", "8.8.8.8", "::ffff:8.8.8.8"})
         EXPECT_TRUE(isPublicAddress(remote)) << remote;

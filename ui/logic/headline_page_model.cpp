@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
-#include <utility>
 #include <cstring>
 #include <fmt/format.h>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -230,7 +230,8 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
         });
 }
 
-std::string HeadlinePageModel::fillPageTemplate(const std::string &body, const std::string &imageSources) const
+std::string HeadlinePageModel::fillPageTemplate(const std::string &body,
+                                                const std::string &imageSources) const
 {
     if (pageTemplate_.empty())
         return {};

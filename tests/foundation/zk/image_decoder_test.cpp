@@ -145,10 +145,12 @@ TEST(DecodeHostileImages, SoundPngAndBmpStillDecode)
 TEST(DecodeHostileImages, EveryBmpFormDecodesToItsSize)
 {
     const std::pair<const char *, wxSize> cases[] = {
-        {"bmp_rgb24.bmp", {16, 16}},       {"bmp_topdown32.bmp", {16, 16}}, {"bmp_pal1.bmp", {16, 16}},
-        {"bmp_pal4.bmp", {16, 16}},        {"bmp_pal8.bmp", {16, 16}},      {"bmp_rgb16.bmp", {16, 16}},
-        {"bmp_bitfields565.bmp", {8, 8}},  {"bmp_v5_alpha.bmp", {8, 8}},    {"bmp_rle8.bmp", {8, 8}},
-        {"bmp_rle4.bmp", {8, 8}},          {"bmp_core.bmp", {2, 2}},        {"bmp8_rle8_bad_free.bmp", {16, 16}},
+        {"bmp_rgb24.bmp", {16, 16}},      {"bmp_topdown32.bmp", {16, 16}},
+        {"bmp_pal1.bmp", {16, 16}},       {"bmp_pal4.bmp", {16, 16}},
+        {"bmp_pal8.bmp", {16, 16}},       {"bmp_rgb16.bmp", {16, 16}},
+        {"bmp_bitfields565.bmp", {8, 8}}, {"bmp_v5_alpha.bmp", {8, 8}},
+        {"bmp_rle8.bmp", {8, 8}},         {"bmp_rle4.bmp", {8, 8}},
+        {"bmp_core.bmp", {2, 2}},         {"bmp8_rle8_bad_free.bmp", {16, 16}},
     };
     for (const auto &[file, size] : cases) {
         const auto image = decodeImage(imageFile(file));

@@ -126,8 +126,8 @@ TEST_F(HeadlinePageHosts, ImagesOnTheUsersOwnMachineGetNoRequestUnlessTheFeedIsT
     PictureServer local;
     const std::string port = std::to_string(local.port());
     std::string pictures;
-    for (const std::string host : {"127.0.0.1", "0x7f000001", "2130706433", "0177.0.0.1", "127.1", "localhost",
-                                   "localhost.", "[::ffff:127.0.0.1]", "[::1]"})
+    for (const std::string host : {"127.0.0.1", "0x7f000001", "2130706433", "0177.0.0.1", "127.1",
+                                   "localhost", "localhost.", "[::ffff:127.0.0.1]", "[::1]"})
         pictures += "<img src=\"http://" + host + ":" + port + "/named.png\">";
     pictures += "<img src=\"//127.0.0.1:" + port + "/protocol-relative.png\"><img src=\"/relative.png\">";
     library_.addItem("Pictures", 1000, local.url("/story.html"), "<p>" + pictures + "</p>");

@@ -79,7 +79,8 @@ protected:
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return button->IsEnabled(); }, 3s));
         wxUIActionSimulator mouse;
-        mouse.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+        mouse.MouseMove(button->GetScreenRect().GetPosition() +
+                        wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
         pumpFor(100ms);
         mouse.MouseClick();
     }
@@ -97,10 +98,12 @@ TEST_F(ImportFileReadTest, ALargeOutlineIsReadBehindPleaseWaitAndImported)
     openFrame();
     // Two feeds and more than a megabyte of comment.
     const std::filesystem::path outline = home.home() / "large.opml";
-    zandrel::test::writeFile(outline, "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Large</title></head>"
-                                      "<body><!-- " + std::string(3u << 20, 'x') +
-                                          " --><outline text=\"One\" xmlUrl=\"http://127.0.0.1:9/one.xml\"/>"
-                                          "<outline text=\"Two\" xmlUrl=\"http://127.0.0.1:9/two.xml\"/></body></opml>");
+    zandrel::test::writeFile(
+        outline, "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Large</title></head>"
+                 "<body><!-- " +
+                     std::string(3u << 20, 'x') +
+                     " --><outline text=\"One\" xmlUrl=\"http://127.0.0.1:9/one.xml\"/>"
+                     "<outline text=\"Two\" xmlUrl=\"http://127.0.0.1:9/two.xml\"/></body></opml>");
     PleaseWaitWatch watch;
     ASSERT_NO_FATAL_FAILURE(importFile(outline));
     ASSERT_TRUE(pumpUntil([&] { return frame->GetDatabase()->channel_count() == 2; }, 15s));

@@ -132,13 +132,15 @@ TEST_F(Zandrel3HandoverSafety, AListenerOfAnotherUserGetsNothingAndTheStartRunsA
     if (planted == 0) {
         // The lock as the first instance holds it, and a socket that starts to listen as "nobody": the
         // kernel records the listener's credentials when it starts to listen.
-        zandrel::platform::InstanceClaim claim = zandrel::platform::claimInstance(home.runtimeDir(), "zandrel3", {});
+        zandrel::platform::InstanceClaim claim =
+            zandrel::platform::claimInstance(home.runtimeDir(), "zandrel3", {});
         UniqueFd other(::socket(AF_UNIX, SOCK_STREAM, 0));
         const sockaddr_un address = socketAddress(home.runtimeDir() / "other.sock");
         char status = 'y';
         if (claim.role != zandrel::platform::InstanceClaim::Role::First ||
             ::bind(other.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-            ::rename((home.runtimeDir() / "other.sock").c_str(), (home.runtimeDir() / "zandrel3.sock").c_str()) != 0 ||
+            ::rename((home.runtimeDir() / "other.sock").c_str(),
+                     (home.runtimeDir() / "zandrel3.sock").c_str()) != 0 ||
             ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
             ::listen(other.get(), 8) != 0)
             status = 'n';
@@ -157,7 +159,8 @@ TEST_F(Zandrel3HandoverSafety, AListenerOfAnotherUserGetsNothingAndTheStartRunsA
 
     ASSERT_GT(start({credentialedLink()}), 0);
     ASSERT_TRUE(waitForWindow()) << log();
-    EXPECT_TRUE(logHas("Single instance: the instance socket belongs to another user; running alone")) << log();
+    EXPECT_TRUE(logHas("Single instance: the instance socket belongs to another user; running alone"))
+        << log();
     char heard = 0;
     ASSERT_EQ(::read(report[0], &heard, 1), 1);
     EXPECT_EQ(heard, '0') << "the other user's listener got a byte";
@@ -185,7 +188,8 @@ TEST_F(Zandrel3HandoverSafety, IdleConnectionsDoNotStopAHandOver)
     EXPECT_EQ(waitForExit(later, 6s), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(waitUntil([&] { return logHas("Hand-over received (an address)"); }, 5s)) << log();
-    EXPECT_TRUE(waitUntil([&] { return server.hits("/feed.xml") >= 1; }, 15s)) << "the window tests the address";
+    EXPECT_TRUE(waitUntil([&] { return server.hits("/feed.xml") >= 1; }, 15s))
+        << "the window tests the address";
 }
 
 // A web page's "feed:" link that reads as a relative path to a file of its choice is refused, as the

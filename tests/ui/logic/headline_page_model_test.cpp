@@ -176,11 +176,13 @@ TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
 // show them as they stand.
 TEST_F(HeadlinePageModelTest, PlaceholdersInFeedTextShowVerbatim)
 {
-    const std::string every = "%iid% %cid% %title% %subtitle% %unvisited% %locked% %locktext% %time% %module% "
-                              "%url_enc% %url% %new% %font% %itemhilitecolor% %fontsize% %imgsrc% %body%";
+    const std::string every =
+        "%iid% %cid% %title% %subtitle% %unvisited% %locked% %locktext% %time% %module% "
+        "%url_enc% %url% %new% %font% %itemhilitecolor% %fontsize% %imgsrc% %body%";
     const item_id_t iid = library.addItem(every, 1700000000, "http://h.example/a", "<p>" + every + "</p>");
     const std::string page = model.buildPage(library.db(), library.channel());
-    EXPECT_NE(page.find("id=\"h:" + std::to_string(iid) + "\">" + every + "</div>"), std::string::npos) << page;
+    EXPECT_NE(page.find("id=\"h:" + std::to_string(iid) + "\">" + every + "</div>"), std::string::npos)
+        << page;
     EXPECT_NE(page.find("<div class=\"subhead\"><p>" + every + "</p></div>"), std::string::npos);
     EXPECT_NE(model.renderItem(library.item(iid)).find(">" + every + "</div>"), std::string::npos);
     // The template's own placeholders are all filled.
@@ -224,8 +226,9 @@ TEST_F(HeadlinePageModelTest, ImagesAndTheContentPolicyFollowTheHostRule)
     EXPECT_NE(page.find("<img src=\"http://127.0.0.1/\">"), std::string::npos);
 
     const std::pair<const char *, bool> feeds[] = {
-        {"http://localhost:8080/rss", true}, {"http://[fd00::1]/rss", true}, {"http://10.1.2.3/rss", true},
-        {"http://feeds.example/rss", false}, {"http://93.184.216.34/rss", false}, {"", false}};
+        {"http://localhost:8080/rss", true}, {"http://[fd00::1]/rss", true},
+        {"http://10.1.2.3/rss", true},       {"http://feeds.example/rss", false},
+        {"http://93.184.216.34/rss", false}, {"", false}};
     for (const auto &[url, local] : feeds)
         EXPECT_EQ(HeadlinePageModel::isLocalFeed(url), local) << url;
 }

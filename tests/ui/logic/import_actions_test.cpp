@@ -164,9 +164,9 @@ TEST_F(ImportActions, OnlyRegularFilesWithinTheCapAreRead)
     }
     fs::resize_file(files / "big.opml", kMaxDocumentBytes + 1);
     const auto started = std::chrono::steady_clock::now();
-    for (const std::string &path : {(files / "pipe.opml").string(), (files / "pipe.qel").string(),
-                                   (files / "pipe.qelx").string(), std::string("/dev/zero"),
-                                   (files / "folder.opml").string(), (files / "big.opml").string()}) {
+    for (const std::string &path :
+         {(files / "pipe.opml").string(), (files / "pipe.qel").string(), (files / "pipe.qelx").string(),
+          std::string("/dev/zero"), (files / "folder.opml").string(), (files / "big.opml").string()}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(readImportFile(path).bytes);
         const ImportOutcome outcome = importFile(db, folder, path);
