@@ -1,12 +1,14 @@
 #include "engine/downloader.h"
 
 #include "engine/prefs.h"
+#include "engine/proxy_endpoints.h"
 #include "engine/worker_resources.h"
 #include "foundation/public_address.h"
 #include "foundation/url_utils.h"
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -82,34 +84,22 @@ bool sameName(const std::string &a, const char *b)
     return ::strcasecmp(a.c_str(), b) == 0;
 }
 
-// Whether libcurl takes a proxy from the environment for some address (it reads these variables when no
-// proxy of our own is set). Any of them counts: a redirect may change the scheme.
-bool environmentNamesProxy()
+// The numeric address and port a socket is about to connect to; nothing for another family.
+std::optional<std::pair<std::string, long>> socketEndpoint(const curl_sockaddr &address)
 {
-    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        const char *value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return true;
-    }
-    return false;
-}
-
-// The address a socket is about to connect to, judged by the host rule; false for any other family.
-bool isPublicSocketAddress(const curl_sockaddr &address)
-{
+    char text[INET6_ADDRSTRLEN] = {};
     if (address.family == AF_INET && address.addrlen >= sizeof(sockaddr_in)) {
         sockaddr_in in{};
         std::memcpy(&in, &address.addr, sizeof in);
-        return isPublicIpv4(ntohl(in.sin_addr.s_addr));
-    }
-    if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
+        if (::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text) != nullptr)
+            return std::make_pair(std::string(text), static_cast<long>(ntohs(in.sin_port)));
+    } else if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
         sockaddr_in6 in6{};
         std::memcpy(&in6, &address.addr, sizeof in6);
-        std::array<std::uint8_t, 16> bytes{};
-        std::memcpy(bytes.data(), &in6.sin6_addr, bytes.size());
-        return isPublicIpv6(bytes);
+        if (::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text) != nullptr)
+            return std::make_pair(std::string(text), static_cast<long>(ntohs(in6.sin6_port)));
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -142,9 +132,15 @@ struct Downloader::Transfer {
     Downloader &owner;
     CURL *handle;
     std::uint64_t maxBodyBytes;
-    // With public hosts only: whether the connected addresses are checked too (not through a proxy).
-    bool checkAddresses = false;
+    // With public hosts only: the proxies, whose addresses are the user's choice; every other address
+    // the transfer connects to is checked.
+    const ProxyEndpoints *proxies = nullptr;
     bool refusedHost = false;
+
+    bool mayConnectTo(const std::string &address, long port) const
+    {
+        return (proxies != nullptr && proxies->contains(address, port)) || isPublicAddress(address);
+    }
 
     // Headers of the response being received; a new status line (a redirect, an
     // interim 100, a proxy's CONNECT answer) starts over, so only the final
@@ -223,16 +219,20 @@ struct Downloader::Transfer {
     static curl_socket_t onOpenSocket(void *user, curlsocktype, curl_sockaddr *address) noexcept
     {
         auto *self = static_cast<Transfer *>(user);
-        if (address == nullptr || !isPublicSocketAddress(*address)) {
-            self->refusedHost = true;
-            return CURL_SOCKET_BAD;
+        try {
+            const auto endpoint = address != nullptr ? socketEndpoint(*address) : std::nullopt;
+            if (endpoint && self->mayConnectTo(endpoint->first, endpoint->second))
+                return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        } catch (...) {
+            self->callbackFailed = true;
         }
-        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        self->refusedHost = true;
+        return CURL_SOCKET_BAD;
     }
 
     // Before every request, on a new or a kept connection, redirects included: the address asked for and
     // the address connected to.
-    static int onRequest(void *user, char *connectedIp, char *, int, int) noexcept
+    static int onRequest(void *user, char *connectedIp, char *, int connectedPort, int) noexcept
     {
         auto *self = static_cast<Transfer *>(user);
         try {
@@ -240,8 +240,7 @@ struct Downloader::Transfer {
             const bool hostOk =
                 curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
                 effective != nullptr && hasPublicHost(effective);
-            const bool addressOk =
-                !self->checkAddresses || (connectedIp != nullptr && isPublicAddress(connectedIp));
+            const bool addressOk = connectedIp != nullptr && self->mayConnectTo(connectedIp, connectedPort);
             if (hostOk && addressOk)
                 return CURL_PREREQFUNC_OK;
         } catch (...) {
@@ -366,7 +365,10 @@ bool Downloader::reachedLocalHost() const
     const std::optional<std::string> host = urlHost(url_);
     if (host && !isPublicHost(*host))
         return true;
-    return !viaProxy_ && !connectedAddress_.empty() && !isPublicAddress(connectedAddress_);
+    if (connectedAddress_.empty())
+        return false;
+    return !ProxyEndpoints::forTransfer(proxy_).contains(connectedAddress_, connectedPort_) &&
+           !isPublicAddress(connectedAddress_);
 }
 
 bool Downloader::perform()
@@ -388,7 +390,7 @@ bool Downloader::perform()
 
     const TransferLimits limits = ownLimits_ ? limits_ : Prefs::instance().transferLimits();
     const ProxySettings proxy = Prefs::instance().proxySettings();
-    viaProxy_ = (proxy.useProxy && !proxy.url.empty()) || environmentNamesProxy();
+    proxy_ = proxy;
     Transfer transfer(*this, handle.get(), limits.maxBodyBytes);
     HeaderList headers = conditionalHeaders(properties_);
 
@@ -412,14 +414,16 @@ bool Downloader::perform()
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)
         options.set(CURLOPT_HTTPHEADER, headers.get());
+    ProxyEndpoints proxies;
     if (publicHostsOnly_) {
-        // Through a proxy the sockets go to the proxy, which the user chose, and names are resolved there.
-        transfer.checkAddresses = !viaProxy_;
+        // A connection to a proxy goes where the user chose, and the proxy resolves the names itself: the
+        // hosts as written are checked before every request, the addresses of all other connections too.
+        proxies = ProxyEndpoints::forTransfer(proxy);
+        transfer.proxies = &proxies;
         options.set(CURLOPT_PREREQFUNCTION, &Transfer::onRequest)
-            .set(CURLOPT_PREREQDATA, static_cast<void *>(&transfer));
-        if (transfer.checkAddresses)
-            options.set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket)
-                .set(CURLOPT_OPENSOCKETDATA, static_cast<void *>(&transfer));
+            .set(CURLOPT_PREREQDATA, static_cast<void *>(&transfer))
+            .set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket)
+            .set(CURLOPT_OPENSOCKETDATA, static_cast<void *>(&transfer));
     }
     // A proxy option that fails ends the transfer: going out directly would
     // bypass the user's proxy.
@@ -434,6 +438,9 @@ bool Downloader::perform()
     char *connected = nullptr;
     if (curl_easy_getinfo(handle.get(), CURLINFO_PRIMARY_IP, &connected) == CURLE_OK && connected != nullptr)
         connectedAddress_ = connected;
+    long connectedPort = 0;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_PRIMARY_PORT, &connectedPort) == CURLE_OK)
+        connectedPort_ = connectedPort;
 
     if (transfer.sawResponse) {
         contentType_ = transfer.contentType;

@@ -42,10 +42,10 @@ enum class DownloadResult {
 //
 // A transfer of an address that feed content names (a favicon, a logo) is limited to public hosts
 // (foundation/public_address.h): the host of the address and of every redirect is checked before a
-// request is sent, and, when the transfer goes out directly, so is every address it connects to (a
-// name that resolves to a private address is refused before a socket is opened, a kept connection
-// before a request is sent on it). Through a proxy, which resolves the names itself, only the hosts as
-// written are checked.
+// request is sent, and so is every address the transfer connects to that is not a proxy's
+// (engine/proxy_endpoints.h): a name that resolves to a private address is refused before a socket is
+// opened, a kept connection before a request is sent on it. A proxy resolves the names itself: through
+// one, the hosts as written are what is checked.
 class Downloader {
 public:
     // Told of received data and progress; answering false aborts the transfer. Called on the transfer's
@@ -83,10 +83,8 @@ public:
     // The numeric address the transfer last connected to ("93.184.216.34"); the proxy's when it went
     // through one; empty when it connected nowhere.
     const std::string &connectedAddress() const { return connectedAddress_; }
-    // Whether the transfer went through a proxy (the preferences' or the environment's).
-    bool viaProxy() const { return viaProxy_; }
-    // Whether the feed behind a finished transfer came from a host that is not public: its address names
-    // one, or the transfer connected to one directly.
+    // Whether the document of a finished transfer came from a host that is not public: its address names
+    // one, or the transfer connected to one directly (not to a proxy).
     bool reachedLocalHost() const;
 
 private:
@@ -105,7 +103,8 @@ private:
     TransferLimits limits_;
     bool publicHostsOnly_ = false;
     std::string connectedAddress_;
-    bool viaProxy_ = false;
+    long connectedPort_ = 0;
+    ProxySettings proxy_;
 };
 
 } // namespace zandrel

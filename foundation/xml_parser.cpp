@@ -306,10 +306,12 @@ void logEntityRefusal()
 }
 
 // libxml2 reports some errors (encoding conversions, I/O) whatever the parse options say. They go to the
-// diagnostic log, one line per thread and second at most, never to the standard error stream.
+// diagnostic log, one line per thread and second at most, never to the standard error stream. Their
+// messages quote the document (an encoding's name, an element's), so the line gives the error's numbers
+// only: no text of a page reaches the log.
 void logLibxmlError(void *, xmlErrorPtr error) noexcept
 {
-    if (error == nullptr || error->message == nullptr)
+    if (error == nullptr)
         return;
     thread_local std::time_t lastLogged = 0;
     const std::time_t now = std::time(nullptr);
@@ -317,11 +319,8 @@ void logLibxmlError(void *, xmlErrorPtr error) noexcept
         return;
     lastLogged = now;
     try {
-        std::string message(error->message);
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
         if (LogFile *log = LogFile::instance())
-            log->log("libxml2: %s", message);
+            log->log("libxml2: error %d of domain %d at line %d", error->code, error->domain, error->line);
     } catch (...) {
         // Called from C: a message that cannot be logged is dropped.
     }

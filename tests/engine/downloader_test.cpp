@@ -471,6 +471,37 @@ TEST_F(DownloaderTest, PublicHostsOnlyChecksTheAddressANameConnectsTo)
     EXPECT_EQ(server_.hits("/kept.png"), 0);
 }
 
+// With a proxy, a host the environment exempts from it is reached directly, and the address it connects
+// to is checked like any direct connection; the same address through the proxy is the proxy's business.
+TEST_F(DownloaderTest, PublicHostsOnlyChecksAHostTheEnvironmentExemptsFromTheProxy)
+{
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    hostent *entry = ::gethostbyname(name);
+    if (entry == nullptr || entry->h_addrtype != AF_INET || static_cast<unsigned char>(entry->h_addr_list[0][0]) != 127 ||
+        std::string_view(name) == "localhost")
+        GTEST_SKIP() << "the machine's name does not resolve to the loopback address";
+    LocalHttpServer proxy;
+    const std::string url = std::string("http://") + name + ":" + std::to_string(server_.port()) + "/pic.png";
+    proxy.serve(url, "through the proxy", "image/png");
+    server_.serve("/pic.png", "direct", "image/png");
+    Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(proxy.port()));
+    Prefs::instance().setUseProxy(true);
+
+    Downloader throughProxy(url);
+    throughProxy.setPublicHostsOnly(true);
+    EXPECT_TRUE(throughProxy.perform());
+    EXPECT_EQ(throughProxy.body(), "through the proxy");
+
+    ::setenv("no_proxy", name, 1);
+    Downloader exempted(url);
+    exempted.setPublicHostsOnly(true);
+    EXPECT_FALSE(exempted.perform());
+    EXPECT_EQ(exempted.result(), DownloadResult::Refused);
+    ::unsetenv("no_proxy");
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
 // Through a proxy, which resolves names itself, the hosts are checked as written, for the address and for
 // every redirect.
 TEST_F(DownloaderTest, PublicHostsOnlyThroughAProxyChecksEveryHostAsWritten)
@@ -490,7 +521,7 @@ TEST_F(DownloaderTest, PublicHostsOnlyThroughAProxyChecksEveryHostAsWritten)
     picture.setPublicHostsOnly(true);
     EXPECT_TRUE(picture.perform());
     EXPECT_EQ(picture.body(), "picture");
-    EXPECT_TRUE(picture.viaProxy());
+    EXPECT_EQ(picture.connectedAddress(), "127.0.0.1");
     EXPECT_FALSE(picture.reachedLocalHost()) << "the proxy's own address does not count";
 
     for (const std::string &url : {std::string("http://img.example/moved"), secret}) {
