@@ -58,7 +58,8 @@ for seeds in "$FUZZ_DIR"/tests/fuzz/*.seeds; do
     mkdir -p "$KEPT_DIR/$name"
     merged="$work/$name.merged"
     mkdir -p "$merged"
-    (cd "$work" && "$FUZZ_DIR/tests/fuzz/$name" -merge=1 -rss_limit_mb=2048 -timeout=10 "$merged" \
+    # Edges only (no hit counts): the smallest set that reaches every branch the inputs reach.
+    (cd "$work" && "$FUZZ_DIR/tests/fuzz/$name" -merge=1 -use_counters=0 -rss_limit_mb=2048 -timeout=10 "$merged" \
        "$KEPT_DIR/$name" "$corpus" 2>"$work/$name.merge.log")
     rm -f "$KEPT_DIR/$name"/*
     cp "$merged"/* "$KEPT_DIR/$name/"
