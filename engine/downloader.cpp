@@ -9,8 +9,6 @@
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
-#include <array>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -365,10 +363,9 @@ bool Downloader::reachedLocalHost() const
     const std::optional<std::string> host = urlHost(url_);
     if (host && !isPublicHost(*host))
         return true;
-    if (connectedAddress_.empty())
+    if (connectedAddress_.empty() || isPublicAddress(connectedAddress_))
         return false;
-    return !ProxyEndpoints::forTransfer(proxy_).contains(connectedAddress_, connectedPort_) &&
-           !isPublicAddress(connectedAddress_);
+    return !ProxyEndpoints::forTransfer(proxy_).contains(connectedAddress_, connectedPort_);
 }
 
 bool Downloader::perform()
