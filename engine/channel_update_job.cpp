@@ -136,6 +136,7 @@ void ChannelUpdateJob::download(Zdb &db)
     Downloader downloader(channel_.get_url(), requestProperties_, this);
     downloader.perform();
     downloadResult_ = downloader.result();
+    imagesFromAnyHost_ = downloader.reachedLocalHost();
     // Stop stores nothing, whatever part of the answer had arrived.
     if (downloadResult_ == DownloadResult::Cancelled || isCancelled()) {
         result_ = cancelled;
@@ -242,7 +243,7 @@ void ChannelUpdateJob::refreshImages()
     const auto cancelled = [this] { return isCancelled(); };
     if (imageDue(channel_.get_icon_checked(), now)) {
         // A failed retrieval keeps the icon the channel had.
-        refreshChannelIcon(channel_, cancelled);
+        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_);
         channel_.set_icon_checked(now);
     }
     if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&
@@ -260,6 +261,7 @@ void ChannelUpdateJob::refreshLogo()
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, logoTimeout);
     downloader.setLimits(limits);
     downloader.setCancelCheck([this] { return isCancelled(); });
+    downloader.setPublicHostsOnly(!imagesFromAnyHost_);
     // A failed transfer or bytes no decoder may safely be given keep the stored logo, and the address is not
     // asked for again until the feed names it anew.
     const std::vector<unsigned char> bytes =

@@ -29,7 +29,8 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 // by column, only the columns a refresh owns and only those it changed, so that an edit made meanwhile (a
 // new name, interval override, login or password) is kept and a refresh that finds nothing new writes
 // nothing. A channel deleted during its refresh gets nothing stored (result failed). The favicon and the
-// logo are asked for after an answer from the site only, at most once a day each.
+// logo are asked for after an answer from the site only, at most once a day each, and only from public
+// hosts, unless the feed itself came from a host that is not public (a home server's feed).
 class ChannelUpdateJob : public JobBase, public Downloader::Observer {
 public:
     // What the run came to.
@@ -93,6 +94,8 @@ private:
     channel_id_t cid_;
     int newItemCount_ = 0;
     DownloadResult downloadResult_ = DownloadResult::NetworkError;
+    // The feed came from a host that is not public: its pictures may come from any host.
+    bool imagesFromAnyHost_ = false;
     std::string databasePath_;
     const platform::Clock *clock_;
 };

@@ -30,7 +30,8 @@ enum class DownloadResult {
     NetworkError, // no connection, a reset, a body cut short, a bad answer
     TimedOut,     // the whole-transfer limit ran out
     TooLarge,     // the body grew past the size cap
-    Refused,      // a scheme other than http or https, for the address or a redirect, or too many redirects
+    Refused,      // a scheme other than http or https, for the address or a redirect, too many redirects, or
+                  // (with public hosts only) a host or connected address that is not public
     Cancelled,    // the observer or the cancel check stopped it
 };
 
@@ -38,6 +39,13 @@ enum class DownloadResult {
 // headers, collects the body, the response's validators and its content type, applies the user's proxy and
 // the transfer limits from the preferences. perform() gives the single verdict "the server answered 200 and
 // the whole body arrived"; result() tells the other outcomes apart.
+//
+// A transfer of an address that feed content names (a favicon, a logo) is limited to public hosts
+// (foundation/public_address.h): the host of the address and of every redirect is checked before a
+// request is sent, and so is every address the transfer connects to that is not a proxy's
+// (engine/proxy_endpoints.h): a name that resolves to a private address is refused before a socket is
+// opened, a kept connection before a request is sent on it. A proxy resolves the names itself: through
+// one, the hosts as written are what is checked.
 class Downloader {
 public:
     // Told of received data and progress; answering false aborts the transfer. Called on the transfer's
@@ -57,6 +65,8 @@ public:
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
     // Replaces the limits taken from the preferences for this transfer only.
     void setLimits(const TransferLimits &limits);
+    // Limits the transfer, redirects included, to public hosts and addresses (off by default).
+    void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
 
     bool perform();
 
@@ -70,6 +80,12 @@ public:
     // "Content-Type" of the final response, parameters included.
     std::string contentType() const { return contentType_; }
     const std::string &url() const { return url_; }
+    // The numeric address the transfer last connected to ("93.184.216.34"); the proxy's when it went
+    // through one; empty when it connected nowhere.
+    const std::string &connectedAddress() const { return connectedAddress_; }
+    // Whether the document of a finished transfer came from a host that is not public: its address names
+    // one, or the transfer connected to one directly (not to a proxy).
+    bool reachedLocalHost() const;
 
 private:
     struct Transfer;
@@ -85,6 +101,10 @@ private:
     std::function<bool()> cancelled_;
     bool ownLimits_ = false;
     TransferLimits limits_;
+    bool publicHostsOnly_ = false;
+    std::string connectedAddress_;
+    long connectedPort_ = 0;
+    ProxySettings proxy_;
 };
 
 } // namespace zandrel

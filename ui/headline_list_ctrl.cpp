@@ -1,5 +1,6 @@
 #include "ui/headline_list_ctrl.h"
 
+#include "engine/prefs.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/wx_text.h"
@@ -7,6 +8,7 @@
 #include "model/db/zdb_exception.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/page_script.h"
+#include "ui/logic/web_proxy.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/string_table.h"
@@ -102,8 +104,19 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     return true;
 }
 
+void CHeadlineListCtrl::followProxySettings()
+{
+    std::optional<std::string> proxy = webProxyUri(Prefs::instance().proxySettings());
+    if (proxyGiven_ && *proxyGiven_ == proxy)
+        return;
+    if (!setWebProxy(*web_, proxy))
+        wxLogWarning("The headline page cannot be given the proxy of the preferences.");
+    proxyGiven_ = std::move(proxy);
+}
+
 void CHeadlineListCtrl::setPage(const std::string &html)
 {
+    followProxySettings();
     loaded_ = false;
     pendingScripts_.clear();
     // Each page gets an address of its own, so that the end of an earlier load (or of the view's first

@@ -8,6 +8,9 @@
 // loads); the link's command then runs on the next turn of the event loop, outside the web engine's
 // callback. New-window requests are handled the same way and never open a window.
 //
+// The page's images go through the proxy of the preferences, as the program's own transfers do; a change
+// of the preferences is taken before the next page is written.
+//
 // Commands reach the control as wxEVT_MENU events whose id is wxIdForCommand(command) (ui/menu_builder.h):
 // from its own context menus, and from the frame for the headline pane's tool bar.
 
@@ -70,6 +73,8 @@ protected:
 
 private:
     void setPage(const std::string &html);
+    // Gives the web engine the preferences' proxy when it changed since the last page.
+    void followProxySettings();
     // Runs the script now when the page has loaded, else when it has; true when it ran (or will) and
     // answered 1.
     bool changePage(const std::string &script);
@@ -91,6 +96,8 @@ private:
     unsigned pageNumber_ = 0;
     std::string pageUrl_;
     bool scriptsDisabled_ = false;
+    // The proxy the web engine was last given (nothing: the system's); unset before the first.
+    std::optional<std::optional<std::string>> proxyGiven_;
     std::vector<std::string> pendingScripts_;
     LinkOpener opener_;
     ClipboardWriter clipboard_;

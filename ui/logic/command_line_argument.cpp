@@ -101,10 +101,11 @@ CommandLineRequest classifyArgument(std::string_view argument, const std::option
             return refused("a file: address that is not a local path");
         return existingFile(*path, std::nullopt);
     }
-    CommandLineRequest file = existingFile(fs::path(std::string(argument)), workingFolder);
-    if (file.kind == CommandLineRequest::Kind::File || scheme.empty())
-        return file;
-    return refused("an address that cannot be imported");
+    // A text with any other scheme is an address, never a path: a web page's "feed:" link must not name
+    // a local file of its choice ("feed:x/../../etc/passwd").
+    if (!scheme.empty())
+        return refused("an address that cannot be imported");
+    return existingFile(fs::path(std::string(argument)), workingFolder);
 }
 
 bool isAutomationSwitch(std::string_view argument)

@@ -1,6 +1,7 @@
 #pragma once
 // What the one argument of zandrel3 asks for. A "feed:", "rss:", http or https address opens the import
-// dialog on its address page; the path (or file: URI) of an existing file opens it on its file page.
+// dialog on its address page; the path (or file: URI) of an existing file opens it on its file page. A
+// text with any other scheme is refused, never taken as a path.
 // Nothing is imported without the user's OK. A second start classifies its argument and hands over the
 // absolute path; the first instance classifies what it receives again, without a working folder, since
 // the hand-over is outside input.
