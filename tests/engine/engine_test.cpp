@@ -15,12 +15,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -47,6 +55,55 @@ std::string rssDocument(const std::string &title)
            "</title><link>http://127.0.0.1/</link><item><title>" + title +
            " item</title><link>http://127.0.0.1/item</link></item></channel></rss>";
 }
+
+// Another process that holds the database's lock ("write" or "exclusive", see db_lock_holder) from its
+// construction, once it has said so, to its destruction.
+class OtherProcessLock {
+public:
+    OtherProcessLock(const std::string &database, const char *mode)
+    {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string program = DB_LOCK_HOLDER;
+        std::vector<char *> argv{program.data(), const_cast<char *>(database.c_str()), const_cast<char *>(mode),
+                                 nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        pollfd ready{out[0], POLLIN, 0};
+        char line[16] = {};
+        locked_ = pid_ > 0 && poll(&ready, 1, 20000) == 1 && read(out[0], line, sizeof line - 1) > 0 &&
+                  std::string(line).starts_with("locked");
+        close(out[0]);
+    }
+    ~OtherProcessLock()
+    {
+        if (stdin_ >= 0)
+            close(stdin_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    OtherProcessLock(const OtherProcessLock &) = delete;
+    OtherProcessLock &operator=(const OtherProcessLock &) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    bool locked_ = false;
+};
 
 // One message of a refresh as the frame would see it.
 struct Event {
@@ -287,6 +344,48 @@ TEST_F(EngineTest, StopEndsARefreshInProgress)
         ZdbItems items;
         engine->database().get_items(cid, items);
         EXPECT_TRUE(items.empty());
+    }
+}
+
+// Another program holds the database: with the write lock the jobs wait to store what they fetched; with
+// the whole file the refresh thread waits to read the channels, and the workers to open it. Stop returns
+// at once either way, and the refresh is over within a second, every job cancelled.
+TEST_F(EngineTest, RefreshStoppedWhileAnotherProcessHoldsTheLockIsIdleWithinASecond)
+{
+    const std::string database = engine->database().get_path();
+    for (const char *mode : {"write", "exclusive"}) {
+        SCOPED_TRACE(mode);
+        std::vector<channel_id_t> cids;
+        for (int i = 0; i < 3; ++i)
+            cids.push_back(addChannel(std::string(mode) + std::to_string(i)));
+        engine->database().close(); // the window has no statement open meanwhile
+        auto lock = std::make_unique<OtherProcessLock>(database, mode);
+        ASSERT_TRUE(lock->locked());
+        const int served = server.hits("/" + std::string(mode) + "0");
+
+        engine->startRefresh(-1);
+        if (std::string(mode) == "write") {
+            // Fetched: the jobs now wait for the lock to store the items.
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (server.hits("/" + std::string(mode) + "2") == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        const auto stopped = std::chrono::steady_clock::now();
+        engine->stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 500ms) << "Stop waited for the database";
+        const std::vector<Event> events = collectRefresh();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << "the refresh was not idle within a second";
+        for (const Event &event : events) {
+            if (event.kind == Event::delivered) {
+                EXPECT_EQ(ChannelUpdateJob::cancelled, event.result) << event.value;
+            }
+        }
+        if (std::string(mode) == "exclusive") {
+            EXPECT_EQ(served, server.hits("/" + std::string(mode) + "0")) << "a channel was fetched";
+        }
+        lock.reset();
+        engine->database().open();
     }
 }
 
