@@ -8,6 +8,7 @@
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
+#include "ui/logic/stoppable_progress.h"
 #include "ui/logic/ticker_item.h"
 #include "ui/panes.h"
 #include "ui/res/string_table.h"
@@ -34,6 +35,11 @@ void CMainFrame::LoadLibrary()
     bool ended = false;
     try {
         loadOrCreateDatabase();
+    } catch (const WorkStopped &) {
+        // The program closes: the conversion was rolled back, and the next start converts again.
+        logLine("CMainFrame::LoadLibrary(): conversion stopped by the close");
+        loading_ = false;
+        return;
     } catch (const ZdbException &error) {
         // A database that cannot be opened or brought up to date is never replaced or half used: the
         // user sees why and the program ends, leaving the file as it was.
@@ -74,8 +80,6 @@ void CMainFrame::LoadLibrary()
         libraryLoaded_ = true;
     });
     restoring_ = false;
-    if (closePending_)
-        Close();
 }
 
 void CMainFrame::loadOrCreateDatabase()
@@ -103,9 +107,11 @@ void CMainFrame::convertOlderLibrary()
         bool &flag;
         ~LoadingFlag() { flag = false; }
     } loadingFlag{loading_};
-    if (progress_)
-        engine_->convertOlderLibrary(*progress_, OlderLibraryFiles::inDataFolder());
-    else
+    if (progress_) {
+        // A close during the conversion stops it at its next step (WorkStopped).
+        StoppableProgress progress(*progress_, [this] { return stopWork_; });
+        engine_->convertOlderLibrary(progress, OlderLibraryFiles::inDataFolder());
+    } else
         throw std::runtime_error("No progress window for the library conversion");
 }
 

@@ -32,9 +32,8 @@ FrameCommandRule checkedItem(bool checked)
     return {true, true, checked};
 }
 
-} // namespace
-
-FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
+// What the window allows while it is open (not closing).
+FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
 {
     const bool channelCurrent = state.currentChannel != -1;
     switch (command) {
@@ -94,6 +93,16 @@ FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
         // Cut, Undo, Save library and the help commands: nothing here handles them.
         return {};
     }
+}
+
+} // namespace
+
+FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
+{
+    FrameCommandRule rule = openWindowRule(command, state);
+    if (state.closing)
+        rule.enabled = false;
+    return rule;
 }
 
 std::span<const int> frameCommands()
