@@ -52,6 +52,8 @@ public:
     const std::filesystem::path &rootLocation() const { return rootLocation_; }
     const std::string &rootRemoteLocation() const { return rootRemoteLocation_; }
     std::filesystem::path backupFolder() const { return rootLocation_ / "updater.bak"; }
+    // The roll-back record of an installation in progress (InstallJournal).
+    std::filesystem::path journalPath() const { return backupFolder() / "rollback.journal"; }
     std::filesystem::path remoteCatalogueCopy() const { return tempFolder_ / "updatersrc.ini"; }
     const std::optional<PublisherKey> &publisherKey() const { return publisherKey_; }
 
