@@ -1,5 +1,6 @@
 #include "engine/byte_budget.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace zandrel {
@@ -90,6 +91,7 @@ bool ByteBudget::Lease::hold(std::uint64_t bytes, const std::function<bool()> &c
     else if (bytes > held_ && !budget_.raise(ticket_, held_, bytes, cancelled))
         return false;
     held_ = bytes;
+    most_ = std::max(most_, bytes);
     return true;
 }
 

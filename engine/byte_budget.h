@@ -35,11 +35,14 @@ public:
         // lease then holds what it held before).
         bool hold(std::uint64_t bytes, const std::function<bool()> &cancelled = {});
         std::uint64_t held() const { return held_; }
+        // The most it held at once.
+        std::uint64_t mostHeld() const { return most_; }
 
     private:
         ByteBudget &budget_;
         std::uint64_t ticket_;
         std::uint64_t held_ = 0;
+        std::uint64_t most_ = 0;
     };
 
     std::uint64_t limit() const { return limit_; }

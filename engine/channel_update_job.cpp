@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <memory>
 #include <set>
@@ -65,9 +68,14 @@ void ChannelUpdateJob::run()
         }
     }
     // The document's bytes leave the budget with the run; the delivered copy is the window's.
+    const std::uint64_t mostHeld = lease_ ? lease_->mostHeld() : 0;
     lease_.reset();
     setDone();
     notify(std::make_unique<ChannelUpdateJob>(std::move(*this)));
+    // What a large document took goes back to the system now: the allocator would otherwise keep it in this
+    // worker's own arena, and ten workers that each once held a large document would keep ten of them.
+    if (mostHeld >= trimAfterBytes)
+        returnFreeMemory();
 }
 
 bool ChannelUpdateJob::onData(std::size_t)
@@ -177,7 +185,7 @@ void ChannelUpdateJob::download(Zdb &db)
     // The document is written only when it differs from the stored one, which is read for that (and
     // counted like one more document of the new one's size).
     if (downloadResult_ == DownloadResult::Ok && !channel_.get_raw().empty()) {
-        if (!holdBytes(channel_.get_raw().capacity() + channel_.get_raw().size())) {
+        if (!holdBytes((lease_ ? lease_->held() : 0) + channel_.get_raw().size())) {
             result_ = cancelled;
             return;
         }
@@ -232,21 +240,27 @@ void ChannelUpdateJob::takeDocument(Downloader &downloader)
         return;
     channel_.set_raw(std::move(body));
     const std::string &document = channel_.get_raw();
-    // The parse builds the whole document tree beside the text: its cost is had first (a wait for memory
-    // that Stop ends parses nothing), and given back when the tree is gone.
-    const std::size_t kept = document.capacity();
-    if (!holdBytes(kept + parseCost(document.size())))
+    // The parse builds the whole document tree beside the text, then the items and their way to the
+    // database take about as much again: that cost is had before the parse (a wait for memory that Stop
+    // ends parses nothing) and kept until the job ends.
+    if (!holdBytes(document.capacity() + documentCost(document.size())))
         return;
     if (std::unique_ptr<MFeedParser> parser = createFeedParser(document, channel_, *clock_))
         parser->parse(channel_, items_);
     else
         result_ = noParser;
-    holdBytes(kept);
 }
 
-std::uint64_t ChannelUpdateJob::parseCost(std::size_t documentBytes)
+std::uint64_t ChannelUpdateJob::documentCost(std::size_t documentBytes)
 {
-    return static_cast<std::uint64_t>(documentBytes) * parseBytesPerDocumentByte;
+    return static_cast<std::uint64_t>(documentBytes) * costPerDocumentByte;
+}
+
+void ChannelUpdateJob::returnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool ChannelUpdateJob::holdBytes(std::uint64_t bytes)

@@ -67,10 +67,14 @@ public:
     int newItemCount() const { return newItemCount_; }
     int result() const { return result_; }
 
-    // What parsing a document costs on top of its text, per byte of text (the tree, its nodes and copies
-    // of the text), as measured on feeds of many small items (bench/memory_budget_bench).
-    static constexpr std::uint64_t parseBytesPerDocumentByte = 4;
-    static std::uint64_t parseCost(std::size_t documentBytes);
+    // What a document costs its job on top of its text, per byte of text: the parsed tree, then the items
+    // taken from it on their way to the database. About ten times the text on feeds of many small items,
+    // where the tree costs most (bench/memory_budget_bench); counted a little higher, so that what the
+    // allocator keeps between jobs stays within the count too.
+    static constexpr std::uint64_t costPerDocumentByte = 12;
+    static std::uint64_t documentCost(std::size_t documentBytes);
+    // A job that held at least this much gives the memory it freed back to the system when it ends.
+    static constexpr std::uint64_t trimAfterBytes = 4u << 20;
     // How the channel's document transfer ended; NetworkError also when none was made.
     DownloadResult downloadResult() const { return downloadResult_; }
 
@@ -98,6 +102,7 @@ private:
     // Holds that many bytes of the pool's budget (waiting for them when they do not fit); false when Stop
     // ended the wait. Always true off a pool.
     bool holdBytes(std::uint64_t bytes);
+    static void returnFreeMemory();
 
     ZdbItems items_;
     ZdbChannel channel_;

@@ -37,8 +37,8 @@ public:
     // jobs end within about a second (a transfer notices within one progress call, a database wait within
     // one step), so the wait is short: a closing window is not held for long by one that does not.
     static constexpr std::chrono::seconds defaultShutdownWait{3};
-    // Bytes of documents in flight, all jobs together: the per-transfer cap (16 MB) times what a parse
-    // costs on top of the body, for a few documents at once.
+    // Bytes of documents in flight, all jobs together: room for one document at the per-transfer cap
+    // (16 MB) with its cost, or for many ordinary feeds at once (bench/memory_budget_bench).
     static constexpr std::uint64_t defaultByteBudget = 192ull << 20;
 
     // The program's pool, created (with its workers) on first use. Throws std::runtime_error when the

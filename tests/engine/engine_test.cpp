@@ -389,6 +389,40 @@ TEST_F(EngineTest, RefreshStoppedWhileAnotherProcessHoldsTheLockIsIdleWithinASec
     }
 }
 
+// Documents far over the pool's byte budget: each job waits its turn for memory and none fails; the
+// bytes counted at once stay within the budget plus what one job holds.
+TEST_F(EngineTest, JobsOverTheByteBudgetWaitTheirTurnAndAllFinish)
+{
+    std::string big = "<?xml version='1.0'?><rss version='2.0'><channel><title>Big</title>";
+    for (int i = 0; big.size() < 200000; ++i)
+        big += "<item><title>Item " + std::to_string(i) + "</title><link>http://127.0.0.1/" + std::to_string(i) +
+               "</link><description>" + std::string(200, 'd') + "</description></item>";
+    big += "</channel></rss>";
+    constexpr std::uint64_t budget = 64 * 1024;
+    ThreadPool small(4, budget);
+    MessageQueue results;
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 6; ++i) {
+        server.serve("/big" + std::to_string(i), big);
+        ZdbChannel channel("Big " + std::to_string(i), "", server.url("/big" + std::to_string(i)), "");
+        cids.push_back(engine->database().add_channel(channel));
+    }
+    for (channel_id_t cid : cids)
+        small.queue(std::make_unique<ChannelUpdateJob>(cid, results.target(), engine->database().get_path()));
+    for (std::size_t i = 0; i < cids.size(); ++i) {
+        std::optional<Message> message = results.waitNext(60s);
+        ASSERT_TRUE(message);
+        auto job = message->takePayload<ChannelUpdateJob>();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(ChannelUpdateJob::finished, job->result()) << job->channelId();
+        EXPECT_EQ(zandrel::DownloadResult::Ok, job->downloadResult()) << job->channelId();
+        EXPECT_GT(job->newItemCount(), 100) << job->channelId();
+    }
+    const std::uint64_t oneJob = big.capacity() * (2 + ChannelUpdateJob::costPerDocumentByte) + (1u << 20);
+    EXPECT_LE(small.byteBudget().peak(), budget + oneJob);
+    EXPECT_EQ(small.byteBudget().inUse(), 0u);
+}
+
 TEST_F(EngineTest, DestroyingTheEngineEndsItsRefreshAndThePool)
 {
     for (int i = 0; i < 3; ++i)
