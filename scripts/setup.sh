@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libglib2.0-dev
   xvfb xauth dbus-x11 at-spi2-core
+  openbox xdotool
 )
 
 install_missing_packages() {
