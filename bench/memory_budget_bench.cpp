@@ -60,12 +60,13 @@ std::string feed(const std::string &kind, std::size_t bytes, int number)
 {
     const bool markup = kind == "markup";
     const std::string filler(markup ? 40 : 3000, 'x');
-    std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed " + std::to_string(number) +
-                       "</title><link>http://127.0.0.1/</link>";
+    std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed " +
+                       std::to_string(number) + "</title><link>http://127.0.0.1/</link>";
     for (int i = 0; text.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
-        text += "<item><title>Item " + n + " of feed " + std::to_string(number) + "</title><link>http://127.0.0.1/" +
-                n + "</link><guid>g" + n + "</guid><description>" + filler + "</description></item>";
+        text += "<item><title>Item " + n + " of feed " + std::to_string(number) +
+                "</title><link>http://127.0.0.1/" + n + "</link><guid>g" + n + "</guid><description>" +
+                filler + "</description></item>";
     }
     return text + "</channel></rss>";
 }
@@ -97,11 +98,12 @@ pid_t startServer(const Settings &settings, int &port)
     auto serve = [](const std::vector<std::string> &documents) {
         return [&documents](const httplib::Request &request, httplib::Response &response) {
             const auto &document = documents.at(std::stoul(request.matches[1].str()));
-            response.set_content_provider(document.size(), "application/rss+xml",
-                                          [&document](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                                              sink.write(document.data() + offset, length);
-                                              return true;
-                                          });
+            response.set_content_provider(
+                document.size(), "application/rss+xml",
+                [&document](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    sink.write(document.data() + offset, length);
+                    return true;
+                });
         };
     };
     server.Get(R"(/text/(\d+))", serve(text));
@@ -148,8 +150,9 @@ int measure(const Settings &settings, int port, const std::string &kind, std::ui
         Zdb db(dbPath);
         db.recreate();
         for (int i = 0; i < settings.feeds; ++i) {
-            ZdbChannel channel("Feed " + std::to_string(i), "",
-                               "http://127.0.0.1:" + std::to_string(port) + "/" + kind + "/" + std::to_string(i), "");
+            ZdbChannel channel(
+                "Feed " + std::to_string(i), "",
+                "http://127.0.0.1:" + std::to_string(port) + "/" + kind + "/" + std::to_string(i), "");
             cids.push_back(db.add_channel(channel));
         }
     }
@@ -184,8 +187,8 @@ int measure(const Settings &settings, int port, const std::string &kind, std::ui
         std::printf("%-7s budget %4.0f  peak over start %7.1f MiB   budget + one job's most %5.0f MiB: %s   "
                     "budget's own peak %5.1f MiB   (%d items stored, %.1f s)\n",
                     kind.c_str(), budgetMiB, overMiB, budgetMiB + margin,
-                    overMiB <= budgetMiB + margin ? "within" : "OVER", pool.byteBudget().peak() / kMiB, stored,
-                    seconds);
+                    overMiB <= budgetMiB + margin ? "within" : "OVER", pool.byteBudget().peak() / kMiB,
+                    stored, seconds);
     }
     if (!reset)
         std::printf("        (the peak could not be reset: it counts from the process's start)\n");
@@ -214,11 +217,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "memory_budget_bench: the feed server did not start\n");
         return 1;
     }
-    std::printf("%d feeds of %.1f MB at once on %d workers; budget %.0f MiB, one document %.0f MiB + its cost "
-                "(x%llu)\n",
-                settings.feeds, settings.megabytes, zandrel::ThreadPool::defaultWorkerCount,
-                zandrel::ThreadPool::defaultByteBudget / kMiB, TransferLimits().maxBodyBytes / kMiB,
-                static_cast<unsigned long long>(zandrel::ChannelUpdateJob::costPerDocumentByte));
+    std::printf(
+        "%d feeds of %.1f MB at once on %d workers; budget %.0f MiB, one document %.0f MiB + its cost "
+        "(x%llu)\n",
+        settings.feeds, settings.megabytes, zandrel::ThreadPool::defaultWorkerCount,
+        zandrel::ThreadPool::defaultByteBudget / kMiB, TransferLimits().maxBodyBytes / kMiB,
+        static_cast<unsigned long long>(zandrel::ChannelUpdateJob::costPerDocumentByte));
     std::fflush(stdout);
     int status = 0;
     for (const std::string kind : {"text", "markup"}) {

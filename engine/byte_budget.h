@@ -55,7 +55,8 @@ private:
 
     std::uint64_t open();
     void close(std::uint64_t ticket, std::uint64_t held);
-    bool raise(std::uint64_t ticket, std::uint64_t from, std::uint64_t to, const std::function<bool()> &cancelled);
+    bool raise(std::uint64_t ticket, std::uint64_t from, std::uint64_t to,
+               const std::function<bool()> &cancelled);
     void lower(std::uint64_t from, std::uint64_t to);
 
     const std::uint64_t limit_;

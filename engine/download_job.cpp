@@ -21,8 +21,9 @@ void DownloadJob::run()
         std::optional<ByteBudget::Lease> lease;
         if (ByteBudget *budget = byteBudget()) {
             lease.emplace(*budget);
-            downloader.setMemoryReserve(
-                [this, &lease](std::size_t bytes) { return lease->hold(bytes, [this] { return isShuttingDown(); }); });
+            downloader.setMemoryReserve([this, &lease](std::size_t bytes) {
+                return lease->hold(bytes, [this] { return isShuttingDown(); });
+            });
         }
         if (downloader.perform())
             body_ = downloader.takeBody();

@@ -77,8 +77,8 @@ void Engine::startRefresh(folder_id_t fid)
     params.folderId = fid;
     params.databasePath = db_.get_path();
     RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
-    refresh.thread = std::thread(
-        [params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {
+    refresh.thread =
+        std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {
             refreshThreadProc(params, generation, pool);
             ended->store(true);
         });

@@ -39,8 +39,8 @@ struct ThreadPool::State {
     ByteBudget budget;
     platform::PostTarget notifyTarget;
     std::uint32_t notifyMessage = 0;
-    bool accepting = true; // false from beginShutdown() on
-    bool stopping = false; // the workers are to end
+    bool accepting = true;  // false from beginShutdown() on
+    bool stopping = false;  // the workers are to end
     bool abandoned = false; // the shutdown stopped waiting for the workers still running
     int liveWorkers = 0;
     std::vector<std::thread> threads;
@@ -81,7 +81,8 @@ ThreadPool &ThreadPool::instance()
     return pool;
 }
 
-ThreadPool::ThreadPool(int workerCount, std::uint64_t byteBudget) : state_(std::make_shared<State>(byteBudget))
+ThreadPool::ThreadPool(int workerCount, std::uint64_t byteBudget)
+    : state_(std::make_shared<State>(byteBudget))
 {
     try {
         for (int i = 0; i < workerCount; ++i) {

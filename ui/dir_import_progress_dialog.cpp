@@ -131,7 +131,8 @@ void CDirImportProgressDialog::Run()
             if (done.stopped) {
                 if (LogFile *log = LogFile::instance())
                     log->log("CDirImportProgressDialog::Run(): stopped after %u of %u file(s)",
-                             static_cast<unsigned>(imported_ + failed_), static_cast<unsigned>(scan.fileCount));
+                             static_cast<unsigned>(imported_ + failed_),
+                             static_cast<unsigned>(scan.fileCount));
             }
 
             std::string summary;

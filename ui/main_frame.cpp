@@ -11,8 +11,8 @@
 #include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/frame_rect.h"
-#include "ui/modal_dialog_tracker.h"
 #include "ui/logic/pane_widths.h"
+#include "ui/modal_dialog_tracker.h"
 #include "ui/panes.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
@@ -288,7 +288,8 @@ void CMainFrame::onClose(wxCloseEvent &event)
         engine_->beginShutdown();
     // Meanwhile the window stays up and repaints; the timer looks for the safe point.
     safePointTimer_.Start(50);
-    if (!workOnStack() && close_.mayDestroy(std::chrono::steady_clock::now(), false, !engine_ || engine_->isIdle()))
+    if (!workOnStack() &&
+        close_.mayDestroy(std::chrono::steady_clock::now(), false, !engine_ || engine_->isIdle()))
         finishClose();
 }
 

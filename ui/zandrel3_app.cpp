@@ -12,11 +12,11 @@
 #include "foundation/winerror.h"
 #include "foundation/xml_parser.h"
 #include "foundation/zk/wx_message_pump.h"
+#include "platform/xdg_paths.h"
 #include "ui/channel_banner.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/app_shutdown.h"
 #include "ui/main_frame.h"
-#include "platform/xdg_paths.h"
 #include "ui/res/string_table.h"
 #include "ui/wx_log_to_file.h"
 

@@ -22,7 +22,8 @@ constexpr std::uintmax_t kMaxJournalBytes = 64u << 20;
 std::string toHex(std::string_view bytes)
 {
     std::string hex(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char *>(bytes.data()),
+                   bytes.size());
     hex.pop_back();
     return hex;
 }
@@ -45,8 +46,8 @@ std::string fingerprint(const fs::path &catalogue)
     if (!bytes)
         return "none";
     unsigned char hash[crypto_generichash_BYTES];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char *>(bytes->data()), bytes->size(),
-                       nullptr, 0);
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char *>(bytes->data()),
+                       bytes->size(), nullptr, 0);
     return toHex(std::string_view(reinterpret_cast<const char *>(hash), sizeof hash));
 }
 
@@ -141,7 +142,8 @@ bool InstallJournal::write(const fs::path &catalogue, const std::vector<Entry> &
         if (entry.backup) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(entry.mode & 07777));
-            text << "restore " << mode << " " << pathField(entry.target) << " " << pathField(*entry.backup) << "\n";
+            text << "restore " << mode << " " << pathField(entry.target) << " " << pathField(*entry.backup)
+                 << "\n";
         } else {
             text << "remove " << pathField(entry.target) << "\n";
         }

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <set>
 #include <string_view>
-#include <utility>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -295,10 +295,12 @@ std::string PackageList::descriptionUrl(const Package &package) const
     return package.descriptionFile.empty() ? url + "/" : joinUrl({url, package.descriptionFile});
 }
 
-std::optional<std::string> PackageList::publishedFileProblem(const std::string &section, const FileEntry &file)
+std::optional<std::string> PackageList::publishedFileProblem(const std::string &section,
+                                                             const FileEntry &file)
 {
     if (!isContainedName(file.name) || (!file.remoteName.empty() && !isContainedName(file.remoteName)))
-        return "the package " + quoted(section) + " names the file " + quoted(file.name + "," + file.remoteName) +
+        return "the package " + quoted(section) + " names the file " +
+               quoted(file.name + "," + file.remoteName) +
                ", which is not allowed: file names must be relative and must not contain \"..\"";
     if (file.compression != CompressionLz)
         return "the file " + quoted(file.name) + " of the package " + quoted(section) + " is published as " +
@@ -306,7 +308,8 @@ std::optional<std::string> PackageList::publishedFileProblem(const std::string &
                ", which the updater does not expand: publish it packed (updater-sign pack) under a name "
                "ending in \"_\"";
     if (file.signature.empty() || !isWellFormedSignature(file.signature))
-        return "the file " + quoted(file.name) + " of the package " + quoted(section) + " has no valid signature";
+        return "the file " + quoted(file.name) + " of the package " + quoted(section) +
+               " has no valid signature";
     return std::nullopt;
 }
 

@@ -73,8 +73,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string program = DB_LOCK_HOLDER;
-        std::vector<char *> argv{program.data(), const_cast<char *>(database.c_str()), const_cast<char *>(mode),
-                                 nullptr};
+        std::vector<char *> argv{program.data(), const_cast<char *>(database.c_str()),
+                                 const_cast<char *>(mode), nullptr};
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -375,7 +375,8 @@ TEST_F(EngineTest, RefreshStoppedWhileAnotherProcessHoldsTheLockIsIdleWithinASec
         engine->stop();
         EXPECT_LT(std::chrono::steady_clock::now() - stopped, 500ms) << "Stop waited for the database";
         const std::vector<Event> events = collectRefresh();
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << "the refresh was not idle within a second";
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s)
+            << "the refresh was not idle within a second";
         for (const Event &event : events) {
             if (event.kind == Event::delivered) {
                 EXPECT_EQ(ChannelUpdateJob::cancelled, event.result) << event.value;
@@ -395,8 +396,8 @@ TEST_F(EngineTest, JobsOverTheByteBudgetWaitTheirTurnAndAllFinish)
 {
     std::string big = "<?xml version='1.0'?><rss version='2.0'><channel><title>Big</title>";
     for (int i = 0; big.size() < 200000; ++i)
-        big += "<item><title>Item " + std::to_string(i) + "</title><link>http://127.0.0.1/" + std::to_string(i) +
-               "</link><description>" + std::string(200, 'd') + "</description></item>";
+        big += "<item><title>Item " + std::to_string(i) + "</title><link>http://127.0.0.1/" +
+               std::to_string(i) + "</link><description>" + std::string(200, 'd') + "</description></item>";
     big += "</channel></rss>";
     constexpr std::uint64_t budget = 64 * 1024;
     ThreadPool small(4, budget);

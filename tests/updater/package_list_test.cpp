@@ -73,7 +73,8 @@ TEST_F(PackageListTest, BuildsUrlsAndTargets)
         // No empty segment in an address, whatever slashes the pieces bring.
         {"", "", "d.txt", "http://h/B/a.dl_", dir_ / "a.dll", "http://h/B/d.txt"},
         {"", "/pkg/", "d.txt", "http://h/B/pkg/a.dl_", dir_ / "a.dll", "http://h/B/pkg/d.txt"},
-        {"", "https://other/x/", "https://d/e.txt", "https://other/x/a.dl_", dir_ / "a.dll", "https://d/e.txt"},
+        {"", "https://other/x/", "https://d/e.txt", "https://other/x/a.dl_", dir_ / "a.dll",
+         "https://d/e.txt"},
         {"Tools", "https://other/x", "https://d/e.txt", "https://other/x/a.dl_", dir_ / "Tools" / "a.dll",
          "https://d/e.txt"},
         {"/opt/zandrel", "pkg", "", "http://h/B/pkg/a.dl_", "/opt/zandrel/a.dll", "http://h/B/pkg/"},

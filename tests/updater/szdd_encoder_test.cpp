@@ -1,6 +1,6 @@
+#include "updater/package.h"
 #include "updater/szdd_decoder.h"
 #include "updater/szdd_encoder.h"
-#include "updater/package.h"
 
 #include <gtest/gtest.h>
 

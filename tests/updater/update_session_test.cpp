@@ -612,17 +612,19 @@ const RefusedRelease kRefusedReleases[] = {
      UpdateOutcome::Failed, "could not be backed up", true, false},
     // Hostile releases: whoever controls the server (or the path to it) without the publisher's key.
     {"unsigned_catalogue", [](Release &, const fs::path &, const test::TestSigner &) {},
-     UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404", false,
-     false, 0, [](UpdateSessionTest &t) { t.catalogueSigner_ = nullptr; }},
+     UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404",
+     false, false, 0, [](UpdateSessionTest &t) { t.catalogueSigner_ = nullptr; }},
     {"catalogue_signed_by_another_key", [](Release &, const fs::path &, const test::TestSigner &) {},
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
+     false, 0,
      [](UpdateSessionTest &t) {
          static const test::TestSigner other;
          t.catalogueSigner_ = &other;
      }},
     {"catalogue_altered_after_signing",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "65535.0"; },
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
+     false, 0,
      [](UpdateSessionTest &t) {
          // The signature of the release as published, served with a catalogue changed afterwards.
          t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
@@ -634,7 +636,8 @@ const RefusedRelease kRefusedReleases[] = {
          r[0].version = "65535.0";
          r[0].files = {{"zandrel3", "new readme\n", "readme.tx_"}};
      },
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
+     false, 0,
      [](UpdateSessionTest &t) {
          t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
      }},
@@ -643,7 +646,8 @@ const RefusedRelease kRefusedReleases[] = {
      UpdateOutcome::CatalogueRefused, "'Core' has the version '3.65536', which is not allowed", false, false},
     {"version_part_negative",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[1].version = "-1.0.0.0"; },
-     UpdateOutcome::CatalogueRefused, "'Updater' has the version '-1.0.0.0', which is not allowed", false, false},
+     UpdateOutcome::CatalogueRefused, "'Updater' has the version '-1.0.0.0', which is not allowed", false,
+     false},
     {"link_to_a_folder_outside_on_the_target_path",
      [](Release &r, const fs::path &root, const test::TestSigner &) {
          fs::create_directory_symlink("../outside", root / "plugins");
@@ -655,11 +659,16 @@ const RefusedRelease kRefusedReleases[] = {
          fs::remove(root / "readme.txt");
          fs::create_symlink("../outside/victim.txt", root / "readme.txt");
      },
-     UpdateOutcome::CatalogueRefused, "readme.txt' of the package 'Core' is not installed: it is a symbolic link",
-     false, false},
+     UpdateOutcome::CatalogueRefused,
+     "readme.txt' of the package 'Core' is not installed: it is a symbolic link", false, false},
     {"link_planted_in_the_temporary_folder_at_a_download_name",
-     [](Release &, const fs::path &, const test::TestSigner &) {}, UpdateOutcome::Failed,
-     "readme.tx_ could not be downloaded: Cannot create the file", true, false, 0, {},
+     [](Release &, const fs::path &, const test::TestSigner &) {},
+     UpdateOutcome::Failed,
+     "readme.tx_ could not be downloaded: Cannot create the file",
+     true,
+     false,
+     0,
+     {},
      [](UpdateSessionTest &t) {
          fs::create_symlink(t.outside() / "victim.txt", t.root() / "updater.tmp" / "readme.tx_");
      }},
@@ -742,7 +751,9 @@ TEST_P(UpdateSessionKilled, TheNextStartFinishesTheRunFirst)
 
     const test::FolderSnapshot after = test::snapshotFolder(root());
     if (c.undone) {
-        EXPECT_EQ(after, before) << "before:\n" << test::describe(before) << "after:\n" << test::describe(after);
+        EXPECT_EQ(after, before) << "before:\n"
+                                 << test::describe(before) << "after:\n"
+                                 << test::describe(after);
     } else {
         EXPECT_EQ(readFile(root() / "zandrel3"), newProgram("zandrel3"));
         EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");

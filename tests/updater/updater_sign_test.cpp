@@ -104,7 +104,8 @@ TEST(UpdaterSignTool, PacksFilesAndSignsOnlyCataloguesTheUpdaterCanInstall)
     const ProgramRun packed = runSignTool("pack " + quoted(dir / "readme.txt"));
     ASSERT_EQ(packed.status, 0);
     const std::string packedBytes = zandrel::test::readFile(dir / "readme.tx_");
-    EXPECT_EQ(packed.output, (dir / "readme.tx_").string() + "  " + std::to_string(packedBytes.size()) + "\n");
+    EXPECT_EQ(packed.output,
+              (dir / "readme.tx_").string() + "  " + std::to_string(packedBytes.size()) + "\n");
     EXPECT_EQ(SzddDecoder::expand(packedBytes), readme);
     EXPECT_LT(packedBytes.size(), readme.size() / 2);
     EXPECT_EQ(zandrel::test::readFile(dir / "readme.txt"), readme) << "the file itself stays";

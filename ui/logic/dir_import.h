@@ -37,7 +37,7 @@ struct DirImportScan {
 struct DirImportResult {
     folder_id_t topFolder = invalid_id;
     std::size_t imported = 0;
-    bool stopped = false; // the import was stopped before the last file
+    bool stopped = false;                 // the import was stopped before the last file
     std::vector<std::string> failedFiles; // full paths, in walk order
 };
 

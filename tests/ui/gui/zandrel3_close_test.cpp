@@ -1,8 +1,8 @@
 // The built program closed by SIGTERM while a folder import of a few thousand channel files runs: started
 // on the test's display under a window manager (openbox), driven through the X server (xdotool: Ctrl+N,
-// the import dialog's Folder tool, its fields and Alt+I for Import), then told to end. It must end cleanly (status 0,
-// nothing from a sanitizer when the program is a sanitizer build), leave a sound database, and have
-// imported whole files only: each channel with its place in a folder, or nothing of it.
+// the import dialog's Folder tool, its fields and Alt+I for Import), then told to end. It must end cleanly
+// (status 0, nothing from a sanitizer when the program is a sanitizer build), leave a sound database, and
+// have imported whole files only: each channel with its place in a folder, or nothing of it.
 //
 // The program under test is the one built beside this test, or the one the environment names in
 // ZANDREL3_PROGRAM (scripts/test.sh runs it against the AddressSanitizer build).
@@ -76,8 +76,8 @@ std::optional<std::string> findWindow(pid_t pid, const std::string &title)
 {
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
-        if (auto ids = shell("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + title +
-                             "' 2>/dev/null");
+        if (auto ids = shell("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" +
+                             title + "' 2>/dev/null");
             ids && !ids->empty())
             return ids->substr(0, ids->find('\n'));
         std::this_thread::sleep_for(100ms);
@@ -164,7 +164,8 @@ pid_t spawn(const std::vector<std::string> &arguments, const fs::path &errors)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
@@ -302,10 +303,12 @@ TEST(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImported)
     EXPECT_GE(imported, 20);
     EXPECT_LT(imported, total) << "the close did not stop the import";
     // Whole files only: every channel has its place in a folder, and every place its channel.
-    EXPECT_EQ(scalar(database, "SELECT count(*) FROM channels WHERE cid NOT IN (SELECT cid FROM folder_channels)"),
-              0);
-    EXPECT_EQ(scalar(database, "SELECT count(*) FROM folder_channels WHERE cid NOT IN (SELECT cid FROM channels)"),
-              0);
+    EXPECT_EQ(
+        scalar(database, "SELECT count(*) FROM channels WHERE cid NOT IN (SELECT cid FROM folder_channels)"),
+        0);
+    EXPECT_EQ(
+        scalar(database, "SELECT count(*) FROM folder_channels WHERE cid NOT IN (SELECT cid FROM channels)"),
+        0);
 }
 
 } // namespace

@@ -148,8 +148,8 @@ TEST_F(DirImportTest, AStopEndsTheWalkBetweenTwoFiles)
     writeFile(tree / "sub/g.qelx", definition("G"));
 
     std::size_t seen = 0;
-    const DirImportScan partial =
-        DirImport::scan(tree.path(), [&](std::size_t n) { seen = n; }, [&] { return seen >= 2; });
+    const DirImportScan partial = DirImport::scan(
+        tree.path(), [&](std::size_t n) { seen = n; }, [&] { return seen >= 2; });
     EXPECT_TRUE(partial.stopped);
     EXPECT_EQ(partial.fileCount, 2u);
 

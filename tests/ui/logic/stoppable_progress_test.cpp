@@ -36,8 +36,8 @@ TEST(StoppableProgress, PassesEveryCallOnAndThrowsOnceAStopWasAsked)
     EXPECT_THROW(progress.SetRange(9), WorkStopped);
     EXPECT_THROW(progress.SetText(0), WorkStopped);
     EXPECT_NO_THROW(progress.Hide());
-    const std::vector<std::string> want{"text 1", "show",    "range 3", "pos 0",  "step", "step",
-                                        "pos 2",  "range 9", "text 0",  "hide"};
+    const std::vector<std::string> want{"text 1", "show",  "range 3", "pos 0",  "step",
+                                        "step",   "pos 2", "range 9", "text 0", "hide"};
     EXPECT_EQ(shown.calls, want);
 }
 
