@@ -207,9 +207,12 @@ protected:
                   values(events, Event::queuedAll));
         std::set<std::int64_t> announcedSoFar;
         std::size_t lastDelivery = 0;
+        std::size_t lastCount = 0;
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (events[i].kind == Event::queued)
                 announcedSoFar.insert(events[i].value);
+            if (events[i].kind == Event::count)
+                lastCount = i;
             if (events[i].kind == Event::delivered) {
                 lastDelivery = i;
                 if (announced) {
@@ -217,10 +220,12 @@ protected:
                 }
             }
         }
+        // The last count is 0 and comes after every delivery; the refresh thread's own last message may
+        // come after it (all its jobs can be done before it says it has queued them all).
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(Event::count, events.back().kind);
-        EXPECT_EQ(0, events.back().value);
-        EXPECT_LT(lastDelivery, events.size() - 1);
+        EXPECT_EQ(Event::count, events[lastCount].kind);
+        EXPECT_EQ(0, events[lastCount].value);
+        EXPECT_LT(lastDelivery, lastCount);
     }
 
     TempHome home;
