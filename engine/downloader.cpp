@@ -10,6 +10,8 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -122,8 +124,10 @@ void setHttpValidator(HttpProperties &properties, HttpValidator validator, const
 // callbacks are C functions: they catch everything and turn a failure into an
 // abort, so no exception unwinds through libcurl.
 struct Downloader::Transfer {
-    Transfer(Downloader &owner, CURL *handle, std::uint64_t maxBodyBytes)
-        : owner(owner), handle(handle), maxBodyBytes(maxBodyBytes)
+    using Clock = std::chrono::steady_clock;
+
+    Transfer(Downloader &owner, CURL *handle, std::uint64_t maxBodyBytes, std::chrono::milliseconds limit)
+        : owner(owner), handle(handle), maxBodyBytes(maxBodyBytes), deadline(Clock::now() + limit)
     {
     }
 
@@ -139,6 +143,8 @@ struct Downloader::Transfer {
     {
         return (proxies != nullptr && proxies->contains(address, port)) || isPublicAddress(address);
     }
+    // The end of the whole-transfer limit; time spent waiting for memory does not count.
+    Clock::time_point deadline;
 
     // Headers of the response being received; a new status line (a redirect, an
     // interim 100, a proxy's CONNECT answer) starts over, so only the final
@@ -150,6 +156,7 @@ struct Downloader::Transfer {
 
     bool tooLarge = false;
     bool cancelled = false;
+    bool timedOut = false;
     bool callbackFailed = false;
 
     void startResponse()
@@ -201,6 +208,10 @@ struct Downloader::Transfer {
                 self->tooLarge = true;
                 return 0;
             }
+            if (!self->makeRoom(body.size() + bytes)) {
+                self->cancelled = true;
+                return 0;
+            }
             body.append(data, bytes);
             if (self->owner.observer_ && !self->owner.observer_->onData(bytes)) {
                 self->cancelled = true;
@@ -248,10 +259,36 @@ struct Downloader::Transfer {
         return CURL_PREREQFUNC_ABORT;
     }
 
+    // Grows the body's buffer to hold `needed` bytes, by doubling, after the owner's memory check has
+    // allowed the new size (it may wait for it). False when the check refused.
+    bool makeRoom(std::size_t needed)
+    {
+        std::string &body = owner.body_;
+        if (needed <= body.capacity())
+            return true;
+        constexpr std::size_t firstSize = 64 * 1024;
+        const std::size_t doubled = std::max(body.capacity() * 2, firstSize);
+        const std::size_t capacity =
+            std::max<std::size_t>(needed, std::min<std::uint64_t>(doubled, maxBodyBytes));
+        if (owner.reserve_) {
+            const Clock::time_point before = Clock::now();
+            const bool granted = owner.reserve_(capacity);
+            deadline += Clock::now() - before;
+            if (!granted)
+                return false;
+        }
+        body.reserve(capacity);
+        return true;
+    }
+
     static int onProgress(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept
     {
         auto *self = static_cast<Transfer *>(user);
         try {
+            if (Clock::now() >= self->deadline) {
+                self->timedOut = true;
+                return 1;
+            }
             const Downloader &owner = self->owner;
             if (owner.cancelled_ && owner.cancelled_()) {
                 self->cancelled = true;
@@ -388,7 +425,7 @@ bool Downloader::perform()
     const TransferLimits limits = ownLimits_ ? limits_ : Prefs::instance().transferLimits();
     const ProxySettings proxy = Prefs::instance().proxySettings();
     proxy_ = proxy;
-    Transfer transfer(*this, handle.get(), limits.maxBodyBytes);
+    Transfer transfer(*this, handle.get(), limits.maxBodyBytes, limits.timeout);
     HeaderList headers = conditionalHeaders(properties_);
 
     OptionSetter options(handle.get());
@@ -406,7 +443,9 @@ bool Downloader::perform()
         .set(CURLOPT_USERAGENT, userAgent)
         .set(CURLOPT_FOLLOWLOCATION, 1L)
         .set(CURLOPT_MAXREDIRS, limits.maxRedirects)
-        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()))
+        // The whole transfer's limit is kept by the progress callback (which leaves out the time spent
+        // waiting for memory); libcurl bounds the connection itself.
+        .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()))
         .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes))
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)
@@ -452,6 +491,8 @@ bool Downloader::perform()
         result_ = DownloadResult::Refused;
     else if (transfer.tooLarge)
         result_ = DownloadResult::TooLarge;
+    else if (transfer.timedOut)
+        result_ = DownloadResult::TimedOut;
     else if (transfer.cancelled)
         result_ = DownloadResult::Cancelled;
     else if (transfer.callbackFailed)

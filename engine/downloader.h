@@ -67,6 +67,9 @@ public:
     void setLimits(const TransferLimits &limits);
     // Limits the transfer, redirects included, to public hosts and addresses (off by default).
     void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
+    // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
+    // not count against the time limit). False aborts the transfer as Cancelled.
+    void setMemoryReserve(std::function<bool(std::size_t bytes)> reserve) { reserve_ = std::move(reserve); }
 
     bool perform();
 
@@ -74,6 +77,8 @@ public:
     // The final status as the server sent it; 0 when no response came.
     long responseCode() const { return responseCode_; }
     std::string body() const { return body_; }
+    // The body, moved out (the downloader's copy is then empty).
+    std::string takeBody() { return std::move(body_); }
     std::vector<unsigned char> bodyBytes() const { return {body_.begin(), body_.end()}; }
     // The request's validators, replaced by those the final response carried.
     HttpProperties properties() const { return properties_; }
@@ -99,6 +104,7 @@ private:
     std::string contentType_;
     DownloadResult result_ = DownloadResult::NetworkError;
     std::function<bool()> cancelled_;
+    std::function<bool(std::size_t)> reserve_;
     bool ownLimits_ = false;
     TransferLimits limits_;
     bool publicHostsOnly_ = false;

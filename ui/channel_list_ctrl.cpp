@@ -231,7 +231,9 @@ void CChannelListCtrl::DeleteSelected()
     channel_ids_t cids;
     if (GetSelection(cids) == 0 || listener_ == nullptr)
         return;
-    listener_->deleteChannels(cids, true, false);
+    // The user may say no: then the list stays as it is and nobody is told of a deletion.
+    if (!listener_->deleteChannels(cids, true, false))
+        return;
     // Rows still selected go; the frame then reloads the list from the database.
     std::vector<channel_id_t> kept;
     for (size_t row = 0; row < rows_.size(); ++row) {

@@ -1,6 +1,7 @@
 #include "ui/headline_list_ctrl.h"
 
 #include "engine/prefs.h"
+#include "foundation/message_pump.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/wx_text.h"
@@ -130,6 +131,8 @@ std::optional<std::string> CHeadlineListCtrl::runPageScript(const std::string &s
     if (web_ == nullptr || !loaded_)
         return std::nullopt;
     wxString result;
+    // The wait for the script's answer dispatches the thread's events.
+    zandrel::NestedPumpScope pumping;
     if (!web_->RunScript(wxString::FromUTF8(script), &result))
         return std::nullopt;
     return result.utf8_string();

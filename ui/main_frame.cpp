@@ -3,6 +3,7 @@
 
 #include "engine/prefs.h"
 #include "foundation/log_file.h"
+#include "foundation/message_pump.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/guarded_call.h"
@@ -11,6 +12,7 @@
 #include "ui/library_tree.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/pane_widths.h"
+#include "ui/modal_dialog_tracker.h"
 #include "ui/panes.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
@@ -36,6 +38,8 @@ CMainFrame::~CMainFrame()
 {
     // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
     // while the preferences, the log and the database are still there.
+    safePointTimer_.Stop();
+    modalDialogs_.reset();
     schedule_.reset();
     endpoint_.close();
     // The views keep pointers to the Engine's database: they go first.
@@ -99,6 +103,9 @@ bool CMainFrame::Create()
     // Settles the place even when the window is never told of a move or size.
     positionTimer_.StartOnce(500);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
+    modalDialogs_ = std::make_unique<CModalDialogTracker>();
+    safePointTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &CMainFrame::onSafePointTimer, this, safePointTimer_.GetId());
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
     ActivateLibraryView();
     return true;
@@ -297,6 +304,12 @@ void CMainFrame::ActivateHeadlineView()
 
 void CMainFrame::onClose(wxCloseEvent &event)
 {
+    // The window goes at a safe point (finishClose), never from inside a handler that work below it on
+    // the stack would return into. Even a close that cannot be vetoed waits for that.
+    if (event.CanVeto())
+        event.Veto();
+    if (!close_.request(std::chrono::steady_clock::now()))
+        return;
     LogFile *log = LogFile::instance();
     if (IsRefreshing()) {
         if (log != nullptr)
@@ -305,25 +318,73 @@ void CMainFrame::onClose(wxCloseEvent &event)
     } else if (log != nullptr) {
         log->log("CMainFrame::OnClose(): idle, closing");
     }
-    if (loading_ && event.CanVeto()) {
-        // The older library is being converted: closing waits until it is done.
-        closePending_ = true;
-        event.Veto();
-        return;
-    }
     positionTimer_.Stop();
     storeFramePosition();
     ticker_.stop();
+    schedule_.reset();
+    heldBack_.clear();
+    // Everything that runs is told to stop: the modal dialogs end (a folder import after its current
+    // file), the conversion of an older library at its next step, the jobs and refresh threads at once.
+    stopWork_ = true;
+    modalDialogs_->closeAll();
+    if (importDialog_ != nullptr)
+        importDialog_->Hide();
+    if (engine_)
+        engine_->beginShutdown();
+    // Meanwhile the window stays up and repaints; the timer looks for the safe point.
+    safePointTimer_.Start(50);
+    if (!workOnStack() &&
+        close_.mayDestroy(std::chrono::steady_clock::now(), false, !engine_ || engine_->isIdle()))
+        finishClose();
+}
+
+bool CMainFrame::workOnStack()
+{
+    return (modalDialogs_ && modalDialogs_->any()) || zandrel::nestedPumpDepth() > 0;
+}
+
+void CMainFrame::atSafePoint(std::function<void()> work)
+{
+    if (close_.isClosing())
+        return;
+    if (!workOnStack()) {
+        work();
+        return;
+    }
+    heldBack_.push_back(std::move(work));
+    if (!safePointTimer_.IsRunning())
+        safePointTimer_.Start(50);
+}
+
+void CMainFrame::onSafePointTimer(wxTimerEvent &)
+{
+    if (workOnStack())
+        return;
+    if (close_.isClosing()) {
+        if (close_.mayDestroy(std::chrono::steady_clock::now(), false, !engine_ || engine_->isIdle()))
+            finishClose();
+        return;
+    }
+    safePointTimer_.Stop();
+    std::vector<std::function<void()>> held;
+    held.swap(heldBack_);
+    for (const std::function<void()> &work : held)
+        atSafePoint(work);
+}
+
+void CMainFrame::finishClose()
+{
+    safePointTimer_.Stop();
     // The ticker's last rectangle is on its way here: store it before the window stops listening.
     if (m_pendingEvents != nullptr && !m_pendingEvents->IsEmpty())
         ProcessPendingEvents();
-    // Posts still queued are dropped from here on; the Engine goes with the window.
-    schedule_.reset();
+    // Posts still queued are dropped from here on; the Engine goes with the window. A job that has not
+    // ended by now is left to finish on its own (the program then ends without freeing what it uses).
     endpoint_.close();
-    // The refresh threads and the pool's jobs end now; the database stays open for the views until the
-    // window is deleted.
     if (engine_)
-        engine_->shutdown();
+        engine_->shutdown(close_.remainingWait(std::chrono::steady_clock::now()));
     progress_.reset();
+    if (LogFile *log = LogFile::instance())
+        log->log("CMainFrame::OnClose(): closed");
     Destroy();
 }

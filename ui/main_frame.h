@@ -20,6 +20,7 @@
 #include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
+#include "ui/logic/close_sequence.h"
 #include "ui/logic/frame_command_rules.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/frame_status_texts.h"
@@ -46,6 +47,7 @@ class CHeadlineView;
 class CImportDialog;
 class CLibraryTree;
 class CLibraryView;
+class CModalDialogTracker;
 class IChannelList;
 class ZKMessageEvent;
 class ZKToolBar;
@@ -95,6 +97,8 @@ public:
     bool IsScheduleRunning() const { return schedule_ && schedule_->isRunning(); }
     bool isStopping() const { return refresh_.isStopping(); }
     bool isLoading() const { return loading_; }
+    // A close is on its way: the work was told to stop and the window goes at the next safe point.
+    bool isClosing() const { return close_.isClosing(); }
     bool isLibraryLoaded() const { return libraryLoaded_; }
     // The window has settled where it was placed (its pane widths are laid out from then on).
     bool isPlaced() const { return placement_.settled(); }
@@ -160,7 +164,7 @@ public:
     void onBeginDragChannels(int unused) override;
     void onDropChannels(folder_id_t fid, const channel_ids_t &cids) override;
     bool confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary) override;
-    void deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
+    bool deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
     bool confirmDeleteFolder(folder_id_t fid, bool &alsoChannels) override;
     void onChannelUpdateStarted(channel_id_t cid) override;
     void onRefreshStarted() override;
@@ -192,6 +196,14 @@ private:
     void onMove(wxMoveEvent &event);
     void onPositionTimer(wxTimerEvent &event);
     void onClose(wxCloseEvent &event);
+    // A modal dialog or the pump of long work is running below the caller.
+    bool workOnStack();
+    // Runs at safe points while something waits for one (the close, requests held back meanwhile).
+    void onSafePointTimer(wxTimerEvent &event);
+    // Runs work now, or at the next safe point when work is on the stack (a hand-over or import request
+    // that arrives while a folder import pumps); dropped once the window closes.
+    void atSafePoint(std::function<void()> work);
+    void finishClose();
     // main_frame_status.cpp
     void onIconize(wxIconizeEvent &event);
     void onTrayAvailabilityChanged(bool shows);
@@ -279,6 +291,12 @@ private:
     bool loadFailed_ = false;
     bool restoring_ = false;
     bool closePending_ = false;
+    CloseSequence close_{zandrel::ThreadPool::defaultShutdownWait};
+    // Told to stop by a close: the conversion of an older library ends at its next step.
+    bool stopWork_ = false;
+    std::unique_ptr<CModalDialogTracker> modalDialogs_;
+    std::vector<std::function<void()>> heldBack_;
+    wxTimer safePointTimer_;
     bool unread_ = false;
     std::unique_ptr<ScheduleRunner> schedule_;
     bool headlineUpdating_ = false;

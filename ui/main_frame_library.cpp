@@ -10,6 +10,7 @@
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
+#include "ui/logic/stoppable_progress.h"
 #include "ui/logic/ticker_item.h"
 #include "ui/panes.h"
 #include "ui/res/string_table.h"
@@ -43,7 +44,15 @@ void logDatabaseError(const char *what, const std::string &path, const ZdbExcept
 void CMainFrame::LoadLibrary()
 {
     Zdb &db = engine_->database();
-    const bool opened = openLibraryDatabase();
+    bool opened = false;
+    try {
+        opened = openLibraryDatabase();
+    } catch (const WorkStopped &) {
+        // The program closes: the conversion was rolled back, and the next start converts again.
+        logLine("CMainFrame::LoadLibrary(): conversion stopped by the close");
+        loading_ = false;
+        return;
+    }
     loading_ = false;
     if (!opened) {
         loadFailed_ = true;
@@ -68,8 +77,6 @@ void CMainFrame::LoadLibrary()
         libraryLoaded_ = true;
     });
     restoring_ = false;
-    if (closePending_)
-        Close();
 }
 
 bool CMainFrame::openLibraryDatabase()
@@ -122,6 +129,8 @@ bool CMainFrame::convertOrStartAnew()
     try {
         convertOlderLibrary();
         return true;
+    } catch (const WorkStopped &) {
+        throw; // the program closes: not a failure to ask about
     } catch (const OlderLibraryError &error) {
         // Nothing was stored and the older files are as they were: the next start tries again.
         if (LogFile *log = LogFile::instance())
@@ -169,9 +178,11 @@ void CMainFrame::convertOlderLibrary()
         bool &flag;
         ~LoadingFlag() { flag = false; }
     } loadingFlag{loading_};
-    if (progress_)
-        engine_->convertOlderLibrary(*progress_, OlderLibraryFiles::inDataFolder());
-    else
+    if (progress_) {
+        // A close during the conversion stops it at its next step (WorkStopped).
+        StoppableProgress progress(*progress_, [this] { return stopWork_; });
+        engine_->convertOlderLibrary(progress, OlderLibraryFiles::inDataFolder());
+    } else
         throw std::runtime_error("No progress window for the library conversion");
 }
 

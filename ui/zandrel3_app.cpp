@@ -6,7 +6,6 @@
 #include "engine/prefs.h"
 #include "foundation/crash_reports.h"
 #include "foundation/data_folder.h"
-#include "foundation/hw_profile.h"
 #include "foundation/log_file.h"
 #include "foundation/se_exception.h"
 #include "foundation/stack_dump.h"
@@ -21,8 +20,6 @@
 #include "ui/main_frame.h"
 #include "ui/res/string_table.h"
 #include "ui/wx_log_to_file.h"
-
-#include <libxml/parser.h>
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
@@ -65,32 +62,6 @@ LogFile *theLog()
 {
     return LogFile::instance();
 }
-
-class ProcessShutdown : public AppShutdownSteps {
-public:
-    explicit ProcessShutdown(std::unique_ptr<zandrel::platform::InstanceServer> &instanceServer)
-        : instanceServer_(instanceServer)
-    {
-    }
-    void dumpProfiler() override
-    {
-        theProfiler().Dump(0);
-        theProfiler().Clear();
-    }
-    bool savePreferences() override { return Prefs::instance().save(); }
-    void cleanUpXmlParser() override { xmlCleanupParser(); }
-    // Later starts find no instance from here on (the socket goes, then the lock).
-    void endSingleInstance() override { instanceServer_.reset(); }
-    void log(const std::string &line) override
-    {
-        if (LogFile *log = theLog())
-            log->log("%s", line);
-    }
-    void closeLog() override { LogFile::destroyInstance(); }
-
-private:
-    std::unique_ptr<zandrel::platform::InstanceServer> &instanceServer_;
-};
 
 void onTerminateSignal(int)
 {
@@ -325,13 +296,17 @@ void CZandrel3App::requestClose()
 {
     if (theLog() != nullptr)
         theLog()->log("Termination requested: closing");
-    for (wxWindow *window : wxTopLevelWindows) {
-        auto *dialog = dynamic_cast<wxDialog *>(window);
-        if (dialog != nullptr && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
-    if (frame_)
+    if (frame_) {
+        // The window's close tells its modal dialogs and running work to stop, and goes when they have.
         frame_->Close();
+    } else {
+        // Before the window (a question at start-up) or after it: the open dialogs are answered Cancel.
+        for (wxWindow *window : wxTopLevelWindows) {
+            auto *dialog = dynamic_cast<wxDialog *>(window);
+            if (dialog != nullptr && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+        }
+    }
     // A close from a signal handler leaves the loop asleep: wake it so the destroyed window goes.
     wxWakeUpIdle();
 }
@@ -391,7 +366,8 @@ void CZandrel3App::finishRun()
     if (finished_)
         return;
     finished_ = true;
-    ProcessShutdown steps(instanceServer_);
+    // A worker the window's close left running: the process ends at the last line (see app_shutdown.h).
+    ProcessShutdown steps(instanceServer_, failed_ ? 1 : 0);
     runShutdown(steps);
 }
 

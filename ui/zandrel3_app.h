@@ -25,8 +25,8 @@ public:
     int OnExit() override;
     bool OnExceptionInMainLoop() override;
 
-    // Closes the program as its close box does (SIGTERM, SIGINT): open modal dialogs are answered with
-    // Cancel, then the main window closes.
+    // Closes the program as its close box does (SIGTERM, SIGINT): the main window tells its modal
+    // dialogs and running work to stop and closes once they have.
     void requestClose();
 
     CMainFrame *mainFrame() const { return frame_.get(); }

@@ -8,6 +8,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
@@ -479,6 +480,31 @@ TEST_F(MainFrameTest, DeleteKeyRemovesTheSelectedChannelFromTheFolder)
     EXPECT_EQ(frame->GetDatabase()->channel_count(), 3) << "still in the library";
     EXPECT_EQ(treeText(news), "News (2)");
     EXPECT_EQ(frame->shownChannel(), -1);
+}
+
+// A close (the tray's Exit, a signal) while the channel properties are open: the dialog is cancelled, and
+// the window stays until the code that opened the dialog has returned, then goes by itself.
+TEST_F(MainFrameTest, ACloseWhileAModalDialogRunsCancelsItAndWaitsForIt)
+{
+    prepareLibrary();
+    openFrame();
+    selectFolder(news);
+    clickChannel(daily);
+    bool closeAsked = false;
+    bool stayedWhileTheDialogRan = false;
+    zandrel::test::ModalAnswer answer([&](wxDialog &) {
+        frame->Close();
+        closeAsked = true;
+        // Events go on inside the dialog: the window must not go under it.
+        pumpFor(300ms);
+        stayedWhileTheDialogRan = frame && frame->isClosing();
+    });
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN, wxMOD_ALT); // Properties
+    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 10s)) << "the window did not close";
+    EXPECT_TRUE(closeAsked) << "no properties dialog";
+    EXPECT_TRUE(stayedWhileTheDialogRan);
+    EXPECT_FALSE(zandrel::test::findModalDialog());
 }
 
 TEST_F(MainFrameTest, FolderIdsAbove32BitsReachTheTree)
