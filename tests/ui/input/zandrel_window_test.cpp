@@ -102,7 +102,8 @@ void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
 {
     const char *path = std::getenv("PATH");
     extra.emplace("PATH", (home_.home() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
-    extra.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    // The program as a user starts it: none of the test environment's web engine switches.
+    extra.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "");
     program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
                                                 home_.home() / ("run" + std::to_string(++runs_)), extra);
     ASSERT_TRUE(program_->started());
