@@ -103,6 +103,7 @@ private:
     void StartDownload();
     void ShowUrlPageState();
     void UpdateButtons();
+    void ShowDefaultButton(int page);
     void Confirm(int page);
     void StopTimers();
 

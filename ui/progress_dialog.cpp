@@ -6,6 +6,7 @@
 #include "ui/res/string_table.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -18,6 +19,7 @@ CProgressDialog::~CProgressDialog()
     if (wxWindow *parent = GetParent()) {
         parent->Unbind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onParentClose, this);
         parent->Unbind(wxEVT_SIZE, &CProgressDialog::onParentSize, this);
+        parent->Unbind(wxEVT_MOVE, &CProgressDialog::onParentMove, this);
     }
 }
 
@@ -37,6 +39,7 @@ bool CProgressDialog::Create(wxWindow *parent)
     if (parent != nullptr) {
         parent->Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onParentClose, this);
         parent->Bind(wxEVT_SIZE, &CProgressDialog::onParentSize, this);
+        parent->Bind(wxEVT_MOVE, &CProgressDialog::onParentMove, this);
     }
     return true;
 }
@@ -107,9 +110,12 @@ void CProgressDialog::CenterOver(wxWindow *window)
     if (window == nullptr)
         return;
     const wxRect outer = window->GetScreenRect();
+    const int displayIndex = wxDisplay::GetFromWindow(window);
+    const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : unsigned(displayIndex)).GetClientArea();
     const wxSize size = GetSize();
     const CentredOrigin origin =
-        centredOrigin(outer.x, outer.y, outer.width, outer.height, size.GetWidth(), size.GetHeight());
+        progressDialogOrigin({outer.x, outer.y, outer.width, outer.height}, size.GetWidth(), size.GetHeight(),
+                             {area.x, area.y, area.width, area.height});
     Move(origin.x, origin.y);
 }
 
@@ -124,6 +130,13 @@ void CProgressDialog::onParentClose(wxCloseEvent &event)
 }
 
 void CProgressDialog::onParentSize(wxSizeEvent &event)
+{
+    event.Skip();
+    if (IsShown())
+        CenterOver(GetParent());
+}
+
+void CProgressDialog::onParentMove(wxMoveEvent &event)
 {
     event.Skip();
     if (IsShown())

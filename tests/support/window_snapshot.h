@@ -14,19 +14,6 @@
 
 namespace zandrel::test {
 
-struct ScreenRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    ScreenPoint centre() const { return {x + width / 2, y + height / 2}; }
-    bool contains(const ScreenRect &other) const
-    {
-        return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
-               other.y + other.height <= y + height;
-    }
-};
-
 struct SnapshotRecord {
     std::string kind;
     std::map<std::string, std::string> fields;

@@ -17,6 +17,19 @@ struct ScreenPoint {
     int y = 0;
 };
 
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ScreenPoint centre() const { return {x + width / 2, y + height / 2}; }
+    bool contains(const ScreenRect &other) const
+    {
+        return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+               other.y + other.height <= y + height;
+    }
+};
+
 class XSession {
 public:
     // Opens $DISPLAY and makes sure a window manager runs on it.
@@ -38,8 +51,9 @@ public:
     // Types text (ASCII) into the focused control.
     void type(const std::string &text);
 
-    // A screenshot of the whole screen as a PNG file.
+    // A screenshot of the whole screen, or of a part of it, as a PNG file.
     bool screenshot(const std::filesystem::path &file);
+    bool screenshot(const std::filesystem::path &file, ScreenRect area);
     // The RGB colour of one pixel of the screen.
     unsigned pixel(ScreenPoint at);
 
