@@ -339,10 +339,20 @@ void CImportDialog::ShowDefaultButton(int page)
         actions[page]->SetDefault();
 }
 
+void CImportDialog::FocusFirstField(int page)
+{
+    // The page buttons take no focus, and the field that had it went with the page it was on: without
+    // this no control would have the keyboard (not even Esc would reach the dialog).
+    wxTextCtrl *const fields[] = {url_, filePath_, folderPath_};
+    if (page >= kPageUrl && page <= kPageFolder && IsShown())
+        fields[page]->SetFocus();
+}
+
 void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
 {
     event.Skip();
     ShowDefaultButton(event.GetSelection());
+    FocusFirstField(event.GetSelection());
     // Leaving the address page stops a pending fetch; coming back fetches a valid address again.
     if (event.GetSelection() != kPageUrl)
         urlTimer_.Stop();

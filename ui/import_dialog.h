@@ -104,6 +104,7 @@ private:
     void ShowUrlPageState();
     void UpdateButtons();
     void ShowDefaultButton(int page);
+    void FocusFirstField(int page);
     void Confirm(int page);
     void StopTimers();
 

@@ -18,7 +18,7 @@ CProgressDialog::~CProgressDialog()
 {
     if (wxWindow *parent = GetParent()) {
         parent->Unbind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onParentClose, this);
-        parent->Unbind(wxEVT_SIZE, &CProgressDialog::onParentSize, this);
+        parent->Unbind(wxEVT_SIZE, &CProgressDialog::onSizeChanged, this);
         parent->Unbind(wxEVT_MOVE, &CProgressDialog::onParentMove, this);
     }
 }
@@ -36,9 +36,11 @@ bool CProgressDialog::Create(wxWindow *parent)
     sizer->Add(bar_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     SetSizerAndFit(sizer);
     Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onClose, this);
+    // The window manager adds the caption after the first showing, which makes the dialog taller.
+    Bind(wxEVT_SIZE, &CProgressDialog::onSizeChanged, this);
     if (parent != nullptr) {
         parent->Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onParentClose, this);
-        parent->Bind(wxEVT_SIZE, &CProgressDialog::onParentSize, this);
+        parent->Bind(wxEVT_SIZE, &CProgressDialog::onSizeChanged, this);
         parent->Bind(wxEVT_MOVE, &CProgressDialog::onParentMove, this);
     }
     return true;
@@ -129,7 +131,7 @@ void CProgressDialog::onParentClose(wxCloseEvent &event)
     event.Skip();
 }
 
-void CProgressDialog::onParentSize(wxSizeEvent &event)
+void CProgressDialog::onSizeChanged(wxSizeEvent &event)
 {
     event.Skip();
     if (IsShown())

@@ -48,7 +48,7 @@ public:
 
 private:
     void onParentClose(wxCloseEvent &event);
-    void onParentSize(wxSizeEvent &event);
+    void onSizeChanged(wxSizeEvent &event);
     void onParentMove(wxMoveEvent &event);
     void onClose(wxCloseEvent &event);
 

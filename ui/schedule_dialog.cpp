@@ -163,9 +163,19 @@ void CScheduleDialog::build()
         onValuesChanged();
     });
     Bind(wxEVT_BUTTON, &CScheduleDialog::onOk, this, wxID_OK);
-    // The time pickers keep Enter to themselves (their text boxes report it as an entered text): Enter
-    // there confirms the dialog like Enter in any other field.
-    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) { EmulateButtonClickIfPresent(wxID_OK); });
+    // The date and time pickers take the keys for their fields, Enter among them: Enter there confirms
+    // the dialog like Enter in any other field.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+        const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+        wxWindow *focus = FindFocus();
+        const bool inPicker =
+            focus != nullptr && (onceDate_->IsDescendant(focus) || onceTime_->IsDescendant(focus) ||
+                                 everyTime_->IsDescendant(focus));
+        if (enter && inPicker && event.GetModifiers() == wxMOD_NONE)
+            EmulateButtonClickIfPresent(wxID_OK);
+        else
+            event.Skip();
+    });
 }
 
 void CScheduleDialog::addProblemLabel(wxSizer *sizer, ScheduleField field)

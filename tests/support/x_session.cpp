@@ -213,9 +213,7 @@ void XSession::type(const std::string &text)
 
 bool XSession::screenshot(const std::filesystem::path &file)
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
-    return screenshot(file, {0, 0, attributes.width, attributes.height});
+    return screenshot(file, screen());
 }
 
 bool XSession::screenshot(const std::filesystem::path &file, ScreenRect area)
@@ -244,6 +242,13 @@ bool XSession::screenshot(const std::filesystem::path &file, ScreenRect area)
         }
     XDestroyImage(image);
     return writePng(file, width, height, rgb);
+}
+
+ScreenRect XSession::screen()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+    return {0, 0, attributes.width, attributes.height};
 }
 
 unsigned XSession::pixel(ScreenPoint at)

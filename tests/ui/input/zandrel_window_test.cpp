@@ -72,14 +72,20 @@ void ZandrelWindowTest::TearDown()
     EXPECT_EQ(output.find("wx assertion"), std::string::npos) << output;
 }
 
-void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
-                                     RunningProgram::Environment extra)
+void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
+                                      RunningProgram::Environment extra)
 {
     const char *path = std::getenv("PATH");
     extra.emplace("PATH", (home_.home() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
     extra.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
     program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
                                                 home_.home() / ("run" + std::to_string(++runs_)), extra);
+}
+
+void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
+                                     RunningProgram::Environment extra)
+{
+    launchProgram(arguments, std::move(extra));
     ASSERT_TRUE(program_->started());
     waitUntil(
         [](const WindowSnapshot &s) {
@@ -273,8 +279,9 @@ void ZandrelWindowTest::expectWholeLayout(const std::string &title, const std::s
 {
     const LayoutReport report = checkWindowLayout(*program_, x(), title, screenshotPath(step));
     EXPECT_TRUE(report.shown) << "no window \"" << title << "\"\n" << report.windows;
-    EXPECT_TRUE(report.problems.empty()) << "\"" << title << "\": " << testing::PrintToString(report.problems)
-                                         << "\n" << report.windows;
+    EXPECT_TRUE(report.problems.empty())
+        << "\"" << title << "\": " << testing::PrintToString(report.problems) << "\n"
+        << report.windows;
 }
 
 } // namespace zandrel::test

@@ -45,6 +45,9 @@ protected:
 
     // Starts zandrel3 and waits until its main window shows the loaded library.
     void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
+    // Starts zandrel3 without waiting for anything.
+    void launchProgram(const std::vector<std::string> &arguments = {},
+                       RunningProgram::Environment extra = {});
     // Closes the program with its close box (through the window manager's keyboard: Alt+F4) and waits
     // for its end; expects exit status 0.
     void closeProgramByKey();

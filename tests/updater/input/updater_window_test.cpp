@@ -54,11 +54,17 @@ std::string UpdaterWindowTest::title()
     return loadString(kStrAppName);
 }
 
-void UpdaterWindowTest::startUpdater()
+void UpdaterWindowTest::installUpdater()
 {
     // The program updates the installation it sits in.
+    std::filesystem::copy_file(UPDATER_PROGRAM, release_.root() / "updater",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+void UpdaterWindowTest::startUpdater()
+{
+    installUpdater();
     const std::filesystem::path installed = release_.root() / "updater";
-    std::filesystem::copy_file(UPDATER_PROGRAM, installed, std::filesystem::copy_options::overwrite_existing);
     program_ = std::make_unique<zandrel::test::RunningProgram>(installed, std::vector<std::string>{},
                                                                home_.home() / "run");
     ASSERT_TRUE(program_->started());

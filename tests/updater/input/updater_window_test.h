@@ -28,7 +28,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the updater installed in the release's folder.
+    // Copies the built updater into the release's installation, replacing the file of its package.
+    void installUpdater();
+    // Installs the updater and starts it there.
     void startUpdater();
     zandrel::test::RunningProgram &program() { return *program_; }
     zandrel::test::XSession &x();
