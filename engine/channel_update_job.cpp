@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <memory>
 #include <set>
@@ -48,7 +51,11 @@ ChannelUpdateJob::ChannelUpdateJob(channel_id_t cid, platform::PostTarget target
 void ChannelUpdateJob::run()
 {
     try {
-        update();
+        // A job that Stop cancelled before it started touches neither the network nor the database.
+        if (isCancelled())
+            result_ = cancelled;
+        else
+            update();
     } catch (const std::exception &e) {
         // An open transaction rolls back as the stack unwinds; the record is not written. A wait for the
         // database that Stop ended is a cancellation, not a failure.
@@ -60,8 +67,15 @@ void ChannelUpdateJob::run()
                 log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
         }
     }
+    // The document's bytes leave the budget with the run; the delivered copy is the window's.
+    const std::uint64_t mostHeld = lease_ ? lease_->mostHeld() : 0;
+    lease_.reset();
     setDone();
     notify(std::make_unique<ChannelUpdateJob>(std::move(*this)));
+    // What a large document took goes back to the system now: the allocator would otherwise keep it in this
+    // worker's own arena, and ten workers that each once held a large document would keep ten of them.
+    if (mostHeld >= trimAfterBytes)
+        returnFreeMemory();
 }
 
 bool ChannelUpdateJob::onData(std::size_t)
@@ -85,20 +99,23 @@ void ChannelUpdateJob::update()
 {
     // On a pool worker the worker's own connection, kept for its life; elsewhere one of the job's own.
     const std::string path = databasePath();
+    // Stop ends a wait for a lock that another connection (or process) holds, from the open on; the
+    // window's own connection goes first when it waits for the lock too.
+    const auto interrupted = [this] { return isCancelled(); };
     WorkerResources *resources = WorkerResources::current();
     std::unique_ptr<Zdb> own;
     Zdb *db = nullptr;
     if (resources != nullptr) {
-        db = &resources->database(path);
+        db = &resources->database(path, interrupted);
     } else {
         own = std::make_unique<Zdb>(path);
+        own->set_interrupt_check(interrupted);
         own->open();
         db = own.get();
     }
-    // Stop ends a wait for a write lock that another connection (or process) holds; the window's own
-    // connection goes first when it waits for the lock too.
-    db->set_interrupt_check([this] { return isCancelled(); });
     db->set_background(true);
+    if (ByteBudget *budget = byteBudget())
+        lease_ = std::make_shared<ByteBudget::Lease>(*budget);
     try {
         updateOn(*db);
     } catch (...) {
@@ -134,8 +151,11 @@ void ChannelUpdateJob::download(Zdb &db)
 {
     ZdbChannel loaded = channel_;
     Downloader downloader(channel_.get_url(), requestProperties_, this);
+    if (lease_)
+        downloader.setMemoryReserve([this](std::size_t bytes) { return holdBytes(bytes); });
     downloader.perform();
     downloadResult_ = downloader.result();
+    imagesFromAnyHost_ = downloader.reachedLocalHost();
     // Stop stores nothing, whatever part of the answer had arrived.
     if (downloadResult_ == DownloadResult::Cancelled || isCancelled()) {
         result_ = cancelled;
@@ -163,9 +183,15 @@ void ChannelUpdateJob::download(Zdb &db)
         return;
     }
 
-    // The document is written only when it differs from the stored one.
-    if (downloadResult_ == DownloadResult::Ok && !channel_.get_raw().empty())
+    // The document is written only when it differs from the stored one, which is read for that (and
+    // counted like one more document of the new one's size).
+    if (downloadResult_ == DownloadResult::Ok && !channel_.get_raw().empty()) {
+        if (!holdBytes((lease_ ? lease_->held() : 0) + channel_.get_raw().size())) {
+            result_ = cancelled;
+            return;
+        }
         loaded.set_raw(db.get_channel_raw(cid_));
+    }
 
     // What to write is found by reads, without the write lock: a refresh that finds nothing to do (a 304,
     // a failure that changes nothing, a document with nothing new whose items are retired already)
@@ -200,7 +226,7 @@ void ChannelUpdateJob::download(Zdb &db)
     newItemCount_ = added;
 }
 
-void ChannelUpdateJob::takeDocument(const Downloader &downloader)
+void ChannelUpdateJob::takeDocument(Downloader &downloader)
 {
     const HttpProperties response = downloader.properties();
     const std::string lastModified = getHttpValidator(response, HttpValidator::LastModified);
@@ -210,14 +236,37 @@ void ChannelUpdateJob::takeDocument(const Downloader &downloader)
     if (!etag.empty())
         channel_.set_etag(etag);
 
-    const std::string body = downloader.body();
+    std::string body = downloader.takeBody();
     if (body.empty())
         return;
-    channel_.set_raw(body);
-    if (std::unique_ptr<MFeedParser> parser = createFeedParser(body, channel_, *clock_))
+    channel_.set_raw(std::move(body));
+    const std::string &document = channel_.get_raw();
+    // The parse builds the whole document tree beside the text, then the items and their way to the
+    // database take about as much again: that cost is had before the parse (a wait for memory that Stop
+    // ends parses nothing) and kept until the job ends.
+    if (!holdBytes(document.capacity() + documentCost(document.size())))
+        return;
+    if (std::unique_ptr<MFeedParser> parser = createFeedParser(document, channel_, *clock_))
         parser->parse(channel_, items_);
     else
         result_ = noParser;
+}
+
+std::uint64_t ChannelUpdateJob::documentCost(std::size_t documentBytes)
+{
+    return static_cast<std::uint64_t>(documentBytes) * costPerDocumentByte;
+}
+
+void ChannelUpdateJob::returnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+bool ChannelUpdateJob::holdBytes(std::uint64_t bytes)
+{
+    return !lease_ || lease_->hold(bytes, [this] { return isCancelled(); });
 }
 
 ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
@@ -242,7 +291,7 @@ void ChannelUpdateJob::refreshImages()
     const auto cancelled = [this] { return isCancelled(); };
     if (imageDue(channel_.get_icon_checked(), now)) {
         // A failed retrieval keeps the icon the channel had.
-        refreshChannelIcon(channel_, cancelled);
+        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_);
         channel_.set_icon_checked(now);
     }
     if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&
@@ -260,6 +309,7 @@ void ChannelUpdateJob::refreshLogo()
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, logoTimeout);
     downloader.setLimits(limits);
     downloader.setCancelCheck([this] { return isCancelled(); });
+    downloader.setPublicHostsOnly(!imagesFromAnyHost_);
     // A failed transfer or bytes no decoder may safely be given keep the stored logo, and the address is not
     // asked for again until the feed names it anew.
     const std::vector<unsigned char> bytes =

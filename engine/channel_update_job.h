@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/byte_budget.h"
 #include "engine/downloader.h"
 #include "engine/job_base.h"
 #include "model/db/zdb_channel.h"
@@ -8,6 +9,7 @@
 #include "platform/post_target.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -29,7 +31,11 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 // by column, only the columns a refresh owns and only those it changed, so that an edit made meanwhile (a
 // new name, interval override, login or password) is kept and a refresh that finds nothing new writes
 // nothing. A channel deleted during its refresh gets nothing stored (result failed). The favicon and the
-// logo are asked for after an answer from the site only, at most once a day each.
+// logo are asked for after an answer from the site only, at most once a day each, and only from public
+// hosts, unless the feed itself came from a host that is not public (a home server's feed).
+//
+// On a pool the document's bytes count against the pool's budget while the job holds them: its body as
+// it grows, and the parse's cost before the parse. A job over budget waits (Stop ends the wait).
 class ChannelUpdateJob : public JobBase, public Downloader::Observer {
 public:
     // What the run came to.
@@ -61,6 +67,15 @@ public:
     const ZdbItems &items() const { return items_; }
     int newItemCount() const { return newItemCount_; }
     int result() const { return result_; }
+
+    // What a document costs its job on top of its text, per byte of text: the parsed tree, then the items
+    // taken from it on their way to the database. About ten times the text on feeds of many small items,
+    // where the tree costs most (bench/memory_budget_bench); counted a little higher, so that what the
+    // allocator keeps between jobs stays within the count too.
+    static constexpr std::uint64_t costPerDocumentByte = 12;
+    static std::uint64_t documentCost(std::size_t documentBytes);
+    // A job that held at least this much gives the memory it freed back to the system when it ends.
+    static constexpr std::uint64_t trimAfterBytes = 4u << 20;
     // How the channel's document transfer ended; NetworkError also when none was made.
     DownloadResult downloadResult() const { return downloadResult_; }
 
@@ -69,7 +84,7 @@ private:
     void updateOn(Zdb &db);
     void download(Zdb &db);
     // Keeps the validators and the document of a complete 200 answer and parses the document.
-    void takeDocument(const Downloader &downloader);
+    void takeDocument(Downloader &downloader);
     // What a document asks to write, found by reads: the items whose titles are new to the channel (as
     // far as the file shows before the write lock), the titles it carries (the purge spares them), and
     // whether a purge or a retirement has rows to touch.
@@ -85,6 +100,10 @@ private:
     void refreshImages();
     void refreshLogo();
     std::string databasePath() const;
+    // Holds that many bytes of the pool's budget (waiting for them when they do not fit); false when Stop
+    // ended the wait. Always true off a pool.
+    bool holdBytes(std::uint64_t bytes);
+    static void returnFreeMemory();
 
     ZdbItems items_;
     ZdbChannel channel_;
@@ -93,8 +112,12 @@ private:
     channel_id_t cid_;
     int newItemCount_ = 0;
     DownloadResult downloadResult_ = DownloadResult::NetworkError;
+    // The feed came from a host that is not public: its pictures may come from any host.
+    bool imagesFromAnyHost_ = false;
     std::string databasePath_;
     const platform::Clock *clock_;
+    // The job's share of the pool's byte budget while it runs; shared only so that the job stays copyable.
+    std::shared_ptr<ByteBudget::Lease> lease_;
 };
 
 } // namespace zandrel

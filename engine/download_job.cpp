@@ -1,5 +1,9 @@
 #include "engine/download_job.h"
 
+#include "engine/byte_budget.h"
+
+#include <optional>
+
 namespace zandrel {
 
 DownloadJob::DownloadJob(std::string url, platform::PostTarget target, std::uint32_t messageId)
@@ -11,8 +15,18 @@ void DownloadJob::run()
 {
     try {
         Downloader downloader(url_);
+        // Stop leaves the fetch alone; a closing program does not wait for it.
+        downloader.setCancelCheck([this] { return isShuttingDown(); });
+        // The body counts against the pool's budget while it arrives.
+        std::optional<ByteBudget::Lease> lease;
+        if (ByteBudget *budget = byteBudget()) {
+            lease.emplace(*budget);
+            downloader.setMemoryReserve([this, &lease](std::size_t bytes) {
+                return lease->hold(bytes, [this] { return isShuttingDown(); });
+            });
+        }
         if (downloader.perform())
-            body_ = downloader.body();
+            body_ = downloader.takeBody();
         result_ = downloader.result();
     } catch (const std::exception &) {
         // Out of memory on the way: the job still arrives, with an empty body.

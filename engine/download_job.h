@@ -7,7 +7,8 @@
 namespace zandrel {
 
 // Downloads one address on a pool worker and delivers itself, with the body, to the target and message
-// given at construction. A failed download delivers an empty body. Cancelling does not stop it.
+// given at construction. A failed download delivers an empty body. Stop does not end it; the pool's
+// shutdown does.
 class DownloadJob : public JobBase {
 public:
     DownloadJob(std::string url, platform::PostTarget target, std::uint32_t messageId);

@@ -1,14 +1,23 @@
 #include "engine/downloader.h"
 
 #include "engine/prefs.h"
+#include "engine/proxy_endpoints.h"
 #include "engine/worker_resources.h"
+#include "foundation/public_address.h"
 #include "foundation/url_utils.h"
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <optional>
 #include <strings.h>
+#include <sys/socket.h>
 
 namespace zandrel {
 
@@ -75,6 +84,24 @@ bool sameName(const std::string &a, const char *b)
     return ::strcasecmp(a.c_str(), b) == 0;
 }
 
+// The numeric address and port a socket is about to connect to; nothing for another family.
+std::optional<std::pair<std::string, long>> socketEndpoint(const curl_sockaddr &address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.family == AF_INET && address.addrlen >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        std::memcpy(&in, &address.addr, sizeof in);
+        if (::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text) != nullptr)
+            return std::make_pair(std::string(text), static_cast<long>(ntohs(in.sin_port)));
+    } else if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, &address.addr, sizeof in6);
+        if (::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text) != nullptr)
+            return std::make_pair(std::string(text), static_cast<long>(ntohs(in6.sin6_port)));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const char *httpValidatorKey(HttpValidator validator)
@@ -97,10 +124,27 @@ void setHttpValidator(HttpProperties &properties, HttpValidator validator, const
 // callbacks are C functions: they catch everything and turn a failure into an
 // abort, so no exception unwinds through libcurl.
 struct Downloader::Transfer {
-    Transfer(Downloader &owner, std::uint64_t maxBodyBytes) : owner(owner), maxBodyBytes(maxBodyBytes) {}
+    using Clock = std::chrono::steady_clock;
+
+    Transfer(Downloader &owner, CURL *handle, std::uint64_t maxBodyBytes, std::chrono::milliseconds limit)
+        : owner(owner), handle(handle), maxBodyBytes(maxBodyBytes), deadline(Clock::now() + limit)
+    {
+    }
 
     Downloader &owner;
+    CURL *handle;
     std::uint64_t maxBodyBytes;
+    // With public hosts only: the proxies, whose addresses are the user's choice; every other address
+    // the transfer connects to is checked.
+    const ProxyEndpoints *proxies = nullptr;
+    bool refusedHost = false;
+
+    bool mayConnectTo(const std::string &address, long port) const
+    {
+        return (proxies != nullptr && proxies->contains(address, port)) || isPublicAddress(address);
+    }
+    // The end of the whole-transfer limit; time spent waiting for memory does not count.
+    Clock::time_point deadline;
 
     // Headers of the response being received; a new status line (a redirect, an
     // interim 100, a proxy's CONNECT answer) starts over, so only the final
@@ -112,6 +156,7 @@ struct Downloader::Transfer {
 
     bool tooLarge = false;
     bool cancelled = false;
+    bool timedOut = false;
     bool callbackFailed = false;
 
     void startResponse()
@@ -163,6 +208,10 @@ struct Downloader::Transfer {
                 self->tooLarge = true;
                 return 0;
             }
+            if (!self->makeRoom(body.size() + bytes)) {
+                self->cancelled = true;
+                return 0;
+            }
             body.append(data, bytes);
             if (self->owner.observer_ && !self->owner.observer_->onData(bytes)) {
                 self->cancelled = true;
@@ -175,10 +224,71 @@ struct Downloader::Transfer {
         }
     }
 
+    // Every socket of a transfer limited to public hosts: a non-public address gets none.
+    static curl_socket_t onOpenSocket(void *user, curlsocktype, curl_sockaddr *address) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        try {
+            const auto endpoint = address != nullptr ? socketEndpoint(*address) : std::nullopt;
+            if (endpoint && self->mayConnectTo(endpoint->first, endpoint->second))
+                return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        } catch (...) {
+            self->callbackFailed = true;
+        }
+        self->refusedHost = true;
+        return CURL_SOCKET_BAD;
+    }
+
+    // Before every request, on a new or a kept connection, redirects included: the address asked for and
+    // the address connected to.
+    static int onRequest(void *user, char *connectedIp, char *, int connectedPort, int) noexcept
+    {
+        auto *self = static_cast<Transfer *>(user);
+        try {
+            char *effective = nullptr;
+            const bool hostOk =
+                curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+                effective != nullptr && hasPublicHost(effective);
+            const bool addressOk = connectedIp != nullptr && self->mayConnectTo(connectedIp, connectedPort);
+            if (hostOk && addressOk)
+                return CURL_PREREQFUNC_OK;
+        } catch (...) {
+            self->callbackFailed = true;
+        }
+        self->refusedHost = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+
+    // Grows the body's buffer to hold `needed` bytes, by doubling, after the owner's memory check has
+    // allowed the new size (it may wait for it). False when the check refused.
+    bool makeRoom(std::size_t needed)
+    {
+        std::string &body = owner.body_;
+        if (needed <= body.capacity())
+            return true;
+        constexpr std::size_t firstSize = 64 * 1024;
+        const std::size_t doubled = std::max(body.capacity() * 2, firstSize);
+        const std::size_t capacity =
+            std::max<std::size_t>(needed, std::min<std::uint64_t>(doubled, maxBodyBytes));
+        if (owner.reserve_) {
+            const Clock::time_point before = Clock::now();
+            const bool granted = owner.reserve_(capacity);
+            deadline += Clock::now() - before;
+            if (!granted)
+                return false;
+        }
+        body.reserve(capacity);
+        return true;
+    }
+
     static int onProgress(void *user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept
     {
         auto *self = static_cast<Transfer *>(user);
         try {
+            if (Clock::now() >= self->deadline) {
+                self->timedOut = true;
+                return 1;
+            }
             const Downloader &owner = self->owner;
             if (owner.cancelled_ && owner.cancelled_()) {
                 self->cancelled = true;
@@ -285,12 +395,27 @@ void Downloader::setLimits(const TransferLimits &limits)
     ownLimits_ = true;
 }
 
+bool Downloader::reachedLocalHost() const
+{
+    const std::optional<std::string> host = urlHost(url_);
+    if (host && !isPublicHost(*host))
+        return true;
+    if (connectedAddress_.empty() || isPublicAddress(connectedAddress_))
+        return false;
+    return !ProxyEndpoints::forTransfer(proxy_).contains(connectedAddress_, connectedPort_);
+}
+
 bool Downloader::perform()
 {
     body_.clear();
     contentType_.clear();
     responseCode_ = 0;
+    connectedAddress_.clear();
     result_ = DownloadResult::NetworkError;
+    if (publicHostsOnly_ && !hasPublicHost(url_)) {
+        result_ = DownloadResult::Refused;
+        return false;
+    }
     if (!initialiseCurl())
         return false;
     TransferHandle handle;
@@ -299,7 +424,8 @@ bool Downloader::perform()
 
     const TransferLimits limits = ownLimits_ ? limits_ : Prefs::instance().transferLimits();
     const ProxySettings proxy = Prefs::instance().proxySettings();
-    Transfer transfer(*this, limits.maxBodyBytes);
+    proxy_ = proxy;
+    Transfer transfer(*this, handle.get(), limits.maxBodyBytes, limits.timeout);
     HeaderList headers = conditionalHeaders(properties_);
 
     OptionSetter options(handle.get());
@@ -317,11 +443,24 @@ bool Downloader::perform()
         .set(CURLOPT_USERAGENT, userAgent)
         .set(CURLOPT_FOLLOWLOCATION, 1L)
         .set(CURLOPT_MAXREDIRS, limits.maxRedirects)
-        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()))
+        // The whole transfer's limit is kept by the progress callback (which leaves out the time spent
+        // waiting for memory); libcurl bounds the connection itself.
+        .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()))
         .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes))
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)
         options.set(CURLOPT_HTTPHEADER, headers.get());
+    ProxyEndpoints proxies;
+    if (publicHostsOnly_) {
+        // A connection to a proxy goes where the user chose, and the proxy resolves the names itself: the
+        // hosts as written are checked before every request, the addresses of all other connections too.
+        proxies = ProxyEndpoints::forTransfer(proxy);
+        transfer.proxies = &proxies;
+        options.set(CURLOPT_PREREQFUNCTION, &Transfer::onRequest)
+            .set(CURLOPT_PREREQDATA, static_cast<void *>(&transfer))
+            .set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket)
+            .set(CURLOPT_OPENSOCKETDATA, static_cast<void *>(&transfer));
+    }
     // A proxy option that fails ends the transfer: going out directly would
     // bypass the user's proxy.
     applyProxy(options, proxy);
@@ -332,6 +471,12 @@ bool Downloader::perform()
     long status = 0;
     if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         responseCode_ = status;
+    char *connected = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_PRIMARY_IP, &connected) == CURLE_OK && connected != nullptr)
+        connectedAddress_ = connected;
+    long connectedPort = 0;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_PRIMARY_PORT, &connectedPort) == CURLE_OK)
+        connectedPort_ = connectedPort;
 
     if (transfer.sawResponse) {
         contentType_ = transfer.contentType;
@@ -341,8 +486,13 @@ bool Downloader::perform()
             setHttpValidator(properties_, HttpValidator::LastModified, transfer.lastModified);
     }
 
-    if (transfer.tooLarge)
+    // A refused address of several a name has is passed over; the transfer fails only when none was left.
+    if (transfer.refusedHost && code != CURLE_OK)
+        result_ = DownloadResult::Refused;
+    else if (transfer.tooLarge)
         result_ = DownloadResult::TooLarge;
+    else if (transfer.timedOut)
+        result_ = DownloadResult::TimedOut;
     else if (transfer.cancelled)
         result_ = DownloadResult::Cancelled;
     else if (transfer.callbackFailed)

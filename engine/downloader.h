@@ -30,7 +30,8 @@ enum class DownloadResult {
     NetworkError, // no connection, a reset, a body cut short, a bad answer
     TimedOut,     // the whole-transfer limit ran out
     TooLarge,     // the body grew past the size cap
-    Refused,      // a scheme other than http or https, for the address or a redirect, or too many redirects
+    Refused,      // a scheme other than http or https, for the address or a redirect, too many redirects, or
+                  // (with public hosts only) a host or connected address that is not public
     Cancelled,    // the observer or the cancel check stopped it
 };
 
@@ -38,6 +39,13 @@ enum class DownloadResult {
 // headers, collects the body, the response's validators and its content type, applies the user's proxy and
 // the transfer limits from the preferences. perform() gives the single verdict "the server answered 200 and
 // the whole body arrived"; result() tells the other outcomes apart.
+//
+// A transfer of an address that feed content names (a favicon, a logo) is limited to public hosts
+// (foundation/public_address.h): the host of the address and of every redirect is checked before a
+// request is sent, and so is every address the transfer connects to that is not a proxy's
+// (engine/proxy_endpoints.h): a name that resolves to a private address is refused before a socket is
+// opened, a kept connection before a request is sent on it. A proxy resolves the names itself: through
+// one, the hosts as written are what is checked.
 class Downloader {
 public:
     // Told of received data and progress; answering false aborts the transfer. Called on the transfer's
@@ -57,6 +65,11 @@ public:
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
     // Replaces the limits taken from the preferences for this transfer only.
     void setLimits(const TransferLimits &limits);
+    // Limits the transfer, redirects included, to public hosts and addresses (off by default).
+    void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
+    // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
+    // not count against the time limit). False aborts the transfer as Cancelled.
+    void setMemoryReserve(std::function<bool(std::size_t bytes)> reserve) { reserve_ = std::move(reserve); }
 
     bool perform();
 
@@ -64,12 +77,20 @@ public:
     // The final status as the server sent it; 0 when no response came.
     long responseCode() const { return responseCode_; }
     std::string body() const { return body_; }
+    // The body, moved out (the downloader's copy is then empty).
+    std::string takeBody() { return std::move(body_); }
     std::vector<unsigned char> bodyBytes() const { return {body_.begin(), body_.end()}; }
     // The request's validators, replaced by those the final response carried.
     HttpProperties properties() const { return properties_; }
     // "Content-Type" of the final response, parameters included.
     std::string contentType() const { return contentType_; }
     const std::string &url() const { return url_; }
+    // The numeric address the transfer last connected to ("93.184.216.34"); the proxy's when it went
+    // through one; empty when it connected nowhere.
+    const std::string &connectedAddress() const { return connectedAddress_; }
+    // Whether the document of a finished transfer came from a host that is not public: its address names
+    // one, or the transfer connected to one directly (not to a proxy).
+    bool reachedLocalHost() const;
 
 private:
     struct Transfer;
@@ -83,8 +104,13 @@ private:
     std::string contentType_;
     DownloadResult result_ = DownloadResult::NetworkError;
     std::function<bool()> cancelled_;
+    std::function<bool(std::size_t)> reserve_;
     bool ownLimits_ = false;
     TransferLimits limits_;
+    bool publicHostsOnly_ = false;
+    std::string connectedAddress_;
+    long connectedPort_ = 0;
+    ProxySettings proxy_;
 };
 
 } // namespace zandrel

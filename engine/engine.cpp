@@ -26,6 +26,9 @@ Engine::Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databas
     : headlineUi_(headlineUi), observer_(observer), db_(defaultDatabasePath(std::move(databasePath))),
       pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
 {
+    // The window's connection: a wait for a lock another process holds ends with a database error after
+    // a second rather than freezing the window (this process's own workers stand back for it).
+    db_.set_busy_limit(foregroundBusyLimit);
     // libxml2's process-wide settings are made here, on the thread that starts the program, before any
     // worker parses a feed.
     initXmlParser();
@@ -73,17 +76,18 @@ void Engine::startRefresh(folder_id_t fid)
     RefreshThreadParams params = params_;
     params.folderId = fid;
     params.databasePath = db_.get_path();
-    RefreshThread refresh{
-        {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
-    refresh.thread = std::thread([params, stop = refresh.stop, ended = refresh.ended, &pool = pool_] {
-        refreshThreadProc(params, *stop, pool);
-        ended->store(true);
-    });
+    RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
+    refresh.thread =
+        std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {
+            refreshThreadProc(params, generation, pool);
+            ended->store(true);
+        });
     std::lock_guard lock(threadsMutex_);
     threads_.push_back(std::move(refresh));
 }
 
-void Engine::refreshThreadProc(const RefreshThreadParams &params, const std::atomic<bool> &stop,
+void Engine::refreshThreadProc(const RefreshThreadParams &params,
+                               const std::shared_ptr<const zandrel::CancelToken> &generation,
                                zandrel::ThreadPool &pool)
 {
     std::int64_t queued = 0;
@@ -91,6 +95,9 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params, const std::ato
         channel_ids_t ids;
         {
             Zdb db(params.databasePath);
+            // Stop ends a wait for a lock another process holds, from the open on.
+            db.set_interrupt_check([&generation] { return generation->isCancelled(); });
+            db.set_background(true);
             db.open();
             if (params.folderId == -1)
                 db.get_all_channels(ids);
@@ -98,17 +105,18 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params, const std::ato
                 db.get_channels(params.folderId, ids);
         }
         for (channel_id_t cid : ids) {
-            if (stop.load())
+            if (generation->isCancelled())
                 break;
             // Said before the job is queued, so that the job's result can never arrive before it.
             if (params.message != 0 && params.target.isAlive())
                 params.target.post(params.message, params.wParam, cid);
-            pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath));
+            pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath),
+                       generation);
             ++queued;
         }
     } catch (const ZdbException &e) {
-        // The channels queued so far stay queued.
-        if (LogFile *log = LogFile::instance())
+        // The channels queued so far stay queued. A wait that Stop ended is no failure.
+        if (LogFile *log = LogFile::instance(); log != nullptr && !generation->isCancelled())
             log->logError("Engine::refreshThreadProc(): %s", e.get_message());
     } catch (const std::exception &e) {
         if (LogFile *log = LogFile::instance())
@@ -137,33 +145,46 @@ void Engine::reapRefreshThreads()
         refresh.thread.join();
 }
 
-void Engine::stopRefreshThreads()
+void Engine::joinRefreshThreads()
 {
     std::vector<RefreshThread> threads;
     {
         std::lock_guard lock(threadsMutex_);
         threads.swap(threads_);
     }
-    for (RefreshThread &refresh : threads)
-        refresh.stop->store(true);
+    // Each has been cancelled: it queues nothing more and its database wait ends within a step.
     for (RefreshThread &refresh : threads)
         refresh.thread.join();
 }
 
 void Engine::stop()
 {
-    // The refresh threads first: a job queued after the cancel would reset it.
-    stopRefreshThreads();
+    // The refresh threads work in the generation this cancels: they stop queueing by themselves, and what
+    // they queue meanwhile is born cancelled.
     pool_.cancelAll();
+    reapRefreshThreads();
 }
 
-void Engine::shutdown()
+void Engine::beginShutdown()
+{
+    pool_.beginShutdown();
+}
+
+bool Engine::isIdle()
+{
+    reapRefreshThreads();
+    std::lock_guard lock(threadsMutex_);
+    return threads_.empty() && pool_.jobCount() == 0;
+}
+
+void Engine::shutdown(std::chrono::milliseconds wait)
 {
     if (shutDown_)
         return;
     shutDown_ = true;
-    stopRefreshThreads();
-    pool_.shutdown();
+    pool_.beginShutdown();
+    joinRefreshThreads();
+    pool_.shutdown(wait);
 }
 
 void Engine::convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files)

@@ -21,6 +21,7 @@
 #include "platform/post_target.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
     static constexpr std::uint64_t refreshStarted = 0; // understood by the frame; never posted
     static constexpr std::uint64_t channelQueued = 1;  // lParam: the channel id
     static constexpr std::uint64_t refreshQueued = 2;  // lParam: how many channels the refresh queued
+    // The longest the user-interface thread's connection waits for the database.
+    static constexpr std::chrono::milliseconds foregroundBusyLimit{1000};
 
     // The database is "zandrel.db" in the data folder unless a path is given; it is opened by the caller.
     // Jobs go to the program's pool unless another is given. Neither interface is owned; either may be null.
@@ -58,14 +61,22 @@ public:
     // calling thread; returns how many. Throws ZdbException when the folder does not exist.
     std::size_t refreshFolderTree(folder_id_t fid);
     // Refreshes the folder's own channels (not those of its sub-folders), or with -1 every channel,
-    // through a refresh thread of its own.
+    // through a refresh thread of its own. The thread works in the pool's generation of the moment, so a
+    // later Stop cancels what it has queued and what it would still queue, and ends its wait for the
+    // database.
     void startRefresh(folder_id_t fid);
-    // Stop: the refresh threads queue no more channels and the pool's jobs are cancelled (running
-    // transfers abort and store nothing). Waits for the refresh threads to end.
+    // Stop: every job queued so far is cancelled (running transfers abort and store nothing) and the
+    // refresh threads queue nothing more; they end by themselves. Returns at once.
     void stop();
-    // At exit, before the process-wide objects go: ends the refresh threads and shuts the pool down, so no
-    // job outlives the preferences, the log or the database it uses. Done once; later calls do nothing.
-    void shutdown();
+    // The program closes: every job and refresh thread is told to end, and nothing new is queued.
+    // Returns at once; isIdle() tells when they have ended.
+    void beginShutdown();
+    // No job is queued or running and every refresh thread has ended.
+    bool isIdle();
+    // At exit, before the process-wide objects go: ends the refresh threads and shuts the pool down,
+    // waiting up to `wait` for the running jobs (see ThreadPool::shutdown). Done once; later calls do
+    // nothing.
+    void shutdown(std::chrono::milliseconds wait = zandrel::ThreadPool::defaultShutdownWait);
 
     // Converts the older library files into the database when there is no database yet (see
     // convertOlderLibrary); the schedule's folder is rewritten in the preferences.
@@ -87,15 +98,16 @@ private:
     };
     struct RefreshThread {
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> stop;
         std::shared_ptr<std::atomic<bool>> ended;
     };
 
-    static void refreshThreadProc(const RefreshThreadParams &params, const std::atomic<bool> &stop,
+    static void refreshThreadProc(const RefreshThreadParams &params,
+                                  const std::shared_ptr<const zandrel::CancelToken> &generation,
                                   zandrel::ThreadPool &pool);
     // Joins the refresh threads that have ended.
     void reapRefreshThreads();
-    void stopRefreshThreads();
+    // Joins them all; they have been told to end.
+    void joinRefreshThreads();
 
     MHeadlineUi *headlineUi_;
     MObserver *observer_;

@@ -27,6 +27,7 @@ bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, cap);
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, transferTimeout);
     downloader.setLimits(limits);
+    downloader.setPublicHostsOnly(publicHostsOnly_);
     if (!downloader.perform())
         return false;
     body = downloader.body();
@@ -79,11 +80,12 @@ std::string FaviconRetriever::findIconLink(const std::string &page, const std::s
     return resolveUrl(pageUrl, href).value_or(std::string());
 }
 
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled)
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly)
 {
     FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
                                channel.get_raw());
     retriever.setCancelCheck(std::move(cancelled));
+    retriever.setPublicHostsOnly(publicHostsOnly);
     if (!retriever.retrieve())
         return false;
     // Bytes no decoder may safely be given leave the stored icon as it was.

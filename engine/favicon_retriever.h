@@ -14,7 +14,8 @@ namespace zandrel {
 // Finds and downloads a channel's favicon: the stored icon address first, then the icon link that the
 // site's home page declares, then "/favicon.ico" at the site root. Each download has a short time limit
 // of its own and ends when the cancel check (Stop) says so. Image bytes are capped at maxIconBytes, the
-// home page at maxPageBytes.
+// home page at maxPageBytes. Every address comes from feed content (the site, the page's icon link), so
+// the downloads reach public hosts only unless told otherwise (engine/downloader.h).
 class FaviconRetriever : public Downloader::Observer {
 public:
     static constexpr std::uint64_t maxIconBytes = 1u << 20;
@@ -34,6 +35,8 @@ public:
 
     // True aborts the running download and every later one.
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+    // Whether only public hosts are asked (the default); off for a feed on a host that is not public.
+    void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
 
     bool onData(std::size_t) override { return !isCancelled(); }
     bool onProgress(double, double) override { return !isCancelled(); }
@@ -55,11 +58,13 @@ private:
     std::vector<unsigned char> iconBytes_;
     std::string contentType_;
     std::function<bool()> cancelled_;
+    bool publicHostsOnly_ = true;
 };
 
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
 // a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
-// (may be empty) ends the retrieval.
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {});
+// (may be empty) ends the retrieval; publicHostsOnly as FaviconRetriever::setPublicHostsOnly.
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {},
+                        bool publicHostsOnly = true);
 
 } // namespace zandrel

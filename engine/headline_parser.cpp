@@ -51,6 +51,20 @@ std::string textAfter(const std::string &value, std::size_t at)
     return start == std::string::npos ? std::string() : value.substr(start);
 }
 
+// A charset as the page declares it, for the log: a plain name, or nothing.
+std::string charsetName(std::string_view value)
+{
+    if (value.size() > 40)
+        return "(not a charset name)";
+    for (char c : value) {
+        const bool plain =
+            std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
+        if (!plain)
+            return "(not a charset name)";
+    }
+    return std::string(value);
+}
+
 // Whether a rule of this kind may match in this state.
 bool mayMatch(HeadlineParser::State state, ParsedefRuleKind kind)
 {
@@ -259,6 +273,28 @@ HeadlineParser::HeadlineParser(Callback callback) : callback_(std::move(callback
 
 HeadlineParser::~HeadlineParser() = default;
 
+template <typename... Args> void HeadlineParser::note(const char *format, const Args &...args)
+{
+    LogFile *log = LogFile::instance();
+    if (log == nullptr || !log->isEnabled())
+        return;
+    if (logLinesLeft_ <= 0) {
+        ++logLinesSkipped_;
+        return;
+    }
+    --logLinesLeft_;
+    log->log(format, args...);
+}
+
+void HeadlineParser::summarise()
+{
+    LogFile *log = LogFile::instance();
+    if (log == nullptr || !log->isEnabled())
+        return;
+    log->log("Page scraper: %d headline(s) from the page, %d further line(s) of its progress not logged",
+             delivered_, logLinesSkipped_);
+}
+
 int HeadlineParser::loadFile(const std::string &path)
 {
     const int rc = ParsedefLoader::loadFile(path);
@@ -296,11 +332,14 @@ int HeadlineParser::parse(const std::string &text)
     reset();
     delivered_ = 0;
     limitReached_ = false;
+    logLinesLeft_ = kMaxLogLines;
+    logLinesSkipped_ = 0;
     xmlMode_ = page.find("<?xml") != std::string::npos || page.find("<?XML") != std::string::npos;
     const int rc = xmlMode_ ? parseXml(page) : parseHtml(page);
     flushText();
     parseContext_ = nullptr;
     current_.reset();
+    summarise();
     return rc;
 }
 
@@ -423,7 +462,7 @@ void HeadlineParser::matchRules(const std::string &elementName, const Attributes
                     matched = state_ == InHeadline && markerTag_.empty() && hasVisibleText(*text);
                     if (matched) {
                         wildcardSubheadPending_ = true;
-                        log().log("Found wildcard text tag: %s", rule.elementName);
+                        note("Found wildcard text tag: %s", rule.elementName);
                     }
                 } else {
                     matched = text->find(pattern.text) != std::string::npos;
@@ -434,13 +473,13 @@ void HeadlineParser::matchRules(const std::string &elementName, const Attributes
                 matched = true;
                 markerTag_ = elementName;
                 if (pattern.attributes.empty())
-                    log().log("Found marker tag: <%s>", elementName);
+                    note("Found marker tag: <%s>", elementName);
                 else if (std::any_of(
                              pattern.attributes.begin(), pattern.attributes.end(),
                              [](const ParsedefAttributePattern &a) { return a.name.starts_with('*'); }))
-                    log().log("Marker tag <%s *=\"*\">", elementName);
+                    note("Marker tag <%s *=\"*\">", elementName);
                 else
-                    log().log("Marker tag: <%s>", elementName);
+                    note("Marker tag: <%s>", elementName);
             }
             if (matched) {
                 state_ =
@@ -474,7 +513,7 @@ void HeadlineParser::flushText()
     } else if (state_ == InHeadline || state_ == InSubhead || state_ == InLink) {
         if (state_ != before && !buffer_.empty()) {
             buffer_.clear();
-            log().log("Parser state changed, buffer cleared");
+            note("Parser state changed, buffer cleared");
         }
         if (buffer_.empty()) {
             buffer_ = text;
@@ -497,7 +536,7 @@ void HeadlineParser::startElement(const std::string &name, const Attributes &att
         markerTag_ = name;
         endElement(name);
     } else if (equalsIgnoringCase(name, "br")) {
-        log().log("Singular element <%s> found", name);
+        note("Singular element <%s> found", name);
         pendingSingular_ = name;
     }
 
@@ -511,7 +550,7 @@ void HeadlineParser::startElement(const std::string &name, const Attributes &att
         }
         wildcardSubheadPending_ = false;
         buffer_.clear();
-        log().log("startElement: parser state changed, text buffer cleared");
+        note("startElement: parser state changed, text buffer cleared");
     }
     handleMetaAndAnchor(name, attributes);
 }
@@ -532,7 +571,7 @@ void HeadlineParser::handleMetaAndAnchor(const std::string &name, const Attribut
             if (wasArmed && equalsIgnoringCase(attrName, "content") && std::atoi(value.c_str()) < 21 &&
                 equals != std::string::npos) {
                 const std::string target = textAfter(value, equals);
-                log().log("Refresh to URL: %s", target);
+                note("Refresh to URL: %s", target);
                 if (!target.starts_with('/')) {
                     // The new base is resolved like any link; a refused address leaves the base alone.
                     if (auto resolved = resolveUrl(baseUrl_, target))
@@ -542,14 +581,14 @@ void HeadlineParser::handleMetaAndAnchor(const std::string &name, const Attribut
                 if (!url().empty()) {
                     if (auto resolved = resolveUrl(url(), target)) {
                         baseUrl_ = *resolved;
-                        log().log("Full redirect URL: %s\n", baseUrl_);
+                        note("Full redirect URL: %s\n", baseUrl_);
                     }
                     return;
                 }
             }
             if (equalsIgnoringCase(attrName, "content") &&
                 lowerCase(value).find("charset") != std::string::npos)
-                log().log("Charset: %s", textAfter(value, equals));
+                note("Charset: %s", charsetName(textAfter(value, equals)));
         } else if (isAnchor && equalsIgnoringCase(attrName, "href")) {
             if (state_ == InLink || (state_ == InHeadline && !hasLink_))
                 emit(Part::Link, value);
@@ -561,7 +600,7 @@ void HeadlineParser::endElement(const std::string &name)
 {
     flushText();
     if (!pendingSingular_.empty() && name == pendingSingular_) {
-        log().log("Singular tag </%s> tried to close, skipped", name);
+        note("Singular tag </%s> tried to close, skipped", name);
         return;
     }
     if (name != markerTag_)
@@ -580,7 +619,7 @@ void HeadlineParser::endElement(const std::string &name)
         buffer_.clear();
         if (completed && state_ != Skipping) {
             state_ = BetweenHeadlines;
-            log().log("Switched to outside");
+            note("Switched to outside");
         }
         break;
     }
@@ -594,7 +633,7 @@ void HeadlineParser::endElement(const std::string &name)
             }
             if (completed && state_ != Skipping) {
                 state_ = BetweenHeadlines;
-                log().log("Switched to outside");
+                note("Switched to outside");
             }
         }
         break;
@@ -604,7 +643,7 @@ void HeadlineParser::endElement(const std::string &name)
             buffer_.clear();
             if (completed) {
                 state_ = BetweenHeadlines;
-                log().log("Switched to outside");
+                note("Switched to outside");
             }
         }
         break;

@@ -121,8 +121,9 @@ void ImageCache::load()
     logLine("Loading image cache from %s", index.string());
     std::error_code error;
     if (!fs::exists(index, error)) {
+        // No index yet (a first start, or a cache never used): an empty cache, nothing wrong.
         entries_.clear();
-        logErrorLine("File %s does not exist", index.string());
+        logLine("File %s does not exist", index.string());
         return;
     }
     try {

@@ -1,7 +1,5 @@
 #include "engine/job_base.h"
 
-#include <chrono>
-
 namespace zandrel {
 
 JobBase::JobBase(platform::PostTarget target, std::uint32_t messageId)
@@ -11,7 +9,12 @@ JobBase::JobBase(platform::PostTarget target, std::uint32_t messageId)
 
 bool JobBase::isCancelled() const
 {
-    return cancelEvent_ && cancelEvent_->isSet();
+    return (generation_ && generation_->isCancelled()) || isShuttingDown();
+}
+
+bool JobBase::isShuttingDown() const
+{
+    return shutdown_ && shutdown_->isCancelled();
 }
 
 bool JobBase::notify(std::unique_ptr<JobBase> copy) const

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/events.h"
+#include "engine/cancel_token.h"
 #include "platform/post_target.h"
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 namespace zandrel {
 
+class ByteBudget;
 class ThreadPool;
 
 // A piece of background work run once on a worker of the ThreadPool. When it has finished, a job delivers
@@ -28,8 +29,12 @@ public:
     std::uint32_t jobId() const { return jobId_; }
     const platform::PostTarget &target() const { return target_; }
     std::uint32_t messageId() const { return messageId_; }
-    // True once the pool's jobs have been cancelled (until the next job is queued).
+    // True once a Stop came after the job was queued (or the pool shuts down); it stays true.
     bool isCancelled() const;
+    // True once the pool shuts down (the program closes); Stop alone does not set it.
+    bool isShuttingDown() const;
+    // The pool's budget for document bytes in flight; null for a job run outside a pool.
+    ByteBudget *byteBudget() const { return budget_; }
 
 protected:
     void setDone() { done_ = true; }
@@ -43,7 +48,10 @@ private:
     std::uint32_t jobId_ = 0;
     platform::PostTarget target_;
     std::uint32_t messageId_;
-    std::shared_ptr<const platform::ManualResetEvent> cancelEvent_;
+    // The generation the job was queued in, and the pool's own token, cancelled at shutdown.
+    std::shared_ptr<const CancelToken> generation_;
+    std::shared_ptr<const CancelToken> shutdown_;
+    ByteBudget *budget_ = nullptr;
 };
 
 } // namespace zandrel

@@ -30,7 +30,8 @@ public:
     // True when the deletion may go ahead; alsoFromLibrary tells whether the channels leave the whole
     // library. The caller then calls deleteChannels.
     virtual bool confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary) = 0;
-    virtual void deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) = 0;
+    // True when the channels were removed (false: the user said no, or nothing was deleted).
+    virtual bool deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) = 0;
     // True when the folder may be deleted; alsoChannels tells whether its channels go too.
     virtual bool confirmDeleteFolder(folder_id_t fid, bool &alsoChannels) = 0;
     virtual void onChannelUpdateStarted(channel_id_t cid) = 0;

@@ -3,6 +3,7 @@
 #include "engine/worker_resources.h"
 #include "foundation/log_file.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -16,19 +17,31 @@
 
 namespace zandrel {
 
+namespace {
+
+std::atomic<int> abandoned{0};
+
+} // namespace
+
 // Everything the workers touch. Each worker holds a reference of its own, so a worker that is still busy
 // when the pool is gone works on live data and finishes harmlessly.
 struct ThreadPool::State {
+    explicit State(std::uint64_t byteBudget) : budget(byteBudget) {}
+
     mutable std::mutex mutex;
     std::condition_variable workAvailable; // a job was queued, or the pool is stopping
     std::condition_variable workerEnded;
     std::deque<std::shared_ptr<JobBase>> pending;
     std::map<std::uint32_t, std::shared_ptr<JobBase>> jobs; // queued and running
     std::uint32_t nextId = 0;
-    const std::shared_ptr<platform::ManualResetEvent> cancel = std::make_shared<platform::ManualResetEvent>();
+    std::shared_ptr<CancelToken> generation = std::make_shared<CancelToken>();
+    const std::shared_ptr<CancelToken> shutdownToken = std::make_shared<CancelToken>();
+    ByteBudget budget;
     platform::PostTarget notifyTarget;
     std::uint32_t notifyMessage = 0;
-    bool stopping = false;
+    bool accepting = true;  // false from beginShutdown() on
+    bool stopping = false;  // the workers are to end
+    bool abandoned = false; // the shutdown stopped waiting for the workers still running
     int liveWorkers = 0;
     std::vector<std::thread> threads;
 
@@ -68,7 +81,8 @@ ThreadPool &ThreadPool::instance()
     return pool;
 }
 
-ThreadPool::ThreadPool(int workerCount) : state_(std::make_shared<State>())
+ThreadPool::ThreadPool(int workerCount, std::uint64_t byteBudget)
+    : state_(std::make_shared<State>(byteBudget))
 {
     try {
         for (int i = 0; i < workerCount; ++i) {
@@ -106,17 +120,23 @@ void ThreadPool::setNotifyTarget(platform::PostTarget target, std::uint32_t mess
 
 std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job)
 {
+    return queue(std::move(job), nullptr);
+}
+
+std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job, std::shared_ptr<const CancelToken> generation)
+{
     if (!job)
         throw std::invalid_argument("ThreadPool::queue");
-    state_->cancel->reset();
     std::shared_ptr<JobBase> shared(std::move(job));
     std::uint32_t id = 0;
     {
         std::lock_guard lock(state_->mutex);
         id = state_->nextId++;
         shared->jobId_ = id;
-        shared->cancelEvent_ = state_->cancel;
-        if (state_->stopping)
+        shared->generation_ = generation ? std::move(generation) : state_->generation;
+        shared->shutdown_ = state_->shutdownToken;
+        shared->budget_ = &state_->budget;
+        if (!state_->accepting)
             return id;
         state_->jobs.emplace(id, shared);
         state_->pending.push_back(shared);
@@ -126,9 +146,17 @@ std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job)
     return id;
 }
 
+std::shared_ptr<const CancelToken> ThreadPool::currentGeneration() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->generation;
+}
+
 void ThreadPool::cancelAll()
 {
-    state_->cancel->set();
+    std::lock_guard lock(state_->mutex);
+    state_->generation->cancel();
+    state_->generation = std::make_shared<CancelToken>();
 }
 
 std::size_t ThreadPool::jobCount() const
@@ -137,57 +165,93 @@ std::size_t ThreadPool::jobCount() const
     return state_->jobs.size();
 }
 
+ByteBudget &ThreadPool::byteBudget()
+{
+    return state_->budget;
+}
+
+int ThreadPool::abandonedWorkers()
+{
+    return abandoned.load();
+}
+
 void ThreadPool::work(const std::shared_ptr<State> &state)
 {
-    // The worker's database connections and transfer handle live as long as it does.
-    WorkerResources resources;
-    for (;;) {
-        std::shared_ptr<JobBase> job;
-        {
-            std::unique_lock lock(state->mutex);
-            state->workAvailable.wait(lock, [&] { return state->stopping || !state->pending.empty(); });
-            if (state->stopping)
-                break;
-            job = std::move(state->pending.front());
-            state->pending.pop_front();
+    {
+        // The worker's database connections and transfer handle live as long as it does.
+        WorkerResources resources;
+        for (;;) {
+            std::shared_ptr<JobBase> job;
+            {
+                std::unique_lock lock(state->mutex);
+                state->workAvailable.wait(lock, [&] { return state->stopping || !state->pending.empty(); });
+                if (state->stopping)
+                    break;
+                job = std::move(state->pending.front());
+                state->pending.pop_front();
+            }
+            try {
+                job->run();
+            } catch (const std::exception &error) {
+                // A job reports its own failures; one that escapes must not end the worker.
+                logEscapedException(job->jobId(), error.what());
+            } catch (...) {
+                logEscapedException(job->jobId(), "unknown exception");
+            }
+            const std::uint32_t id = job->jobId();
+            job.reset();
+            state->remove(id);
         }
-        try {
-            job->run();
-        } catch (const std::exception &error) {
-            // A job reports its own failures; one that escapes must not end the worker.
-            logEscapedException(job->jobId(), error.what());
-        } catch (...) {
-            logEscapedException(job->jobId(), "unknown exception");
-        }
-        const std::uint32_t id = job->jobId();
-        job.reset();
-        state->remove(id);
     }
     {
         std::lock_guard lock(state->mutex);
         --state->liveWorkers;
+        if (state->abandoned)
+            --abandoned;
     }
     state->workerEnded.notify_all();
 }
 
-void ThreadPool::shutdown(std::chrono::milliseconds wait)
+void ThreadPool::beginShutdown()
 {
+    std::deque<std::shared_ptr<JobBase>> dropped;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->accepting)
+            return;
+        state_->accepting = false;
+        // Running jobs that watch their token (channel updates, downloads) abort their transfers.
+        state_->shutdownToken->cancel();
+        state_->generation->cancel();
+        dropped.swap(state_->pending);
+        for (const std::shared_ptr<JobBase> &job : dropped)
+            state_->jobs.erase(job->jobId());
+        if (!dropped.empty())
+            state_->postCountLocked();
+    }
+}
+
+bool ThreadPool::shutdown(std::chrono::milliseconds wait)
+{
+    beginShutdown();
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->stopping)
-            return;
+            return state_->liveWorkers == 0;
         state_->stopping = true;
         threads.swap(state_->threads);
     }
-    // Running jobs that watch the event (channel updates) abort their transfers.
-    state_->cancel->set();
     state_->workAvailable.notify_all();
 
     bool allEnded = false;
     {
         std::unique_lock lock(state_->mutex);
         allEnded = state_->workerEnded.wait_for(lock, wait, [&] { return state_->liveWorkers == 0; });
+        if (!allEnded) {
+            state_->abandoned = true;
+            abandoned += state_->liveWorkers;
+        }
     }
     for (std::thread &thread : threads) {
         if (allEnded)
@@ -195,14 +259,7 @@ void ThreadPool::shutdown(std::chrono::milliseconds wait)
         else
             thread.detach();
     }
-
-    std::deque<std::shared_ptr<JobBase>> pending;
-    std::map<std::uint32_t, std::shared_ptr<JobBase>> jobs;
-    {
-        std::lock_guard lock(state_->mutex);
-        pending.swap(state_->pending);
-        jobs.swap(state_->jobs);
-    }
+    return allEnded;
 }
 
 } // namespace zandrel

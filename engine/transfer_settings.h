@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/file_reader.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -25,8 +27,8 @@ struct TransferLimits {
     // A body (after content decoding) longer than this fails the transfer: a feed, page or image never
     // needs more (the largest real feeds, podcasts with years of episodes, run to a few megabytes), and
     // an endless response must not eat the memory. The parsed document costs several times the body,
-    // for each of the pool's workers.
-    std::uint64_t maxBodyBytes = 16u * 1024u * 1024u;
+    // for each of the pool's workers. Files the user imports are held to the same cap.
+    std::uint64_t maxBodyBytes = kMaxDocumentBytes;
     // Each redirect is another response the server chooses; a loop must end.
     long maxRedirects = 10;
 

@@ -30,13 +30,16 @@ WorkerResources *WorkerResources::current()
     return currentResources;
 }
 
-Zdb &WorkerResources::database(const std::string &path)
+Zdb &WorkerResources::database(const std::string &path, std::function<bool()> interrupted)
 {
     std::unique_ptr<Zdb> &kept = databases_[path];
-    if (kept && kept->is_open() && kept->is_same_file())
+    if (kept && kept->is_open() && kept->is_same_file()) {
+        kept->set_interrupt_check(std::move(interrupted));
         return *kept;
+    }
     kept.reset();
     auto db = std::make_unique<Zdb>(path);
+    db->set_interrupt_check(std::move(interrupted));
     db->open();
     kept = std::move(db);
     return *kept;

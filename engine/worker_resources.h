@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,8 +23,9 @@ public:
     static WorkerResources *current();
 
     // An open connection to the database file at `path`: the kept one, or a new one when there is none
-    // yet or the file was replaced since (a connection to a removed file would see nothing new).
-    Zdb &database(const std::string &path);
+    // yet or the file was replaced since (a connection to a removed file would see nothing new). The
+    // interrupt check is in force from the open on, so a cancelled job never waits out the busy limit.
+    Zdb &database(const std::string &path, std::function<bool()> interrupted = {});
     // Forgets the kept connection to `path` (after a failure that may have left it in doubt).
     void dropDatabase(const std::string &path);
 

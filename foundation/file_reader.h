@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// The largest document the program takes in, downloaded or read from a file the user chose to import: a
+// feed, a page or an outline never needs more, and the parsed document costs several times as much.
+inline constexpr std::uint64_t kMaxDocumentBytes = 16u * 1024u * 1024u;
+
 // Reads a whole file into memory with one NUL byte after its contents, so the bytes can be handed to
 // parsers that expect C text. The caller gives the largest size it is prepared to hold; a larger file is
 // refused, as is anything that is not a regular file. Every failure leaves an invalid reader (no data,

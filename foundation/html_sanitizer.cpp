@@ -171,8 +171,18 @@ bool isNumber(std::string_view value)
            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// An image address the page may load: http or https, and on a public host unless any host is allowed.
+std::optional<std::string> pictureAddress(std::string_view raw, std::string_view base, ImageHosts hosts)
+{
+    std::optional<std::string> address = resolveUrl(base, raw, UrlSchemes::Web);
+    if (address && hosts == ImageHosts::Public && !hasPublicHost(*address))
+        return std::nullopt;
+    return address;
+}
+
 // The value to write for an allowed attribute, or nothing when the value is refused.
-std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::string_view base)
+std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::string_view base,
+                                        ImageHosts hosts)
 {
     switch (kind) {
     case Attr::Text:
@@ -196,7 +206,7 @@ std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::st
     case Attr::Link:
         return resolveUrl(base, raw, UrlSchemes::WebAndMail);
     case Attr::Picture:
-        return resolveUrl(base, raw, UrlSchemes::Web);
+        return pictureAddress(raw, base, hosts);
     }
     return std::nullopt;
 }
@@ -247,7 +257,10 @@ void appendEscaped(std::string_view text, std::string &out)
 
 class Writer {
 public:
-    Writer(std::string_view base, std::string &out) : base_(base), out_(out) {}
+    Writer(std::string_view base, ImageHosts images, std::set<std::string> *imageOrigins, std::string &out)
+        : base_(base), images_(images), imageOrigins_(imageOrigins), out_(out)
+    {
+    }
 
     void children(const xmlNode *parent, int depth)
     {
@@ -302,10 +315,14 @@ private:
             if (allowed == nullptr)
                 continue;
             xmlChar *raw = xmlNodeListGetString(node->doc, attr->children, 1);
-            const std::optional<std::string> value = checkedValue(allowed->kind, nameOf(raw), base_);
+            const std::optional<std::string> value = checkedValue(allowed->kind, nameOf(raw), base_, images_);
             xmlFree(raw);
             if (!value)
                 continue;
+            if (allowed->kind == Attr::Picture && imageOrigins_ != nullptr) {
+                if (std::optional<std::string> origin = urlOrigin(*value))
+                    imageOrigins_->insert(std::move(*origin));
+            }
             out_ += ' ';
             out_ += name;
             out_ += "=\"";
@@ -315,12 +332,15 @@ private:
     }
 
     std::string_view base_;
+    ImageHosts images_;
+    std::set<std::string> *imageOrigins_;
     std::string &out_;
 };
 
 } // namespace
 
-std::string sanitizeHtml(std::string_view html, std::string_view base)
+std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHosts images,
+                         std::set<std::string> *imageOrigins)
 {
     if (html.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return {};
@@ -337,7 +357,7 @@ std::string sanitizeHtml(std::string_view html, std::string_view base)
     if (root == nullptr)
         return escapeHtml(html);
     // html and body are unwrapped like any element outside the list; head is dropped.
-    Writer(base, out).children(root, 0);
+    Writer(base, images, imageOrigins, out).children(root, 0);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/image_check.h"
 
+#include "foundation/bmp_decoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -499,34 +501,6 @@ bool pngChunksFit(Bytes b)
     return imageData && pos == b.size();
 }
 
-// Whether wx's BMP reader may be given the bytes: a known header, a palette of at most what the depth
-// allows, and pixel data inside the bytes when it is uncompressed.
-bool bmpHeaderSound(Bytes b, const ImageInfo &info)
-{
-    if (b.size() < 54)
-        return false;
-    const std::uint32_t dataAt = le32(b, 10);
-    const std::uint32_t headerSize = le32(b, 14);
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
-        return false;
-    const std::uint16_t planes = le16(b, 26);
-    const std::uint16_t bits = le16(b, 28);
-    const std::uint32_t compression = le32(b, 30);
-    const std::uint32_t coloursUsed = le32(b, 46);
-    if (planes != 1 || dataAt >= b.size() || 14u + headerSize > b.size())
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return false;
-    if (compression > 3 || coloursUsed > 256 || (bits <= 8 && coloursUsed > (1u << bits)))
-        return false;
-    if (compression == 0) {
-        const std::uint64_t stride = (static_cast<std::uint64_t>(info.width) * bits + 31) / 32 * 4;
-        if (dataAt + stride * static_cast<std::uint64_t>(info.height) > b.size())
-            return false;
-    }
-    return true;
-}
-
 std::optional<GifFrame> decodeGifFirstFrame(Bytes bytes)
 {
     return GifFirstFrame(bytes).decode();
@@ -551,7 +525,7 @@ bool isAcceptableImage(Bytes bytes, const ImageLimits &limits)
     case ImageFormat::Png:
         return pngChunksFit(bytes);
     case ImageFormat::Bmp:
-        return bmpHeaderSound(bytes, *info);
+        return decodeBmp(bytes, limits).has_value();
     case ImageFormat::Gif:
         return decodeGifFirstFrame(bytes).has_value();
     case ImageFormat::Jpeg:

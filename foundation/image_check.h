@@ -1,7 +1,7 @@
 #pragma once
 // Images from outside (favicons, logos, icons inside .ico files) checked from their bytes alone, without
 // decoding them into pictures: the format by its signature, the size its header declares, and the parts
-// a decoder would trust (PNG chunk lengths, BMP headers, GIF's LZW codes, an icon file's directory). The
+// a decoder would trust (PNG chunk lengths, GIF's LZW codes, an icon file's directory). The
 // window kit decodes what passes (foundation/zk/image_decoder.h); the engine checks a favicon or logo here
 // before it replaces the stored one. No wx.
 #include <cstddef>
@@ -40,10 +40,6 @@ bool withinLimits(const ImageInfo &info, const ImageLimits &limits);
 // Whether libpng may be given the bytes: IHDR first and sound, every chunk up to IEND inside the bytes.
 // libpng allocates a chunk's declared length before reading it.
 bool pngChunksFit(std::span<const std::uint8_t> bytes);
-
-// Whether a BMP reader may be given the bytes: a known header, a palette within what the depth allows
-// and, uncompressed, the pixel rows inside the bytes.
-bool bmpHeaderSound(std::span<const std::uint8_t> bytes, const ImageInfo &info);
 
 // The first frame of a GIF as colour indices, with what is needed to paint it.
 struct GifFrame {
@@ -88,6 +84,7 @@ struct IconBitmapHeader {
 std::optional<IconBitmapHeader> readIconBitmapHeader(std::span<const std::uint8_t> image);
 
 // Whether the bytes are an image a decoder may be given: PNG, GIF, JPEG or BMP within the limits with
-// every check above passed (a GIF's first frame decodes), or an icon file whose directory and every image
+// every check above passed (a GIF's first frame and a BMP decode, foundation/bmp_decoder.h), or an icon
+// file whose directory and every image
 // are sound (PNG images or uncompressed bitmaps of at most 256 x 256).
 bool isAcceptableImage(std::span<const std::uint8_t> bytes, const ImageLimits &limits = {});

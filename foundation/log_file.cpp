@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/url_utils.h"
 #include "platform/xdg_paths.h"
 
 namespace {
@@ -159,6 +160,11 @@ void LogFile::setClock(const zandrel::platform::Clock &clock)
 {
     std::lock_guard lock(mutex_);
     clock_ = &clock;
+}
+
+std::string LogFile::cleanArgument(std::string_view text)
+{
+    return escapeControls(withoutCredentials(text));
 }
 
 std::string LogFile::escapeControls(std::string_view text)

@@ -96,12 +96,19 @@ public:
 private:
     LogFile() = default;
 
-    // Arguments are what comes from outside (names, addresses, messages): text arguments are escaped,
-    // the format (the program's own text) is kept as it is.
+    // Arguments are what comes from outside (names, addresses, messages): text arguments lose the user
+    // names and passwords of the addresses in them (foundation/url_utils.h) and are escaped; the format
+    // (the program's own text) is kept as it is.
     template <typename T> static const T &cleanArgument(const T &value) { return value; }
-    static std::string cleanArgument(const std::string &text) { return escapeControls(text); }
-    static std::string cleanArgument(std::string_view text) { return escapeControls(text); }
-    static std::string cleanArgument(const char *text) { return text ? escapeControls(text) : "(null)"; }
+    static std::string cleanArgument(std::string_view text);
+    static std::string cleanArgument(const std::string &text)
+    {
+        return cleanArgument(std::string_view(text));
+    }
+    static std::string cleanArgument(const char *text)
+    {
+        return text ? cleanArgument(std::string_view(text)) : "(null)";
+    }
     static std::string cleanArgument(char *text) { return cleanArgument(static_cast<const char *>(text)); }
 
     template <typename... Args> static std::string formatText(const char *format, const Args &...args)

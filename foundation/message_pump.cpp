@@ -8,6 +8,8 @@ namespace {
 
 std::mutex pumpLock;
 MessagePump installedPump;
+// Touched on the user-interface thread only.
+int pumpDepth = 0;
 
 } // namespace
 
@@ -17,8 +19,24 @@ void setMessagePump(MessagePump pump)
     installedPump = std::move(pump);
 }
 
+NestedPumpScope::NestedPumpScope()
+{
+    ++pumpDepth;
+}
+
+NestedPumpScope::~NestedPumpScope()
+{
+    --pumpDepth;
+}
+
+int nestedPumpDepth()
+{
+    return pumpDepth;
+}
+
 bool pumpMessages()
 {
+    NestedPumpScope scope;
     MessagePump pump;
     {
         // A copy, called without the lock: the events a pump dispatches may pump again.

@@ -19,4 +19,18 @@ void setMessagePump(MessagePump pump);
 // thread only.
 bool pumpMessages();
 
+// Marks a stretch of code that dispatches the thread's events from deep inside other work (a pump, a wait
+// for a page script): a handler run from there must not free what the work below it still uses. Held by
+// pumpMessages() itself; nests.
+class NestedPumpScope {
+public:
+    NestedPumpScope();
+    ~NestedPumpScope();
+    NestedPumpScope(const NestedPumpScope &) = delete;
+    NestedPumpScope &operator=(const NestedPumpScope &) = delete;
+};
+
+// How many such stretches are running on the user-interface thread now; 0 in the main loop itself.
+int nestedPumpDepth();
+
 } // namespace zandrel

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/spawn.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,14 @@ using ProgramStarter =
 // not wait for it.
 bool openUrl(std::string_view url);
 bool openUrl(std::string_view url, const ProgramStarter &start);
+
+// Opens the link like openUrl and waits for the opener's verdict. An opener that ends with a failure
+// (no browser or mail program set up, say) counts as not started: gio is tried after a failed xdg-open.
+// True when an opener ended with status 0, or still runs after `patience` (it started a browser and
+// stays with it); false when the link is refused or no opener worked. Blocks for up to twice the
+// patience: call it off the user-interface thread.
+bool openUrlAndWait(std::string_view url, std::chrono::milliseconds patience);
+// The same with another starter, which does its own waiting.
+bool openUrlAndWait(std::string_view url, const ProgramStarter &start);
 
 } // namespace zandrel

@@ -1,5 +1,7 @@
 #include "foundation/url_utils.h"
 
+#include "foundation/public_address.h"
+
 #include <curl/curl.h>
 #include <memory>
 
@@ -164,6 +166,51 @@ std::optional<std::string> resolveUrl(std::string_view base, std::string_view li
     return checkedCleanUrl(*resolved, allowed);
 }
 
+namespace {
+
+std::optional<std::string> urlPart(CURLU *url, CURLUPart part)
+{
+    char *text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr)
+        return std::nullopt;
+    CurlString owned(text);
+    return std::string(text);
+}
+
+} // namespace
+
+std::optional<std::string> urlHost(std::string_view url)
+{
+    CurlUrl parsed = parseWebUrl(cleanLink(url));
+    if (!parsed || urlPart(parsed.get(), CURLUPART_ZONEID))
+        return std::nullopt;
+    return urlPart(parsed.get(), CURLUPART_HOST);
+}
+
+bool hasPublicHost(std::string_view url)
+{
+    const std::optional<std::string> host = urlHost(url);
+    return host && isPublicHost(*host);
+}
+
+std::optional<std::string> urlOrigin(std::string_view url)
+{
+    CurlUrl parsed = parseWebUrl(cleanLink(url));
+    if (!parsed)
+        return std::nullopt;
+    const auto scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
+    const auto host = urlPart(parsed.get(), CURLUPART_HOST);
+    if (!scheme || !host)
+        return std::nullopt;
+    // Host names are compared without regard to case; the origin is written in lower case.
+    std::string origin = *scheme + "://";
+    for (char c : *host)
+        origin += lower(c);
+    if (const auto port = urlPart(parsed.get(), CURLUPART_PORT))
+        origin += ":" + *port;
+    return origin;
+}
+
 std::string siteRoot(std::string_view url)
 {
     const std::size_t sep = url.find("://");
@@ -178,6 +225,83 @@ std::string siteRootWithSlash(std::string_view url)
     if (!root.empty() && root.back() != '/')
         root += '/';
     return root;
+}
+
+namespace {
+
+// Where the text of one address ends in free text: at white space, a quote or an angle bracket.
+bool endsToken(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '\'' || c == '<' || c == '>';
+}
+
+bool startsWithMailto(std::string_view token)
+{
+    constexpr std::string_view prefix = "mailto:";
+    if (token.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (lower(token[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// One token of the text with the user information of its addresses replaced.
+void appendWithoutCredentials(std::string_view token, std::string &out)
+{
+    if (token.find("://") == std::string_view::npos) {
+        // A proxy address without a scheme: "user:pw@host:port". A mail address has no ":" before its "@".
+        const std::size_t at = token.find('@');
+        const std::string_view user = token.substr(0, at);
+        if (at != std::string_view::npos && user.find(':') != std::string_view::npos &&
+            user.find('/') == std::string_view::npos && !startsWithMailto(token)) {
+            out += "***";
+            out += token.substr(at);
+            return;
+        }
+        out += token;
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t sep = token.find("://"); sep != std::string_view::npos; sep = token.find("://", from)) {
+        const std::size_t hostStart = sep + 3;
+        std::size_t hostEnd = token.find_first_of("/?#", hostStart);
+        if (hostEnd == std::string_view::npos)
+            hostEnd = token.size();
+        const std::size_t at = token.substr(hostStart, hostEnd - hostStart).rfind('@');
+        out += token.substr(from, hostStart - from);
+        if (at != std::string_view::npos) {
+            out += "***";
+            from = hostStart + at;
+        } else {
+            from = hostStart;
+        }
+    }
+    out += token.substr(from);
+}
+
+} // namespace
+
+std::string withoutCredentials(std::string_view text)
+{
+    if (text.find('@') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (endsToken(text[at])) {
+            out += text[at++];
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !endsToken(text[end]))
+            ++end;
+        appendWithoutCredentials(text.substr(at, end - at), out);
+        at = end;
+    }
+    return out;
 }
 
 bool parseHeaderLine(std::string_view line, std::string &name, std::string &value)

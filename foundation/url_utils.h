@@ -30,11 +30,29 @@ std::string urlScheme(std::string_view url);
 std::optional<std::string> resolveUrl(std::string_view base, std::string_view link,
                                       UrlSchemes allowed = UrlSchemes::Web);
 
+// The host of an http or https URL as the URL parser normalises it ("127.0.0.1" for "0x7f000001",
+// "[::1]" with brackets for IPv6); nothing when the URL does not parse or names a zone ("%25eth0").
+std::optional<std::string> urlHost(std::string_view url);
+
+// Whether an http or https URL names a public host (foundation/public_address.h); false when it does
+// not parse.
+bool hasPublicHost(std::string_view url);
+
+// "scheme://host" with ":port" when the URL gives one, as a page's content policy names a source;
+// nothing when the URL does not parse.
+std::optional<std::string> urlOrigin(std::string_view url);
+
 // The site root of an address: the text up to, not including, the first "/" after "://" (after the
 // start when there is no "://"), or the whole text when there is no such "/".
 std::string siteRoot(std::string_view url);
 // The site root with a "/" appended unless it is empty or already ends with one.
 std::string siteRootWithSlash(std::string_view url);
+
+// Text with every user name and password inside an address replaced: "http://user:pw@host/x" becomes
+// "http://***@host/x", in any address in the text ("feed:https://u:p@h/"), and so does a proxy address
+// without a scheme ("user:pw@proxy:3128" becomes "***@proxy:3128"). The diagnostic log writes every text
+// through this. Mail addresses ("mailto:a@b", "a@b") stay as they are.
+std::string withoutCredentials(std::string_view text);
 
 // Splits a response header line into name (everything before the first ':', not trimmed) and value
 // (after the run of ':' and blanks that follows, up to the first CR, LF or NUL). Both are cleared

@@ -1,5 +1,6 @@
 #include "foundation/xml_parser.h"
 
+#include "foundation/file_reader.h"
 #include "foundation/log_file.h"
 
 #include <algorithm>
@@ -305,10 +306,12 @@ void logEntityRefusal()
 }
 
 // libxml2 reports some errors (encoding conversions, I/O) whatever the parse options say. They go to the
-// diagnostic log, one line per thread and second at most, never to the standard error stream.
+// diagnostic log, one line per thread and second at most, never to the standard error stream. Their
+// messages quote the document (an encoding's name, an element's), so the line gives the error's numbers
+// only: no text of a page reaches the log.
 void logLibxmlError(void *, xmlErrorPtr error) noexcept
 {
-    if (error == nullptr || error->message == nullptr)
+    if (error == nullptr)
         return;
     thread_local std::time_t lastLogged = 0;
     const std::time_t now = std::time(nullptr);
@@ -316,11 +319,8 @@ void logLibxmlError(void *, xmlErrorPtr error) noexcept
         return;
     lastLogged = now;
     try {
-        std::string message(error->message);
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
         if (LogFile *log = LogFile::instance())
-            log->log("libxml2: %s", message);
+            log->log("libxml2: error %d of domain %d at line %d", error->code, error->domain, error->line);
     } catch (...) {
         // Called from C: a message that cannot be logged is dropped.
     }
@@ -392,6 +392,12 @@ void XmlParserContextFree::operator()(xmlParserCtxt *ctxt) const noexcept
     if (ctxt == nullptr)
         return;
     dropBudget(ctxt->userData);
+    // A parse that stopped early (an entity budget, a handler's failure) or a SAX parse that builds no
+    // tree of its own may leave what libxml2 built meanwhile (the entities' DTD, nodes) in myDoc.
+    if (ctxt->myDoc != nullptr) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(ctxt);
 }
 
@@ -415,13 +421,10 @@ XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url, const
 
 XmlDocument parseXmlFile(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const FileReader file(path.string(), kMaxDocumentBytes);
+    if (!file.isValid())
         return nullptr;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return nullptr;
-    return parseXmlMemory(bytes, path.string());
+    return parseXmlMemory(file.contents(), path.string());
 }
 
 XmlDocument parseHtmlMemory(std::string_view bytes, const std::string &url, const std::string &encoding)

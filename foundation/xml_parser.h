@@ -47,7 +47,7 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocFree>;
 struct XmlParserContextFree {
     void operator()(xmlParserCtxt *ctxt) const noexcept;
 };
-// An owned libxml2 parser context (XML or HTML).
+// An owned libxml2 parser context (XML or HTML), freed with any document still in it.
 using XmlParserContext = std::unique_ptr<xmlParserCtxt, XmlParserContextFree>;
 
 // Parses XML bytes. url names the document in libxml2's messages and is the base of relative
@@ -56,7 +56,8 @@ using XmlParserContext = std::unique_ptr<xmlParserCtxt, XmlParserContextFree>;
 XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url = {},
                            const std::string &encoding = {});
 
-// Reads a file whole and parses it as XML bytes; null when the file cannot be read or parsed.
+// Reads a file whole and parses it as XML bytes; null when it is no regular file, is larger than
+// kMaxDocumentBytes (foundation/file_reader.h), or cannot be read or parsed.
 XmlDocument parseXmlFile(const std::filesystem::path &path);
 
 // Parses an HTML page (libxml2's HTML reader): the page address as url, encoding as parseXmlMemory.
@@ -67,7 +68,8 @@ XmlDocument parseHtmlMemory(std::string_view bytes, const std::string &url = {},
 // for decoding entity references in text. When sax is given, its handlers replace the context's and
 // receive userData, or the context itself when userData is null (as libxml2's own SAX2 handlers
 // expect); an exception must never leave a handler (they are called from C). The bytes
-// must outlive the context. The caller frees any document left in ctxt->myDoc. A parse that exceeds the
+// must outlive the context. A document left in ctxt->myDoc goes with the context; a caller that keeps it
+// takes it out (and sets myDoc to null). A parse that exceeds the
 // entity budget stops with ctxt->wellFormed 0. Null for a refused document.
 XmlParserContext createXmlSaxContext(std::string_view bytes, const xmlSAXHandler *sax = nullptr,
                                      void *userData = nullptr);

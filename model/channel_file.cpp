@@ -1,13 +1,16 @@
 #include "model/channel_file.h"
 
+#include "foundation/file_reader.h"
 #include "foundation/log_file.h"
 
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,10 +33,69 @@ bool equalsIgnoringCase(const std::string &a, const std::string &b)
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-// Owner of one open minizip archive.
+// An archive read from memory: minizip's file functions over the bytes, so that the archive is read
+// whole once, from a regular file within the size cap, and never again from the disk.
+class MemoryStream {
+public:
+    explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
+
+    static zlib_filefunc64_def functions(MemoryStream &stream)
+    {
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = [](voidpf opaque, const void *, int) -> voidpf { return opaque; };
+        functions.zread_file = [](voidpf, voidpf stream, void *buffer, uLong size) -> uLong {
+            return static_cast<MemoryStream *>(stream)->read(buffer, size);
+        };
+        functions.zwrite_file = [](voidpf, voidpf, const void *, uLong) -> uLong { return 0; };
+        functions.ztell64_file = [](voidpf, voidpf stream) -> ZPOS64_T {
+            return static_cast<MemoryStream *>(stream)->position_;
+        };
+        functions.zseek64_file = [](voidpf, voidpf stream, ZPOS64_T offset, int origin) -> long {
+            return static_cast<MemoryStream *>(stream)->seek(offset, origin);
+        };
+        functions.zclose_file = [](voidpf, voidpf) -> int { return 0; };
+        functions.zerror_file = [](voidpf, voidpf) -> int { return 0; };
+        functions.opaque = &stream;
+        return functions;
+    }
+
+private:
+    uLong read(void *buffer, uLong size)
+    {
+        const std::uint64_t left = bytes_.size() - position_;
+        const std::uint64_t count = std::min<std::uint64_t>(size, left);
+        std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+        return static_cast<uLong>(count);
+    }
+
+    long seek(ZPOS64_T offset, int origin)
+    {
+        std::uint64_t base = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+            base = position_;
+        else if (origin == ZLIB_FILEFUNC_SEEK_END)
+            base = bytes_.size();
+        else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+            return -1;
+        if (offset > bytes_.size() - base)
+            return -1;
+        position_ = base + offset;
+        return 0;
+    }
+
+    std::string_view bytes_;
+    std::uint64_t position_ = 0;
+};
+
+// Owner of one open minizip archive over bytes in memory.
 class UnzipArchive {
 public:
-    explicit UnzipArchive(const std::string &path) : handle_(unzOpen(path.c_str())) {}
+    explicit UnzipArchive(std::string_view bytes) : stream_(bytes)
+    {
+        zlib_filefunc64_def functions = MemoryStream::functions(stream_);
+        handle_ = unzOpen2_64("", &functions);
+    }
     ~UnzipArchive()
     {
         if (handle_)
@@ -46,8 +108,23 @@ public:
     unzFile get() const { return handle_; }
 
 private:
-    unzFile handle_;
+    MemoryStream stream_;
+    unzFile handle_ = nullptr;
 };
+
+// The whole of a regular file of at most cap bytes. Anything else (a missing file, a folder, a FIFO or a
+// device, which a blocking read would wait on for ever) throws missingCode, a larger file tooLargeCode.
+std::string readWholeFile(const std::string &path, std::uint64_t cap, int missingCode, int tooLargeCode)
+{
+    const FileReader file(path, cap);
+    if (file.isValid())
+        return std::string(file.contents());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > cap)
+        throw ChannelFile::Exception(path, tooLargeCode);
+    throw ChannelFile::Exception(path, missingCode);
+}
 
 struct Member {
     std::string name;
@@ -109,24 +186,29 @@ std::string readMember(unzFile zip, Member member, std::uint64_t cap, const std:
 
 } // namespace
 
-QelxChannelFileReader::QelxChannelFileReader(const std::string &fileName) : fileName_(fileName)
+QelxChannelFileReader::QelxChannelFileReader(const std::string &fileName)
+    : QelxChannelFileReader(fileName, readWholeFile(fileName, kMaxChannelDefinitionBytes, -1, -2))
 {
-    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-    if (!in)
-        throw ChannelFile::Exception(fileName, -1);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxChannelDefinitionBytes)
-        throw ChannelFile::Exception(fileName, -2);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size) || in.gcount() != size)
-        throw ChannelFile::Exception(fileName, -2);
-    xml_ = std::move(bytes);
 }
 
-QelChannelFileReader::QelChannelFileReader(const std::string &fileName) : fileName_(fileName)
+QelxChannelFileReader::QelxChannelFileReader(const std::string &fileName, std::string xml)
+    : fileName_(fileName), xml_(std::move(xml))
 {
-    UnzipArchive zip(fileName);
+    if (xml_.size() > kMaxChannelDefinitionBytes)
+        throw ChannelFile::Exception(fileName, -2);
+}
+
+QelChannelFileReader::QelChannelFileReader(const std::string &fileName)
+    : QelChannelFileReader(fileName, readWholeFile(fileName, kMaxDocumentBytes, -3, -2))
+{
+}
+
+QelChannelFileReader::QelChannelFileReader(const std::string &fileName, std::string archive)
+    : fileName_(fileName)
+{
+    if (archive.size() > kMaxDocumentBytes)
+        throw ChannelFile::Exception(fileName, -2);
+    UnzipArchive zip(archive);
     if (!zip)
         throw ChannelFile::Exception(fileName, -3);
 
@@ -152,13 +234,23 @@ QelChannelFileReader::QelChannelFileReader(const std::string &fileName) : fileNa
     }
 }
 
+bool isXmlChannelText(std::string_view bytes)
+{
+    return bytes.starts_with("<?xml");
+}
+
 bool isXmlChannelFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char head[6] = {};
-    if (!in.read(head, sizeof head) && in.gcount() < 5)
+    // Not blocking and only a regular file: a FIFO or a device is no channel file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    return std::memcmp(head, "<?xml", 5) == 0;
+    struct stat info {};
+    char head[5] = {};
+    const bool xml = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, head, sizeof head) == 5 &&
+                     isXmlChannelText(std::string_view(head, sizeof head));
+    ::close(fd);
+    return xml;
 }
 
 std::unique_ptr<ChannelFileReader> openChannelFile(const std::string &path)
@@ -166,4 +258,11 @@ std::unique_ptr<ChannelFileReader> openChannelFile(const std::string &path)
     if (isXmlChannelFile(path))
         return std::make_unique<QelxChannelFileReader>(path);
     return std::make_unique<QelChannelFileReader>(path);
+}
+
+std::unique_ptr<ChannelFileReader> openChannelFile(const std::string &path, std::string bytes)
+{
+    if (isXmlChannelText(bytes))
+        return std::make_unique<QelxChannelFileReader>(path, std::move(bytes));
+    return std::make_unique<QelChannelFileReader>(path, std::move(bytes));
 }

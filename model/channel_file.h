@@ -3,13 +3,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The system's own channel files: ".qelx", a PARSEDEF definition as a plain XML file, and ".qel", a zip
 // archive holding the definition as a "*.xml" member and optionally a logo as a "*.bmp" member.
-// Channel files come from outside and are read as untrusted input: member names are length-checked,
-// member sizes capped, a member that fails its CRC check is a failed read, and the logo is kept in memory,
-// never written to disk.
+// Channel files come from outside and are read as untrusted input: only a regular file is read, whole and
+// within a size cap, member names are length-checked, member sizes capped, a member that fails its CRC
+// check is a failed read, and the logo is kept in memory, never written to disk.
 
 // Base of the readers; its only virtual operation is the destructor.
 class ChannelFile {
@@ -47,6 +48,8 @@ public:
 class QelxChannelFileReader : public ChannelFileReader {
 public:
     explicit QelxChannelFileReader(const std::string &fileName);
+    // The definition already read from the file.
+    QelxChannelFileReader(const std::string &fileName, std::string xml);
 
     std::string getXml() const override { return xml_; }
     std::string getLogoFileName() const override { return {}; }
@@ -62,6 +65,8 @@ private:
 class QelChannelFileReader : public ChannelFileReader {
 public:
     explicit QelChannelFileReader(const std::string &fileName);
+    // The archive already read from the file (at most kMaxDocumentBytes).
+    QelChannelFileReader(const std::string &fileName, std::string archive);
 
     std::string getXml() const override { return xml_; }
     std::string getLogoFileName() const override { return logoFileName_; }
@@ -81,9 +86,14 @@ inline constexpr std::uint64_t kMaxChannelLogoBytes = 4u << 20;
 // Longest member name accepted in an archive, in bytes; longer names are passed over, never cut.
 inline constexpr std::size_t kMaxChannelMemberName = 259;
 
-// True when the file begins with the five bytes "<?xml" exactly; false when not or when it cannot be read.
+// True when the text begins with the five bytes "<?xml" exactly.
+bool isXmlChannelText(std::string_view bytes);
+// True when the file is a regular file that begins so; false when not or when it cannot be read.
 bool isXmlChannelFile(const std::string &path);
 
 // The XML form's reader when isXmlChannelFile holds, otherwise the packed form's. Throws
-// ChannelFile::Exception (or std::bad_alloc); never returns null.
+// ChannelFile::Exception (or std::bad_alloc); never returns null. The packed form is read whole, at most
+// kMaxDocumentBytes (foundation/file_reader.h).
 std::unique_ptr<ChannelFileReader> openChannelFile(const std::string &path);
+// The same for a channel file already read into memory (its path names it in messages).
+std::unique_ptr<ChannelFileReader> openChannelFile(const std::string &path, std::string bytes);

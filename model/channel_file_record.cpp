@@ -57,3 +57,9 @@ void load_from_file(ZdbChannel &channel, const std::string &path)
     const std::unique_ptr<ChannelFileReader> reader = openChannelFile(path);
     load_from_reader(channel, *reader);
 }
+
+void load_from_bytes(ZdbChannel &channel, const std::string &path, std::string bytes)
+{
+    const std::unique_ptr<ChannelFileReader> reader = openChannelFile(path, std::move(bytes));
+    load_from_reader(channel, *reader);
+}

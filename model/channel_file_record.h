@@ -23,3 +23,5 @@ void load_from_reader(ZdbChannel &channel, const ChannelFileReader &reader);
 // The same for the channel file at the path (UTF-8); ChannelFile::Exception when it cannot be opened or
 // read.
 void load_from_file(ZdbChannel &channel, const std::string &path);
+// The same for a channel file read into memory from the path.
+void load_from_bytes(ZdbChannel &channel, const std::string &path, std::string bytes);

@@ -269,9 +269,13 @@ void ChannelLibrary::loadItems(const std::string &path)
     contentHistory_.clear();
     if (!fileExists(path))
         return;
-    // A damaged content file fails the load: going on with the items read so far would convert a
-    // library that silently lacks the rest.
-    loadFile(path, "loadItems", [this](xmlTextReader *reader) { readContent(reader); });
+    // The content file is only the channels' cached items: when its XML breaks off (a file cut short by
+    // a crash or a full disk), the caches read before the break are kept and loading goes on; the
+    // channel whose cache was being read keeps none. The reader's error is logged by loadFile.
+    try {
+        loadFile(path, "loadItems", [this](xmlTextReader *reader) { readContent(reader); });
+    } catch (const XmlException &) {
+    }
 }
 
 void ChannelLibrary::loadHistory(const std::string &path)

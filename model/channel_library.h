@@ -80,7 +80,8 @@ public:
     // Each loader holds the library lock while it runs and replaces what it loads. A file that cannot be
     // opened throws XmlPersistException code 3 with its path; a damaged file throws XmlException (logged)
     // and a file of the wrong shape XmlPersistException. A missing content or history file leaves that
-    // store empty.
+    // store empty. loadItems is the exception to the damaged file: it logs the reader's error and keeps
+    // the caches read before it.
     void loadLibrary(const std::string &path);
     void loadItems(const std::string &path);
     void loadHistory(const std::string &path);

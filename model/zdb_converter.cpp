@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
+#include <functional>
+#include <new>
 #include <set>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +52,33 @@ void syncFolderOf(const std::string &path)
     }
 }
 
+// Runs one loader; its failure becomes an OlderLibraryError naming the file. Out of memory is no fault of
+// the file and goes on as it is.
+void loadOlderFile(const std::string &file, const std::function<void()> &load)
+{
+    using Reason = OlderLibraryError::Reason;
+    try {
+        load();
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const XmlException &error) {
+        throw OlderLibraryError(file, Reason::BrokenXml, error.what());
+    } catch (const XmlPersistException &error) {
+        const Reason reason = error.code() == XmlPersistException::cannotOpen      ? Reason::CannotOpen
+                              : error.code() == XmlPersistException::unexpectedEnd ? Reason::EndsTooEarly
+                                                                                   : Reason::UnexpectedShape;
+        throw OlderLibraryError(file, reason, error.what());
+    } catch (const std::exception &error) {
+        throw OlderLibraryError(file, Reason::UnexpectedShape, error.what());
+    }
+}
+
 } // namespace
+
+OlderLibraryError::OlderLibraryError(std::string file, Reason reason, const std::string &detail)
+    : std::runtime_error("Cannot convert " + file + ": " + detail), file_(std::move(file)), reason_(reason)
+{
+}
 
 ZdbConverter::ZdbConverter(ChannelLibrary *library, Zdb *db, IProgDlg *progress, ScheduleStep schedule)
     : library_(library), db_(db), progress_(progress), schedule_(std::move(schedule))
@@ -293,11 +321,11 @@ void convertOlderLibrary(ChannelLibrary &library, Zdb &db, IProgDlg &progress, c
         progress.SetText(0);
         ProgressShown shown(progress);
         progress.SetRange(3);
-        library.loadLibrary(files.library);
+        loadOlderFile(files.library, [&] { library.loadLibrary(files.library); });
         progress.SetPos(1);
-        library.loadItems(files.content);
+        loadOlderFile(files.content, [&] { library.loadItems(files.content); });
         progress.SetPos(2);
-        library.loadHistory(files.history);
+        loadOlderFile(files.history, [&] { library.loadHistory(files.history); });
         progress.SetPos(3);
     }
 

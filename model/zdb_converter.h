@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 class Zdb;
@@ -61,15 +62,37 @@ struct OlderLibraryFiles {
     static OlderLibraryFiles inFolder(const std::string &folder);
 };
 
+// One of the older files stopped the conversion before the database was touched: which file, and why.
+// what() carries the reader's detail for the log.
+class OlderLibraryError : public std::runtime_error {
+public:
+    enum class Reason {
+        CannotOpen,      // the file cannot be opened or read, or is too large to be a library file
+        BrokenXml,       // its XML is not well formed (damaged, or cut short)
+        EndsTooEarly,    // the document ends where more was expected
+        UnexpectedShape, // well-formed XML, but not what this file holds
+    };
+
+    OlderLibraryError(std::string file, Reason reason, const std::string &detail);
+    const std::string &file() const { return file_; }
+    Reason reason() const { return reason_; }
+
+private:
+    std::string file_;
+    Reason reason_;
+};
+
 // True when there is no database file yet but an older library file.
 bool needsOlderLibraryConversion(const Zdb &db, const OlderLibraryFiles &files);
 
 // Loads the three older files into the library, builds the database in a temporary file beside it
 // (convertingDatabasePath), converts the library into it and renames it into place after the commit, then
 // reopens db on it and runs the schedule step; progress shows "Loading library..." with a step per file,
-// then "Upgrading data..." with the converter's steps. A damaged file fails before the database is
-// touched; a failed conversion leaves no database file. Either way the exception goes on, and the next
-// start tries again; a program killed during the conversion leaves no database or a whole one.
+// then "Upgrading data..." with the converter's steps. A content file whose XML breaks off gives the
+// caches read before the break (ChannelLibrary::loadItems). Any other damaged file fails with
+// OlderLibraryError before the database is touched; a failed conversion leaves no database file (its
+// exception goes on). Either way the older files stay as they are and the next start tries again; a
+// program killed during the conversion leaves no database or a whole one.
 void convertOlderLibrary(ChannelLibrary &library, Zdb &db, IProgDlg &progress, const OlderLibraryFiles &files,
                          ZdbConverter::ScheduleStep schedule = {});
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zandrel::platform {
 
@@ -22,8 +23,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// How long the first instance waits for a connected peer's frame.
+// How long the first instance waits for a connected peer's frame; each connection has its own.
 constexpr auto kFrameReadDeadline = 2000ms;
+// How long the first instance tries to send its acknowledgement (four bytes into an empty socket).
+constexpr auto kAckDeadline = 500ms;
+// Connections read at the same time; beyond, the oldest is given up. A later start's hand-over is read
+// alongside peers that send nothing, never behind them.
+constexpr std::size_t kMaxOpenConnections = 32;
 // How often a later start looks again for a first instance that is starting or ending.
 constexpr auto kRetryPause = 50ms;
 
@@ -140,7 +146,7 @@ UniqueFd listenOn(const fs::path &path, std::string &error)
     return fd;
 }
 
-enum class HandOverOutcome { Acknowledged, NoListener, NoAnswer };
+enum class HandOverOutcome { Acknowledged, NoListener, NoAnswer, ForeignListener };
 
 HandOverOutcome handOver(const fs::path &path, const std::string &frame, Clock::time_point deadline)
 {
@@ -150,6 +156,9 @@ HandOverOutcome handOver(const fs::path &path, const std::string &frame, Clock::
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         return HandOverOutcome::NoListener;
+    // The argument may carry a password: it goes only to a listener of this user.
+    if (!peerIsThisUser(fd.get()))
+        return HandOverOutcome::ForeignListener;
     if (!sendAll(fd.get(), frame, deadline))
         return HandOverOutcome::NoAnswer;
     std::string answer = receiveUntil(fd.get(), kHandoverAck.size(), deadline, [](const std::string &bytes) {
@@ -160,7 +169,8 @@ HandOverOutcome handOver(const fs::path &path, const std::string &frame, Clock::
 
 } // namespace
 
-// The server's thread and the pipe that wakes it for stopping.
+// The server's thread and the pipe that wakes it for stopping. It reads every connection at once, each
+// within its own deadline, so that peers that connect and send nothing cannot hold up a later start.
 class InstanceServer::Worker {
 public:
     Worker(int listenFd, Receiver receiver, Logger logger)
@@ -184,11 +194,20 @@ public:
     Worker &operator=(const Worker &) = delete;
 
 private:
+    struct Connection {
+        UniqueFd fd;
+        Clock::time_point deadline;
+        std::string bytes;
+    };
+
     void run()
     {
+        std::vector<pollfd> entries;
         for (;;) {
-            pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-            if (::poll(entries, 2, -1) < 0) {
+            entries.assign({{listenFd_, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}});
+            for (const Connection &connection : open_)
+                entries.push_back({connection.fd.get(), POLLIN, 0});
+            if (::poll(entries.data(), entries.size(), nextTimeoutMs()) < 0) {
                 if (errno == EINTR)
                     continue;
                 log(errnoText("instance socket: poll failed", errno));
@@ -196,35 +215,90 @@ private:
             }
             if (entries[1].revents != 0)
                 return;
+            // Readable connections first, by their place in the list before anything is added or removed.
+            std::vector<bool> finished(open_.size(), false);
+            for (std::size_t i = 0; i < open_.size(); ++i) {
+                if (entries[i + 2].revents != 0)
+                    finished[i] = readFrom(open_[i]);
+            }
+            const auto now = Clock::now();
+            for (std::size_t i = open_.size(); i-- > 0;) {
+                if (finished[i] || now >= open_[i].deadline)
+                    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
             if (entries[0].revents & POLLIN)
                 takeConnection();
         }
     }
 
+    int nextTimeoutMs() const
+    {
+        if (open_.empty())
+            return -1;
+        Clock::time_point first = open_.front().deadline;
+        for (const Connection &connection : open_)
+            first = std::min(first, connection.deadline);
+        return remainingMs(first) + 1;
+    }
+
     void takeConnection()
     {
-        UniqueFd peer(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
+        UniqueFd peer(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!peer.valid())
             return;
         if (!peerIsThisUser(peer.get())) {
             log("instance socket: refused a peer of another user");
             return;
         }
-        auto deadline = Clock::now() + kFrameReadDeadline;
-        std::size_t cap = kHandoverHeaderSize + kHandoverMaxTextBytes + kHandoverMaxTokenBytes;
-        std::string bytes = receiveUntil(peer.get(), cap, deadline, [](const std::string &received) {
-            return decodeHandover(received).status != HandoverDecodeStatus::Incomplete;
-        });
-        HandoverDecodeResult decoded = decodeHandover(bytes);
+        if (open_.size() >= kMaxOpenConnections) {
+            log("instance socket: too many connections at once, the oldest was given up");
+            open_.erase(open_.begin());
+        }
+        open_.push_back({std::move(peer), Clock::now() + kFrameReadDeadline, {}});
+    }
+
+    // Reads what arrived; true when the connection is done with (answered, refused or gone).
+    bool readFrom(Connection &connection)
+    {
+        constexpr std::size_t cap = kHandoverHeaderSize + kHandoverMaxTextBytes + kHandoverMaxTokenBytes;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::recv(connection.fd.get(), buffer,
+                                       std::min(sizeof buffer, cap - connection.bytes.size()), MSG_DONTWAIT);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && errno == EAGAIN)
+                break;
+            if (got <= 0)
+                return finish(connection);
+            connection.bytes.append(buffer, static_cast<std::size_t>(got));
+            if (connection.bytes.size() >= cap)
+                break;
+        }
+        if (connection.bytes.size() < cap &&
+            decodeHandover(connection.bytes).status == HandoverDecodeStatus::Incomplete)
+            return false;
+        return finish(connection);
+    }
+
+    // Answers a whole frame and hands it on, or refuses what is not one. A frame whose answer cannot be
+    // sent is dropped: its sender has given up and told its user so.
+    bool finish(Connection &connection)
+    {
+        HandoverDecodeResult decoded = decodeHandover(connection.bytes);
         if (decoded.status != HandoverDecodeStatus::Ok) {
             log(std::string("instance socket: refused a hand-over: ") +
                 describeHandoverStatus(decoded.status));
-            return;
+            return true;
         }
-        sendAll(peer.get(), kHandoverAck, Clock::now() + kFrameReadDeadline);
-        peer.reset();
+        if (!sendAll(connection.fd.get(), kHandoverAck, Clock::now() + kAckDeadline)) {
+            log("instance socket: the later start was gone before its answer; its hand-over is dropped");
+            return true;
+        }
+        connection.fd.reset();
         if (receiver_)
             receiver_(std::move(decoded.handover));
+        return true;
     }
 
     void log(const std::string &line)
@@ -238,6 +312,7 @@ private:
     Logger logger_;
     UniqueFd wakeRead_;
     UniqueFd wakeWrite_;
+    std::vector<Connection> open_;
     std::thread thread_;
 };
 
@@ -301,6 +376,10 @@ InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const
             return claim;
         }
         HandOverOutcome outcome = handOver(socketPath, frame, deadline);
+        if (outcome == HandOverOutcome::ForeignListener) {
+            claim.message = "the instance socket belongs to another user";
+            return claim;
+        }
         if (outcome == HandOverOutcome::Acknowledged) {
             claim.role = InstanceClaim::Role::HandedOver;
             claim.failure = InstanceClaim::Failure::None;

@@ -7,7 +7,9 @@
 // The lock decides who is first, never a failed connect: a socket file left by a crashed instance is
 // removed by the next instance that gets the lock. Two starts at the same moment make exactly one first
 // instance; the other retries its connect until the first listens. Peers of another user (SO_PEERCRED)
-// and frames that do not decode are refused without an answer and without reaching the receiver.
+// and frames that do not decode are refused without an answer and without reaching the receiver; a later
+// start hands its argument only to a listener of its own user, and runs alone when another user's
+// process listens there.
 
 #include "platform/handover_frame.h"
 
@@ -20,8 +22,9 @@
 
 namespace zandrel::platform {
 
-// The first instance's listening end. Its thread takes one connection at a time, reads one frame with a
-// deadline, answers and calls the receiver on that thread (the receiver posts to the window).
+// The first instance's listening end. Its thread reads every connection at once, each within a deadline
+// of its own, answers a whole frame and then calls the receiver on that thread (the receiver posts to the
+// window); a frame whose answer cannot be sent is not handed on.
 class InstanceServer {
 public:
     using Receiver = std::function<void(Handover)>;
@@ -55,11 +58,13 @@ struct InstanceClaim {
         First,
         // The running instance took the argument: this start ends.
         HandedOver,
-        // No instance answered in time, or the lock or socket cannot be had: `message` says why.
+        // No instance answered in time, the lock or socket cannot be had, or another user's process
+        // listens on the socket: `message` says why.
         Failed,
     };
-    // Why a claim failed: the program runs alone when it could not set up its lock or socket, and ends
-    // when an instance holds the lock but does not take the hand-over.
+    // Why a claim failed: the program runs alone when it could not set up its lock or socket (or finds a
+    // listener of another user), and ends when an instance holds the lock but does not take the
+    // hand-over.
     enum class Failure {
         None,
         CannotSetUp,

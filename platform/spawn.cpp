@@ -80,6 +80,29 @@ void fillExitStatus(int status, SpawnResult &result)
         result.signal = WTERMSIG(status);
 }
 
+// Polls for the program's end until the time is up; true when it ended (or cannot be waited for), with
+// its exit in the result.
+bool waitAWhile(pid_t pid, std::chrono::milliseconds limit, SpawnResult &result)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid) {
+            fillExitStatus(status, result);
+            return true;
+        }
+        if (waited < 0 && errno != EINTR) {
+            result.error = errno;
+            return true;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
 
 SpawnResult spawnProgram(std::string_view program, const std::vector<std::string> &arguments,
@@ -115,6 +138,8 @@ SpawnResult spawnProgram(std::string_view program, const std::vector<std::string
     result.pid = pid;
 
     if (!options.waitForExit) {
+        if (options.waitAtMost && waitAWhile(pid, *options.waitAtMost, result))
+            return result;
         // Collect the exit in the background; nobody asks for it.
         std::thread([pid] {
             int status = 0;

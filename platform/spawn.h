@@ -2,6 +2,7 @@
 // Starting other programs (xdg-open, the updater) with an argument list, never through a shell: each
 // argument reaches the program as it is, blanks, quotes and shell characters included.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ struct SpawnOptions {
     // Start the program in a session of its own, so that it outlives this one and its terminal (the
     // updater, which replaces this program's files).
     bool newSession = false;
+    // Without waitForExit: wait at most this long for the program to end. When it ends in time its exit
+    // is reported; when it still runs, the call returns without one (and the exit is collected in the
+    // background), as when not waiting at all.
+    std::optional<std::chrono::milliseconds> waitAtMost;
 };
 
 struct SpawnResult {

@@ -85,10 +85,29 @@ fs::path configHome()
     return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+namespace {
+
+// The runtime folder holds the instance's socket, through which a later start hands over its argument
+// (an address may carry a password): it must be the user's own folder, closed to everybody else.
+void requirePrivateFolder(const fs::path &folder, const char *what)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        throwFolderError(what, folder, errno);
+    if (!S_ISDIR(info.st_mode))
+        throwFolderError(what, folder, ENOTDIR);
+    if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        throwFolderError(what, folder, EPERM);
+}
+
+} // namespace
+
 fs::path runtimeDir()
 {
-    if (auto path = absoluteFromEnvironment("XDG_RUNTIME_DIR"))
+    if (auto path = absoluteFromEnvironment("XDG_RUNTIME_DIR")) {
+        requirePrivateFolder(*path, "the runtime folder is not the user's own with no access for others");
         return *path;
+    }
     const char *what = "cannot use the runtime folder";
     fs::path folder = fs::path("/tmp") / ("zandrel-runtime-" + std::to_string(::getuid()));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)

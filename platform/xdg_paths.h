@@ -22,9 +22,10 @@ std::filesystem::path dataHome();
 std::filesystem::path stateHome();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path configHome();
-// $XDG_RUNTIME_DIR; else a folder of the user's own, /tmp/zandrel-runtime-<uid>, created with mode 0700
-// (closed to others again when found open) and refused (exception) when it is not a folder owned by the
-// user.
+// $XDG_RUNTIME_DIR when it is a folder (not a link) owned by the user with no access for group or others,
+// refused (exception) otherwise; without the variable a folder of the user's own,
+// /tmp/zandrel-runtime-<uid>, created with mode 0700 (closed to others again when found open) and refused
+// when it is not a folder owned by the user.
 std::filesystem::path runtimeDir();
 
 // The data folder, $XDG_DATA_HOME/Zandrel: the database, "zandrel.ini", the image cache. Not created.

@@ -14,7 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   clang libclang-rt-14-dev
   libglib2.0-dev libgtk-3-dev
-  xvfb xauth dbus-x11 at-spi2-core openbox libxtst-dev
+  xvfb xauth dbus-x11 at-spi2-core
+  openbox trayer xdotool libxtst-dev
 )
 
 install_missing_packages() {

@@ -94,14 +94,14 @@ void CChannelListCtrl::RedrawChannel(channel_id_t cid)
 void CChannelListCtrl::Refresh()
 {
     const folder_id_t folder = listener_ != nullptr ? listener_->getCurrentFolderId() : -1;
-    int keepVisible = -1;
+    // The same folder again keeps its first visible row at the top; another folder starts at the top.
+    std::size_t firstVisible = 0;
     if (!folderKnown_ || folder != folder_) {
         folder_ = folder;
         folderKnown_ = true;
         current_ = -1;
     } else if (!rows_.empty()) {
-        keepVisible =
-            std::min<int>(static_cast<int>(GetVisibleRowsEnd()) - 1, static_cast<int>(rows_.size()) - 1);
+        firstVisible = GetVisibleRowsBegin();
     }
     Freeze();
     DeselectAll();
@@ -116,8 +116,8 @@ void CChannelListCtrl::Refresh()
     rows_.assign(ids_.begin(), ids_.end());
     SetItemCount(rows_.size());
     Thaw();
-    if (keepVisible >= 0 && keepVisible < static_cast<int>(rows_.size()))
-        ScrollToRow(static_cast<size_t>(keepVisible));
+    if (!rows_.empty())
+        ScrollToRow(std::min(firstVisible, rows_.size() - 1));
     const int row = rowOf(current_);
     if (current_ != -1 && row >= 0) {
         SetSelection(row);
@@ -208,12 +208,32 @@ ChannelRowText CChannelListCtrl::rowText(channel_id_t cid) const
     return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid));
 }
 
+std::vector<ZKInspectedPart> CChannelListCtrl::InspectParts() const
+{
+    std::vector<ZKInspectedPart> parts;
+    for (size_t row = GetVisibleRowsBegin(); row < GetVisibleRowsEnd() && row < rows_.size(); ++row) {
+        const ChannelRowText text = rowText(rows_[row]);
+        const wxRect rect = GetItemRect(row);
+        ZKInspectedPart part;
+        part.id = rows_[row];
+        part.text = text.name;
+        part.screenRect = wxRect(ClientToScreen(rect.GetTopLeft()), rect.GetSize());
+        part.row = true;
+        part.selected = IsSelected(row);
+        part.detail = text.count + " " + text.secondLine;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 void CChannelListCtrl::DeleteSelected()
 {
     channel_ids_t cids;
     if (GetSelection(cids) == 0 || listener_ == nullptr)
         return;
-    listener_->deleteChannels(cids, true, false);
+    // The user may say no: then the list stays as it is and nobody is told of a deletion.
+    if (!listener_->deleteChannels(cids, true, false))
+        return;
     // Rows still selected go; the frame then reloads the list from the database.
     std::vector<channel_id_t> kept;
     for (size_t row = 0; row < rows_.size(); ++row) {

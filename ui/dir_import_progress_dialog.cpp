@@ -94,14 +94,20 @@ void CDirImportProgressDialog::Run()
     try {
         const std::string scanFormat = loadString(kStrScanningFolders);
         Pacer pacer;
-        const DirImportScan scan = DirImport::scan(folderPath_, [&](std::size_t found) {
-            if (!pacer.due())
-                return;
-            text_->SetLabelText(toWxText(fmt::sprintf(scanFormat, static_cast<unsigned>(found))));
-            zandrel::pumpMessages();
-        });
+        const auto stopped = [this] { return stopRequested_; };
+        const DirImportScan scan = DirImport::scan(
+            folderPath_,
+            [&](std::size_t found) {
+                if (!pacer.due())
+                    return;
+                text_->SetLabelText(toWxText(fmt::sprintf(scanFormat, static_cast<unsigned>(found))));
+                zandrel::pumpMessages();
+            },
+            stopped);
 
-        if (scan.fileCount == 0) {
+        if (scan.stopped) {
+            // The program closes: nothing was imported yet.
+        } else if (scan.fileCount == 0) {
             std::string text = loadString(kStrNothingToImport);
             if (!scan.skippedFolders.empty())
                 text += "\n" + fmt::sprintf(loadString(kStrFolderImportSkipped),
@@ -113,16 +119,24 @@ void CDirImportProgressDialog::Run()
             progress_->Show();
             Layout();
             const DirImportResult done = DirImport::import(
-                db_, scan, folderName_, [&](const std::filesystem::path &file, std::size_t n) {
+                db_, scan, folderName_,
+                [&](const std::filesystem::path &file, std::size_t n) {
                     if (!pacer.due() && n != scan.fileCount)
                         return;
                     text_->SetLabelText(toWxText(file.filename().string()));
                     progress_->SetValue(static_cast<int>(std::min<std::size_t>(n, INT32_MAX)));
                     zandrel::pumpMessages();
-                });
+                },
+                stopped);
             imported_ = done.imported;
             failed_ = done.failedFiles.size();
             result = wxID_OK;
+            if (done.stopped) {
+                if (LogFile *log = LogFile::instance())
+                    log->log("CDirImportProgressDialog::Run(): stopped after %u of %u file(s)",
+                             static_cast<unsigned>(imported_ + failed_),
+                             static_cast<unsigned>(scan.fileCount));
+            }
 
             std::string summary;
             if (failed_ != 0)
@@ -134,7 +148,7 @@ void CDirImportProgressDialog::Run()
                 summary += fmt::sprintf(loadString(kStrFolderImportSkipped),
                                         static_cast<unsigned>(scan.skippedFolders.size()));
             }
-            if (!summary.empty())
+            if (!summary.empty() && !done.stopped)
                 Tell(summary, wxICON_WARNING);
         }
     } catch (const ZdbException &e) {

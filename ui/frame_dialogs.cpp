@@ -3,15 +3,21 @@
 #include "foundation/ustring.h"
 #include "model/db/zdb_exception.h"
 #include "ui/progress_dialog.h"
+#include "ui/res/string_table.h"
 #include "ui/zdb_exception_dialog.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 // The generic message box needs the declarations above first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/weakref.h>
 
+#include <gtk/gtk.h>
+
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -40,6 +46,23 @@ private:
     wxWeakRef<CProgressDialog> dialog_;
 };
 
+// The question at start comes right after the main window was shown. Opened before the window manager
+// has put that window on the screen, it would end up below it and wait there unseen; so it waits for the
+// window's map (a moment; at most two seconds), handling only the toolkit's own events meanwhile.
+void waitUntilMapped(wxWindow *owner)
+{
+    if (owner == nullptr || !owner->IsShown() || wxTheApp == nullptr)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        GdkWindow *window = gtk_widget_get_window(owner->GetHandle());
+        if (window != nullptr && (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN) == 0)
+            return;
+        wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
 
 FrameDialogs defaultFrameDialogs()
@@ -47,7 +70,21 @@ FrameDialogs defaultFrameDialogs()
     FrameDialogs dialogs;
     dialogs.makeProgress = [](wxWindow *parent) { return std::make_unique<OwnedProgressDialog>(parent); };
     dialogs.showDatabaseError = showZdbException;
+    dialogs.askStartUpProblem = askStartUpProblem;
     return dialogs;
+}
+
+bool askStartUpProblem(wxWindow *owner, const StartUpProblem &problem)
+{
+    waitUntilMapped(owner);
+    wxGenericMessageDialog dialog(owner, wxString::FromUTF8(makeValidUtf8(problem.message)),
+                                  wxString::FromUTF8(loadString(kStrAppTitle)),
+                                  (problem.offersNewLibrary ? wxYES_NO | wxNO_DEFAULT : wxOK) | wxICON_ERROR);
+    if (problem.offersNewLibrary)
+        dialog.SetYesNoLabels(kStartNewLibraryLabel, kQuitLabel);
+    else
+        dialog.SetOKLabel(kQuitLabel);
+    return dialog.ShowModal() == wxID_YES;
 }
 
 int showProgramMessage(wxWindow *owner, const std::string &text, const std::string &caption, long style)

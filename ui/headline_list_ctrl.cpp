@@ -1,12 +1,18 @@
 #include "ui/headline_list_ctrl.h"
 
+#include "engine/prefs.h"
+#include "foundation/message_pump.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/wx_text.h"
+#include "foundation/zk/zk_message_event.h"
 #include "model/db/zdb_exception.h"
+#include "ui/frame_dialogs.h"
 #include "ui/logic/page_script.h"
+#include "ui/logic/web_proxy.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
+#include "ui/res/string_table.h"
 #include "ui/webkit_settings.h"
 #include "ui/zdb_exception_dialog.h"
 
@@ -15,13 +21,30 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr const char *kBlankUrl = "about:blank";
 
-void openInBrowser(const std::string &url)
+// How long an opener may run before it counts as having started a browser: xdg-open of some desktops
+// runs the browser in the foreground, while a missing browser makes it fail within a moment.
+constexpr std::chrono::seconds kOpenerPatience{3};
+
+// The message an opener's answer comes back with.
+std::uint32_t linkOpenedMessage()
 {
-    zandrel::openUrl(url);
+    static const std::uint32_t id = zandrel::platform::registerMessage("ZandrelHeadlineLinkOpened");
+    return id;
+}
+
+void openInBrowser(const std::string &url, std::function<void(bool)> reply)
+{
+    // Off the user-interface thread: the opener is waited for.
+    std::thread([url, reply = std::move(reply)] {
+        reply(zandrel::openUrlAndWait(url, kOpenerPatience));
+    }).detach();
 }
 
 void copyText(const std::string &text)
@@ -32,16 +55,21 @@ void copyText(const std::string &text)
 
 } // namespace
 
-CHeadlineListCtrl::CHeadlineListCtrl() : opener_(openInBrowser), clipboard_(copyText)
+CHeadlineListCtrl::CHeadlineListCtrl()
+    : opener_(openInBrowser), clipboard_(copyText), endpoint_(queueMessageEvents(*this))
 {
 }
 
 CHeadlineListCtrl::CHeadlineListCtrl(HeadlinePageModel model)
-    : HeadlineUi(std::move(model)), opener_(openInBrowser), clipboard_(copyText)
+    : HeadlineUi(std::move(model)), opener_(openInBrowser), clipboard_(copyText),
+      endpoint_(queueMessageEvents(*this))
 {
 }
 
-CHeadlineListCtrl::~CHeadlineListCtrl() = default;
+CHeadlineListCtrl::~CHeadlineListCtrl()
+{
+    endpoint_.close();
+}
 
 bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSize &size)
 {
@@ -72,12 +100,24 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     web_->Bind(wxEVT_WEBVIEW_LOADED, &CHeadlineListCtrl::onLoaded, this);
     Bind(wxEVT_MENU, &CHeadlineListCtrl::onMenu, this);
     Bind(wxEVT_SET_FOCUS, &CHeadlineListCtrl::onFocus, this);
+    Bind(EVT_ZK_MESSAGE, &CHeadlineListCtrl::onMessage, this);
     setPage({});
     return true;
 }
 
+void CHeadlineListCtrl::followProxySettings()
+{
+    std::optional<std::string> proxy = webProxyUri(Prefs::instance().proxySettings());
+    if (proxyGiven_ && *proxyGiven_ == proxy)
+        return;
+    if (!setWebProxy(*web_, proxy))
+        wxLogWarning("The headline page cannot be given the proxy of the preferences.");
+    proxyGiven_ = std::move(proxy);
+}
+
 void CHeadlineListCtrl::setPage(const std::string &html)
 {
+    followProxySettings();
     loaded_ = false;
     pendingScripts_.clear();
     // Each page gets an address of its own, so that the end of an earlier load (or of the view's first
@@ -91,6 +131,8 @@ std::optional<std::string> CHeadlineListCtrl::runPageScript(const std::string &s
     if (web_ == nullptr || !loaded_)
         return std::nullopt;
     wxString result;
+    // The wait for the script's answer dispatches the thread's events.
+    zandrel::NestedPumpScope pumping;
     if (!web_->RunScript(wxString::FromUTF8(script), &result))
         return std::nullopt;
     return result.utf8_string();
@@ -148,10 +190,27 @@ void CHeadlineListCtrl::popupMenu(int menuId, std::optional<std::pair<int, int>>
     PopupMenu(menu.get(), at);
 }
 
-void CHeadlineListCtrl::openExternal(const std::string &url)
+void CHeadlineListCtrl::openExternal(const std::string &url, unsigned request)
 {
-    if (opener_)
-        opener_(url);
+    if (!opener_)
+        return;
+    // The reply may come on another thread, even while the program ends: it touches nothing but the
+    // target, which refuses posts once this window is gone.
+    opener_(url, [target = endpoint_.target(), message = linkOpenedMessage(), request](bool opened) {
+        target.post(message, request, opened ? 1 : 0);
+    });
+}
+
+void CHeadlineListCtrl::tellUser(const std::string &message)
+{
+    showProgramMessage(wxGetTopLevelParent(this), message, loadString(kStrAppTitle), wxOK | wxICON_WARNING);
+}
+
+void CHeadlineListCtrl::onMessage(ZKMessageEvent &event)
+{
+    const zandrel::platform::Message &message = event.message();
+    if (message.id == linkOpenedMessage())
+        runGuarded([&] { linkOpened(static_cast<unsigned>(message.wParam), message.lParam != 0); });
 }
 
 void CHeadlineListCtrl::copyToClipboard(const std::string &text)

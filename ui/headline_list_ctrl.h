@@ -8,9 +8,13 @@
 // loads); the link's command then runs on the next turn of the event loop, outside the web engine's
 // callback. New-window requests are handled the same way and never open a window.
 //
+// The page's images go through the proxy of the preferences, as the program's own transfers do; a change
+// of the preferences is taken before the next page is written.
+//
 // Commands reach the control as wxEVT_MENU events whose id is wxIdForCommand(command) (ui/menu_builder.h):
 // from its own context menus, and from the frame for the headline pane's tool bar.
 
+#include "platform/post_target.h"
 #include "ui/logic/headline_ui.h"
 #include "ui/webkit_navigation.h"
 
@@ -23,12 +27,14 @@
 #include <wx/panel.h>
 
 class wxWebView;
+class ZKMessageEvent;
 class wxWebViewEvent;
 
 class CHeadlineListCtrl : public wxPanel, public HeadlineUi {
 public:
-    // Hands an allowed address to the system's browser or mail program (openUrl unless replaced).
-    using LinkOpener = std::function<void(const std::string &url)>;
+    // Hands an allowed address to the system's browser or mail program and calls reply, on any thread,
+    // with whether it was opened (openUrlAndWait on a thread of its own unless replaced).
+    using LinkOpener = std::function<void(const std::string &url, std::function<void(bool opened)> reply)>;
     // Puts text on the clipboard (the system clipboard unless replaced).
     using ClipboardWriter = std::function<void(const std::string &text)>;
 
@@ -59,13 +65,16 @@ protected:
     void setLockLink(const std::string &id, const std::string &label, bool locked) override;
     void scrollToElement(const std::string &id) override;
     void popupMenu(int menuId, std::optional<std::pair<int, int>> screenPoint) override;
-    void openExternal(const std::string &url) override;
+    void openExternal(const std::string &url, unsigned request) override;
+    void tellUser(const std::string &message) override;
     void copyToClipboard(const std::string &text) override;
     void forwardCommand(int id, long param) override;
     void onBusyChanged(bool busy) override;
 
 private:
     void setPage(const std::string &html);
+    // Gives the web engine the preferences' proxy when it changed since the last page.
+    void followProxySettings();
     // Runs the script now when the page has loaded, else when it has; true when it ran (or will) and
     // answered 1.
     bool changePage(const std::string &script);
@@ -76,6 +85,7 @@ private:
     void onLoaded(wxWebViewEvent &event);
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
+    void onMessage(ZKMessageEvent &event);
 
     // Whether a navigation the page is about to make was started by the user.
     bool startedByUser(const std::string &url, const wxWebViewEvent &event);
@@ -86,7 +96,11 @@ private:
     unsigned pageNumber_ = 0;
     std::string pageUrl_;
     bool scriptsDisabled_ = false;
+    // The proxy the web engine was last given (nothing: the system's); unset before the first.
+    std::optional<std::optional<std::string>> proxyGiven_;
     std::vector<std::string> pendingScripts_;
     LinkOpener opener_;
     ClipboardWriter clipboard_;
+    // The openers' answers come back through here (last member: closed first).
+    zandrel::platform::PostEndpoint endpoint_;
 };

@@ -3,6 +3,7 @@
 
 #include "engine/prefs.h"
 #include "foundation/log_file.h"
+#include "foundation/message_pump.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/guarded_call.h"
@@ -11,6 +12,7 @@
 #include "ui/library_tree.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/pane_widths.h"
+#include "ui/modal_dialog_tracker.h"
 #include "ui/panes.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
@@ -36,6 +38,8 @@ CMainFrame::~CMainFrame()
 {
     // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
     // while the preferences, the log and the database are still there.
+    safePointTimer_.Stop();
+    modalDialogs_.reset();
     schedule_.reset();
     endpoint_.close();
     // The views keep pointers to the Engine's database: they go first.
@@ -96,7 +100,12 @@ bool CMainFrame::Create()
     Bind(wxEVT_MOVE, &CMainFrame::onMove, this);
     positionTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CMainFrame::onPositionTimer, this, positionTimer_.GetId());
+    // Settles the place even when the window is never told of a move or size.
+    positionTimer_.StartOnce(500);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
+    modalDialogs_ = std::make_unique<CModalDialogTracker>();
+    safePointTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &CMainFrame::onSafePointTimer, this, safePointTimer_.GetId());
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
     ActivateLibraryView();
     return true;
@@ -165,16 +174,27 @@ void CMainFrame::restorePosition()
         const wxRect area = wxDisplay(i).GetClientArea();
         displays.push_back({area.x, area.y, area.width, area.height});
     }
-    const std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
+    std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
+    if (!rect)
+        rect = defaultFrameRect(displays);
+    placement_ = FramePlacement(rect);
     if (rect)
         SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     else
         Centre();
 }
 
+void CMainFrame::askForPlaceAgain()
+{
+    // The toolkit reported a place of its own before the window manager placed the window; the window
+    // asks for its place once more now that it is shown.
+    if (const std::optional<WindowRect> &rect = placement_.requested())
+        SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+}
+
 void CMainFrame::storeFramePosition()
 {
-    if (IsIconized() || IsMaximized() || !IsShown())
+    if (IsIconized() || IsMaximized() || !IsShown() || !placement_.settled())
         return;
     const wxRect rect = GetRect();
     Prefs::instance().setFramePos({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1});
@@ -182,7 +202,8 @@ void CMainFrame::storeFramePosition()
 
 void CMainFrame::layoutPanes()
 {
-    if (!splitterCreated_)
+    // The first widths are thirds of the window's real width: not before it has settled.
+    if (!splitterCreated_ || ((libraryPaneWidth_ < 0 || channelPaneWidth_ < 0) && !placement_.settled()))
         return;
     const int width = splitter_->GetClientSize().x - 2 * splitter_->GetSashSize();
     if (width <= 0)
@@ -211,11 +232,18 @@ void CMainFrame::onSize(wxSizeEvent &event)
 void CMainFrame::onMove(wxMoveEvent &event)
 {
     event.Skip();
+    const wxRect rect = GetRect();
+    if (placement_.moved({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1}))
+        CallAfter([this] { askForPlaceAgain(); });
     positionTimer_.StartOnce(500);
 }
 
 void CMainFrame::onPositionTimer(wxTimerEvent &)
 {
+    if (!placement_.settled()) {
+        placement_.quiet();
+        layoutPanes();
+    }
     storeFramePosition();
 }
 
@@ -276,6 +304,12 @@ void CMainFrame::ActivateHeadlineView()
 
 void CMainFrame::onClose(wxCloseEvent &event)
 {
+    // The window goes at a safe point (finishClose), never from inside a handler that work below it on
+    // the stack would return into. Even a close that cannot be vetoed waits for that.
+    if (event.CanVeto())
+        event.Veto();
+    if (!close_.request(std::chrono::steady_clock::now()))
+        return;
     LogFile *log = LogFile::instance();
     if (IsRefreshing()) {
         if (log != nullptr)
@@ -284,25 +318,73 @@ void CMainFrame::onClose(wxCloseEvent &event)
     } else if (log != nullptr) {
         log->log("CMainFrame::OnClose(): idle, closing");
     }
-    if (loading_ && event.CanVeto()) {
-        // The older library is being converted: closing waits until it is done.
-        closePending_ = true;
-        event.Veto();
-        return;
-    }
     positionTimer_.Stop();
     storeFramePosition();
     ticker_.stop();
+    schedule_.reset();
+    heldBack_.clear();
+    // Everything that runs is told to stop: the modal dialogs end (a folder import after its current
+    // file), the conversion of an older library at its next step, the jobs and refresh threads at once.
+    stopWork_ = true;
+    modalDialogs_->closeAll();
+    if (importDialog_ != nullptr)
+        importDialog_->Hide();
+    if (engine_)
+        engine_->beginShutdown();
+    // Meanwhile the window stays up and repaints; the timer looks for the safe point.
+    safePointTimer_.Start(50);
+    if (!workOnStack() &&
+        close_.mayDestroy(std::chrono::steady_clock::now(), false, !engine_ || engine_->isIdle()))
+        finishClose();
+}
+
+bool CMainFrame::workOnStack()
+{
+    return (modalDialogs_ && modalDialogs_->any()) || zandrel::nestedPumpDepth() > 0;
+}
+
+void CMainFrame::atSafePoint(std::function<void()> work)
+{
+    if (close_.isClosing())
+        return;
+    if (!workOnStack()) {
+        work();
+        return;
+    }
+    heldBack_.push_back(std::move(work));
+    if (!safePointTimer_.IsRunning())
+        safePointTimer_.Start(50);
+}
+
+void CMainFrame::onSafePointTimer(wxTimerEvent &)
+{
+    if (workOnStack())
+        return;
+    if (close_.isClosing()) {
+        if (close_.mayDestroy(std::chrono::steady_clock::now(), false, !engine_ || engine_->isIdle()))
+            finishClose();
+        return;
+    }
+    safePointTimer_.Stop();
+    std::vector<std::function<void()>> held;
+    held.swap(heldBack_);
+    for (const std::function<void()> &work : held)
+        atSafePoint(work);
+}
+
+void CMainFrame::finishClose()
+{
+    safePointTimer_.Stop();
     // The ticker's last rectangle is on its way here: store it before the window stops listening.
     if (m_pendingEvents != nullptr && !m_pendingEvents->IsEmpty())
         ProcessPendingEvents();
-    // Posts still queued are dropped from here on; the Engine goes with the window.
-    schedule_.reset();
+    // Posts still queued are dropped from here on; the Engine goes with the window. A job that has not
+    // ended by now is left to finish on its own (the program then ends without freeing what it uses).
     endpoint_.close();
-    // The refresh threads and the pool's jobs end now; the database stays open for the views until the
-    // window is deleted.
     if (engine_)
-        engine_->shutdown();
+        engine_->shutdown(close_.remainingWait(std::chrono::steady_clock::now()));
     progress_.reset();
+    if (LogFile *log = LogFile::instance())
+        log->log("CMainFrame::OnClose(): closed");
     Destroy();
 }

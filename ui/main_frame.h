@@ -20,7 +20,9 @@
 #include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
+#include "ui/logic/close_sequence.h"
 #include "ui/logic/frame_command_rules.h"
+#include "ui/logic/frame_rect.h"
 #include "ui/logic/frame_status_texts.h"
 #include "ui/logic/instance_handover.h"
 #include "ui/logic/refresh_tracker.h"
@@ -45,6 +47,7 @@ class CHeadlineView;
 class CImportDialog;
 class CLibraryTree;
 class CLibraryView;
+class CModalDialogTracker;
 class IChannelList;
 class ZKMessageEvent;
 class ZKToolBar;
@@ -94,7 +97,11 @@ public:
     bool IsScheduleRunning() const { return schedule_ && schedule_->isRunning(); }
     bool isStopping() const { return refresh_.isStopping(); }
     bool isLoading() const { return loading_; }
+    // A close is on its way: the work was told to stop and the window goes at the next safe point.
+    bool isClosing() const { return close_.isClosing(); }
     bool isLibraryLoaded() const { return libraryLoaded_; }
+    // The window has settled where it was placed (its pane widths are laid out from then on).
+    bool isPlaced() const { return placement_.settled(); }
     // The library could not be opened or converted: the program ends (with a failure status).
     bool loadFailed() const { return loadFailed_; }
     // The channel the headline page shows, as the frame itself recorded it (-1: none).
@@ -157,7 +164,7 @@ public:
     void onBeginDragChannels(int unused) override;
     void onDropChannels(folder_id_t fid, const channel_ids_t &cids) override;
     bool confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary) override;
-    void deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
+    bool deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
     bool confirmDeleteFolder(folder_id_t fid, bool &alsoChannels) override;
     void onChannelUpdateStarted(channel_id_t cid) override;
     void onRefreshStarted() override;
@@ -184,17 +191,32 @@ private:
     void restorePosition();
     void layoutPanes();
     void storeFramePosition();
+    void askForPlaceAgain();
     void onSize(wxSizeEvent &event);
     void onMove(wxMoveEvent &event);
     void onPositionTimer(wxTimerEvent &event);
     void onClose(wxCloseEvent &event);
+    // A modal dialog or the pump of long work is running below the caller.
+    bool workOnStack();
+    // Runs at safe points while something waits for one (the close, requests held back meanwhile).
+    void onSafePointTimer(wxTimerEvent &event);
+    // Runs work now, or at the next safe point when work is on the stack (a hand-over or import request
+    // that arrives while a folder import pumps); dropped once the window closes.
+    void atSafePoint(std::function<void()> work);
+    void finishClose();
     // main_frame_status.cpp
     void onIconize(wxIconizeEvent &event);
     void onTrayAvailabilityChanged(bool shows);
     void showFromTray();
     void shutDownEngine();
     // main_frame_library.cpp
-    void loadOrCreateDatabase();
+    // Opens the library database, making or converting it first when needed. When it cannot, the user is
+    // told why and may go on with a new library; false when the program ends instead.
+    bool openLibraryDatabase();
+    bool openExistingDatabase();
+    bool convertOrStartAnew();
+    bool createNewLibrary();
+    bool askStartUpProblem(const StartUpProblem &problem);
     void convertOlderLibrary();
     void showChannel(channel_id_t cid);
     void clearPage();
@@ -269,6 +291,12 @@ private:
     bool loadFailed_ = false;
     bool restoring_ = false;
     bool closePending_ = false;
+    CloseSequence close_{zandrel::ThreadPool::defaultShutdownWait};
+    // Told to stop by a close: the conversion of an older library ends at its next step.
+    bool stopWork_ = false;
+    std::unique_ptr<CModalDialogTracker> modalDialogs_;
+    std::vector<std::function<void()>> heldBack_;
+    wxTimer safePointTimer_;
     bool unread_ = false;
     std::unique_ptr<ScheduleRunner> schedule_;
     bool headlineUpdating_ = false;
@@ -283,8 +311,12 @@ private:
     unsigned refreshTotal_ = 0;
     int libraryPaneWidth_ = -1;
     int channelPaneWidth_ = -1;
+    // Where the window asked to be, and whether it has settled there (its place and first pane widths are
+    // stored only then).
+    FramePlacement placement_;
     bool busyPointer_ = false;
-    // Stores the window's rectangle a moment after the user stops moving or sizing it.
+    // Stores the window's rectangle a moment after it stops moving or changing size (the window manager
+    // placing it, or the user).
     wxTimer positionTimer_;
     std::uint32_t threadPoolMessage_ = 0;
     std::uint32_t engineMessage_ = 0;

@@ -142,6 +142,7 @@ FrameCommandRule CMainFrame::commandRule(int command)
     state.refreshing = IsRefreshing();
     state.scheduleRunning = IsScheduleRunning();
     state.stopping = isStopping();
+    state.closing = isClosing();
     state.currentFolder = currentFolder_;
     state.focus = focusedPane();
     state.libraryItems = libraryItemTotal();

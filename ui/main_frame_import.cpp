@@ -32,8 +32,9 @@ public:
             list->EnsureVisible(cid);
             list->SelectChannel(cid);
         }
-        // Every imported channel is fetched at once.
-        frame_.engine()->queueChannelUpdate(cid);
+        // Every imported channel is fetched at once, through the refresh road (counted, stoppable, waited
+        // for by a close).
+        frame_.RefreshChannel(cid);
     }
 
     void OnFoldersImported(folder_id_t newFolder, bool makeVisible) override

@@ -2,12 +2,15 @@
 #include "ui/main_frame.h"
 
 #include "foundation/log_file.h"
+#include "model/db/database_set_aside.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_exception.h"
 #include "model/xml_persist.h"
 #include "model/zdb_converter.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/library_tree.h"
+#include "ui/logic/stoppable_progress.h"
 #include "ui/logic/ticker_item.h"
 #include "ui/panes.h"
 #include "ui/res/string_table.h"
@@ -17,6 +20,7 @@
 #include <wx/utils.h>
 
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -26,32 +30,31 @@ void logLine(const char *text)
         log->log("%s", text);
 }
 
+// The whole of a database error, for the log only: the user reads it in plain words.
+void logDatabaseError(const char *what, const std::string &path, const ZdbException &error)
+{
+    if (LogFile *log = LogFile::instance())
+        log->logError("%s %s: %s (code %d, %s line %d, %s)", what, path.c_str(), error.what(),
+                      error.get_code(), error.get_file().c_str(), error.get_line(),
+                      error.get_function().c_str());
+}
+
 } // namespace
 
 void CMainFrame::LoadLibrary()
 {
     Zdb &db = engine_->database();
-    bool ended = false;
+    bool opened = false;
     try {
-        loadOrCreateDatabase();
-    } catch (const ZdbException &error) {
-        // A database that cannot be opened or brought up to date is never replaced or half used: the
-        // user sees why and the program ends, leaving the file as it was.
-        if (LogFile *log = LogFile::instance())
-            log->logError("Cannot open the library database %s: %s", db.get_path().c_str(), error.what());
-        db.close();
-        if (options_.dialogs.showDatabaseError)
-            options_.dialogs.showDatabaseError(this, error);
-        ended = true;
-    } catch (const std::exception &error) {
-        // The older library could not be converted: nothing was stored and the next start tries again.
-        if (LogFile *log = LogFile::instance())
-            log->logError("Cannot convert the older library: %s", error.what());
-        showProgramMessage(this, error.what(), loadString(kStrAppTitle), wxOK | wxICON_ERROR);
-        ended = true;
+        opened = openLibraryDatabase();
+    } catch (const WorkStopped &) {
+        // The program closes: the conversion was rolled back, and the next start converts again.
+        logLine("CMainFrame::LoadLibrary(): conversion stopped by the close");
+        loading_ = false;
+        return;
     }
     loading_ = false;
-    if (ended) {
+    if (!opened) {
         loadFailed_ = true;
         if (options_.onLoadFailed)
             options_.onLoadFailed();
@@ -74,24 +77,96 @@ void CMainFrame::LoadLibrary()
         libraryLoaded_ = true;
     });
     restoring_ = false;
-    if (closePending_)
-        Close();
 }
 
-void CMainFrame::loadOrCreateDatabase()
+bool CMainFrame::openLibraryDatabase()
 {
     Zdb &db = engine_->database();
-    if (db.exists()) {
-        db.open();
-        return;
-    }
-    const OlderLibraryFiles files = OlderLibraryFiles::inDataFolder();
-    if (!needsOlderLibraryConversion(db, files)) {
+    if (db.exists())
+        return openExistingDatabase();
+    if (!needsOlderLibraryConversion(db, OlderLibraryFiles::inDataFolder())) {
         logLine("No library database yet: creating one");
-        db.recreate();
-        return;
+        return createNewLibrary();
     }
-    convertOlderLibrary();
+    return convertOrStartAnew();
+}
+
+bool CMainFrame::openExistingDatabase()
+{
+    Zdb &db = engine_->database();
+    try {
+        db.open();
+        return true;
+    } catch (const ZdbException &error) {
+        // A database that cannot be opened or brought up to date is never changed or half used: the user
+        // reads why, and a damaged file is only moved aside, and only when the user asks.
+        logDatabaseError("Cannot open the library database", db.get_path(), error);
+        db.close();
+        const std::string path = db.get_path();
+        const std::string aside = setAsideName(path);
+        if (!askStartUpProblem(databaseOpenProblem(path, error.get_code(), aside)))
+            return false;
+        try {
+            setAsideDatabase(path, aside);
+        } catch (const std::system_error &failure) {
+            if (LogFile *log = LogFile::instance())
+                log->logError("Cannot set the library database aside as %s: %s", aside.c_str(),
+                              failure.what());
+            askStartUpProblem(setAsideFailedProblem(path, aside, failure.code().message()));
+            return false;
+        }
+        if (LogFile *log = LogFile::instance())
+            log->log("The damaged library database was renamed to %s; starting with a new library",
+                     aside.c_str());
+    }
+    return createNewLibrary();
+}
+
+bool CMainFrame::convertOrStartAnew()
+{
+    const std::string path = engine_->database().get_path();
+    StartUpProblem problem;
+    try {
+        convertOlderLibrary();
+        return true;
+    } catch (const WorkStopped &) {
+        throw; // the program closes: not a failure to ask about
+    } catch (const OlderLibraryError &error) {
+        // Nothing was stored and the older files are as they were: the next start tries again.
+        if (LogFile *log = LogFile::instance())
+            log->logError("Cannot convert the older library: %s", error.what());
+        problem = olderFileProblem(error.file(), error.reason());
+    } catch (const ZdbException &error) {
+        logDatabaseError("Cannot convert the older library into", path, error);
+        problem = conversionDatabaseProblem(path, plainDatabaseReason(error.get_code()));
+    } catch (const std::exception &error) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("Cannot convert the older library: %s", error.what());
+        problem = conversionDatabaseProblem(path, "an unexpected error occurred");
+    }
+    if (!askStartUpProblem(problem))
+        return false;
+    logLine("Starting with a new library; the older library files stay as they are");
+    return createNewLibrary();
+}
+
+bool CMainFrame::createNewLibrary()
+{
+    Zdb &db = engine_->database();
+    try {
+        db.recreate();
+        return true;
+    } catch (const ZdbException &error) {
+        logDatabaseError("Cannot create the library database", db.get_path(), error);
+        db.close();
+        askStartUpProblem(newLibraryFailedProblem(db.get_path(), error.get_code()));
+        return false;
+    }
+}
+
+bool CMainFrame::askStartUpProblem(const StartUpProblem &problem)
+{
+    return options_.dialogs.askStartUpProblem && options_.dialogs.askStartUpProblem(this, problem);
 }
 
 void CMainFrame::convertOlderLibrary()
@@ -103,9 +178,11 @@ void CMainFrame::convertOlderLibrary()
         bool &flag;
         ~LoadingFlag() { flag = false; }
     } loadingFlag{loading_};
-    if (progress_)
-        engine_->convertOlderLibrary(*progress_, OlderLibraryFiles::inDataFolder());
-    else
+    if (progress_) {
+        // A close during the conversion stops it at its next step (WorkStopped).
+        StoppableProgress progress(*progress_, [this] { return stopWork_; });
+        engine_->convertOlderLibrary(progress, OlderLibraryFiles::inDataFolder());
+    } else
         throw std::runtime_error("No progress window for the library conversion");
 }
 

@@ -15,16 +15,26 @@
 #include "ui/logic/import_messages.h"
 #include "ui/logic/ticker_messages.h"
 
+#include <memory>
+
 void CMainFrame::onMessage(ZKMessageEvent &event)
 {
     zandrel::platform::Message &message = event.message();
     guarded("CMainFrame::OnMessage", [&] {
         if (message.id == WM_LOAD_LIBRARY) {
             LoadLibrary();
-        } else if (message.id == WM_OPEN_URL) {
-            onOpenUrl(message);
-        } else if (message.id == WM_IMPORT_REQUEST) {
-            onImportRequest();
+        } else if (message.id == WM_OPEN_URL || message.id == WM_IMPORT_REQUEST) {
+            // A hand-over or an import arriving in the pump of a folder import (or of any modal dialog)
+            // waits until that has ended, so that no import starts inside another; a close drops it.
+            auto held = std::make_shared<zandrel::platform::Message>(std::move(message));
+            atSafePoint([this, held] {
+                guarded("CMainFrame::OnMessage", [&] {
+                    if (held->id == WM_OPEN_URL)
+                        onOpenUrl(*held);
+                    else
+                        onImportRequest();
+                });
+            });
         } else if (message.id == engineMessage_ && engineMessage_ != 0) {
             onEngineMessage(message.wParam, message.lParam);
         } else if (message.id == threadPoolMessage_ && threadPoolMessage_ != 0) {

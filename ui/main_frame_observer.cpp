@@ -156,17 +156,20 @@ bool CMainFrame::confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFrom
     return confirmChannelDeletion(this, engine_->database(), currentFolder_, cids, alsoFromLibrary);
 }
 
-void CMainFrame::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary)
+bool CMainFrame::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary)
 {
+    bool removed = false;
     guarded("CMainFrame::deleteChannels", [&] {
         const ChannelRemoval removal =
             removeChannels(engine_->database(), currentFolder_, cids, ask, alsoFromLibrary,
                            [this](const channel_ids_t &channels, bool &also) {
                                return confirmDeleteChannels(channels, also);
                            });
-        if (removal != ChannelRemoval::none)
+        removed = removal != ChannelRemoval::none;
+        if (removed)
             afterChannelsRemoved(cids);
     });
+    return removed;
 }
 
 bool CMainFrame::confirmDeleteFolder(folder_id_t fid, bool &alsoChannels)

@@ -14,6 +14,12 @@ void CMainFrame::OnStartSchedule()
 {
     if (!schedule_)
         schedule_ = std::make_unique<ScheduleRunner>(endpoint_.target(), Prefs::instance());
+    if (const std::optional<std::string> refusal = schedule_->startRefusal(engine_->database())) {
+        if (LogFile *log = LogFile::instance())
+            log->log("CMainFrame::OnStartSchedule(): the schedule's folder no longer exists");
+        showProgramMessage(this, *refusal, loadString(kStrAppTitle), wxOK | wxICON_EXCLAMATION);
+        return;
+    }
     if (!schedule_->start(engine_->database()))
         showProgramMessage(this, loadString(kStrScheduleFailed), loadString(kStrAppTitle),
                            wxOK | wxICON_ERROR);

@@ -1,5 +1,6 @@
 // The main window: the status panes, the tray icon's picture and tip, and hiding into the tray.
 #include "ui/main_frame.h"
+#include "ui/window_activation.h"
 
 #include "engine/prefs.h"
 #include "ui/library_tree.h"
@@ -92,8 +93,5 @@ void CMainFrame::onTrayAvailabilityChanged(bool shows)
 void CMainFrame::showFromTray()
 {
     trayPolicy_.shown();
-    Show();
-    if (IsIconized())
-        Iconize(false);
-    Raise();
+    presentWindow(*this, {});
 }

@@ -4,13 +4,13 @@
 #include "foundation/open_url.h"
 #include "foundation/zk/font_from_text.h"
 #include "foundation/zk/zk_message_event.h"
+#include "ui/logic/ticker_messages.h"
+#include "ui/logic/ticker_snap.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
 #include "ui/ticker_manager.h"
-#include "ui/logic/ticker_messages.h"
-#include "ui/logic/ticker_snap.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
@@ -115,8 +115,11 @@ CMiniTicker::~CMiniTicker()
 bool CMiniTicker::Create()
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Resizable: its own right strip changes the width (a window the toolkit marks as not resizable keeps
+    // the size it was first given).
     if (!wxFrame::Create(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1, 1),
-                         wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxSTAY_ON_TOP | wxBORDER_NONE))
+                         wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxSTAY_ON_TOP | wxBORDER_NONE |
+                             wxRESIZE_BORDER))
         return false;
     created_ = true;
 
@@ -129,13 +132,20 @@ bool CMiniTicker::Create()
     GetTextExtent("M", &width, &height, nullptr, nullptr, &font_);
     lineHeight_ = height + 2;
 
+    // Only the width changes, never below its least width; the height follows the font.
+    const int windowHeight = TickerFrameGeometry::windowHeight(lineHeight_);
+    SetSizeHints(TickerFrameGeometry::kMinWidth, windowHeight, -1, windowHeight);
+
     menu_ = buildContextMenu(kMenuMiniTicker);
     ApplyTransparency(false);
 
     const WindowRect &rect = settings_.rect();
-    PlaceWindow(snapMovedTickerRect(
+    const WindowRect place = snapMovedTickerRect(
         {rect.left, rect.top, rect.right, rect.top + TickerFrameGeometry::windowHeight(lineHeight_)},
-        workAreaAt(wxPoint(rect.left, rect.top))));
+        workAreaAt(wxPoint(rect.left, rect.top)));
+    placement_ = FramePlacement(place);
+    PlaceWindow(place);
+    Bind(wxEVT_MOVE, &CMiniTicker::OnMove, this);
     Show();
     timer_.Start(kTickMilliseconds);
     return true;
@@ -208,6 +218,9 @@ void CMiniTicker::Tick()
     if (inTick_ || closing_)
         return;
     inTick_ = true;
+    // Half a second after it opened the window is where it stays; later moves are the user's.
+    if (!placement_.settled() && ++ticksShown_ >= kPlacementTicks)
+        placement_.quiet();
     ApplyTransparency(GetScreenRect().Contains(wxGetMousePosition()));
     LayOutStrip();
     strip_.advance();
@@ -288,6 +301,18 @@ void CMiniTicker::OnPaint(wxPaintEvent &)
         dc.DrawText(title, shown.textRect.left, y);
     }
     dc.DestroyClippingRegion();
+}
+
+void CMiniTicker::OnMove(wxMoveEvent &event)
+{
+    event.Skip();
+    // The window manager may put a new window elsewhere first: the ticker asks for its place again.
+    if (placement_.moved(GetWindowRect()))
+        CallAfter([this] {
+            if (const std::optional<WindowRect> &place = placement_.requested())
+                PlaceWindow(*place);
+            placement_.quiet();
+        });
 }
 
 void CMiniTicker::OnLeftDown(wxMouseEvent &event)

@@ -12,6 +12,7 @@
 // double click on the close box, or Close()) destroys the window and tells its observer.
 #include "engine/ticker_settings.h"
 #include "platform/post_target.h"
+#include "ui/logic/frame_rect.h"
 #include "ui/logic/ticker_frame_geometry.h"
 #include "ui/logic/ticker_strip_model.h"
 
@@ -75,6 +76,7 @@ private:
 
     void OnPaint(wxPaintEvent &event);
     void OnTimer(wxTimerEvent &event);
+    void OnMove(wxMoveEvent &event);
     void OnLeftDown(wxMouseEvent &event);
     void OnLeftUp(wxMouseEvent &event);
     void OnLeftDoubleClick(wxMouseEvent &event);
@@ -95,6 +97,10 @@ private:
     std::unique_ptr<wxMenu> menu_;
     bool menuOpen_ = false;
     bool created_ = false;
+    // Where the window asked to be when it opened, and the ticks since then.
+    static constexpr int kPlacementTicks = 5;
+    FramePlacement placement_;
+    int ticksShown_ = 0;
     bool closing_ = false;
     bool inTick_ = false;
     int appliedAlpha_ = -1;

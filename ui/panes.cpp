@@ -84,7 +84,9 @@ void CHeadlineView::layoutContent(const wxRect &area)
         return;
     const int bannerHeight = std::min(bannerHeight_, area.height);
     banner_->SetSize(area.x, area.y, area.width, bannerHeight);
-    headlines_->SetSize(area.x, area.y + bannerHeight, area.width, area.height - bannerHeight);
+    // Never a negative height: the page's renderer refuses such a size (the pane is tiny while the window
+    // first opens).
+    headlines_->SetSize(area.x, area.y + bannerHeight, area.width, std::max(area.height - bannerHeight, 0));
 }
 
 void CHeadlineView::onBannerHeight(ZKMessageEvent &event)

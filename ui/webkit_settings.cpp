@@ -20,6 +20,29 @@ struct WebKitApi {
     bool ok() const { return get != nullptr && set != nullptr && settingsOf != nullptr; }
 };
 
+// The calls that set the network session's proxy (WebKitGTK 2.32 and later).
+struct WebKitProxyApi {
+    using DataManagerOf = void *(*)(void *webView);
+    using NewSettings = void *(*)(const char *defaultProxyUri, const char *const *ignoreHosts);
+    using FreeSettings = void (*)(void *settings);
+    using SetProxy = void (*)(void *manager, int mode, void *settings);
+
+    DataManagerOf dataManagerOf =
+        reinterpret_cast<DataManagerOf>(dlsym(RTLD_DEFAULT, "webkit_web_view_get_website_data_manager"));
+    NewSettings newSettings =
+        reinterpret_cast<NewSettings>(dlsym(RTLD_DEFAULT, "webkit_network_proxy_settings_new"));
+    FreeSettings freeSettings =
+        reinterpret_cast<FreeSettings>(dlsym(RTLD_DEFAULT, "webkit_network_proxy_settings_free"));
+    SetProxy setProxy = reinterpret_cast<SetProxy>(
+        dlsym(RTLD_DEFAULT, "webkit_website_data_manager_set_network_proxy_settings"));
+
+    bool ok() const { return dataManagerOf && newSettings && freeSettings && setProxy; }
+};
+
+// WebKitNetworkProxyMode
+constexpr int kProxyModeDefault = 0;
+constexpr int kProxyModeCustom = 2;
+
 } // namespace
 
 bool disablePageScripts(wxWebView &view)
@@ -40,6 +63,33 @@ bool disablePageScripts(wxWebView &view)
     return markup == 0;
 #else
     (void)view;
+    return false;
+#endif
+}
+
+bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri)
+{
+#ifdef __WXGTK__
+    static const WebKitProxyApi api;
+    void *webView = view.GetNativeBackend();
+    if (!api.ok() || webView == nullptr)
+        return false;
+    void *manager = api.dataManagerOf(webView);
+    if (manager == nullptr)
+        return false;
+    if (!proxyUri) {
+        api.setProxy(manager, kProxyModeDefault, nullptr);
+        return true;
+    }
+    void *settings = api.newSettings(proxyUri->c_str(), nullptr);
+    if (settings == nullptr)
+        return false;
+    api.setProxy(manager, kProxyModeCustom, settings);
+    api.freeSettings(settings);
+    return true;
+#else
+    (void)view;
+    (void)proxyUri;
     return false;
 #endif
 }

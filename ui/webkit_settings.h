@@ -3,9 +3,17 @@
 // whose settings object and GObject properties are looked up at run time, so the program needs no WebKit
 // or GLib headers.
 
+#include <optional>
+#include <string>
+
 class wxWebView;
 
 // Turns off the script markup of the pages the view shows (script elements and on* attributes are
 // dropped while parsing) and the opening of windows by scripts; scripts that the program itself runs in
 // the page still work. True when the engine confirms the change.
 bool disablePageScripts(wxWebView &view);
+
+// Makes the web engine's network session behind the view go through the proxy at that address
+// ("http://host:3128", "socks5://user:pw@host:1080"), or follow the system's proxy settings when there is
+// none. The session is shared by the program's web views. True when the engine took the setting.
+bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri);

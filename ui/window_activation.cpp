@@ -1,33 +1,21 @@
 #include "ui/window_activation.h"
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <wx/toplevel.h>
 
-namespace {
-
-// gtk_window_set_startup_id (GtkWindow *, const gchar *), looked up in the GTK that wx runs on: the
-// program builds without GTK's headers.
-using SetStartupId = void (*)(void *, const char *);
-
-SetStartupId setStartupIdFunction()
-{
-    static const SetStartupId function =
-        reinterpret_cast<SetStartupId>(::dlsym(RTLD_DEFAULT, "gtk_window_set_startup_id"));
-    return function;
-}
-
-} // namespace
-
 void presentWindow(wxTopLevelWindow &window, const std::string &activationToken)
 {
+    auto *gtkWindow = GTK_WINDOW(window.GetHandle());
+    // A window hidden while it was minimised would be mapped minimised again (and go back into the
+    // tray): it is restored before it is shown.
+    if (gtkWindow != nullptr)
+        gtk_window_deiconify(gtkWindow);
     if (!window.IsShown())
         window.Show();
     if (window.IsIconized())
         window.Iconize(false);
-    if (!activationToken.empty() && window.GetHandle() != nullptr) {
-        if (SetStartupId setStartupId = setStartupIdFunction())
-            setStartupId(window.GetHandle(), activationToken.c_str());
-    }
+    if (!activationToken.empty() && gtkWindow != nullptr)
+        gtk_window_set_startup_id(gtkWindow, activationToken.c_str());
     window.Raise();
 }

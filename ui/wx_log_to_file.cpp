@@ -4,6 +4,8 @@
 
 #include <wx/log.h>
 
+#include <glib.h>
+
 namespace zandrel {
 
 namespace {
@@ -30,7 +32,26 @@ void logAssertion(const wxString &file, int line, const wxString &function, cons
                       condition.utf8_string(), message.utf8_string());
 }
 
+void logToolkitMessage(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
+{
+    LogFile *log = LogFile::instance();
+    if (log == nullptr)
+        return;
+    const char *kind = (level & G_LOG_LEVEL_CRITICAL) != 0  ? "critical"
+                       : (level & G_LOG_LEVEL_WARNING) != 0 ? "warning"
+                                                            : "message";
+    log->logError("%s %s: %s", domain != nullptr ? domain : "GLib", kind, message != nullptr ? message : "");
+}
+
 } // namespace
+
+void routeToolkitMessagesToDiagnosticLog()
+{
+    constexpr auto levels =
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE);
+    for (const char *domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "Pango", "GdkPixbuf"})
+        g_log_set_handler(domain, levels, logToolkitMessage, nullptr);
+}
 
 void routeWxLogToDiagnosticLog()
 {

@@ -6,22 +6,20 @@
 #include "engine/prefs.h"
 #include "foundation/crash_reports.h"
 #include "foundation/data_folder.h"
-#include "foundation/hw_profile.h"
 #include "foundation/log_file.h"
 #include "foundation/se_exception.h"
 #include "foundation/stack_dump.h"
 #include "foundation/winerror.h"
 #include "foundation/xml_parser.h"
 #include "foundation/zk/wx_message_pump.h"
+#include "platform/xdg_paths.h"
 #include "ui/channel_banner.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/app_shutdown.h"
+#include "ui/logic/command_line_argument.h"
 #include "ui/main_frame.h"
-#include "platform/xdg_paths.h"
 #include "ui/res/string_table.h"
 #include "ui/wx_log_to_file.h"
-
-#include <libxml/parser.h>
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
@@ -65,32 +63,6 @@ LogFile *theLog()
     return LogFile::instance();
 }
 
-class ProcessShutdown : public AppShutdownSteps {
-public:
-    explicit ProcessShutdown(std::unique_ptr<zandrel::platform::InstanceServer> &instanceServer)
-        : instanceServer_(instanceServer)
-    {
-    }
-    void dumpProfiler() override
-    {
-        theProfiler().Dump(0);
-        theProfiler().Clear();
-    }
-    bool savePreferences() override { return Prefs::instance().save(); }
-    void cleanUpXmlParser() override { xmlCleanupParser(); }
-    // Later starts find no instance from here on (the socket goes, then the lock).
-    void endSingleInstance() override { instanceServer_.reset(); }
-    void log(const std::string &line) override
-    {
-        if (LogFile *log = theLog())
-            log->log("%s", line);
-    }
-    void closeLog() override { LogFile::destroyInstance(); }
-
-private:
-    std::unique_ptr<zandrel::platform::InstanceServer> &instanceServer_;
-};
-
 void onTerminateSignal(int)
 {
     if (wxTheApp != nullptr)
@@ -103,7 +75,9 @@ bool CZandrel3App::OnInit()
 {
     // wx's own messages and assertions never open a box: they go to the diagnostic log.
     zandrel::routeWxLogToDiagnosticLog();
+    zandrel::routeToolkitMessagesToDiagnosticLog();
     inspector_ = ZKWindowInspector::fromEnvironment();
+    dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
     bool started = false;
     try {
         started = initInstance();
@@ -156,6 +130,14 @@ bool CZandrel3App::initInstance()
     // reads or writes no preferences, opens no database and asks nothing.
     const std::string argument = argc > 1 ? std::string(argv[1].utf8_string()) : std::string();
     log->log("Command line argument: %s", argument);
+    // Started as an automation server: there is none on this system, so there is nothing to do.
+    for (int i = 1; i < argc; ++i) {
+        if (isAutomationSwitch(argv[i].utf8_string())) {
+            log->log("Automation switch %s: no automation server to start", argv[i].utf8_string());
+            endCode_ = 0;
+            return true; // OnRun ends the program at once with endCode_
+        }
+    }
     if (!checkSingleInstance(argument))
         return true; // OnRun ends the program at once with endCode_
 
@@ -314,13 +296,17 @@ void CZandrel3App::requestClose()
 {
     if (theLog() != nullptr)
         theLog()->log("Termination requested: closing");
-    for (wxWindow *window : wxTopLevelWindows) {
-        auto *dialog = dynamic_cast<wxDialog *>(window);
-        if (dialog != nullptr && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
-    if (frame_)
+    if (frame_) {
+        // The window's close tells its modal dialogs and running work to stop, and goes when they have.
         frame_->Close();
+    } else {
+        // Before the window (a question at start-up) or after it: the open dialogs are answered Cancel.
+        for (wxWindow *window : wxTopLevelWindows) {
+            auto *dialog = dynamic_cast<wxDialog *>(window);
+            if (dialog != nullptr && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+        }
+    }
     // A close from a signal handler leaves the loop asleep: wake it so the destroyed window goes.
     wxWakeUpIdle();
 }
@@ -380,7 +366,8 @@ void CZandrel3App::finishRun()
     if (finished_)
         return;
     finished_ = true;
-    ProcessShutdown steps(instanceServer_);
+    // A worker the window's close left running: the process ends at the last line (see app_shutdown.h).
+    ProcessShutdown steps(instanceServer_, failed_ ? 1 : 0);
     runShutdown(steps);
 }
 

@@ -3,7 +3,8 @@
 // folder, preferences, image cache, main window), keeps the main loop inside a catch-all, closes the
 // program like its close box on SIGTERM and SIGINT, and takes the process-wide services down in a fixed
 // order at the end (ui/logic/app_shutdown.h).
-#include "foundation/zk/inspect/zk_window_inspector.h"
+#include "foundation/zk/common/zk_dialog_placement.h"
+#include "foundation/zk/common/zk_window_inspector.h"
 #include "platform/single_instance.h"
 #include "ui/logic/instance_handover.h"
 
@@ -24,8 +25,8 @@ public:
     int OnExit() override;
     bool OnExceptionInMainLoop() override;
 
-    // Closes the program as its close box does (SIGTERM, SIGINT): open modal dialogs are answered with
-    // Cancel, then the main window closes.
+    // Closes the program as its close box does (SIGTERM, SIGINT): the main window tells its modal
+    // dialogs and running work to stop and closes once they have.
     void requestClose();
 
     CMainFrame *mainFrame() const { return frame_.get(); }
@@ -61,6 +62,7 @@ private:
     bool shown_ = false;
     // Tests that drive the program through the X server read its windows here (ZANDREL_INSPECT).
     std::unique_ptr<ZKWindowInspector> inspector_;
+    std::unique_ptr<ZKDialogPlacement> dialogPlacement_;
 };
 
 wxDECLARE_APP(CZandrel3App);

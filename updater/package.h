@@ -58,6 +58,7 @@ public:
             FileLocked = 5,        // the user gave up on a file that cannot be replaced; the text is the file
             CatalogueRefused = 6,  // the remote catalogue asks for something unsafe; the text says what
             BackupFailed = 7,      // an existing file could not be backed up; the text is the file
+            CatalogueNotRecorded = 8, // the local catalogue could not be written; the text says so
         };
         Exception(std::string text, int code) : text_(std::move(text)), code_(code) {}
         const char *what() const noexcept override { return text_.c_str(); }

@@ -2,9 +2,11 @@
 
 #include "updater/file_expander.h"
 #include "updater/file_utils.h"
+#include "updater/install_journal.h"
 
 #include <cerrno>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,11 +99,33 @@ void PackageInstaller::waitUntilWritable(const Package &package, const fs::path 
     }
 }
 
+void PackageInstaller::writeJournal()
+{
+    std::vector<InstallJournal::Entry> entries;
+    for (const auto &[section, package] : list_.updates()) {
+        for (const auto &file : package.files) {
+            const ContainedPath target = list_.installPath(package, file);
+            const TouchedFile &entry = touched(target);
+            std::optional<ContainedPath> backup;
+            if (entry.backup)
+                backup = ContainedPath::inFolderOf(*entry.backup);
+            entries.push_back({target, backup, entry.mode});
+            // The updater's own new version is written beside it first.
+            if (isOwnExecutable(target.path()))
+                entries.push_back({target.withSuffix(".1"), std::nullopt, kExecutableMode});
+        }
+    }
+    if (!InstallJournal(list_.journalPath()).write(list_.listPath(), entries))
+        throw std::runtime_error("The roll-back record " + list_.journalPath().string() +
+                                 " could not be written, so nothing was changed.");
+}
+
 void PackageInstaller::installFiles(MInstallSteps &steps)
 {
     const auto &key = list_.publisherKey();
     if (!key)
         throw FileExpanderException(FileExpanderException::BadSignature);
+    writeJournal();
     for (auto &[section, package] : list_.updates()) {
         if (steps.stopRequested())
             return;
@@ -140,6 +164,20 @@ void PackageInstaller::installFiles(MInstallSteps &steps)
         if (!packageFailed)
             package.updated = true;
     }
+}
+
+bool PackageInstaller::applySelfUpdate()
+{
+    if (!selfUpdate_)
+        return true;
+    if (!selfUpdate_->apply())
+        return false;
+    // The executable itself is replaced now: a roll-back puts its backup back.
+    for (auto &file : journal_) {
+        if (isOwnExecutable(file.target.path()) && file.backup)
+            file.replaced = true;
+    }
+    return true;
 }
 
 bool PackageInstaller::restoreBackup()
@@ -181,6 +219,10 @@ void PackageInstaller::cleanTemp(MInstallSteps &steps)
 
 void PackageInstaller::deleteBackup(MInstallSteps &steps)
 {
+    // A file that could not be put back keeps the record, so that the next start tries again; otherwise
+    // the record goes before the backups it names.
+    if (unrestoredFiles().empty())
+        InstallJournal(list_.journalPath()).remove();
     std::error_code ec;
     for (const auto &file : journal_) {
         if (file.backup && !file.restoreFailed)

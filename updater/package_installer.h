@@ -29,9 +29,11 @@ public:
 //
 // Every file that is about to be replaced is first copied into the backup folder under a name of its own
 // (two files with the same name never share a backup, and backups left by an earlier run are never
-// overwritten); a backup that cannot be made stops the update before anything is replaced. Each target
-// is replaced atomically. A roll-back puts every replaced file back the same way and deletes the new
-// files; a backup is removed only once its file is safely back.
+// overwritten); a backup that cannot be made stops the update before anything is replaced. Before the
+// first file is replaced the roll-back record goes to disk (InstallJournal), so that a run killed
+// half-way is undone at the next start. Each target is replaced atomically. A roll-back puts every
+// replaced file back the same way and deletes the new files; a backup is removed only once its file is
+// safely back.
 class PackageInstaller {
 public:
     PackageInstaller(PackageList &list, std::filesystem::path ownExecutable);
@@ -40,15 +42,19 @@ public:
     void backupFiles(MInstallSteps &steps);
     // Throws Package::Exception(NotFound) for a missing download and FileExpanderException for a file that
     // cannot be installed; both end the installation (the caller rolls back). A file the user gives up on
-    // fails only its package. Sets the updated flag of each package installed whole.
+    // fails only its package. Sets the updated flag of each package installed whole. Writes the roll-back
+    // record first; std::runtime_error when it cannot (nothing is replaced then).
     void installFiles(MInstallSteps &steps);
+    // Puts the updater's own new copy in place of its executable (a roll-back puts the old one back).
+    // False when that fails: the old executable stays and its package is not updated.
+    bool applySelfUpdate();
     // Puts back every file this run replaced and clears every updated flag. True when all are back; the
     // backups of files that could not be put back are kept.
     bool restoreBackup();
     // Deletes the downloads and the remote catalogue copy, then the temporary folder when it is empty.
     void cleanTemp(MInstallSteps &steps);
-    // Deletes this run's backups (except those of files that could not be put back), then the backup
-    // folder when it is empty.
+    // Removes the roll-back record unless files could not be put back, then deletes this run's backups
+    // (except those of files that could not be put back), then the backup folder when it is empty.
     void deleteBackup(MInstallSteps &steps);
 
     // The updater's own new copy, once it has been written completely.
@@ -69,6 +75,8 @@ private:
 
     TouchedFile &touched(const ContainedPath &target);
     void backupFile(const ContainedPath &target);
+    // Every target the installation may touch, with its backup, on disk.
+    void writeJournal();
     void waitUntilWritable(const Package &package, const std::filesystem::path &target, MInstallSteps &steps);
     bool isOwnExecutable(const std::filesystem::path &target) const;
 

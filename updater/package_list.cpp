@@ -4,9 +4,11 @@
 
 #include "platform/private_profile.h"
 
+#include <initializer_list>
 #include <set>
-#include <utility>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,28 @@ bool isContainedName(const std::string &name)
 std::string quoted(const std::string &text)
 {
     return "'" + text + "'";
+}
+
+// Address pieces joined by one "/": empty pieces are left out, and the slashes a piece has at a joint are
+// not doubled, so that no address gets an empty segment.
+std::string joinUrl(std::initializer_list<std::string_view> pieces)
+{
+    std::string url;
+    for (std::string_view piece : pieces) {
+        if (!url.empty())
+            while (!piece.empty() && piece.front() == '/')
+                piece.remove_prefix(1);
+        if (piece.empty())
+            continue;
+        if (!url.empty()) {
+            while (url.back() == '/' && !url.ends_with("://"))
+                url.pop_back();
+            if (url.back() != '/')
+                url += '/';
+        }
+        url += piece;
+    }
+    return url;
 }
 
 // Why a file cannot be installed at its path without going through a symbolic link, or nothing when it
@@ -236,10 +260,9 @@ fs::path PackageList::tempFilePath(const FileEntry &file) const
 
 std::string PackageList::fileUrl(const Package &package, const FileEntry &file) const
 {
-    const std::string base = package.remoteLocation.find("://") != std::string::npos
-                                 ? package.remoteLocation
-                                 : rootRemoteLocation_ + "/" + package.remoteLocation;
-    return base + "/" + file.remoteName;
+    if (package.remoteLocation.find("://") != std::string::npos)
+        return joinUrl({package.remoteLocation, file.remoteName});
+    return joinUrl({rootRemoteLocation_, package.remoteLocation, file.remoteName});
 }
 
 fs::path PackageList::targetPath(const Package &package, const FileEntry &file) const
@@ -267,10 +290,27 @@ std::string PackageList::descriptionUrl(const Package &package) const
 {
     if (package.descriptionFile.find("://") != std::string::npos)
         return package.descriptionFile;
-    std::string url = rootRemoteLocation_ + "/";
-    if (!package.remoteLocation.empty())
-        url += package.remoteLocation + "/";
-    return url + package.descriptionFile;
+    // A description file that is not set gives the folder's address, ending in "/" (never fetched).
+    std::string url = joinUrl({rootRemoteLocation_, package.remoteLocation});
+    return package.descriptionFile.empty() ? url + "/" : joinUrl({url, package.descriptionFile});
+}
+
+std::optional<std::string> PackageList::publishedFileProblem(const std::string &section,
+                                                             const FileEntry &file)
+{
+    if (!isContainedName(file.name) || (!file.remoteName.empty() && !isContainedName(file.remoteName)))
+        return "the package " + quoted(section) + " names the file " +
+               quoted(file.name + "," + file.remoteName) +
+               ", which is not allowed: file names must be relative and must not contain \"..\"";
+    if (file.compression != CompressionLz)
+        return "the file " + quoted(file.name) + " of the package " + quoted(section) + " is published as " +
+               quoted(file.remoteName) +
+               ", which the updater does not expand: publish it packed (updater-sign pack) under a name "
+               "ending in \"_\"";
+    if (file.signature.empty() || !isWellFormedSignature(file.signature))
+        return "the file " + quoted(file.name) + " of the package " + quoted(section) +
+               " has no valid signature";
+    return std::nullopt;
 }
 
 } // namespace updater

@@ -41,6 +41,10 @@ public:
     void checkUpdates() const;
     // Writes the updated packages and the other local packages into the local catalogue.
     bool save() const;
+    // What keeps the updater from installing a file as a remote catalogue names it: a name that leaves its
+    // folder, a download that is not packed in the form the updater expands, a missing or malformed
+    // signature. Nothing when the file can be installed. The publisher's tool checks catalogues with it.
+    static std::optional<std::string> publishedFileProblem(const std::string &section, const FileEntry &file);
 
     std::size_t updateCount() const { return updates_.size(); }
     std::uint32_t totalUpdateBytes() const;
@@ -52,6 +56,8 @@ public:
     const std::filesystem::path &rootLocation() const { return rootLocation_; }
     const std::string &rootRemoteLocation() const { return rootRemoteLocation_; }
     std::filesystem::path backupFolder() const { return rootLocation_ / "updater.bak"; }
+    // The roll-back record of an installation in progress (InstallJournal).
+    std::filesystem::path journalPath() const { return backupFolder() / "rollback.journal"; }
     std::filesystem::path remoteCatalogueCopy() const { return tempFolder_ / "updatersrc.ini"; }
     const std::optional<PublisherKey> &publisherKey() const { return publisherKey_; }
 

@@ -4,6 +4,7 @@
 #include "updater/description_text.h"
 #include "updater/file_expander.h"
 #include "updater/file_utils.h"
+#include "updater/install_journal.h"
 #include "updater/package_downloader.h"
 
 #include "platform/private_profile.h"
@@ -118,6 +119,8 @@ void UpdateSession::runState()
     switch (state_) {
     case UpdaterState::StartCheck:
         list_.loadLocal(settings_.updaterFolder / "updater.ini");
+        if (!finishInterruptedInstall())
+            break;
         checkProgress_.clear();
         for (auto kind : {PhaseDownload, PhaseBackup, PhaseInstall, PhaseCleanTemp})
             checkProgress_.addPhase(1, kind);
@@ -162,7 +165,13 @@ void UpdateSession::runState()
     case UpdaterState::Install:
         advance();
         installer_.installFiles(*this);
-        state_ = cancel_ ? UpdaterState::Restore : UpdaterState::CleanTemp;
+        if (cancel_) {
+            state_ = UpdaterState::Restore;
+            break;
+        }
+        // Recorded while the backups are still there: a catalogue that cannot be written rolls back.
+        recordInstall();
+        state_ = UpdaterState::CleanTemp;
         break;
     case UpdaterState::Restore:
         installProgress_.completePhase();
@@ -186,8 +195,9 @@ void UpdateSession::runState()
         state_ = UpdaterState::SaveList;
         break;
     case UpdaterState::SaveList:
+        // The catalogue was recorded at the end of the installation.
         advance();
-        saveList();
+        step();
         finish();
         break;
     case UpdaterState::Finished:
@@ -449,19 +459,39 @@ void UpdateSession::runUntilWaiting()
     }
 }
 
-void UpdateSession::saveList()
+void UpdateSession::recordInstall()
 {
-    if (cancel_)
-        return;
-    if (const auto &self = installer_.selfUpdate(); self && !self->apply()) {
+    if (const auto self = installer_.selfUpdate(); self && !installer_.applySelfUpdate()) {
         list_.updates()[self->package()].updated = false;
         setMessage("The new updater could not be put in place of " + quoted(self->executable().string()) +
                    ".");
     }
+    // The catalogue is what says what is installed: without it the next run would install the same
+    // packages again over files it no longer knows, so the whole installation is rolled back.
     if (!list_.save())
-        setMessage("The local list of software " + quoted(list_.listPath().string()) +
-                   " could not be written.");
-    step();
+        throw Exception("The local list of software " + quoted(list_.listPath().string()) +
+                            " could not be written, so the installed files were put back.",
+                        Exception::CatalogueNotRecorded);
+}
+
+bool UpdateSession::finishInterruptedInstall()
+{
+    const InstallJournal::Recovery recovery = InstallJournal(list_.journalPath()).recover(list_.listPath());
+    if (!recovery.unrestored.empty()) {
+        // Nothing is installed over a half-installed folder.
+        std::string files;
+        for (const auto &file : recovery.unrestored)
+            files += "\n" + file.string();
+        setMessage("An installation that was interrupted could not be undone; these files are not as they "
+                   "were, and their old versions are kept in " +
+                   quoted(list_.backupFolder().string()) + ":" + files);
+        outcome_ = UpdateOutcome::Failed;
+        state_ = UpdaterState::Finished;
+        return false;
+    }
+    if (recovery.found && recovery.rolledBack)
+        setMessage("An installation that was interrupted has been undone.");
+    return true;
 }
 
 void UpdateSession::finish()

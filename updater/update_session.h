@@ -141,7 +141,12 @@ private:
     void fetchDescriptions();
     void fetchDescription(Package &package);
     void downloadTick();
-    void saveList();
+    // Puts the updater's new copy in place and writes the local catalogue; throws when the catalogue
+    // cannot be written (the run then rolls back).
+    void recordInstall();
+    // Undoes what an interrupted run left (InstallJournal) before anything else; false when that failed
+    // and the run ends here.
+    bool finishInterruptedInstall();
     void finish();
     void endCheck(UpdateOutcome outcome);
     void checkStep();

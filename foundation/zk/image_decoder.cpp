@@ -1,5 +1,7 @@
 #include "foundation/zk/image_decoder.h"
 
+#include "foundation/bmp_decoder.h"
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -24,8 +26,6 @@ wxBitmapType bitmapType(ImageFormat format)
         return wxBITMAP_TYPE_GIF;
     case ImageFormat::Jpeg:
         return wxBITMAP_TYPE_JPEG;
-    case ImageFormat::Bmp:
-        return wxBITMAP_TYPE_BMP;
     default:
         return wxBITMAP_TYPE_INVALID;
     }
@@ -63,6 +63,23 @@ wxImage paintGifFrame(const GifFrame &frame)
                 image.SetRGB(frame.left + x, y, frame.palette[at], frame.palette[at + 1], frame.palette[at + 2]);
             image.SetAlpha(frame.left + x, y, 255);
         }
+    }
+    return image;
+}
+
+wxImage paintBmp(const BmpPicture &picture)
+{
+    wxImage image(picture.width, picture.height, false);
+    image.InitAlpha();
+    unsigned char *rgb = image.GetData();
+    unsigned char *alpha = image.GetAlpha();
+    const std::size_t pixels =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i] = picture.rgba[4 * i];
+        rgb[3 * i + 1] = picture.rgba[4 * i + 1];
+        rgb[3 * i + 2] = picture.rgba[4 * i + 2];
+        alpha[i] = picture.rgba[4 * i + 3];
     }
     return image;
 }
@@ -189,6 +206,7 @@ void ensureImageHandlers()
             wxImage::AddHandler(new wxGIFHandler);
         if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
             wxImage::AddHandler(new wxJPEGHandler);
+        // For writing BMP files only: BMP bytes from outside are decoded by decodeBmp, never by wx.
         if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
             wxImage::AddHandler(new wxBMPHandler);
     });
@@ -207,10 +225,11 @@ std::optional<wxImage> decodeImage(Bytes bytes, const ImageLimits &limits)
         // Decoded here: wx's GIF decoder crashes on corrupt LZW data.
         if (const std::optional<GifFrame> frame = decodeGifFirstFrame(bytes))
             image = paintGifFrame(*frame);
-    }
-    else if (format == ImageFormat::Png && !pngChunksFit(bytes))
-        return std::nullopt;
-    else if (format == ImageFormat::Bmp && !bmpHeaderSound(bytes, *info))
+    } else if (format == ImageFormat::Bmp) {
+        // Decoded here too: wx's BMP reader trusts palettes and run lengths that a hostile file makes up.
+        if (const std::optional<BmpPicture> picture = decodeBmp(bytes, limits))
+            image = paintBmp(*picture);
+    } else if (format == ImageFormat::Png && !pngChunksFit(bytes))
         return std::nullopt;
     else
         image = loadWithWx(bytes, bitmapType(format));

@@ -8,7 +8,7 @@
 // The buttons come from a table the caller gives (the kit knows no resources): ids, one SVG document per
 // button and the tip; id 0 is a separator.
 #include "foundation/tool_bar_layout.h"
-#include "foundation/zk/inspect/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_inspector.h"
 #include "foundation/zk/png_image_list.h"
 
 #include <wx/control.h>

@@ -14,14 +14,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <limits>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -99,7 +100,19 @@ bool file_identity(const std::string &path, std::uint64_t &dev, std::uint64_t &i
     return true;
 }
 
-
+// False for a file that holds something but not a database (its first 16 bytes are not SQLite's header).
+// A missing or empty file passes: SQLite makes the database in it.
+bool may_hold_database(const std::string &path)
+{
+    static constexpr char header[] = "SQLite format 3"; // with its NUL, the 16 bytes
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return true;
+    char first[sizeof header] = {};
+    in.read(first, sizeof first);
+    return in.gcount() == 0 ||
+           (in.gcount() == sizeof first && std::equal(first, first + sizeof first, header));
+}
 
 bool schema_has(sqlite3 *db, const char *type, const char *name)
 {
@@ -172,9 +185,14 @@ bool Zdb::exists() const
 
 std::uintmax_t Zdb::file_size() const
 {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path_, ec);
-    return ec ? 0 : size;
+    std::uintmax_t total = 0;
+    for (const std::string &file : {path_, path_ + "-wal"}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec)
+            total += size;
+    }
+    return total;
 }
 
 // What the connections of this process to one file share while they wait for the write lock: a count of
@@ -282,6 +300,10 @@ void Zdb::open()
     ZdbLock lock(*this);
     close();
     configure_library();
+    // Refused before SQLite sees it: closing a connection to such a file drops the write-ahead log
+    // beside it, which may be all that is left of the library.
+    if (!may_hold_database(path_))
+        throw ZdbException(SQLITE_NOTADB, "Error opening database", "zdb", __LINE__, "Zdb::open");
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

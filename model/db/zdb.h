@@ -49,7 +49,8 @@ public:
     std::string get_path() const { return path_; }
     // The file is present and not empty.
     bool exists() const;
-    // The file's size in bytes, 0 when it cannot be read.
+    // The bytes the library takes on disk: the file with its write-ahead log ("-wal"), which holds the
+    // latest commits until a checkpoint copies them into the file. 0 when neither can be read.
     std::uintmax_t file_size() const;
 
     // Opens (creating the file when missing), switches it to WAL with synchronous=NORMAL, installs the

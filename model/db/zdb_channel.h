@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ZdbChannel {
@@ -92,6 +93,7 @@ public:
     void set_status(ChannelStatus status) { status_ = static_cast<int>(status); }
     const std::string &get_raw() const { return raw_; }
     void set_raw(const std::string &raw) { raw_ = raw; }
+    void set_raw(std::string &&raw) { raw_ = std::move(raw); }
     const std::string &get_sortcol() const { return sortcol_; }
     void set_sortcol(const std::string &col) { sortcol_ = col; }
     int get_sortord() const { return sortord_; }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -672,6 +673,54 @@ TEST_F(ChannelUpdate, ImagesAreAskedForAtMostOnceADay)
     EXPECT_EQ(2, site.hits("/missing-logo.png"));
     EXPECT_EQ(2, site.hits("/favicon.ico"));
     EXPECT_TRUE(stored(cid).has_icon());
+}
+
+// A feed on a public host cannot make the program ask a local host for its pictures: its site, favicon and
+// logo on the loopback address get no request, while those on public hosts are fetched (here through a
+// proxy, which stands in for the public network). A feed on the loopback address itself shows its own
+// pictures (the other tests).
+TEST_F(ChannelUpdate, PicturesOfAFeedOnAPublicHostComeOnlyFromPublicHosts)
+{
+    // The test runner exempts every host from proxies; this test needs its proxy.
+    std::map<std::string, std::string> exemptions;
+    for (const char *variable : {"no_proxy", "NO_PROXY"}) {
+        if (const char *value = std::getenv(variable))
+            exemptions[variable] = value;
+        ::unsetenv(variable);
+    }
+    LocalHttpServer proxy;
+    // The pool's workers outlive this server: no connection is kept open to it.
+    proxy.server().set_keep_alive_max_count(1);
+    const auto feed = [](const std::string &siteUrl, const std::string &logoUrl) {
+        return "<rss version='2.0'><channel><title>t</title><link>" + siteUrl + "</link><image><url>" +
+               logoUrl +
+               "</url></image><item><title>a</title><link>http://news.example/a</link></item></channel></"
+               "rss>";
+    };
+    proxy.serve("http://news.example/local", feed(site.site(), site.url("/logo.png")));
+    proxy.serve("http://news.example/public", feed("http://news.example/", "http://logo.example/logo.png"));
+    proxy.serve("http://news.example/", "<html><head><title>home</title></head><body/></html>", "text/html");
+    proxy.serve("http://news.example/favicon.ico", iconBytes, "image/x-icon");
+    proxy.serve("http://logo.example/logo.png", logoBytes, "image/png");
+    Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(proxy.port()));
+    Prefs::instance().setUseProxy(true);
+
+    ZdbChannel local("local", "", "http://news.example/local", "");
+    const channel_id_t localPictures = db.add_channel(local);
+    ASSERT_EQ(1, refreshOne(localPictures)->newItemCount());
+    EXPECT_FALSE(stored(localPictures).has_logo());
+    EXPECT_FALSE(stored(localPictures).has_icon());
+    EXPECT_EQ(0, site.hits("/") + site.hits("/favicon.ico") + site.hits("/logo.png"));
+
+    ZdbChannel remote("public", "", "http://news.example/public", "");
+    const channel_id_t publicPictures = db.add_channel(remote);
+    ASSERT_EQ(1, refreshOne(publicPictures)->newItemCount());
+    EXPECT_EQ(ZdbBytes(logoBytes.begin(), logoBytes.end()), stored(publicPictures).logo());
+    EXPECT_EQ(ZdbBytes(iconBytes.begin(), iconBytes.end()), stored(publicPictures).icon());
+    EXPECT_EQ(1, proxy.hits("http://logo.example/logo.png"));
+    Prefs::instance().loadFrom({});
+    for (const auto &[variable, value] : exemptions)
+        ::setenv(variable.c_str(), value.c_str(), 1);
 }
 
 // A 304 that changes nothing (the channel was up to date, no picture is due) writes nothing to the file;

@@ -1,6 +1,7 @@
 #include "engine/downloader.h"
 
 #include "engine/prefs.h"
+#include "engine/worker_resources.h"
 #include "tests/engine/raw_socket_server.h"
 #include "tests/support/local_http_server.h"
 
@@ -14,6 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
 
 namespace {
 
@@ -399,6 +404,140 @@ TEST_F(DownloaderTest, ProxyIsNotUsedWhenSwitchedOffOrWithoutAddress)
         EXPECT_TRUE(downloader.perform()) << use;
         EXPECT_EQ(downloader.body(), "direct");
     }
+}
+
+// A transfer of an address that feed content names reaches public hosts only: every form of a local
+// address is refused before anything is sent.
+TEST_F(DownloaderTest, PublicHostsOnlyRefusesEveryFormOfALocalAddress)
+{
+    server_.serve("/pic.png", "picture", "image/png");
+    const std::string port = std::to_string(server_.port());
+    for (const char *host : {"127.0.0.1", "0x7f000001", "2130706433", "0177.0.0.1", "127.1", "localhost",
+                             "localhost.", "[::ffff:127.0.0.1]", "[::1]"}) {
+        Downloader downloader(std::string("http://") + host + ":" + port + "/pic.png");
+        downloader.setPublicHostsOnly(true);
+        EXPECT_FALSE(downloader.perform()) << host;
+        EXPECT_EQ(downloader.result(), DownloadResult::Refused) << host;
+        EXPECT_TRUE(downloader.connectedAddress().empty()) << host;
+    }
+    EXPECT_EQ(server_.totalHits(), 0);
+
+    Downloader unguarded(server_.url("/pic.png"));
+    EXPECT_TRUE(unguarded.perform());
+    EXPECT_EQ(unguarded.connectedAddress(), "127.0.0.1");
+    EXPECT_TRUE(unguarded.reachedLocalHost());
+}
+
+// A name is judged by the addresses the transfer connects to, on a new connection and on a kept one: the
+// machine's own name, which resolves to the loopback address here, gets no request.
+TEST_F(DownloaderTest, PublicHostsOnlyChecksTheAddressANameConnectsTo)
+{
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0)
+        GTEST_SKIP() << "the machine's name does not resolve";
+    bool allLoopback = found != nullptr;
+    for (const addrinfo *entry = found; entry != nullptr; entry = entry->ai_next)
+        allLoopback =
+            allLoopback &&
+            (ntohl(reinterpret_cast<const sockaddr_in *>(entry->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+    ::freeaddrinfo(found);
+    if (!allLoopback || std::string_view(name) == "localhost")
+        GTEST_SKIP() << "the machine's name does not resolve to the loopback address only";
+
+    server_.serve("/pic.png", "picture", "image/png");
+    server_.serve("/kept.png", "kept", "image/png");
+    const std::string base = std::string("http://") + name + ":" + std::to_string(server_.port());
+    Downloader guarded(base + "/pic.png");
+    guarded.setPublicHostsOnly(true);
+    EXPECT_FALSE(guarded.perform());
+    EXPECT_EQ(guarded.result(), DownloadResult::Refused);
+    EXPECT_EQ(server_.totalHits(), 0);
+
+    // A pool worker keeps its connections: the next transfer on the same handle reuses the one the first
+    // made, and is refused before it sends its request on it.
+    zandrel::WorkerResources worker;
+    Downloader first(base + "/pic.png");
+    EXPECT_TRUE(first.perform());
+    EXPECT_TRUE(first.reachedLocalHost()) << "a name that led to a local address";
+    Downloader onKeptConnection(base + "/kept.png");
+    onKeptConnection.setPublicHostsOnly(true);
+    EXPECT_FALSE(onKeptConnection.perform());
+    EXPECT_EQ(onKeptConnection.result(), DownloadResult::Refused);
+    EXPECT_EQ(server_.hits("/kept.png"), 0);
+}
+
+// With a proxy, a host the environment exempts from it is reached directly, and the address it connects
+// to is checked like any direct connection; the same address through the proxy is the proxy's business.
+TEST_F(DownloaderTest, PublicHostsOnlyChecksAHostTheEnvironmentExemptsFromTheProxy)
+{
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    hostent *entry = ::gethostbyname(name);
+    if (entry == nullptr || entry->h_addrtype != AF_INET || static_cast<unsigned char>(entry->h_addr_list[0][0]) != 127 ||
+        std::string_view(name) == "localhost")
+        GTEST_SKIP() << "the machine's name does not resolve to the loopback address";
+    LocalHttpServer proxy;
+    const std::string url = std::string("http://") + name + ":" + std::to_string(server_.port()) + "/pic.png";
+    proxy.serve(url, "through the proxy", "image/png");
+    server_.serve("/pic.png", "direct", "image/png");
+    Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(proxy.port()));
+    Prefs::instance().setUseProxy(true);
+
+    Downloader throughProxy(url);
+    throughProxy.setPublicHostsOnly(true);
+    EXPECT_TRUE(throughProxy.perform());
+    EXPECT_EQ(throughProxy.body(), "through the proxy");
+
+    ::setenv("no_proxy", name, 1);
+    Downloader exempted(url);
+    exempted.setPublicHostsOnly(true);
+    EXPECT_FALSE(exempted.perform());
+    EXPECT_EQ(exempted.result(), DownloadResult::Refused);
+    ::unsetenv("no_proxy");
+    EXPECT_EQ(server_.totalHits(), 0);
+}
+
+// Through a proxy, which resolves names itself, the hosts are checked as written, for the address and for
+// every redirect.
+TEST_F(DownloaderTest, PublicHostsOnlyThroughAProxyChecksEveryHostAsWritten)
+{
+    LocalHttpServer proxy;
+    const std::string secret = server_.url("/secret");
+    proxy.serve("http://img.example/a.png", "picture", "image/png");
+    proxy.server().Get(
+        "http://img.example/moved",
+        [&](const httplib::Request &, httplib::Response &response) { response.set_redirect(secret); });
+    proxy.serve(secret, "secret", "text/plain");
+    server_.serve("/secret", "secret", "text/plain");
+    Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(proxy.port()));
+    Prefs::instance().setUseProxy(true);
+
+    Downloader picture("http://img.example/a.png");
+    picture.setPublicHostsOnly(true);
+    EXPECT_TRUE(picture.perform());
+    EXPECT_EQ(picture.body(), "picture");
+    EXPECT_EQ(picture.connectedAddress(), "127.0.0.1");
+    EXPECT_FALSE(picture.reachedLocalHost()) << "the proxy's own address does not count";
+
+    for (const std::string &url : {std::string("http://img.example/moved"), secret}) {
+        Downloader refused(url);
+        refused.setPublicHostsOnly(true);
+        EXPECT_FALSE(refused.perform()) << url;
+        EXPECT_EQ(refused.result(), DownloadResult::Refused) << url;
+    }
+    EXPECT_EQ(proxy.hits(secret), 0);
+    EXPECT_EQ(server_.totalHits(), 0);
+
+    // Without the rule the redirect is followed (through the proxy).
+    Downloader unguarded("http://img.example/moved");
+    EXPECT_TRUE(unguarded.perform());
+    EXPECT_EQ(proxy.hits(secret), 1);
+    EXPECT_TRUE(Downloader("http://10.0.0.1/feed.xml").reachedLocalHost());
 }
 
 class StoppingObserver : public Downloader::Observer {

@@ -15,12 +15,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -47,6 +55,55 @@ std::string rssDocument(const std::string &title)
            "</title><link>http://127.0.0.1/</link><item><title>" + title +
            " item</title><link>http://127.0.0.1/item</link></item></channel></rss>";
 }
+
+// Another process that holds the database's lock ("write" or "exclusive", see db_lock_holder) from its
+// construction, once it has said so, to its destruction.
+class OtherProcessLock {
+public:
+    OtherProcessLock(const std::string &database, const char *mode)
+    {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string program = DB_LOCK_HOLDER;
+        std::vector<char *> argv{program.data(), const_cast<char *>(database.c_str()),
+                                 const_cast<char *>(mode), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        pollfd ready{out[0], POLLIN, 0};
+        char line[16] = {};
+        locked_ = pid_ > 0 && poll(&ready, 1, 20000) == 1 && read(out[0], line, sizeof line - 1) > 0 &&
+                  std::string(line).starts_with("locked");
+        close(out[0]);
+    }
+    ~OtherProcessLock()
+    {
+        if (stdin_ >= 0)
+            close(stdin_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    OtherProcessLock(const OtherProcessLock &) = delete;
+    OtherProcessLock &operator=(const OtherProcessLock &) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    bool locked_ = false;
+};
 
 // One message of a refresh as the frame would see it.
 struct Event {
@@ -150,9 +207,12 @@ protected:
                   values(events, Event::queuedAll));
         std::set<std::int64_t> announcedSoFar;
         std::size_t lastDelivery = 0;
+        std::size_t lastCount = 0;
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (events[i].kind == Event::queued)
                 announcedSoFar.insert(events[i].value);
+            if (events[i].kind == Event::count)
+                lastCount = i;
             if (events[i].kind == Event::delivered) {
                 lastDelivery = i;
                 if (announced) {
@@ -160,10 +220,12 @@ protected:
                 }
             }
         }
+        // The last count is 0 and comes after every delivery; the refresh thread's own last message may
+        // come after it (all its jobs can be done before it says it has queued them all).
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(Event::count, events.back().kind);
-        EXPECT_EQ(0, events.back().value);
-        EXPECT_LT(lastDelivery, events.size() - 1);
+        EXPECT_EQ(Event::count, events[lastCount].kind);
+        EXPECT_EQ(0, events[lastCount].value);
+        EXPECT_LT(lastDelivery, lastCount);
     }
 
     TempHome home;
@@ -288,6 +350,83 @@ TEST_F(EngineTest, StopEndsARefreshInProgress)
         engine->database().get_items(cid, items);
         EXPECT_TRUE(items.empty());
     }
+}
+
+// Another program holds the database: with the write lock the jobs wait to store what they fetched; with
+// the whole file the refresh thread waits to read the channels, and the workers to open it. Stop returns
+// at once either way, and the refresh is over within a second, every job cancelled.
+TEST_F(EngineTest, RefreshStoppedWhileAnotherProcessHoldsTheLockIsIdleWithinASecond)
+{
+    const std::string database = engine->database().get_path();
+    for (const char *mode : {"write", "exclusive"}) {
+        SCOPED_TRACE(mode);
+        std::vector<channel_id_t> cids;
+        for (int i = 0; i < 3; ++i)
+            cids.push_back(addChannel(std::string(mode) + std::to_string(i)));
+        engine->database().close(); // the window has no statement open meanwhile
+        auto lock = std::make_unique<OtherProcessLock>(database, mode);
+        ASSERT_TRUE(lock->locked());
+        const int served = server.hits("/" + std::string(mode) + "0");
+
+        engine->startRefresh(-1);
+        if (std::string(mode) == "write") {
+            // Fetched: the jobs now wait for the lock to store the items.
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (server.hits("/" + std::string(mode) + "2") == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        const auto stopped = std::chrono::steady_clock::now();
+        engine->stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 500ms) << "Stop waited for the database";
+        const std::vector<Event> events = collectRefresh();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s)
+            << "the refresh was not idle within a second";
+        for (const Event &event : events) {
+            if (event.kind == Event::delivered) {
+                EXPECT_EQ(ChannelUpdateJob::cancelled, event.result) << event.value;
+            }
+        }
+        if (std::string(mode) == "exclusive") {
+            EXPECT_EQ(served, server.hits("/" + std::string(mode) + "0")) << "a channel was fetched";
+        }
+        lock.reset();
+        engine->database().open();
+    }
+}
+
+// Documents far over the pool's byte budget: each job waits its turn for memory and none fails; the
+// bytes counted at once stay within the budget plus what one job holds.
+TEST_F(EngineTest, JobsOverTheByteBudgetWaitTheirTurnAndAllFinish)
+{
+    std::string big = "<?xml version='1.0'?><rss version='2.0'><channel><title>Big</title>";
+    for (int i = 0; big.size() < 200000; ++i)
+        big += "<item><title>Item " + std::to_string(i) + "</title><link>http://127.0.0.1/" +
+               std::to_string(i) + "</link><description>" + std::string(200, 'd') + "</description></item>";
+    big += "</channel></rss>";
+    constexpr std::uint64_t budget = 64 * 1024;
+    ThreadPool small(4, budget);
+    MessageQueue results;
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 6; ++i) {
+        server.serve("/big" + std::to_string(i), big);
+        ZdbChannel channel("Big " + std::to_string(i), "", server.url("/big" + std::to_string(i)), "");
+        cids.push_back(engine->database().add_channel(channel));
+    }
+    for (channel_id_t cid : cids)
+        small.queue(std::make_unique<ChannelUpdateJob>(cid, results.target(), engine->database().get_path()));
+    for (std::size_t i = 0; i < cids.size(); ++i) {
+        std::optional<Message> message = results.waitNext(60s);
+        ASSERT_TRUE(message);
+        auto job = message->takePayload<ChannelUpdateJob>();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(ChannelUpdateJob::finished, job->result()) << job->channelId();
+        EXPECT_EQ(zandrel::DownloadResult::Ok, job->downloadResult()) << job->channelId();
+        EXPECT_GT(job->newItemCount(), 100) << job->channelId();
+    }
+    const std::uint64_t oneJob = big.capacity() * (2 + ChannelUpdateJob::costPerDocumentByte) + (1u << 20);
+    EXPECT_LE(small.byteBudget().peak(), budget + oneJob);
+    EXPECT_EQ(small.byteBudget().inUse(), 0u);
 }
 
 TEST_F(EngineTest, DestroyingTheEngineEndsItsRefreshAndThePool)

@@ -1,5 +1,6 @@
 #include "engine/headline_parser.h"
 
+#include "foundation/log_file.h"
 #include "model/db/zdb_channel.h"
 #include "tests/support/temp_home.h"
 
@@ -336,5 +337,56 @@ TEST(HeadlineParser, ExternalEntitiesOfAnXmlPageAreNeverRead)
     for (const auto &h : s.headlines) {
         EXPECT_EQ(std::string::npos, h.title().find("TOPSECRET"));
         EXPECT_EQ(std::string::npos, h.link().find("TOPSECRET"));
+    }
+}
+
+// With the diagnostic log on, a page of many headlines writes a bounded number of lines and none of its
+// text.
+TEST(HeadlineParser, TheLogGetsABoundedNumberOfLinesAndNoPageText)
+{
+    zandrel::test::TempDir dir;
+    LogFile *log = LogFile::instance();
+    log->setMirrorToStderr(false);
+    log->open(dir.path().string(), "zandrel.log");
+    std::string page =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=<b>x</b>\">"
+        "</head><body><div class=\"news\">";
+    for (int i = 0; i < 2000; ++i)
+        page += "<h2><a href=\"/s/" + std::to_string(i) + "\">Secret title " + std::to_string(i) +
+                "</a></h2><p class=\"sub\">Private summary " + std::to_string(i) + "<br>more</p>";
+    page += "</div><div class=\"footer\"></div></body></html>";
+    const Scraped s =
+        scrape(definition("<start><div class=\"news\"/></start><headline><h2/></headline>"
+                          "<subhead><p class=\"sub\"/></subhead><end><div class=\"footer\"/></end>"),
+               page);
+    EXPECT_EQ(2000u, s.headlines.size());
+    const std::string text = readFile(dir / "zandrel.log");
+    LogFile::destroyInstance();
+    std::size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    EXPECT_LE(lines, static_cast<std::size_t>(HeadlineParser::kMaxLogLines) + 3) << text;
+    EXPECT_EQ(std::string::npos, text.find("Secret title")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Private summary")) << text;
+    EXPECT_EQ(std::string::npos, text.find("<b>")) << text;
+    EXPECT_NE(std::string::npos, text.find("Page scraper: 2000 headline(s) from the page")) << text;
+}
+
+// A page whose entities expand beyond the allowed size is stopped, and what libxml2 had built of it (its
+// dictionary, DTD and nodes) is freed: the sanitizer build reports a leak otherwise. Found by the fuzz
+// target with this definition.
+TEST(HeadlineParser, APageStoppedByTheEntityBudgetLeavesNothingBehind)
+{
+    const std::string page = dataFile("scraper_entity_bomb_leak.html");
+    ASSERT_FALSE(page.empty());
+    const std::string def =
+        "<?xml version=\"1.0\"?><parsedef url=\"http://site.example/\"><rules match=\"regexp\" "
+        "linksearch=\"first\"><start>News</start><start><div class=\"n*\"/></start><headline><h2/></headline>"
+        "<subhead>*</subhead><skipto><hr/></skipto><subheadend><br/></subheadend><end><div id=\"f?\"/></end>"
+        "</rules></parsedef>";
+    for (int round = 0; round < 3; ++round) {
+        const Scraped s = scrape(def, page);
+        for (const Headline &h : s.headlines)
+            EXPECT_LT(h.link().size(), 100000u);
     }
 }

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IndexCase{"EmptyFile", "", {}}),
     [](const testing::TestParamInfo<IndexCase> &info) { return std::string(info.param.name); });
 
-TEST_F(ImageCacheTest, LoadingLogsAMissingOrDamagedIndex)
+TEST_F(ImageCacheTest, LoadingLogsAMissingIndexPlainlyAndADamagedOneAsAnError)
 {
     TempDir logs;
     LogFile::instance()->setMirrorToStderr(false);
@@ -108,8 +108,9 @@ TEST_F(ImageCacheTest, LoadingLogsAMissingOrDamagedIndex)
     const std::string log = readFile(logs / LogFile::fileName);
     EXPECT_NE(log.find("Loading image cache from " + (folder() / ImageCache::indexName).string()),
               std::string::npos);
-    EXPECT_NE(log.find("*** File " + (folder() / ImageCache::indexName).string() + " does not exist"),
-              std::string::npos);
+    const std::string missing = "File " + (folder() / ImageCache::indexName).string() + " does not exist";
+    EXPECT_NE(log.find(missing), std::string::npos);
+    EXPECT_EQ(log.find("*** " + missing), std::string::npos) << "a first start has no index: not an error";
     EXPECT_NE(log.find("*** Cache loading failed"), std::string::npos) << log;
     EXPECT_EQ(cache().entries().size(), 1u);
 }

@@ -159,30 +159,89 @@ TEST(ThreadPoolTest, CancelReachesARunningJob)
     EXPECT_TRUE(job->cancelSeen);
 }
 
-TEST(ThreadPoolTest, QueueingAfterCancelLetsWaitingJobsRunUncancelled)
+// Stop during a long refresh, then one more job (a new channel, the import dialog's fetch): the jobs of
+// the refresh, running or still waiting, stay cancelled; only the new one runs to its end.
+TEST(ThreadPoolTest, CancelThenQueueRunsNoneOfTheEarlierJobsToTheEnd)
 {
+    constexpr int earlier = 10;
     MessageQueue queue;
-    ThreadPool pool(1);
-    auto release = std::make_shared<ManualResetEvent>();
-    auto blocking = [release](TestJob &job) {
-        release->wait(20s);
+    ThreadPool pool(2);
+    // Each works until it is cancelled, or for a long while: only an uncancelled job runs to its end.
+    auto slow = [](TestJob &job) {
+        const auto end = std::chrono::steady_clock::now() + 300ms;
+        while (!job.isCancelled() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
         job.cancelSeen = job.isCancelled();
     };
-    auto observing = [](TestJob &job) { job.cancelSeen = job.isCancelled(); };
-    pool.queue(std::make_unique<TestJob>(queue.target(), blocking));
-    pool.queue(std::make_unique<TestJob>(queue.target(), observing));
+    for (int i = 0; i < earlier; ++i)
+        pool.queue(std::make_unique<TestJob>(queue.target(), slow));
     pool.cancelAll();
-    pool.queue(std::make_unique<TestJob>(queue.target(), observing));
-    release->set();
+    const std::uint32_t later = pool.queue(std::make_unique<TestJob>(queue.target(), slow));
 
-    for (std::uint32_t id = 0; id < 3; ++id) {
+    int cancelled = 0;
+    for (int i = 0; i <= earlier; ++i) {
         std::optional<Message> delivery = next(queue);
         ASSERT_TRUE(delivery);
         std::unique_ptr<TestJob> job = takeJob(*delivery);
         ASSERT_TRUE(job);
-        EXPECT_EQ(job->jobId(), id);
-        EXPECT_FALSE(job->cancelSeen) << "job " << id;
+        if (job->jobId() == later) {
+            EXPECT_FALSE(job->cancelSeen) << "the job queued after Stop ran to its end";
+            EXPECT_FALSE(job->isCancelled());
+        } else {
+            EXPECT_TRUE(job->cancelSeen) << "job " << job->jobId() << " ran to its end after Stop";
+            cancelled += job->cancelSeen ? 1 : 0;
+        }
     }
+    EXPECT_EQ(cancelled, earlier);
+}
+
+// A refresh thread queues in the generation it started in: what it queues after a Stop is born cancelled,
+// while the window's own job of the same moment is not.
+TEST(ThreadPoolTest, JobQueuedInAnEarlierGenerationIsBornCancelled)
+{
+    MessageQueue queue;
+    ThreadPool pool(1);
+    const std::shared_ptr<const zandrel::CancelToken> refresh = pool.currentGeneration();
+    EXPECT_FALSE(refresh->isCancelled());
+    pool.cancelAll();
+    EXPECT_TRUE(refresh->isCancelled());
+    EXPECT_FALSE(pool.currentGeneration()->isCancelled());
+
+    auto observing = [](TestJob &job) { job.cancelSeen = job.isCancelled(); };
+    const std::uint32_t late = pool.queue(std::make_unique<TestJob>(queue.target(), observing), refresh);
+    pool.queue(std::make_unique<TestJob>(queue.target(), observing));
+    for (int i = 0; i < 2; ++i) {
+        std::optional<Message> delivery = next(queue);
+        ASSERT_TRUE(delivery);
+        std::unique_ptr<TestJob> job = takeJob(*delivery);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->cancelSeen, job->jobId() == late) << "job " << job->jobId();
+    }
+}
+
+// Stop leaves the import dialog's fetch alone; the program's close ends it.
+TEST(ThreadPoolTest, OnlyTheShutdownReachesJobsThatIgnoreStop)
+{
+    MessageQueue queue;
+    ThreadPool pool(1);
+    auto started = std::make_shared<ManualResetEvent>();
+    pool.queue(std::make_unique<TestJob>(queue.target(), [started](TestJob &job) {
+        started->set();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!job.isShuttingDown() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        job.cancelSeen = job.isShuttingDown();
+    }));
+    ASSERT_TRUE(started->wait(20s));
+    pool.cancelAll();
+    EXPECT_FALSE(queue.waitNext(50ms)) << "Stop ended the job";
+    pool.beginShutdown();
+    std::optional<Message> delivery = next(queue);
+    ASSERT_TRUE(delivery);
+    std::unique_ptr<TestJob> job = takeJob(*delivery);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->cancelSeen);
+    EXPECT_TRUE(job->isCancelled());
 }
 
 TEST(ThreadPoolTest, JobWithoutReceiverIsDestroyedAfterItsRun)
@@ -250,8 +309,10 @@ TEST(ThreadPoolTest, StuckWorkerOutlivesThePoolHarmlessly)
     ASSERT_TRUE(started->wait(20s));
 
     const auto before = std::chrono::steady_clock::now();
-    pool->shutdown(30ms);
+    EXPECT_FALSE(pool->shutdown(30ms));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+    // The program learns that it must not free what the job may still use.
+    EXPECT_EQ(ThreadPool::abandonedWorkers(), 1);
     pool.reset();
     release->set();
 
@@ -264,6 +325,10 @@ TEST(ThreadPoolTest, StuckWorkerOutlivesThePoolHarmlessly)
         else if (message->lParam == 0 && delivered)
             break; // the worker's last post
     }
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (ThreadPool::abandonedWorkers() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(ThreadPool::abandonedWorkers(), 0);
 }
 
 TEST(ThreadPoolTest, ExceptionOutOfAJobLeavesTheWorkerRunning)

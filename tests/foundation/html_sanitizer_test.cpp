@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 namespace {
@@ -109,6 +110,30 @@ TEST(SanitizeHtml, RelativeLinksAreResolvedAgainstTheBaseOrDropped)
     EXPECT_EQ(sanitizeHtml(html), "<a>a</a><img><a>b</a>");
     // A base that is no web address does not make a relative link usable.
     EXPECT_EQ(sanitizeHtml("<a href=\"x\">a</a>", "javascript:alert(1)"), "<a>a</a>");
+}
+
+// Images named by a feed load only from public hosts, unless the feed itself came from a host that is
+// not; the origins of the images kept are what the page's content policy allows.
+TEST(SanitizeHtml, ImagesOnlyFromPublicHostsUnlessEveryHostIsAllowed)
+{
+    const std::string html =
+        "<img src=\"http://192.168.1.1/apply.cgi?reboot=1\" alt=\"r\">"
+        "<img src=\"http://127.0.0.1:631/admin\"><img src=\"http://[::1]/\">"
+        "<img src=\"http://0x7f000001/\"><img src=\"//169.254.169.254/latest\">"
+        "<img src=\"http://localhost./x\"><img src=\"/own.png\">"
+        "<img src=\"http://img.example:8080/a.png\"><img src=\"https://cdn.example/b.png\">";
+    std::set<std::string> origins;
+    EXPECT_EQ(sanitizeHtml(html, "http://10.0.0.5/feed/", ImageHosts::Public, &origins),
+              "<img alt=\"r\"><img><img><img><img><img><img>"
+              "<img src=\"http://img.example:8080/a.png\"><img src=\"https://cdn.example/b.png\">");
+    EXPECT_EQ(origins, (std::set<std::string>{"http://img.example:8080", "https://cdn.example"}));
+
+    // A home server's feed shows its own images.
+    origins.clear();
+    EXPECT_EQ(sanitizeHtml("<img src=\"/own.png\"><img src=\"http://0x7f000001/\">", "http://10.0.0.5/feed/",
+                           ImageHosts::Any, &origins),
+              "<img src=\"http://10.0.0.5/own.png\"><img src=\"http://127.0.0.1/\">");
+    EXPECT_EQ(origins, (std::set<std::string>{"http://10.0.0.5", "http://127.0.0.1"}));
 }
 
 TEST(SanitizeHtml, DeepNestingAndBadBytesEndInBoundedSafeText)

@@ -31,6 +31,22 @@ TEST(IsAcceptableImage, SoundImagesPassAndHostileOnesDoNot)
         {"png_huge_chunk.png", false},
         {"ico_png_huge_chunk.ico", false},
         {"ico_dib_huge.ico", false},
+        {"ico_dib32.ico", true},
+        {"jpeg_baseline.jpg", true},
+        {"jpeg_progressive.jpg", true},
+        // Every form of BMP the program decodes itself.
+        {"bmp_rgb24.bmp", true},
+        {"bmp_topdown32.bmp", true},
+        {"bmp_pal1.bmp", true},
+        {"bmp_pal4.bmp", true},
+        {"bmp_pal8.bmp", true},
+        {"bmp_rgb16.bmp", true},
+        {"bmp_bitfields565.bmp", true},
+        {"bmp_v5_alpha.bmp", true},
+        {"bmp_rle8.bmp", true},
+        {"bmp_rle4.bmp", true},
+        {"bmp_core.bmp", true},
+        {"bmp8_rle8_bad_free.bmp", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isAcceptableImage(imageFile(c.file)), c.acceptable) << c.file;

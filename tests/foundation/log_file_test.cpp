@@ -361,3 +361,27 @@ TEST_F(LogFileTest, ControlCharactersInArgumentsAreEscaped)
 }
 
 } // namespace
+
+namespace {
+
+// Every line that carries an address carries it without its user name and password, whatever the caller
+// passed (a command-line argument, a proxy address, an error text naming an address).
+TEST_F(LogFileTest, AddressesLoseTheirCredentials)
+{
+    openLog();
+    log->log("Command line argument: %s", "feed://user:secret@feeds.example/rss.xml");
+    log->log("Opening '%s'", std::string("feed:https://user:secret@feeds.example/a?b=1"));
+    log->logError("Proxy %s refused: %s", std::string_view("alice:secret@proxy.example:3128"),
+                  "http://bob:secret@[::1]:8080/x");
+    log->print("%s\n", "socks5h://carol:secret@proxy.example:1080");
+
+    const std::string text = contents();
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("Command line argument: feed://***@feeds.example/rss.xml"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Opening 'feed:https://***@feeds.example/a?b=1'"), std::string::npos);
+    EXPECT_NE(text.find("Proxy ***@proxy.example:3128 refused: http://***@[::1]:8080/x"), std::string::npos);
+    EXPECT_NE(text.find("socks5h://***@proxy.example:1080"), std::string::npos);
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace zandrel {
 namespace {
 
@@ -46,6 +48,28 @@ TEST(MessagePump, PumpMayPumpAgainFromAnEvent)
     });
     EXPECT_TRUE(pumpMessages());
     EXPECT_EQ(depth, 3);
+}
+
+// A handler dispatched by a pump can tell that work is below it on the stack.
+TEST(MessagePump, DepthCountsThePumpsOnTheStack)
+{
+    PumpRemover remover;
+    std::vector<int> seen;
+    setMessagePump([&] {
+        seen.push_back(nestedPumpDepth());
+        if (seen.size() == 1)
+            pumpMessages();
+        return true;
+    });
+    EXPECT_EQ(nestedPumpDepth(), 0);
+    pumpMessages();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(nestedPumpDepth(), 0);
+    {
+        NestedPumpScope waiting;
+        EXPECT_EQ(nestedPumpDepth(), 1);
+    }
+    EXPECT_EQ(nestedPumpDepth(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct RecordingStarter {
     };
 
     std::vector<Call> calls;
-    std::vector<std::string> missing; // programs that cannot be started
+    std::vector<std::string> missing;     // programs that cannot be started
+    std::map<std::string, int> exitCodes; // programs that end at once, with this status
 
     ProgramStarter starter()
     {
@@ -31,6 +33,8 @@ struct RecordingStarter {
             } else {
                 result.started = true;
                 result.pid = 4242;
+                if (auto code = exitCodes.find(std::string(program)); code != exitCodes.end())
+                    result.exitCode = code->second;
             }
             return result;
         };
@@ -99,6 +103,36 @@ TEST(OpenUrl, FailsWhenNoOpenerCanBeStarted)
     recorder.missing = {"xdg-open", "gio"};
     EXPECT_FALSE(openUrl("https://example.org/", recorder.starter()));
     EXPECT_EQ(recorder.calls.size(), 2u);
+}
+
+// Waiting for the verdict: an opener that ends with a failure did not open the link, and the next one is
+// tried; one that ends well or still runs did.
+TEST(OpenUrlAndWait, AFailedOpenerCountsLikeAMissingOne)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> missing;
+        std::map<std::string, int> exitCodes;
+        bool opened;
+        std::size_t starts;
+    } cases[] = {
+        {"XdgOpenStillRuns", {}, {}, true, 1},
+        {"XdgOpenEndsWell", {}, {{"xdg-open", 0}}, true, 1},
+        {"XdgOpenFailsGioWorks", {}, {{"xdg-open", 3}}, true, 2},
+        {"BothFail", {}, {{"xdg-open", 3}, {"gio", 1}}, false, 2},
+        {"XdgOpenMissingGioFails", {"xdg-open"}, {{"gio", 2}}, false, 2},
+        {"NoneThere", {"xdg-open", "gio"}, {}, false, 2},
+    };
+    for (const auto &c : cases) {
+        RecordingStarter recorder;
+        recorder.missing = c.missing;
+        recorder.exitCodes = c.exitCodes;
+        EXPECT_EQ(openUrlAndWait("https://example.org/", recorder.starter()), c.opened) << c.name;
+        EXPECT_EQ(recorder.calls.size(), c.starts) << c.name;
+    }
+    RecordingStarter refused;
+    EXPECT_FALSE(openUrlAndWait("javascript:alert(1)", refused.starter()));
+    EXPECT_TRUE(refused.calls.empty());
 }
 
 } // namespace

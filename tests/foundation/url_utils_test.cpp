@@ -155,4 +155,26 @@ TEST(ParseHeaderLine, IncompleteLinesAreFalseAndCleared)
     EXPECT_FALSE(parseHeaderLine("\r\n", name, value));
 }
 
+TEST(WithoutCredentials, UserNamesAndPasswordsOfAddressesAreHidden)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://user:pw@h/x", "http://***@h/x"},
+        {"feed://user:pw@h/x.xml", "feed://***@h/x.xml"},
+        {"feed:https://user@h:8080/x?y=z@w", "feed:https://***@h:8080/x?y=z@w"},
+        {"rss://u:p@h", "rss://***@h"},
+        {"'http://a:b@one/' and \"https://c:d@two\"", "'http://***@one/' and \"https://***@two\""},
+        {"http://u:p:q@r@h/", "http://***@h/"},
+        {"user:pw@proxy.example:3128", "***@proxy.example:3128"},
+        {"proxy user:pw@10.0.0.1:8080 refused", "proxy ***@10.0.0.1:8080 refused"},
+        // No credentials: left alone.
+        {"http://h/a@b", "http://h/a@b"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"written by someone@example.com", "written by someone@example.com"},
+        {"no address here", "no address here"},
+        {"", ""},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(withoutCredentials(text), expected) << text;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // link resolution and the XML entry point. Aborts when an invariant breaks.
 #include "foundation/base64.h"
 #include "foundation/feed_date.h"
+#include "foundation/public_address.h"
 #include "foundation/url_utils.h"
 #include "foundation/ustring.h"
 #include "foundation/xml_parser.h"
@@ -47,6 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (const auto resolved = resolveUrl("http://h/a/b?q", in))
         check(isAllowedUrl(*resolved));
+
+    // The host rule and the log's credential rule read any text.
+    (void)isPublicHost(in);
+    (void)isPublicAddress(in);
+    if (hasPublicHost(in))
+        check(urlHost(in).has_value());
+    const std::string hidden = withoutCredentials(in);
+    check(hidden.size() <= in.size() + 3 * (in.size() / 2 + 1));
+    if (in.find('@') == std::string_view::npos)
+        check(hidden == in);
 
     if (XmlDocument doc = parseXmlMemory(in)) {
         XPathContext ctxt = createXPathContext(doc.get());

@@ -1,5 +1,6 @@
 #include "model/channel_file.h"
 
+#include "foundation/file_reader.h"
 #include "foundation/log_file.h"
 
 #include "tests/model/zip_builder.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using zandrel::test::readFile;
@@ -196,4 +199,30 @@ TEST(QelChannelFile, FailedReadIsLogged)
     EXPECT_NE(std::string::npos, readFile(logs / "test.log")
                                      .find("*** Exception in QelChannelFileReader ctor, file name '" +
                                            path.string() + "', xml name '', logo name ''"));
+}
+
+// Only a regular file is read, whole and within its cap: a FIFO or a device named like a channel file
+// fails at once instead of blocking, and the same bytes read beforehand give the same reader.
+TEST(ChannelFileForm, OnlyRegularFilesWithinTheCapAreRead)
+{
+    TempDir dir;
+    for (const char *name : {"pipe.qel", "pipe.qelx"}) {
+        const std::string path = (dir / name).string();
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        EXPECT_FALSE(isXmlChannelFile(path));
+        EXPECT_EQ(-3, openFailureCode(path));
+    }
+    EXPECT_EQ(-3, openFailureCode("/dev/zero"));
+    const auto big = dir / "big.qel";
+    writeFile(big, "PK");
+    fs::resize_file(big, kMaxDocumentBytes + 1);
+    EXPECT_EQ(-2, openFailureCode(big.string()));
+
+    const auto packed = dir / "packed.qel";
+    writeZip(packed, {{"def.xml", kDefinition}, {"logo.bmp", "logo"}});
+    const auto fromBytes = openChannelFile(packed.string(), readFile(packed));
+    EXPECT_EQ(kDefinition, fromBytes->getXml());
+    EXPECT_EQ("logo.bmp", fromBytes->getLogoFileName());
+    EXPECT_EQ(packed.string(), fromBytes->getFileName());
+    EXPECT_EQ(kDefinition, openChannelFile("x.qelx", kDefinition)->getXml());
 }

@@ -242,17 +242,35 @@ TEST_F(ChannelLibraryTest, ContentWithAnotherRootFails)
     }
 }
 
-TEST_F(ChannelLibraryTest, DamagedFilesFailInsteadOfLoadingPart)
+TEST_F(ChannelLibraryTest, ContentCutShortKeepsTheCachesReadBeforeTheBreak)
 {
-    loadLibrary(R"(<ZandrelLibrary><NetChannel id="1"/></ZandrelLibrary>)");
+    loadLibrary(R"(<ZandrelLibrary><NetChannel id="1"/><NetChannel id="2"/></ZandrelLibrary>)");
     const std::string content = R"(<ZandrelContent><FeedCache ChannelId="1">
       <FeedItem><title>t1</title><subtitle/><uri>u</uri></FeedItem>
-      <FeedItem><title>t2</title><subtitle/><uri>u</uri></FeedItem></FeedCache></ZandrelContent>)";
-    for (std::size_t cut : {content.size() - 20, content.size() / 2, std::size_t{30}})
-        EXPECT_THROW(loadItems(content.substr(0, cut)), XmlException) << cut;
+      <FeedItem><title>t2</title><subtitle/><uri>u</uri></FeedItem></FeedCache>
+      <FeedCache ChannelId="2"><FeedItem><title>t3</title><subtitle/><uri>u</uri></FeedItem></FeedCache>
+      <FeedHistory><ItemHash>AAECAwQFBgcICQoLDA0ODxAREhM=</ItemHash></FeedHistory></ZandrelContent>)";
+    const std::size_t firstEnd = content.find("</FeedCache>") + std::string("</FeedCache>").size();
+    const std::size_t secondEnd = content.rfind("</FeedCache>") + std::string("</FeedCache>").size();
+    // Every cut after the root's start tag: the caches whose end tag came before the cut stay, the one
+    // being read when the document broke off is dropped, and nothing is thrown.
+    for (std::size_t cut = content.find('>') + 1; cut < content.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ChannelLibrary cutLibrary;
+        cutLibrary.loadLibrary((dir / "ZandrelLibrary.xml").string());
+        ASSERT_NO_THROW(cutLibrary.loadItems(file("ZandrelContent.xml", content.substr(0, cut))));
+        EXPECT_EQ(cutLibrary.getChannel(0)->getItemCount(), cut >= firstEnd ? 2u : 0u);
+        EXPECT_EQ(cutLibrary.getChannel(1)->getItemCount(), cut >= secondEnd ? 1u : 0u);
+    }
+}
+
+TEST_F(ChannelLibraryTest, DamagedLibraryOrHistoryFails)
+{
     EXPECT_THROW(loadLibrary("<ZandrelLibrary><NetChannel id=\"1\"/><NetCh"), XmlException);
     EXPECT_THROW(library.loadHistory(file("ZandrelHistory.xml", "<FeedHistory><ItemHash>AAEC")),
                  XmlException);
+    // A content file of another shape is no break-off: it still fails.
+    EXPECT_THROW(loadItems("<FeedHistory/>"), XmlPersistException);
 }
 
 TEST_F(ChannelLibraryTest, MissingFiles)

@@ -13,6 +13,7 @@
 
 namespace {
 
+using zandrel::test::readFile;
 using zandrel::test::TempDir;
 using zandrel::test::writeFile;
 
@@ -266,8 +267,9 @@ TEST_F(ZdbConverterTest, FlatLibraryWithoutContentOrHistory)
     EXPECT_EQ(0, scalar("SELECT count(*) FROM history"));
 }
 
-TEST_F(ZdbConverterTest, DamagedFileFailsAndLeavesNoDatabase)
+TEST_F(ZdbConverterTest, DamagedFileFailsNamingItAndLeavesNoDatabase)
 {
+    using Reason = OlderLibraryError::Reason;
     const std::string library = kNestedLibrary;
     const std::string content = kContent;
     const struct {
@@ -275,22 +277,49 @@ TEST_F(ZdbConverterTest, DamagedFileFailsAndLeavesNoDatabase)
         std::string library;
         std::string content;
         std::string history;
+        const std::string &file;
+        Reason reason;
     } cases[] = {
-        {"truncatedLibrary", library.substr(0, library.size() / 2), content, kHistory},
-        {"truncatedContent", library, content.substr(0, content.size() - 40), kHistory},
-        {"truncatedHistory", library, content, std::string(kHistory).substr(0, 60)},
+        {"truncatedLibrary", library.substr(0, library.size() / 2), content, kHistory, files.library,
+         Reason::BrokenXml},
+        {"libraryOfAnotherShape", "<FeedHistory/>", content, kHistory, files.library,
+         Reason::UnexpectedShape},
+        {"truncatedHistory", library, content, std::string(kHistory).substr(0, 60), files.history,
+         Reason::BrokenXml},
         {"itemChildrenOutOfOrder", library,
          "<ZandrelContent><FeedCache "
          "ChannelId=\"2\"><FeedItem><uri/></FeedItem></FeedCache></ZandrelContent>",
-         kHistory},
+         kHistory, files.content, Reason::UnexpectedShape},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         writeFiles(c.library, c.content, c.history);
-        EXPECT_ANY_THROW(convert()) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(db.get_path())) << c.name;
-        EXPECT_TRUE(needsOlderLibraryConversion(db, files)) << c.name;
-        EXPECT_EQ(progress.shows, progress.hides) << c.name;
+        try {
+            convert();
+            ADD_FAILURE() << "converted";
+        } catch (const OlderLibraryError &error) {
+            EXPECT_EQ(error.file(), c.file);
+            EXPECT_EQ(error.reason(), c.reason);
+        }
+        EXPECT_FALSE(std::filesystem::exists(db.get_path()));
+        EXPECT_TRUE(needsOlderLibraryConversion(db, files));
+        EXPECT_EQ(progress.shows, progress.hides);
+        EXPECT_EQ(readFile(files.library), c.library) << "the older files stay as they are";
     }
+}
+
+TEST_F(ZdbConverterTest, ContentCutShortConvertsTheItemsReadBeforeTheBreak)
+{
+    // Cut inside the second cache: the first channel's items are converted, the second's are lost.
+    const std::string content = kContent;
+    writeFiles(kNestedLibrary, content.substr(0, content.find("<FeedCache ChannelId=\"3\">") + 30));
+    convert();
+    EXPECT_EQ(5, db.channel_count());
+    ZdbItems items;
+    db.get_items(channelNamed("Net").get_cid(), items);
+    EXPECT_EQ(3u, items.size());
+    EXPECT_EQ(3, scalar("SELECT count(*) FROM items"));
+    EXPECT_EQ(2, scalar("SELECT count(*) FROM history")) << "the history file is read as usual";
 }
 
 TEST_F(ZdbConverterTest, FailureDuringConversionLeavesNoDatabase)

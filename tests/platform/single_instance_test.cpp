@@ -235,6 +235,134 @@ TEST(SingleInstance, GarbageOnTheSocketReachesNoReceiverAndTheServerGoesOn)
     EXPECT_EQ(inbox.received()[0].argument, u"after");
 }
 
+UniqueFd connectTo(const std::filesystem::path &socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string &path = socketPath.native();
+    std::copy(path.begin(), path.end(), address.sun_path);
+    UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::connect(peer.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        peer.reset();
+    return peer;
+}
+
+// Peers that connect and send nothing (a stuck earlier start) are read alongside a real hand-over, which
+// is answered at once.
+TEST(SingleInstance, IdlePeersDoNotHoldUpAHandOver)
+{
+    test::TempDir dir;
+    InstanceClaim first = claimInstance(dir.path(), kName, {});
+    ASSERT_EQ(first.role, InstanceClaim::Role::First);
+    Inbox inbox;
+    first.server->start(inbox.receiver());
+    std::vector<UniqueFd> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(connectTo(first.server->socketPath()));
+        ASSERT_TRUE(idle.back().valid());
+    }
+    // One that sends half a header and stops.
+    idle.push_back(connectTo(first.server->socketPath()));
+    ASSERT_EQ(::send(idle.back().get(), "ZHO3\x01", 5, MSG_NOSIGNAL), 5);
+
+    const auto started = Clock::now();
+    InstanceClaim later = claimInstance(dir.path(), kName, {u"feed:http://h/x", ""}, {.deadline = 5000ms});
+    EXPECT_EQ(later.role, InstanceClaim::Role::HandedOver) << later.message;
+    EXPECT_LT(Clock::now() - started, 1000ms);
+    ASSERT_TRUE(inbox.waitForCount(1));
+    EXPECT_EQ(inbox.received()[0].argument, u"feed:http://h/x");
+}
+
+// A frame whose sender is gone before the answer could be sent (it gave up and told its user so) is not
+// acted on.
+TEST(SingleInstance, AHandOverWhoseAnswerCannotBeSentIsDropped)
+{
+    test::TempDir dir;
+    InstanceClaim first = claimInstance(dir.path(), kName, {});
+    ASSERT_EQ(first.role, InstanceClaim::Role::First);
+    {
+        // Sent and closed while the first instance does not read yet: the connection waits in the backlog.
+        UniqueFd gone = connectTo(first.server->socketPath());
+        const std::string frame = encodeHandover({u"gave up", ""});
+        ASSERT_EQ(::send(gone.get(), frame.data(), frame.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(frame.size()));
+    }
+    Inbox inbox;
+    std::vector<std::string> logged;
+    std::mutex logMutex;
+    first.server->start(inbox.receiver(), [&](const std::string &line) {
+        std::lock_guard lock(logMutex);
+        logged.push_back(line);
+    });
+    InstanceClaim later = claimInstance(dir.path(), kName, {u"answered", ""});
+    EXPECT_EQ(later.role, InstanceClaim::Role::HandedOver);
+    ASSERT_TRUE(inbox.waitForCount(1));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(inbox.received().size(), 1u);
+    EXPECT_EQ(inbox.received()[0].argument, u"answered");
+    std::lock_guard lock(logMutex);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+// A listener of another user on the socket (a runtime folder others could write to, a planted socket)
+// gets no byte of the argument, which may carry a password: the start runs alone.
+TEST(SingleInstance, AListenerOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    test::TempDir dir;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t planted = forkChild([&] {
+        // The lock as the first instance would hold it, and a socket bound beside it that starts to
+        // listen as "nobody": the kernel records the listener's credentials when it starts to listen.
+        InstanceClaim claim = claimInstance(dir.path(), kName, {});
+        UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (dir / "other.sock").native();
+        std::copy(path.begin(), path.end(), address.sun_path);
+        if (claim.role != InstanceClaim::Role::First ||
+            ::bind(listener.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+            ::listen(listener.get(), 8) != 0) {
+            char failed = 'n';
+            (void)!::write(report[1], &failed, 1);
+            return 1;
+        }
+        char ready = 'y';
+        (void)!::write(report[1], &ready, 1);
+        for (;;) {
+            UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
+            char byte;
+            const ssize_t got = ::recv(peer.get(), &byte, 1, 0);
+            char heard = got > 0 ? 'x' : '0';
+            (void)!::write(report[1], &heard, 1);
+        }
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(report[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    // The other user's socket in the place of the instance socket.
+    std::filesystem::rename(dir / "other.sock", dir / "zandrel3.sock");
+
+    const auto started = Clock::now();
+    InstanceClaim later =
+        claimInstance(dir.path(), kName, {u"feed://user:secret@h/x", ""}, {.deadline = 5000ms});
+    EXPECT_EQ(later.role, InstanceClaim::Role::Failed);
+    EXPECT_EQ(later.failure, InstanceClaim::Failure::CannotSetUp) << "the start runs alone";
+    EXPECT_EQ(later.message, "the instance socket belongs to another user");
+    EXPECT_LT(Clock::now() - started, 1000ms);
+    // The listener saw the connection close without a byte.
+    ASSERT_EQ(::read(report[0], &byte, 1), 1);
+    EXPECT_EQ(byte, '0');
+
+    ::kill(planted, SIGKILL);
+    waitChild(planted);
+    ::close(report[0]);
+    ::close(report[1]);
+}
+
 TEST(SingleInstance, AFolderWithoutRoomForTheLockOrSocketIsASetUpFailure)
 {
     test::TempDir dir;

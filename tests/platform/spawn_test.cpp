@@ -102,6 +102,28 @@ TEST(Spawn, ProgramNotWaitedForLeavesNoZombie)
     EXPECT_EQ(test::readFile(dir / "out"), "done\n");
 }
 
+// Waiting a while: a program that ends in time reports how; one that runs on is left running, then
+// collected in the background.
+TEST(Spawn, WaitingAtMostAWhileReportsAQuickEndOnly)
+{
+    SpawnResult quick = spawnProgram("sh", {"-c", "exit 4"}, {.waitAtMost = 5s});
+    ASSERT_TRUE(quick.started);
+    EXPECT_EQ(quick.exitCode, 4);
+
+    const auto start = std::chrono::steady_clock::now();
+    SpawnResult slow = spawnProgram("sleep", {"1"}, {.waitAtMost = 100ms});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    ASSERT_TRUE(slow.started);
+    EXPECT_FALSE(slow.exitCode);
+    EXPECT_FALSE(slow.signal);
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        std::this_thread::sleep_for(10ms);
+        gone = ::kill(slow.pid, 0) != 0 && errno == ESRCH;
+    }
+    EXPECT_TRUE(gone) << "no zombie left";
+}
+
 TEST(Spawn, NewSessionDetachesTheProgram)
 {
     test::TempDir dir;

@@ -103,6 +103,38 @@ TEST(XdgPaths, ConfigAndCrashFoldersArePrivate)
     EXPECT_FALSE(fs::exists(logFolder())) << "the log folder is the user's to make";
 }
 
+// The runtime folder carries the instance socket: a folder others may enter, or one that is not the
+// user's, is not used.
+TEST(XdgPaths, RuntimeFolderFromTheVariableMustBeTheUsersOwnAndClosed)
+{
+    test::TempHome home;
+    const fs::path base = home.home() / "runtimes";
+    fs::create_directories(base);
+    const auto folder = [&](const char *name, unsigned mode) {
+        const fs::path path = base / name;
+        fs::create_directory(path);
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    const fs::path own = folder("own", 0700);
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    EXPECT_EQ(runtimeDir(), own);
+
+    std::vector<fs::path> refused = {folder("shared", 01777), folder("group", 0770), folder("readable", 0755),
+                                     base / "file", base / "link"};
+    test::writeFile(base / "file", "x");
+    fs::create_directory_symlink(own, base / "link");
+    if (::getuid() == 0) {
+        const fs::path foreign = folder("foreign", 0700);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        refused.push_back(foreign);
+    }
+    for (const fs::path &path : refused) {
+        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        EXPECT_THROW(runtimeDir(), fs::filesystem_error) << path;
+    }
+}
+
 TEST(XdgPaths, RuntimeFolderWithoutTheVariableIsTheUsersOwn)
 {
     test::TempHome home;

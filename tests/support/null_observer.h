@@ -17,7 +17,7 @@ public:
     void onBeginDragChannels(int) override {}
     void onDropChannels(folder_id_t, const channel_ids_t &) override {}
     bool confirmDeleteChannels(const channel_ids_t &, bool &) override { return false; }
-    void deleteChannels(const channel_ids_t &, bool, bool) override {}
+    bool deleteChannels(const channel_ids_t &, bool, bool) override { return false; }
     bool confirmDeleteFolder(folder_id_t, bool &) override { return false; }
     void onChannelUpdateStarted(channel_id_t) override {}
     void onRefreshStarted() override {}

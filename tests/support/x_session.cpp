@@ -68,6 +68,11 @@ struct XFreeDeleter {
     }
 };
 
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 } // namespace
 
 XSession::XSession() : display_(XOpenDisplay(nullptr))
@@ -103,15 +108,26 @@ bool XSession::windowManagerRuns() const
     if (display_ == nullptr)
         return false;
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    const int result = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data);
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    return result == Success && count == 1;
+    // The window a property names, or None. A window that is gone (an X error) names none.
+    const auto named = [&](Window window) -> Window {
+        XSync(display_, False);
+        XErrorHandler previous = XSetErrorHandler(ignoreXError);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        const int result = XGetWindowProperty(display_, window, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                              &count, &after, &data);
+        XSync(display_, False);
+        XSetErrorHandler(previous);
+        std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+        return result == Success && count == 1 && data != nullptr ? *reinterpret_cast<Window *>(data) : None;
+    };
+    // A window manager that ended may leave the root's property behind: the window it names must still
+    // exist and name itself.
+    const Window child = named(DefaultRootWindow(display_));
+    return child != None && named(child) == child;
 }
 
 void XSession::startWindowManager()
@@ -136,6 +152,14 @@ void XSession::move(ScreenPoint at)
 {
     XTestFakeMotionEvent(display_, -1, at.x, at.y, CurrentTime);
     flush();
+}
+
+void XSession::hover(ScreenPoint at)
+{
+    for (int offset : {12, 8, 4, 0}) {
+        move({at.x - offset, at.y});
+        settle(std::chrono::milliseconds(40));
+    }
 }
 
 void XSession::click(ScreenPoint at, int button)
@@ -261,32 +285,144 @@ unsigned XSession::pixel(ScreenPoint at)
     return value;
 }
 
-std::string XSession::activeWindowTitle()
+std::string XSession::titleOf(unsigned long window)
 {
-    const Window root = DefaultRootWindow(display_);
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display_, root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
-        count != 1) {
-        XFree(data);
-        return {};
-    }
-    const Window active = *reinterpret_cast<Window *>(data);
-    XFree(data);
-    data = nullptr;
-    if (XGetWindowProperty(display_, active, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
                            XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after,
                            &data) != Success ||
-        data == nullptr) {
+        data == nullptr)
         return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    return std::string(reinterpret_cast<char *>(data), count);
+}
+
+namespace {
+
+std::vector<Window> rootWindows(Display *display, const char *property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0,
+                           4096, False, XA_WINDOW, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    const auto *windows = reinterpret_cast<const Window *>(data);
+    return std::vector<Window>(windows, windows + count);
+}
+
+} // namespace
+
+std::string XSession::activeWindowTitle()
+{
+    const std::vector<Window> active = rootWindows(display_, "_NET_ACTIVE_WINDOW");
+    return active.empty() || active.front() == None ? std::string() : titleOf(active.front());
+}
+
+std::vector<std::string> XSession::windowTitles()
+{
+    std::vector<std::string> titles;
+    for (Window window : rootWindows(display_, "_NET_CLIENT_LIST"))
+        titles.push_back(titleOf(window));
+    return titles;
+}
+
+bool XSession::trayRuns()
+{
+    const Atom selection = XInternAtom(
+        display_, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
+    return XGetSelectionOwner(display_, selection) != None;
+}
+
+namespace {
+
+std::string classOf(Display *display, Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint))
+        return {};
+    std::string name = hint.res_name != nullptr ? hint.res_name : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+// The windows below one window, depth first.
+void descendants(Display *display, Window window, std::vector<Window> &found)
+{
+    Window root = None;
+    Window parent = None;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        found.push_back(children[i]);
+        descendants(display, children[i], found);
     }
-    std::string title(reinterpret_cast<char *>(data), count);
-    XFree(data);
-    return title;
+    if (children != nullptr)
+        XFree(children);
+}
+
+// An icon embedded in a tray sits inside a window of the tray program (one with a class of its own);
+// a program's own windows sit in the window manager's frames (no class) right below the root.
+bool embeddedInOtherProgram(Display *display, Window window, const std::string &windowClass)
+{
+    const Window rootWindow = DefaultRootWindow(display);
+    Window current = window;
+    while (true) {
+        Window root = None;
+        Window parent = None;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count))
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == None || parent == rootWindow)
+            return false;
+        const std::string parentClass = classOf(display, parent);
+        if (!parentClass.empty() && parentClass != windowClass)
+            return true;
+        current = parent;
+    }
+}
+
+} // namespace
+
+std::optional<ScreenRect> XSession::trayIcon(const std::string &windowClass)
+{
+    const Atom selection = XInternAtom(
+        display_, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
+    const Window tray = XGetSelectionOwner(display_, selection);
+    if (tray == None)
+        return std::nullopt;
+    std::vector<Window> all;
+    descendants(display_, DefaultRootWindow(display_), all);
+    for (Window window : all) {
+        if (classOf(display_, window) != windowClass)
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (!embeddedInOtherProgram(display_, window, windowClass))
+            continue;
+        const Window root = DefaultRootWindow(display_);
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
+        return ScreenRect{x, y, attributes.width, attributes.height};
+    }
+    return std::nullopt;
 }
 
 void XSession::settle(std::chrono::milliseconds time)

@@ -4,7 +4,9 @@
 // XTest extension, the focused window and the screen read back, screenshots saved as PNG.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -42,6 +44,8 @@ public:
 
     // The pointer: moves there and clicks (1 left, 2 middle, 3 right), or double-clicks.
     void move(ScreenPoint at);
+    // Moves onto a place in a few steps, as a hand does (a tip needs the pointer to move over its control).
+    void hover(ScreenPoint at);
     void click(ScreenPoint at, int button = 1);
     void doubleClick(ScreenPoint at);
     // Presses a button at one place and releases it at another, in small steps.
@@ -61,11 +65,19 @@ public:
 
     // The title of the window the window manager says is active (_NET_ACTIVE_WINDOW).
     std::string activeWindowTitle();
+    // The titles of every window the window manager manages (_NET_CLIENT_LIST), of any program.
+    std::vector<std::string> windowTitles();
+    // The place of the icon a program (by its window class) shows in the system tray (an XEmbed tray
+    // such as trayer); empty when none shows.
+    std::optional<ScreenRect> trayIcon(const std::string &windowClass);
+    // Whether a system tray (XEmbed) runs on the screen.
+    bool trayRuns();
 
     // The session's default pause after an input, for the program to react.
     static void settle(std::chrono::milliseconds time = std::chrono::milliseconds(150));
 
 private:
+    std::string titleOf(unsigned long window);
     bool windowManagerRuns() const;
     void startWindowManager();
     void flush();

@@ -70,7 +70,11 @@ TEST_F(PackageListTest, BuildsUrlsAndTargets)
     };
     const Case cases[] = {
         {"", "pkg", "d.txt", "http://h/B/pkg/a.dl_", dir_ / "a.dll", "http://h/B/pkg/d.txt"},
-        {"", "", "d.txt", "http://h/B//a.dl_", dir_ / "a.dll", "http://h/B/d.txt"}, // two slashes, as ever
+        // No empty segment in an address, whatever slashes the pieces bring.
+        {"", "", "d.txt", "http://h/B/a.dl_", dir_ / "a.dll", "http://h/B/d.txt"},
+        {"", "/pkg/", "d.txt", "http://h/B/pkg/a.dl_", dir_ / "a.dll", "http://h/B/pkg/d.txt"},
+        {"", "https://other/x/", "https://d/e.txt", "https://other/x/a.dl_", dir_ / "a.dll",
+         "https://d/e.txt"},
         {"Tools", "https://other/x", "https://d/e.txt", "https://other/x/a.dl_", dir_ / "Tools" / "a.dll",
          "https://d/e.txt"},
         {"/opt/zandrel", "pkg", "", "http://h/B/pkg/a.dl_", "/opt/zandrel/a.dll", "http://h/B/pkg/"},
@@ -87,6 +91,15 @@ TEST_F(PackageListTest, BuildsUrlsAndTargets)
         EXPECT_EQ(list_.descriptionUrl(package), c.descriptionUrl) << c.location;
     }
     EXPECT_EQ(list_.tempFilePath(FileEntry("a.dll,a.dl_,1")), dir_ / "updater.tmp" / "a.dl_");
+
+    // A base address that ends in "/" is not doubled either.
+    writeCatalogues("[Root]\nRemoteLocation=http://h/B/\nNumPackages=0\n", "[Root]\nNumPackages=0\n");
+    Package package;
+    EXPECT_EQ(list_.fileUrl(package, FileEntry("a.dll,a.dl_,1")), "http://h/B/a.dl_");
+    package.remoteLocation = "pkg";
+    package.descriptionFile = "d.txt";
+    EXPECT_EQ(list_.fileUrl(package, FileEntry("a.dll,a.dl_,1")), "http://h/B/pkg/a.dl_");
+    EXPECT_EQ(list_.descriptionUrl(package), "http://h/B/pkg/d.txt");
 }
 
 TEST_F(PackageListTest, OffersNewAndNewerPackagesOnly)

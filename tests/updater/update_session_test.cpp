@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -594,6 +596,14 @@ const RefusedRelease kRefusedReleases[] = {
          writeFile(root / "updater.1" / "blocker", "x");
      },
      UpdateOutcome::Failed, "/updater' could not be installed", true, true},
+    {"catalogue_cannot_be_recorded",
+     [](Release &r, const fs::path &, const test::TestSigner &) {
+         // A new package whose section name no catalogue can hold: everything installs, then the local
+         // catalogue cannot be written, and the whole installation is put back.
+         r.push_back({"a]b", "1.0", {{"extra.txt", "extra text", "extra.tx_"}}, ""});
+     },
+     UpdateOutcome::Failed, "updater.ini' could not be written, so the installed files were put back", true,
+     true},
     {"existing_file_cannot_be_backed_up",
      [](Release &, const fs::path &root, const test::TestSigner &) {
          fs::remove(root / "readme.txt");
@@ -602,17 +612,19 @@ const RefusedRelease kRefusedReleases[] = {
      UpdateOutcome::Failed, "could not be backed up", true, false},
     // Hostile releases: whoever controls the server (or the path to it) without the publisher's key.
     {"unsigned_catalogue", [](Release &, const fs::path &, const test::TestSigner &) {},
-     UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404", false,
-     false, 0, [](UpdateSessionTest &t) { t.catalogueSigner_ = nullptr; }},
+     UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404",
+     false, false, 0, [](UpdateSessionTest &t) { t.catalogueSigner_ = nullptr; }},
     {"catalogue_signed_by_another_key", [](Release &, const fs::path &, const test::TestSigner &) {},
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
+     false, 0,
      [](UpdateSessionTest &t) {
          static const test::TestSigner other;
          t.catalogueSigner_ = &other;
      }},
     {"catalogue_altered_after_signing",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "65535.0"; },
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
+     false, 0,
      [](UpdateSessionTest &t) {
          // The signature of the release as published, served with a catalogue changed afterwards.
          t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
@@ -624,7 +636,8 @@ const RefusedRelease kRefusedReleases[] = {
          r[0].version = "65535.0";
          r[0].files = {{"zandrel3", "new readme\n", "readme.tx_"}};
      },
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false, false, 0,
+     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
+     false, 0,
      [](UpdateSessionTest &t) {
          t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
      }},
@@ -633,7 +646,8 @@ const RefusedRelease kRefusedReleases[] = {
      UpdateOutcome::CatalogueRefused, "'Core' has the version '3.65536', which is not allowed", false, false},
     {"version_part_negative",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[1].version = "-1.0.0.0"; },
-     UpdateOutcome::CatalogueRefused, "'Updater' has the version '-1.0.0.0', which is not allowed", false, false},
+     UpdateOutcome::CatalogueRefused, "'Updater' has the version '-1.0.0.0', which is not allowed", false,
+     false},
     {"link_to_a_folder_outside_on_the_target_path",
      [](Release &r, const fs::path &root, const test::TestSigner &) {
          fs::create_directory_symlink("../outside", root / "plugins");
@@ -645,11 +659,16 @@ const RefusedRelease kRefusedReleases[] = {
          fs::remove(root / "readme.txt");
          fs::create_symlink("../outside/victim.txt", root / "readme.txt");
      },
-     UpdateOutcome::CatalogueRefused, "readme.txt' of the package 'Core' is not installed: it is a symbolic link",
-     false, false},
+     UpdateOutcome::CatalogueRefused,
+     "readme.txt' of the package 'Core' is not installed: it is a symbolic link", false, false},
     {"link_planted_in_the_temporary_folder_at_a_download_name",
-     [](Release &, const fs::path &, const test::TestSigner &) {}, UpdateOutcome::Failed,
-     "readme.tx_ could not be downloaded: Cannot create the file", true, false, 0, {},
+     [](Release &, const fs::path &, const test::TestSigner &) {},
+     UpdateOutcome::Failed,
+     "readme.tx_ could not be downloaded: Cannot create the file",
+     true,
+     false,
+     0,
+     {},
      [](UpdateSessionTest &t) {
          fs::create_symlink(t.outside() / "victim.txt", t.root() / "updater.tmp" / "readme.tx_");
      }},
@@ -669,6 +688,96 @@ const RefusedRelease kRefusedReleases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(RefusedRelease, UpdateSessionFailure, ::testing::ValuesIn(kRefusedReleases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The updater is killed (no unwinding, nothing cleaned up) in the middle of an installation, in a forked
+// child; its next start finishes the run before anything else: between two files of a package the
+// installation is undone, and once the catalogue was recorded it is kept.
+struct KilledInstall {
+    const char *name;
+    // True at the moment of the kill: told each install step's phase.
+    std::function<bool(const UpdateSessionTest &, PhaseKind)> killNow;
+    bool undone; // the folder is as before the run; otherwise it holds the new release
+};
+
+void PrintTo(const KilledInstall &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpdateSessionKilled : public UpdateSessionTest, public ::testing::WithParamInterface<KilledInstall> {};
+
+TEST_P(UpdateSessionKilled, TheNextStartFinishesTheRunFirst)
+{
+    const KilledInstall &c = GetParam();
+    const Release release = standardRelease();
+    publish(release);
+    const test::FolderSnapshot before = test::snapshotFolder(root());
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        RecordingObserver observer;
+        observer.onInstall = [&](PhaseKind phase, unsigned) {
+            if (c.killNow(*this, phase))
+                ::_exit(0);
+        };
+        UpdateSession session(settings(), observer);
+        session.runUntilWaiting();
+        if (session.install())
+            session.runUntilWaiting();
+        ::_exit(3); // the run ended before the moment of the kill
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child was not killed where the case says";
+    EXPECT_TRUE(fs::exists(root() / "updater.bak" / "rollback.journal"));
+
+    // The next start: before it fetches anything the interrupted run is finished; the user then quits.
+    UpdateSession next(settings(), observer_);
+    next.runUntilWaiting();
+    EXPECT_FALSE(fs::exists(root() / "updater.bak" / "rollback.journal"));
+    if (c.undone) {
+        EXPECT_NE(next.message().find("interrupted has been undone"), std::string::npos) << next.message();
+        ASSERT_EQ(next.state(), UpdaterState::AwaitUser) << next.message();
+        EXPECT_EQ(next.packages().updateCount(), 2u) << "the same updates are offered again";
+    } else {
+        EXPECT_EQ(next.message(), "");
+        EXPECT_EQ(next.outcome(), UpdateOutcome::NoUpdates) << next.message();
+    }
+    next.cancel();
+    next.runUntilWaiting();
+
+    const test::FolderSnapshot after = test::snapshotFolder(root());
+    if (c.undone) {
+        EXPECT_EQ(after, before) << "before:\n"
+                                 << test::describe(before) << "after:\n"
+                                 << test::describe(after);
+    } else {
+        EXPECT_EQ(readFile(root() / "zandrel3"), newProgram("zandrel3"));
+        EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");
+        EXPECT_EQ(catalogueVersion("Core"), "3.3.0.0");
+        EXPECT_FALSE(fs::exists(root() / "updater.bak"));
+    }
+}
+
+const KilledInstall kKilledInstalls[] = {
+    {"between_two_files_of_a_package",
+     [](const UpdateSessionTest &t, PhaseKind phase) {
+         return phase == PhaseInstall && readFile(t.root() / "zandrel3") == newProgram("zandrel3") &&
+                readFile(t.root() / "readme.txt") == kOldReadme;
+     },
+     true},
+    {"after_the_updater_replaced_itself",
+     [](const UpdateSessionTest &t, PhaseKind phase) {
+         return phase == PhaseCleanTemp && readFile(t.root() / "updater") == newProgram("updater") &&
+                readIniString(t.localCatalogue(), "Core", "Version") == "3.3.0.0";
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(KilledInstall, UpdateSessionKilled, ::testing::ValuesIn(kKilledInstalls),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/updater/updater_test_support.h"
 #include "updater/package_signature.h"
+#include "updater/szdd_decoder.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -85,6 +86,59 @@ TEST(UpdaterSignTool, SignsACatalogueBesideItForTheUpdaterToCheck)
     EXPECT_EQ(zandrel::test::readFile(dir / "updatersrc.ini"), catalogue);
     EXPECT_NE(runSignTool("sign-catalogue " + quoted(key) + " " + quoted(dir / "missing.ini")).status, 0);
     EXPECT_NE(runSignTool("sign-catalogue " + quoted(key)).status, 0);
+}
+
+// The publisher's road: pack the files, sign the packed ones, list them in the catalogue, sign it. The
+// packed file expands to the original; a catalogue that names a file no updater could install (not
+// packed, plain or gzip, unsigned, or outside its folder) is not signed at all.
+TEST(UpdaterSignTool, PacksFilesAndSignsOnlyCataloguesTheUpdaterCanInstall)
+{
+    TempDir dir;
+    const fs::path key = dir / "publisher.key";
+    ASSERT_EQ(runSignTool("keygen " + quoted(key)).status, 0);
+    std::string readme;
+    for (int i = 0; i < 500; ++i)
+        readme += "line " + std::to_string(i % 7) + " of the readme\n";
+    writeFile(dir / "readme.txt", readme);
+
+    const ProgramRun packed = runSignTool("pack " + quoted(dir / "readme.txt"));
+    ASSERT_EQ(packed.status, 0);
+    const std::string packedBytes = zandrel::test::readFile(dir / "readme.tx_");
+    EXPECT_EQ(packed.output,
+              (dir / "readme.tx_").string() + "  " + std::to_string(packedBytes.size()) + "\n");
+    EXPECT_EQ(SzddDecoder::expand(packedBytes), readme);
+    EXPECT_LT(packedBytes.size(), readme.size() / 2);
+    EXPECT_EQ(zandrel::test::readFile(dir / "readme.txt"), readme) << "the file itself stays";
+
+    const ProgramRun signature = runSignTool("sign " + quoted(key) + " " + quoted(dir / "readme.tx_"));
+    ASSERT_EQ(signature.status, 0);
+    const std::string fileSignature = signature.output.substr(0, signature.output.find("  "));
+
+    struct Case {
+        const char *name;
+        std::string fileLine;
+        std::string signatureLine;
+        bool signs;
+    };
+    const std::string size = std::to_string(packedBytes.size());
+    const Case cases[] = {
+        {"packed and signed", "readme.txt,readme.tx_," + size, "FileSignature1=" + fileSignature, true},
+        {"published plain", "readme.txt,readme.txt," + size, "FileSignature1=" + fileSignature, false},
+        {"published gzip", "readme.txt,readme.txt.gz," + size, "FileSignature1=" + fileSignature, false},
+        {"no remote name", "readme.txt", "FileSignature1=" + fileSignature, false},
+        {"unsigned", "readme.txt,readme.tx_," + size, "", false},
+        {"outside its folder", "../readme.txt,readme.tx_," + size, "FileSignature1=" + fileSignature, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path catalogue = dir / "updatersrc.ini";
+        fs::remove(dir / "updatersrc.ini.sig");
+        writeFile(catalogue, "[Root]\nNumPackages=1\nPackage1=Core\n[Core]\nVersion=3.3\nNumFiles=1\nFile1=" +
+                                 c.fileLine + "\n" + c.signatureLine + "\n");
+        const ProgramRun run = runSignTool("sign-catalogue " + quoted(key) + " " + quoted(catalogue));
+        EXPECT_EQ(run.status == 0, c.signs);
+        EXPECT_EQ(fs::exists(dir / "updatersrc.ini.sig"), c.signs);
+    }
 }
 
 TEST(UpdaterSignTool, RefusesToOverwriteAKeyOrSignWithoutOne)

@@ -3,6 +3,7 @@
 #include "foundation/url_utils.h"
 #include "ui/logic/import_url.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -100,8 +101,24 @@ CommandLineRequest classifyArgument(std::string_view argument, const std::option
             return refused("a file: address that is not a local path");
         return existingFile(*path, std::nullopt);
     }
-    CommandLineRequest file = existingFile(fs::path(std::string(argument)), workingFolder);
-    if (file.kind == CommandLineRequest::Kind::File || scheme.empty())
-        return file;
-    return refused("an address that cannot be imported");
+    // A text with any other scheme is an address, never a path: a web page's "feed:" link must not name
+    // a local file of its choice ("feed:x/../../etc/passwd").
+    if (!scheme.empty())
+        return refused("an address that cannot be imported");
+    return existingFile(fs::path(std::string(argument)), workingFolder);
+}
+
+bool isAutomationSwitch(std::string_view argument)
+{
+    if (argument.size() < 2 || (argument.front() != '/' && argument.front() != '-'))
+        return false;
+    const std::string_view name = argument.substr(1);
+    const auto sameIgnoringCase = [name](std::string_view known) {
+        return name.size() == known.size() &&
+               std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return sameIgnoringCase("Embedding") || sameIgnoringCase("Automation");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the one argument of zandrel3 asks for. A "feed:", "rss:", http or https address opens the import
-// dialog on its address page; the path (or file: URI) of an existing file opens it on its file page.
+// dialog on its address page; the path (or file: URI) of an existing file opens it on its file page. A
+// text with any other scheme is refused, never taken as a path.
 // Nothing is imported without the user's OK. A second start classifies its argument and hands over the
 // absolute path; the first instance classifies what it receives again, without a working folder, since
 // the hand-over is outside input.
@@ -27,3 +28,7 @@ struct CommandLineRequest {
 // Classifies the argument (UTF-8). Relative paths are taken from `workingFolder`, and refused without one.
 CommandLineRequest classifyArgument(std::string_view argument,
                                     const std::optional<std::filesystem::path> &workingFolder);
+
+// Whether an argument is a switch of the automation server ("/Embedding" or "/Automation", also after "-",
+// any case). This system has no automation server: a start with such a switch does nothing and ends.
+bool isAutomationSwitch(std::string_view argument);

@@ -40,6 +40,14 @@ void logSkippedFolder(DirImportScan &scan, const fs::path &path, const std::stri
 struct Scanner {
     DirImportScan &scan;
     const DirImport::FoundCallback &found;
+    const DirImport::StopCheck &stopped;
+
+    bool stopNow()
+    {
+        if (!scan.stopped && stopped && stopped())
+            scan.stopped = true;
+        return scan.stopped;
+    }
 
     void walk(DirImportFolder &folder, int depth)
     {
@@ -49,7 +57,7 @@ struct Scanner {
             logSkippedFolder(scan, folder.path, ec.message());
             return;
         }
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        for (const fs::directory_iterator end; it != end && !stopNow(); it.increment(ec)) {
             const fs::directory_entry &entry = *it;
             const std::string name = entry.path().filename().string();
             if (name.empty() || name.front() == '.')
@@ -91,13 +99,26 @@ struct Importer {
     Zdb &db;
     DirImportResult &result;
     const DirImport::StepCallback &step;
+    const DirImport::StopCheck &stopped;
     std::size_t done = 0;
+
+    bool stopNow()
+    {
+        if (!result.stopped && stopped && stopped())
+            result.stopped = true;
+        return result.stopped;
+    }
 
     void walk(const DirImportFolder &folder, folder_id_t fid)
     {
-        for (const fs::path &file : folder.files)
+        for (const fs::path &file : folder.files) {
+            if (stopNow())
+                return;
             importFile(file, fid);
+        }
         for (const DirImportFolder &child : folder.folders) {
+            if (stopNow())
+                return;
             const folder_id_t childId = db.add_folder(fid, child.name);
             walk(child, childId);
         }
@@ -146,20 +167,20 @@ bool DirImport::isChannelFile(const fs::path &path)
     return equalsNoCase(extension, ".qel") || equalsNoCase(extension, ".qelx");
 }
 
-DirImportScan DirImport::scan(const fs::path &root, const FoundCallback &found)
+DirImportScan DirImport::scan(const fs::path &root, const FoundCallback &found, const StopCheck &stopped)
 {
     DirImportScan scan;
     scan.root.path = root;
     scan.root.name = makeValidUtf8(root.filename().string());
-    Scanner{scan, found}.walk(scan.root, 0);
+    Scanner{scan, found, stopped}.walk(scan.root, 0);
     return scan;
 }
 
 DirImportResult DirImport::import(Zdb &db, const DirImportScan &scan, const std::string &topName,
-                                  const StepCallback &step)
+                                  const StepCallback &step, const StopCheck &stopped)
 {
     DirImportResult result;
     result.topFolder = db.add_folder(invalid_id, topName);
-    Importer{db, result, step}.walk(scan.root, result.topFolder);
+    Importer{db, result, step, stopped}.walk(scan.root, result.topFolder);
     return result;
 }

@@ -7,7 +7,8 @@
 // are not followed (a loop cannot trap the walk) and folders deeper than kMaxDepth are not entered; a
 // folder that cannot be listed is skipped and reported. Each channel file is added and linked into its
 // folder in one transaction: a file that cannot be read, whose address is refused or that the database
-// does not take is logged, counted and skipped, and the rest go on.
+// does not take is logged, counted and skipped, and the rest go on. A stop (the program closes) ends the
+// walk between two files: every file is imported whole or not at all.
 #include "model/db/zdb_ids.h"
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct DirImportFolder {
 struct DirImportScan {
     DirImportFolder root;
     std::size_t fileCount = 0;
+    bool stopped = false; // the walk was stopped before it had seen every folder
     // Folders that could not be listed, or were too deep to enter, with the reason.
     std::vector<std::string> skippedFolders;
 };
@@ -35,6 +37,7 @@ struct DirImportScan {
 struct DirImportResult {
     folder_id_t topFolder = invalid_id;
     std::size_t imported = 0;
+    bool stopped = false;                 // the import was stopped before the last file
     std::vector<std::string> failedFiles; // full paths, in walk order
 };
 
@@ -46,14 +49,17 @@ public:
     // window shows it and keeps itself alive.
     using FoundCallback = std::function<void(std::size_t found)>;
     using StepCallback = std::function<void(const std::filesystem::path &file, std::size_t done)>;
+    // Asked before each entry or file; true ends the walk there.
+    using StopCheck = std::function<bool()>;
 
     static bool isChannelFile(const std::filesystem::path &path);
 
-    static DirImportScan scan(const std::filesystem::path &root, const FoundCallback &found = {});
+    static DirImportScan scan(const std::filesystem::path &root, const FoundCallback &found = {},
+                              const StopCheck &stopped = {});
 
     // Creates the top-level library folder `topName` and below it a folder for every scanned subfolder,
     // and imports each file into the folder of its place. Called only for a scan that found files.
     // Database failures of the folders themselves (ZdbException) and out of memory pass to the caller.
     static DirImportResult import(Zdb &db, const DirImportScan &scan, const std::string &topName,
-                                  const StepCallback &step = {});
+                                  const StepCallback &step = {}, const StopCheck &stopped = {});
 };

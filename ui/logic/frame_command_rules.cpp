@@ -32,9 +32,8 @@ FrameCommandRule checkedItem(bool checked)
     return {true, true, true, checked};
 }
 
-} // namespace
-
-FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
+// What the window allows while it is open (not closing).
+FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
 {
     const bool channelCurrent = state.currentChannel != -1;
     switch (command) {
@@ -104,6 +103,16 @@ FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
     default:
         return {};
     }
+}
+
+} // namespace
+
+FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
+{
+    FrameCommandRule rule = openWindowRule(command, state);
+    if (state.closing)
+        rule.enabled = false;
+    return rule;
 }
 
 FramePane nextFramePane(FramePane focus, bool backwards)

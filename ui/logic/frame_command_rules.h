@@ -17,6 +17,8 @@ struct FrameCommandState {
     bool refreshing = false;
     bool scheduleRunning = false;
     bool stopping = false;
+    // A close is on its way: the window takes no more commands.
+    bool closing = false;
     // The channel list's current channel and the library tree's current folder (-1: none, Library).
     channel_id_t currentChannel = -1;
     folder_id_t currentFolder = -1;

@@ -55,3 +55,23 @@ std::optional<WindowRect> fitFrameRect(const WindowRect &stored, const std::vect
     return WindowRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                       static_cast<std::int32_t>(left + width), static_cast<std::int32_t>(top + height)};
 }
+
+std::optional<WindowRect> defaultFrameRect(const std::vector<DisplayArea> &displays)
+{
+    if (displays.empty())
+        return std::nullopt;
+    const DisplayArea &display = displays.front();
+    const int width = std::min(kDefaultFrameWidth, display.width);
+    const int height = std::min(kDefaultFrameHeight, display.height);
+    const int left = display.x + (display.width - width) / 2;
+    const int top = display.y + (display.height - height) / 2;
+    return WindowRect{left, top, left + width, top + height};
+}
+
+bool FramePlacement::moved(const WindowRect &rect)
+{
+    if (!requested_ || askedAgain_ || settled_)
+        return false;
+    askedAgain_ = true;
+    return rect.left != requested_->left || rect.top != requested_->top;
+}

@@ -3,6 +3,7 @@
 #include "engine/prefs.h"
 #include "foundation/base64.h"
 #include "foundation/html_sanitizer.h"
+#include "foundation/public_address.h"
 #include "foundation/time_stamp.h"
 #include "foundation/url_utils.h"
 #include "model/db/zdb.h"
@@ -13,24 +14,55 @@
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-// Replaces every occurrence of name in text, in one pass: text put in is not searched again.
-void replaceAll(std::string &text, std::string_view name, std::string_view value)
+using Placeholders = std::vector<std::pair<std::string_view, std::string>>;
+
+// The template with its placeholders replaced in one pass over the template: text put in is never
+// searched again, so a title holding "%url%" shows "%url%".
+std::string fillPlaceholders(std::string_view text, const Placeholders &values)
 {
     std::string out;
+    out.reserve(text.size());
     std::size_t from = 0;
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, from)) {
-        out.append(text, from, at - from);
-        out += value;
-        from = at + name.size();
+    for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
+        const auto value = std::ranges::find_if(
+            values, [&](const auto &entry) { return text.substr(at).starts_with(entry.first); });
+        if (value == values.end()) {
+            ++at;
+            continue;
+        }
+        out.append(text.substr(from, at - from));
+        out += value->second;
+        at += value->first.size();
+        from = at;
     }
-    if (from == 0)
-        return;
-    out.append(text, from, std::string::npos);
-    text.swap(out);
+    out.append(text.substr(from));
+    return out;
+}
+
+// The image sources of the page's content policy: the origins of the images the sanitiser kept, or
+// every web address for a feed whose images may come from any host; nothing at all without images.
+std::string imageSources(const std::set<std::string> &origins, bool anyHost)
+{
+    if (anyHost)
+        return "http: https:";
+    if (origins.empty())
+        return "'none'";
+    std::string sources;
+    for (const std::string &origin : origins) {
+        // A policy names hosts by name or IPv4 address only; anything else is left out (and so blocked).
+        if (origin.find_first_of("[]; ,'\"") != std::string::npos)
+            continue;
+        if (!sources.empty())
+            sources += ' ';
+        sources += origin;
+    }
+    return sources.empty() ? "'none'" : sources;
 }
 
 int timeColumn()
@@ -111,6 +143,8 @@ std::string HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid)
         style_ = HeadlinePageStyle::fromPrefs();
     ZdbChannel channel;
     channelFound_ = db.get_channel(cid, channel);
+    imagesFromAnyHost_ = channelFound_ && isLocalFeed(channel.get_url());
+    std::set<std::string> imageOrigins;
     std::string body;
     if (channelFound_) {
         ZdbItems items;
@@ -120,11 +154,11 @@ std::string HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid)
             return a.get_time() != b.get_time() ? a.get_time() < b.get_time() : a.get_iid() < b.get_iid();
         });
         for (const ZdbItem &item : items) {
-            fillItemTemplate(item, body);
+            fillItemTemplate(item, body, &imageOrigins);
             shown_.push_back(item.get_iid());
         }
     }
-    return fillPageTemplate(body);
+    return fillPageTemplate(body, imageSources(imageOrigins, imagesFromAnyHost_));
 }
 
 void HeadlinePageModel::clear()
@@ -154,7 +188,14 @@ bool HeadlinePageModel::remove(item_id_t iid)
     return true;
 }
 
-void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &out) const
+bool HeadlinePageModel::isLocalFeed(const std::string &channelUrl)
+{
+    const std::optional<std::string> host = urlHost(channelUrl);
+    return host && !isPublicHost(*host);
+}
+
+void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &out,
+                                         std::set<std::string> *imageOrigins) const
 {
     if (itemTemplate_.empty())
         throw std::runtime_error("Failed to load item template");
@@ -168,33 +209,37 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     std::string time;
     TimeStamp(item.get_time()).formatLocal(time);
 
-    // The order is part of the page's behaviour: a placeholder name inside a value put in by an earlier
-    // step is replaced by a later one. Every value is escaped (the subtitle sanitised), so whatever a
-    // later step puts into it stays text.
-    std::string text = itemTemplate_;
-    replaceAll(text, "%iid%", std::to_string(item.get_iid()));
-    replaceAll(text, "%cid%", std::to_string(cid_));
-    replaceAll(text, "%title%", escapeHtml(item.get_title()));
-    replaceAll(text, "%subtitle%", sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url)));
-    replaceAll(text, "%unvisited%", item.get_visited() ? "0" : "1");
-    replaceAll(text, "%locked%", item.get_locked() ? "1" : "0");
-    replaceAll(text, "%locktext%", escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock)));
-    replaceAll(text, "%time%", escapeHtml(time));
-    replaceAll(text, "%module%", escapeHtml(moduleName_));
-    replaceAll(text, "%url_enc%", urlEncoded);
-    replaceAll(text, "%url%", escapeHtml(url));
-    replaceAll(text, "%new%", item.get_new() && style_.hiliteNewItems ? "1" : "0");
-    out += text;
+    // Every value is escaped (the subtitle sanitised) and put in by one pass over the template, so feed
+    // text is never read as a placeholder or as markup of the page.
+    const ImageHosts images = imagesFromAnyHost_ ? ImageHosts::Any : ImageHosts::Public;
+    out += fillPlaceholders(
+        itemTemplate_,
+        {
+            {"%iid%", std::to_string(item.get_iid())},
+            {"%cid%", std::to_string(cid_)},
+            {"%title%", escapeHtml(item.get_title())},
+            {"%subtitle%", sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images, imageOrigins)},
+            {"%unvisited%", item.get_visited() ? "0" : "1"},
+            {"%locked%", item.get_locked() ? "1" : "0"},
+            {"%locktext%", escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock))},
+            {"%time%", escapeHtml(time)},
+            {"%module%", escapeHtml(moduleName_)},
+            {"%url_enc%", urlEncoded},
+            {"%url%", escapeHtml(url)},
+            {"%new%", item.get_new() && style_.hiliteNewItems ? "1" : "0"},
+        });
 }
 
-std::string HeadlinePageModel::fillPageTemplate(const std::string &body) const
+std::string HeadlinePageModel::fillPageTemplate(const std::string &body,
+                                                const std::string &imageSources) const
 {
     if (pageTemplate_.empty())
         return {};
-    std::string page = pageTemplate_;
-    replaceAll(page, "%font%", cssSafeText(style_.font));
-    replaceAll(page, "%itemhilitecolor%", hiliteColorText(style_.hiliteColor));
-    replaceAll(page, "%fontsize%", cssSafeText(style_.fontSize));
-    replaceAll(page, "%body%", body);
-    return page;
+    return fillPlaceholders(pageTemplate_, {
+                                               {"%font%", cssSafeText(style_.font)},
+                                               {"%itemhilitecolor%", hiliteColorText(style_.hiliteColor)},
+                                               {"%fontsize%", cssSafeText(style_.fontSize)},
+                                               {"%imgsrc%", imageSources},
+                                               {"%body%", body},
+                                           });
 }

@@ -4,7 +4,10 @@
 // what this builds, so the page logic is tested without a display.
 //
 // Feed text is untrusted: titles and every value that lands in an attribute are escaped; subtitles go
-// through the HTML sanitiser after their relative links are fixed.
+// through the HTML sanitiser after their relative links are fixed. The templates' placeholders are filled
+// in one pass, so feed text is never read as a placeholder. Images load only from public hosts, unless
+// the channel's own address is not public (a home server's feed shows its own pictures); the page's
+// content policy allows exactly the image origins the sanitiser kept.
 
 #include "engine/item_proc_policy.h"
 #include "model/db/zdb_ids.h"
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,8 +75,13 @@ public:
 
     // The HTML of one item, for the page's channel.
     std::string renderItem(const ZdbItem &item) const;
-    // The whole page around a body; empty when the page template is missing.
-    std::string fillPageTemplate(const std::string &body) const;
+    // The whole page around a body, its content policy allowing images from imageSources (a policy
+    // source list); empty when the page template is missing.
+    std::string fillPageTemplate(const std::string &body, const std::string &imageSources = "'none'") const;
+
+    // Whether a channel's address names a host that is not public: its items' images may then come
+    // from any host.
+    static bool isLocalFeed(const std::string &channelUrl);
 
     channel_id_t channelId() const { return cid_; }
     bool hasChannel() const { return channelFound_; }
@@ -83,7 +92,8 @@ public:
     bool remove(item_id_t iid);
 
 private:
-    void fillItemTemplate(const ZdbItem &item, std::string &out) const;
+    void fillItemTemplate(const ZdbItem &item, std::string &out,
+                          std::set<std::string> *imageOrigins = nullptr) const;
 
     std::string pageTemplate_;
     std::string itemTemplate_;
@@ -93,5 +103,6 @@ private:
     std::string moduleName_;
     channel_id_t cid_ = -1;
     bool channelFound_ = false;
+    bool imagesFromAnyHost_ = false;
     std::vector<item_id_t> shown_;
 };

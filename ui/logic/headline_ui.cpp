@@ -124,23 +124,54 @@ void HeadlineUi::OnNewWindow(const std::string &url, bool userInitiated)
         OnBeforeNavigate(url, userInitiated);
 }
 
-bool HeadlineUi::openAddress(const std::string &url)
+bool HeadlineUi::openAddress(const std::string &url, std::optional<std::pair<channel_id_t, item_id_t>> item)
 {
     const std::optional<std::string> checked = checkedUrl(url, UrlSchemes::WebAndMail);
-    if (checked)
-        openExternal(*checked);
-    return checked.has_value();
+    if (!checked)
+        return false;
+    const unsigned request = ++nextOpen_;
+    pendingOpens_[request] = PendingOpen{*checked, item};
+    openExternal(*checked, request);
+    return true;
 }
 
 void HeadlineUi::OpenItemLink(const std::string &idText, const std::string &address)
 {
-    // An address the allow-list refuses opens nothing, so the item is not marked visited either.
-    if (!openAddress(address))
+    // An address the allow-list refuses opens nothing, so the item is not marked visited either; nor is
+    // one for which no browser could be started (linkOpened).
+    openAddress(address, std::make_pair(cid_, readItemId(idText)));
+}
+
+void HeadlineUi::linkOpened(unsigned request, bool opened)
+{
+    const auto found = pendingOpens_.find(request);
+    if (found == pendingOpens_.end())
         return;
-    const item_id_t iid = readItemId(idText);
+    const PendingOpen open = std::move(found->second);
+    pendingOpens_.erase(found);
+    if (!opened) {
+        tellUser(linkNotOpenedMessage(open.url));
+        return;
+    }
+    if (!open.item)
+        return;
+    // The channel of the click, also when another one is shown by now (then its page is not touched).
+    const auto [cid, iid] = *open.item;
     if (listener_ != nullptr)
-        listener_->onItemVisited(cid_, iid);
-    UpdateItem(iid);
+        listener_->onItemVisited(cid, iid);
+    if (cid == cid_)
+        UpdateItem(iid);
+}
+
+std::string linkNotOpenedMessage(const std::string &url)
+{
+    // A very long address is cut: the message is read, not copied from.
+    constexpr std::size_t kShown = 200;
+    const std::string shown = url.size() > kShown ? url.substr(0, kShown) + "..." : url;
+    return "The link could not be opened: no web browser or mail program could be started for it.\n\n" +
+           shown +
+           "\n\nSet up a default web browser (and mail program) for your desktop, or copy the link and "
+           "open it yourself.";
 }
 
 void HeadlineUi::dispatchDoCommand(const std::string &name, const std::string &idText)

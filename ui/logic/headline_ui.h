@@ -13,8 +13,10 @@
 #include "engine/m_observer.h"
 #include "ui/logic/headline_page_model.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 class HeadlineUi : public MHeadlineUi {
 public:
@@ -39,8 +41,11 @@ public:
     // menu position of the Channel Menu command: x in the low, y in the high 16 bits.
     bool OnCommand(int id, long param = 0);
 
-    // The link roads.
+    // The link roads. An item is marked visited only once its address was opened.
     void OpenItemLink(const std::string &idText, const std::string &address);
+    // The window's answer to openExternal: whether the address was opened. When it was not, the user is
+    // told; when it was an item's, the item is marked visited now.
+    void linkOpened(unsigned request, bool opened);
     void dispatchDoCommand(const std::string &name, const std::string &idText);
     void DeleteItemElement(const std::string &idText, bool bottom);
     void ToggleItemLock(const std::string &idText);
@@ -76,8 +81,12 @@ protected:
     virtual void scrollToElement(const std::string &id) = 0;
     // Shows a context menu (menu resource id) at the mouse position, or at the given screen point.
     virtual void popupMenu(int menuId, std::optional<std::pair<int, int>> screenPoint) = 0;
-    // Hands an address that passed the allow-list to the system's browser or mail program.
-    virtual void openExternal(const std::string &url) = 0;
+    // Hands an address that passed the allow-list to the system's browser or mail program. The window
+    // answers with linkOpened(request, opened) on this thread, at once or later (the system's opener
+    // may take a while to say whether a browser could be started).
+    virtual void openExternal(const std::string &url, unsigned request) = 0;
+    // Shows the user a message (a link that could not be opened).
+    virtual void tellUser(const std::string &message) = 0;
     // Puts the text on the clipboard.
     virtual void copyToClipboard(const std::string &text) = 0;
     // Hands a command on to the frame the view lives in.
@@ -89,8 +98,14 @@ protected:
     MObserver *listener() const { return listener_; }
 
 private:
+    // An address handed to the system, waiting for the opener's answer; an item's is marked visited.
+    struct PendingOpen {
+        std::string url;
+        std::optional<std::pair<channel_id_t, item_id_t>> item;
+    };
+
     // Hands the address to the system when the allow-list takes it; false when it refuses it.
-    bool openAddress(const std::string &url);
+    bool openAddress(const std::string &url, std::optional<std::pair<channel_id_t, item_id_t>> item = {});
     void setBusy(bool busy);
 
     HeadlinePageModel model_;
@@ -99,4 +114,9 @@ private:
     channel_id_t cid_ = -1;
     bool busy_ = false;
     std::string menuItemId_;
+    std::map<unsigned, PendingOpen> pendingOpens_;
+    unsigned nextOpen_ = 0;
 };
+
+// What the user reads when no browser or mail program could be started for a link.
+std::string linkNotOpenedMessage(const std::string &url);

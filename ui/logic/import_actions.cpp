@@ -1,5 +1,6 @@
 #include "ui/logic/import_actions.h"
 
+#include "foundation/file_reader.h"
 #include "foundation/log_file.h"
 #include "model/channel_file_record.h"
 #include "model/db/zdb.h"
@@ -12,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,13 +94,43 @@ ImportOutcome importUrl(Zdb &db, folder_id_t currentFolder, const std::string &u
     });
 }
 
-ImportOutcome importFile(Zdb &db, folder_id_t currentFolder, const std::string &path)
+ImportFile readImportFile(const std::string &path)
+{
+    ImportFile file{path, std::nullopt};
+    const FileReader reader(path, kMaxDocumentBytes);
+    if (reader.isValid())
+        file.bytes = std::string(reader.contents());
+    return file;
+}
+
+std::optional<std::uint64_t> importFileSize(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+ImportOutcome importFile(Zdb &db, folder_id_t currentFolder, const ImportFile &file)
 {
     return guarded("importFile", [&] {
-        if (!DirImport::isChannelFile(path))
-            return importOutline(db, currentFolder, path, {});
+        if (!file.bytes) {
+            LogFile::instance()->logError("importFile: %s: %s", file.path,
+                                          "not a regular file of a size the program reads");
+            return failed(kStrUnknownFormat);
+        }
+        if (!DirImport::isChannelFile(file.path)) {
+            if (file.bytes->empty())
+                return failed(kStrUnknownFormat);
+            return importOutline(db, currentFolder, file.path, *file.bytes);
+        }
         ZdbChannel channel;
-        load_from_file(channel, path);
+        load_from_bytes(channel, file.path, *file.bytes);
         return addChannel(db, currentFolder, channel);
     });
+}
+
+ImportOutcome importFile(Zdb &db, folder_id_t currentFolder, const std::string &path)
+{
+    return importFile(db, currentFolder, readImportFile(path));
 }

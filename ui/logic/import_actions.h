@@ -7,6 +7,8 @@
 // link into the current folder are written in one transaction.
 #include "model/db/zdb_ids.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,21 @@ struct ImportOutcome {
 ImportOutcome importUrl(Zdb &db, folder_id_t currentFolder, const std::string &url,
                         const std::string &document);
 
+// A file chosen on the file page, read whole: only a regular file (never a FIFO or a device, which would
+// block or never end) of at most kMaxDocumentBytes, the cap of downloads (foundation/file_reader.h).
+struct ImportFile {
+    std::string path;
+    std::optional<std::string> bytes; // nothing: the file could not be read, or is refused
+};
+
+// Reads the file; it may take a while (a large file, a slow disk), so the window runs it on a thread of
+// its own.
+ImportFile readImportFile(const std::string &path);
+// Its size, when it is a regular file (without reading it); nothing otherwise.
+std::optional<std::uint64_t> importFileSize(const std::string &path);
+
 // The file page: ".qel" and ".qelx" (any case) are channel files, anything else is tried as an outline.
+// A file that could not be read is an unknown format.
+ImportOutcome importFile(Zdb &db, folder_id_t currentFolder, const ImportFile &file);
+// The same, reading the file first.
 ImportOutcome importFile(Zdb &db, folder_id_t currentFolder, const std::string &path);

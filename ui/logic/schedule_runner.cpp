@@ -41,6 +41,15 @@ bool ScheduleRunner::start(Zdb &db)
     return startScheduler();
 }
 
+std::optional<std::string> ScheduleRunner::startRefusal(Zdb &db) const
+{
+    const folder_id_t folder = prefs_.schedule().folder();
+    ZdbFolder record;
+    if (folder != -1 && !db.get_folder(folder, record))
+        return std::string(kScheduleFolderGone);
+    return std::nullopt;
+}
+
 bool ScheduleRunner::startScheduler()
 {
     if (isRunning())

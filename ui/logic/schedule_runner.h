@@ -15,10 +15,16 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 class Prefs;
 class Scheduler;
 class Zdb;
+
+// Start Schedule's answer when the schedule's folder no longer exists.
+inline constexpr const char *kScheduleFolderGone =
+    "The schedule cannot be started: the folder it refreshes no longer exists.\n\nChoose another folder, or "
+    "the entire library, with Edit Schedule in the Controls menu.";
 
 struct ScheduleFire {
     ScheduleFireAction action = ScheduleFireAction::Nothing;
@@ -41,6 +47,9 @@ public:
     // folder (every channel of the library for -1) in ascending order; periodic and continuous schedules
     // record the start as their last run. False when the scheduler could not be started.
     bool start(Zdb &db);
+    // Why Start Schedule cannot start the preferences' schedule, in the user's words: the folder it
+    // refreshes has been deleted since the schedule was edited. Nothing when it can start.
+    std::optional<std::string> startRefusal(Zdb &db) const;
     // Stop: the scheduler ends and is deleted; the refresh it started gets no end-of-run steps.
     void stop();
     // A scheduler exists and counts down or waits for its refresh.

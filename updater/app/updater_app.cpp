@@ -34,6 +34,7 @@ bool CUpdaterApp::OnInit()
     delete wxLog::SetActiveTarget(new wxLogStderr());
     SetAppDisplayName(wxString::FromUTF8(loadString(kStrAppName)));
     inspector_ = ZKWindowInspector::fromEnvironment();
+    dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-#include "foundation/zk/inspect/zk_window_inspector.h"
+#include "foundation/zk/common/zk_dialog_placement.h"
+#include "foundation/zk/common/zk_window_inspector.h"
 #include "updater/update_session.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ private:
     CUpdaterDlg *dialog_ = nullptr;
     // Tests that drive the program through the X server read its windows here (ZANDREL_INSPECT).
     std::unique_ptr<ZKWindowInspector> inspector_;
+    std::unique_ptr<ZKDialogPlacement> dialogPlacement_;
 };
 
 // Shows that an update is already running (a message box); returns the exit status.

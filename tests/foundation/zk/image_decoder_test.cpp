@@ -129,12 +129,38 @@ TEST(DecodeHostileImages, SoundPngAndBmpStillDecode)
     ASSERT_TRUE(bmp);
     EXPECT_EQ(bmp->GetBlue(2, 1), 30);
 
+    // A colour count is never trusted: a 24-bit picture has no palette to read.
     ByteVector lyingPalette = encodeImage(solidImage(3, 2, 10, 20, 30), wxBITMAP_TYPE_BMP);
     put32(lyingPalette, 46, 0xFFFFFFFF);
-    EXPECT_FALSE(decodeImage(lyingPalette));
+    const auto lying = decodeImage(lyingPalette);
+    ASSERT_TRUE(lying);
+    EXPECT_EQ(lying->GetGreen(0, 0), 20);
     ByteVector shortPixels = encodeImage(solidImage(30, 20, 10, 20, 30), wxBITMAP_TYPE_BMP);
     shortPixels.resize(shortPixels.size() / 2);
     EXPECT_FALSE(decodeImage(shortPixels));
+}
+
+// The sample of every BMP form decodes through the program's own decoder to its declared size, the
+// favicon that broke wx's reader among them.
+TEST(DecodeHostileImages, EveryBmpFormDecodesToItsSize)
+{
+    const std::pair<const char *, wxSize> cases[] = {
+        {"bmp_rgb24.bmp", {16, 16}},      {"bmp_topdown32.bmp", {16, 16}},
+        {"bmp_pal1.bmp", {16, 16}},       {"bmp_pal4.bmp", {16, 16}},
+        {"bmp_pal8.bmp", {16, 16}},       {"bmp_rgb16.bmp", {16, 16}},
+        {"bmp_bitfields565.bmp", {8, 8}}, {"bmp_v5_alpha.bmp", {8, 8}},
+        {"bmp_rle8.bmp", {8, 8}},         {"bmp_rle4.bmp", {8, 8}},
+        {"bmp_core.bmp", {2, 2}},         {"bmp8_rle8_bad_free.bmp", {16, 16}},
+    };
+    for (const auto &[file, size] : cases) {
+        const auto image = decodeImage(imageFile(file));
+        ASSERT_TRUE(image) << file;
+        EXPECT_EQ(image->GetSize(), size) << file;
+    }
+    const auto alpha = decodeImage(imageFile("bmp_v5_alpha.bmp"));
+    ASSERT_TRUE(alpha && alpha->HasAlpha());
+    EXPECT_EQ(alpha->GetAlpha(0, 7), 0);
+    EXPECT_EQ(alpha->GetAlpha(7, 0), 224); // bottom-up rows: the top row is the last stored
 }
 
 } // namespace

@@ -184,6 +184,49 @@ TEST(ZdbOpen, FileTests)
     EXPECT_STREQ(Zdb::file_name(), "zandrel.db");
 }
 
+TEST(ZdbOpen, AFileThatIsNoDatabaseIsRefusedAndItsLogLeftAlone)
+{
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "zandrel.db";
+    for (const std::string &bytes :
+         {std::string(4096, 'Z'), std::string(4096, '\0'), std::string("SQLite")}) {
+        writeFile(path, bytes);
+        writeFile(path.string() + "-wal", "what a log may hold");
+        Zdb db(path.string());
+        try {
+            db.open();
+            ADD_FAILURE() << "opened";
+        } catch (const ZdbException &e) {
+            EXPECT_EQ(e.get_code(), SQLITE_NOTADB);
+            EXPECT_EQ(e.get_message(), "Error opening database");
+        }
+        db.close();
+        EXPECT_EQ(readFile(path), bytes);
+        EXPECT_EQ(readFile(path.string() + "-wal"), "what a log may hold");
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm"));
+    }
+}
+
+TEST(ZdbOpen, FileSizeCountsTheCommitsStillInTheWriteAheadLog)
+{
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "zandrel.db";
+    Zdb db(path.string());
+    db.recreate();
+    const channel_id_t cid = db.add_new_channel("c", "http://example.com/c");
+    for (int i = 0; i < 200; ++i)
+        db.insert(
+            ZdbItem(cid, "title " + std::to_string(i), std::string(2000, 's'), "http://example.com/", i),
+            cid);
+    const std::uintmax_t wal = std::filesystem::file_size(path.string() + "-wal");
+    ASSERT_GT(wal, 200u * 2000u) << "the items sit in the log until a checkpoint";
+    EXPECT_EQ(db.file_size(), std::filesystem::file_size(path) + wal);
+    db.close(); // the last connection copies the log into the file and removes it
+    ASSERT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+    EXPECT_EQ(db.file_size(), std::filesystem::file_size(path));
+    EXPECT_GT(db.file_size(), 200u * 2000u);
+}
+
 TEST(ZdbCreatorFailure, StopsWithTheStepsMessage)
 {
     TempDir dir;

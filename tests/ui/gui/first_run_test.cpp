@@ -11,7 +11,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
-#include "tests/ui/gui/test_feeds.h"
+#include "tests/support/test_feeds.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/import_dialog.h"
@@ -88,7 +88,11 @@ protected:
             ADD_FAILURE() << error.what();
         };
         ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
-        frame->GetHeadlineUi()->setLinkOpener([this](const std::string &url) { opened.push_back(url); });
+        frame->GetHeadlineUi()->setLinkOpener(
+            [this](const std::string &url, std::function<void(bool)> reply) {
+                opened.push_back(url);
+                reply(true);
+            });
         pumpFor(200ms);
     }
     void closeFrame() { zandrel::test::closeMainFrame(frame); }

@@ -64,7 +64,10 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "headlines", wxPoint(0, 0), wxSize(900, 700));
         ctrl = new CHeadlineListCtrl(testModel());
         EXPECT_TRUE(ctrl->Create(frame, wxDefaultPosition, frame->GetClientSize()));
-        ctrl->setLinkOpener([this](const std::string &url) { opened.push_back(url); });
+        ctrl->setLinkOpener([this](const std::string &url, std::function<void(bool)> reply) {
+            opened.push_back(url);
+            reply(true);
+        });
         ctrl->Attach(&library.db(), &observer);
         frame->Show();
         EXPECT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));

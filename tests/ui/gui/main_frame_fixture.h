@@ -21,6 +21,8 @@ inline void openMainFrame(wxWeakRef<CMainFrame> &frame, CMainFrame::Options opti
     frame->Show();
     ASSERT_TRUE(pumpUntil([&] { return !frame || frame->isLibraryLoaded() || frame->loadFailed(); },
                           std::chrono::seconds(10)));
+    // The panes take their widths once the window has settled in its place.
+    ASSERT_TRUE(pumpUntil([&] { return !frame || frame->isPlaced(); }, std::chrono::seconds(10)));
 }
 
 inline void closeMainFrame(wxWeakRef<CMainFrame> &frame)

@@ -21,10 +21,15 @@
 #include "ui/res/command_ids.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -134,6 +139,38 @@ TEST_F(MainFrameImportTest, FolderPageImportsATreeUnderANewTopFolder)
         },
         5s));
     EXPECT_EQ(frame->GetDatabase()->channel_count(), 2);
+}
+
+// A channel added by an import is fetched through the same road as F5: the window counts it as a
+// refresh (Stop offered, status and tray busy) and Stop ends it.
+TEST_F(MainFrameImportTest, AnImportedChannelIsFetchedThroughTheRefreshRoad)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server.server().Get("/stalled", [release](const httplib::Request &, httplib::Response &response) {
+        for (int i = 0; i < 2000 && !*release; ++i)
+            std::this_thread::sleep_for(10ms);
+        response.set_content(kRss, "text/xml");
+    });
+    openFrame();
+    zandrel::test::TempDir files;
+    const auto channelFile = files / "stalled.qelx";
+    zandrel::test::writeFile(channelFile, "<?xml version=\"1.0\"?><parsedef url=\"" + server.url("/stalled") +
+                                              "\" name=\"Stalled\"><rules><start><table/></start>"
+                                              "<headline><td/></headline></rules></parsedef>");
+    CImportDialog *dialog = frame->importDialog();
+    dialog->Show();
+    dialog->SelectPage(CImportDialog::kPageFile);
+    wxDynamicCast(dialog->FindWindow(CImportDialog::kIdFilePath), wxTextCtrl)
+        ->SetValue(toWxText(channelFile.string()));
+    wxCommandEvent import(wxEVT_BUTTON, CImportDialog::kIdImportFile);
+    dialog->GetEventHandler()->ProcessEvent(import);
+
+    ASSERT_TRUE(pumpUntil([&] { return server.hits("/stalled") == 1; }, 5s));
+    EXPECT_TRUE(frame->IsRefreshing());
+    EXPECT_TRUE(frame->commandEnabled(kCmdStop));
+    command(kCmdStop);
+    EXPECT_TRUE(pumpUntil([&] { return !frame->IsRefreshing(); }, 5s)) << "Stop did not end the fetch";
+    *release = true;
 }
 
 TEST_F(MainFrameImportTest, PropertiesFromTheChannelListRenameTheChannel)

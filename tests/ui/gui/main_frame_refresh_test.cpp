@@ -11,7 +11,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
-#include "tests/ui/gui/test_feeds.h"
+#include "tests/support/test_feeds.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/channel_selection.h"
@@ -353,7 +353,8 @@ TEST_F(MainFrameRefreshTest, CtrlTShowsTheCurrentFoldersItemsAndClosingStoresThe
     ASSERT_TRUE(pumpUntil([&] { return frame->tickerManager().isRunning(); }, 3s));
     CMiniTicker *ticker = frame->tickerManager().ticker();
     ASSERT_TRUE(pumpUntil([&] { return ticker->GetStrip().items().size() == 5; }, 5s));
-    // The user moved it.
+    // The user moved it, once it had opened.
+    pumpFor(600ms);
     ticker->Move(233, 344);
     pumpFor(200ms);
     const WindowRect shown = ticker->GetWindowRect();

@@ -8,6 +8,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
+#include "tests/ui/gui/modal_answer.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
@@ -143,6 +144,10 @@ protected:
         options.dialogs.showDatabaseError = [this](wxWindow *, const ZdbException &error) {
             databaseErrors.push_back(error.what());
         };
+        options.dialogs.askStartUpProblem = [this](wxWindow *, const StartUpProblem &problem) {
+            startUpProblems.push_back(problem);
+            return startWithNewLibrary;
+        };
         options.dialogs.makeProgress = [this](wxWindow *) {
             return std::make_unique<RecordingProgress>(progress);
         };
@@ -203,6 +208,8 @@ protected:
     zandrel::ThreadPool pool{2};
     wxWeakRef<CMainFrame> frame;
     std::vector<std::string> databaseErrors;
+    std::vector<StartUpProblem> startUpProblems;
+    bool startWithNewLibrary = false;
     std::vector<std::string> progress;
     folder_id_t news = -1, world = -1, sport = -1;
     channel_id_t daily = -1, globe = -1, loose = -1;
@@ -338,7 +345,7 @@ TEST_F(MainFrameTest, ExpandedFoldersAreRemembered)
     EXPECT_FALSE(frame->GetLibraryTree()->IsExpanded(frame->GetLibraryTree()->itemOf(news)));
 }
 
-TEST_F(MainFrameTest, ADatabaseOfRandomBytesIsReportedAndLeftAlone)
+TEST_F(MainFrameTest, ADatabaseOfRandomBytesIsReportedAndLeftAloneOrSetAside)
 {
     std::string bytes(8192, '\0');
     std::mt19937 random(14);
@@ -347,11 +354,24 @@ TEST_F(MainFrameTest, ADatabaseOfRandomBytesIsReportedAndLeftAlone)
     zandrel::test::writeFile(dataFile("zandrel.db"), bytes);
     const auto before = std::distance(fs::directory_iterator(dataFile("")), fs::directory_iterator());
     openFrame();
-    EXPECT_EQ(databaseErrors.size(), 1u);
-    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "the program ends";
+    ASSERT_EQ(startUpProblems.size(), 1u);
+    EXPECT_TRUE(startUpProblems[0].offersNewLibrary);
+    EXPECT_NE(startUpProblems[0].message.find(dataFile("zandrel.db").string()), std::string::npos);
+    EXPECT_TRUE(databaseErrors.empty()) << "no developer detail";
+    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "Quit ends the program";
     EXPECT_EQ(zandrel::test::readFile(dataFile("zandrel.db")), bytes);
     const auto after = std::distance(fs::directory_iterator(dataFile("")), fs::directory_iterator());
     EXPECT_EQ(after, before) << "no journal, WAL or new database beside it";
+
+    // The next start, and the other choice: the file is renamed beside itself and a new library opens.
+    startUpProblems.clear();
+    startWithNewLibrary = true;
+    openFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(startUpProblems.size(), 1u);
+    EXPECT_TRUE(frame->isLibraryLoaded());
+    EXPECT_EQ(zandrel::test::readFile(dataFile("zandrel.db.damaged")), bytes);
+    EXPECT_EQ(frame->GetDatabase()->channel_count(), 0);
 }
 
 TEST_F(MainFrameTest, OlderLibraryIsConvertedAtFirstStart)
@@ -372,16 +392,36 @@ TEST_F(MainFrameTest, OlderLibraryIsConvertedAtFirstStart)
     EXPECT_FALSE(list()->rows().empty() && frame->currentFolder() == -1);
 }
 
-TEST_F(MainFrameTest, ATruncatedOlderLibraryLeavesNoDatabase)
+TEST_F(MainFrameTest, ATruncatedOlderLibraryLeavesNoDatabaseOrStartsAnEmptyOne)
 {
     const std::string whole = zandrel::test::readFile(ZANDREL_TEST_DATA "/older_library.xml");
-    zandrel::test::writeFile(dataFile("ZandrelLibrary.xml"), whole.substr(0, whole.size() / 2));
-    DialogAnswerer answerer;
+    const std::string truncated = whole.substr(0, whole.size() / 2);
+    zandrel::test::writeFile(dataFile("ZandrelLibrary.xml"), truncated);
     openFrame();
-    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "the program ends";
-    EXPECT_EQ(answerer.titles, std::vector<std::string>{"Zandrel"}) << "the reason is shown";
+    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "Quit ends the program";
+    ASSERT_EQ(startUpProblems.size(), 1u);
+    EXPECT_NE(startUpProblems[0].message.find(dataFile("ZandrelLibrary.xml").string()), std::string::npos);
     EXPECT_FALSE(fs::exists(dataFile("zandrel.db")));
     EXPECT_TRUE(fs::exists(dataFile("ZandrelLibrary.xml"))) << "the next start tries again";
+
+    startWithNewLibrary = true;
+    openFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isLibraryLoaded());
+    EXPECT_EQ(frame->GetDatabase()->channel_count(), 0);
+    EXPECT_EQ(zandrel::test::readFile(dataFile("ZandrelLibrary.xml")), truncated) << "kept as it was";
+}
+
+TEST_F(MainFrameTest, AContentFileCutShortStillConvertsTheLibrary)
+{
+    fs::copy_file(ZANDREL_TEST_DATA "/older_library.xml", dataFile("ZandrelLibrary.xml"));
+    const std::string content = zandrel::test::readFile(ZANDREL_TEST_DATA "/older_content.xml");
+    zandrel::test::writeFile(dataFile("ZandrelContent.xml"), content.substr(0, content.size() - 30));
+    openFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(startUpProblems.empty());
+    EXPECT_TRUE(frame->isLibraryLoaded());
+    EXPECT_GT(frame->GetDatabase()->channel_count(), 0);
 }
 
 TEST_F(MainFrameTest, FolderNamesAreEditedWithoutTheirCount)
@@ -440,6 +480,31 @@ TEST_F(MainFrameTest, DeleteKeyRemovesTheSelectedChannelFromTheFolder)
     EXPECT_EQ(frame->GetDatabase()->channel_count(), 3) << "still in the library";
     EXPECT_EQ(treeText(news), "News (2)");
     EXPECT_EQ(frame->shownChannel(), -1);
+}
+
+// A close (the tray's Exit, a signal) while the channel properties are open: the dialog is cancelled, and
+// the window stays until the code that opened the dialog has returned, then goes by itself.
+TEST_F(MainFrameTest, ACloseWhileAModalDialogRunsCancelsItAndWaitsForIt)
+{
+    prepareLibrary();
+    openFrame();
+    selectFolder(news);
+    clickChannel(daily);
+    bool closeAsked = false;
+    bool stayedWhileTheDialogRan = false;
+    zandrel::test::ModalAnswer answer([&](wxDialog &) {
+        frame->Close();
+        closeAsked = true;
+        // Events go on inside the dialog: the window must not go under it.
+        pumpFor(300ms);
+        stayedWhileTheDialogRan = frame && frame->isClosing();
+    });
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN, wxMOD_ALT); // Properties
+    EXPECT_TRUE(pumpUntil([&] { return !frame; }, 10s)) << "the window did not close";
+    EXPECT_TRUE(closeAsked) << "no properties dialog";
+    EXPECT_TRUE(stayedWhileTheDialogRan);
+    EXPECT_FALSE(zandrel::test::findModalDialog());
 }
 
 TEST_F(MainFrameTest, FolderIdsAbove32BitsReachTheTree)

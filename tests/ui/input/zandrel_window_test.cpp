@@ -1,7 +1,9 @@
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include "model/db/zdb.h"
 #include "tests/support/layout_check.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +74,30 @@ void ZandrelWindowTest::TearDown()
     EXPECT_EQ(output.find("wx assertion"), std::string::npos) << output;
 }
 
+PreparedLibrary ZandrelWindowTest::prepareLibrary(const std::string &base)
+{
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+    Zdb db(databaseFile().string());
+    db.recreate();
+    PreparedLibrary library;
+    library.news = db.add_folder(-1, "News");
+    const auto addChannel = [&](const std::string &name) {
+        const channel_id_t cid = db.add_new_channel(name, base + "/" + name + ".xml");
+        for (int n = 1; n <= 3; ++n)
+            db.insert(ZdbItem(cid, name + " item " + std::to_string(n), "",
+                              base + "/" + name + "/" + std::to_string(n), std::time(nullptr) - n * 60),
+                      cid);
+        return cid;
+    };
+    library.alpha = addChannel("Alpha");
+    library.beta = addChannel("Beta");
+    library.gamma = addChannel("Gamma");
+    db.add_folder_channel(library.news, library.alpha);
+    db.add_folder_channel(library.news, library.beta);
+    return library;
+}
+
 void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
                                       RunningProgram::Environment extra)
 {
@@ -80,21 +106,34 @@ void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
     extra.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
     program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
                                                 home_.home() / ("run" + std::to_string(++runs_)), extra);
+    ASSERT_TRUE(program_->started());
 }
 
 void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
                                      RunningProgram::Environment extra)
 {
-    launchProgram(arguments, std::move(extra));
-    ASSERT_TRUE(program_->started());
+    ASSERT_NO_FATAL_FAILURE(launchProgram(arguments, std::move(extra)));
     waitUntil(
         [](const WindowSnapshot &s) {
             const SnapshotRecord *frame = s.window("Zandrel");
-            return frame != nullptr && s.findIn(*frame, "row", {{"text", "Library"}}) != nullptr &&
-                   s.findIn(*frame, "menu") != nullptr;
+            if (frame == nullptr || s.findIn(*frame, "menu") == nullptr)
+                return false;
+            // The library's row, with its unread count when it has items.
+            for (const SnapshotRecord *row : s.of(*frame, "row"))
+                if (row->text("text") == "Library" || row->text("text").starts_with("Library ("))
+                    return true;
+            return false;
         },
         "the main window with the library", 20s);
-    XSession::settle(300ms);
+    // Input goes to the window the window manager made active, once the program has done what it does
+    // at start (the library loaded, the stored folder and channel selected).
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const std::string active = x().activeWindowTitle();
+            return !active.empty() && s.window(active) != nullptr;
+        },
+        "a window of the program active");
+    waitForQuiet();
 }
 
 void ZandrelWindowTest::closeProgramByKey()
@@ -119,6 +158,40 @@ SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::c
             return window != nullptr;
         },
         "a window \"" + title + "\"", limit);
+    return found;
+}
+
+void ZandrelWindowTest::waitForQuiet(std::chrono::milliseconds quiet)
+{
+    std::string last = snap().source();
+    auto unchangedSince = std::chrono::steady_clock::now();
+    const auto end = unchangedSince + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        XSession::settle(50ms);
+        const std::string now = snap().source();
+        if (now != last) {
+            last = now;
+            unchangedSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unchangedSince >= quiet) {
+            return;
+        }
+    }
+}
+
+SnapshotRecord ZandrelWindowTest::waitForMessage(const std::string &part, std::chrono::milliseconds limit)
+{
+    SnapshotRecord found;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *window : s.all("window", {{"modal", "1"}, {"shown", "1"}}))
+                for (const SnapshotRecord *control : s.of(*window, "control"))
+                    if (control->text("label").find(part) != std::string::npos) {
+                        found = *window;
+                        return true;
+                    }
+            return false;
+        },
+        "a message with \"" + part + "\"", limit);
     return found;
 }
 
@@ -196,6 +269,17 @@ void ZandrelWindowTest::clickTool(int command)
         "the tool bar button " + std::to_string(command));
     if (found)
         x().click(found->rect().centre());
+}
+
+std::vector<SnapshotRecord> ZandrelWindowTest::tools(int command)
+{
+    std::vector<SnapshotRecord> found;
+    const WindowSnapshot s = snap();
+    for (const SnapshotRecord *part : s.all("part", {{"id", std::to_string(wxIdOfCommand(command))}}))
+        found.push_back(*part);
+    std::sort(found.begin(), found.end(),
+              [](const SnapshotRecord &a, const SnapshotRecord &b) { return a.number("x") < b.number("x"); });
+    return found;
 }
 
 std::optional<SnapshotRecord> ZandrelWindowTest::control(const std::string &windowTitle,

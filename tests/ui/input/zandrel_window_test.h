@@ -4,6 +4,7 @@
 // the windows show (their inspector's records, screenshots) and what the program stored. Each test ends
 // with a screenshot in the build folder, the program closed as a session would close it, and a check that
 // the toolkit asserted nothing.
+#include "model/db/zdb_ids.h"
 #include "tests/support/running_program.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/window_snapshot.h"
@@ -31,6 +32,14 @@ std::string plainLabel(const std::string &label);
 // The id a window uses for a program command (the tool bars and menus carry these).
 int wxIdOfCommand(int command);
 
+// A library stored before the program starts.
+struct PreparedLibrary {
+    folder_id_t news = -1;   // "News": channels Alpha and Beta
+    channel_id_t alpha = -1; // three items each, addresses under the given base
+    channel_id_t beta = -1;
+    channel_id_t gamma = -1; // in no folder
+};
+
 class ZandrelWindowTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -43,9 +52,13 @@ protected:
     // Where the fake browser writes the addresses it was asked to open (one a line).
     std::filesystem::path openedAddresses() const { return home_.home() / "opened.txt"; }
 
+    // Makes "zandrel.db" in the data folder: folder "News" with channels "Alpha" and "Beta", channel
+    // "Gamma" at the top; each channel's address is base + "/<name>.xml" and it holds three items.
+    PreparedLibrary prepareLibrary(const std::string &base);
+
     // Starts zandrel3 and waits until its main window shows the loaded library.
     void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
-    // Starts zandrel3 without waiting for anything.
+    // Starts zandrel3 (fake browser first on PATH) without waiting for any window.
     void launchProgram(const std::vector<std::string> &arguments = {},
                        RunningProgram::Environment extra = {});
     // Closes the program with its close box (through the window manager's keyboard: Alt+F4) and waits
@@ -60,6 +73,11 @@ protected:
     // Waits for a shown window with this title; fails the test when none comes.
     SnapshotRecord waitForWindow(const std::string &title, std::chrono::milliseconds limit = 10s);
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
+    // Waits until the windows have not changed for a while (at most ten seconds).
+    void waitForQuiet(std::chrono::milliseconds quiet = 600ms);
+    // Waits for a modal dialog (a message box) with a text that contains the part; fails the test when
+    // none comes.
+    SnapshotRecord waitForMessage(const std::string &part, std::chrono::milliseconds limit = 10s);
     // Waits for a condition on the windows; fails the test with the last snapshot when it never holds.
     bool waitUntil(const std::function<bool(const WindowSnapshot &)> &condition, const std::string &what,
                    std::chrono::milliseconds limit = 10s);
@@ -75,6 +93,8 @@ protected:
     // A control of a window by label (buttons, check boxes...) or by class and index among its kind.
     std::optional<SnapshotRecord> control(const std::string &windowTitle, const std::string &label);
     void clickControl(const std::string &windowTitle, const std::string &label);
+    // The tool bar buttons of a command, left to right (the same command can sit in two panes).
+    std::vector<SnapshotRecord> tools(int command);
     // A row of the main window's tree (control name "treeCtrl") or channel list by its text.
     std::optional<SnapshotRecord> row(const std::string &text);
     void clickRow(const std::string &text, int button = 1);

@@ -43,6 +43,12 @@ TEST(CommandLineArgument, ClassifiesAddressesFilesAndRefusals)
         {dir.path().string(), Kind::Refused, ""},
         {"http://h/" + std::string(kMaxArgumentLength, 'a'), Kind::Refused, ""},
         {existing + "\n", Kind::Refused, ""},
+        // Another scheme is never a path, whatever the text resolves to as one.
+        {"feed:x/../feeds.opml", Kind::Refused, ""},
+        {"feed:x/../../../../../../../../etc/passwd", Kind::Refused, ""},
+        {"rss:" + existing, Kind::Refused, ""},
+        {"ftp:feeds.opml", Kind::Refused, ""},
+        {"./feed:x/../feeds.opml", Kind::File, existing},
     };
     for (const Case &c : cases) {
         CommandLineRequest request = classifyArgument(c.argument, dir.path() / "sub" / "..");

@@ -139,6 +139,32 @@ TEST_F(DirImportTest, DamagedAndRefusedFilesAreLoggedAndSkippedAndTheRestGoOn)
     EXPECT_EQ(db.channel_count(), 2);
 }
 
+// The program closes during an import: the walk ends between two files, each file imported whole (its
+// channel and its link into the folder) or not at all, and the scan stops likewise.
+TEST_F(DirImportTest, AStopEndsTheWalkBetweenTwoFiles)
+{
+    for (int i = 0; i < 6; ++i)
+        writeFile(tree / ("f" + std::to_string(i) + ".qelx"), definition("C" + std::to_string(i)));
+    writeFile(tree / "sub/g.qelx", definition("G"));
+
+    std::size_t seen = 0;
+    const DirImportScan partial = DirImport::scan(
+        tree.path(), [&](std::size_t n) { seen = n; }, [&] { return seen >= 2; });
+    EXPECT_TRUE(partial.stopped);
+    EXPECT_EQ(partial.fileCount, 2u);
+
+    const DirImportScan scan = DirImport::scan(tree.path());
+    ASSERT_EQ(scan.fileCount, 7u);
+    std::size_t done = 0;
+    const DirImportResult result = DirImport::import(
+        db, scan, "Top", [&](const fs::path &, std::size_t n) { done = n; }, [&] { return done >= 3; });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.imported, 3u);
+    EXPECT_EQ(placedChannels(), (std::vector<std::string>{"Top: C0", "Top: C1", "Top: C2"}));
+    EXPECT_EQ(db.channel_count(), 3) << "every channel stored is linked into its folder";
+    EXPECT_EQ(folderPaths().size(), 1u) << "no folder is made after the stop";
+}
+
 TEST_F(DirImportTest, SymlinkLoopsAreNotFollowedAndDepthIsCapped)
 {
     writeFile(tree / "a/one.qelx", definition("One"));

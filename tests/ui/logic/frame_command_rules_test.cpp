@@ -113,6 +113,10 @@ TEST(FrameCommandRules, StateChangesDisableExactlyTheirCommands)
          [](FrameCommandState &s) { s.focus = FramePane::other; },
          {kCmdEditCopy, kCmdEditPaste, kCmdEditDelete},
          {}},
+        {"closing: nothing more starts, not even Exit again",
+         [](FrameCommandState &s) { s.closing = true; },
+         std::set<int>(frameCommands().begin(), frameCommands().end()),
+         {}},
     };
     const FrameCommandState base = everythingPossible();
     for (const Case &c : cases) {

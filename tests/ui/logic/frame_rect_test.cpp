@@ -44,3 +44,29 @@ TEST(FrameRect, WithoutDisplaysNothingIsMoved)
 }
 
 } // namespace
+
+TEST(FrameRect, TheDefaultPlaceIsCentredOnTheFirstDisplay)
+{
+    EXPECT_EQ(defaultFrameRect({{0, 0, 1280, 1024}, {1280, 0, 800, 600}}), (WindowRect{140, 162, 1140, 862}));
+    EXPECT_EQ(defaultFrameRect({{100, 50, 800, 600}}), (WindowRect{100, 50, 900, 650}));
+    EXPECT_FALSE(defaultFrameRect({}).has_value());
+}
+
+TEST(FramePlacement, AsksAgainOnceWhenTheFirstMoveIsElsewhere)
+{
+    const WindowRect wanted{150, 90, 1150, 790};
+    FramePlacement placed(wanted);
+    EXPECT_FALSE(placed.settled());
+    EXPECT_TRUE(placed.moved({0, 0, 4, 26})) << "the toolkit's first guess: ask again";
+    EXPECT_FALSE(placed.moved({280, 324, 1280, 1024})) << "only once";
+    placed.quiet();
+    EXPECT_TRUE(placed.settled());
+
+    FramePlacement honoured(wanted);
+    EXPECT_FALSE(honoured.moved(wanted)) << "the manager put it where it was asked";
+    FramePlacement nothingAsked(std::nullopt);
+    EXPECT_FALSE(nothingAsked.moved({0, 0, 10, 10}));
+    FramePlacement settledFirst(wanted);
+    settledFirst.quiet();
+    EXPECT_FALSE(settledFirst.moved({0, 0, 4, 26})) << "a move by the user once settled is the user's";
+}

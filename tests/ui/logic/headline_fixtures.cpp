@@ -36,10 +36,11 @@ bool RecordingObserver::confirmDeleteChannels(const channel_ids_t &cids, bool &a
     return confirmAnswer;
 }
 
-void RecordingObserver::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary)
+bool RecordingObserver::deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary)
 {
     calls.push_back("deleteChannels " + std::to_string(*cids.begin()) + " " + (ask ? "ask" : "noask") + " " +
                     (alsoFromLibrary ? "library" : "folder"));
+    return true;
 }
 
 void RecordingObserver::onChannelCleared(channel_id_t cid)

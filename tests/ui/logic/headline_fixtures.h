@@ -45,7 +45,7 @@ public:
     void onFolderSelected(folder_id_t, folder_id_t) override { calls.push_back("onFolderSelected"); }
     void onDropChannels(folder_id_t, const channel_ids_t &) override { calls.push_back("onDropChannels"); }
     bool confirmDeleteChannels(const channel_ids_t &cids, bool &alsoFromLibrary) override;
-    void deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
+    bool deleteChannels(const channel_ids_t &cids, bool ask, bool alsoFromLibrary) override;
     void onChannelCleared(channel_id_t cid) override;
     void onItemDeleted(channel_id_t cid, item_id_t iid) override;
     void onItemVisited(channel_id_t cid, item_id_t iid) override;

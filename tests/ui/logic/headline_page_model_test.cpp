@@ -163,16 +163,74 @@ TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
         library.addItem("<b>Bold</b> & %url% \"quoted\"", -1, "http://h.example/news/a.html",
                         "<p onclick=\"x()\">Text <img src=\"pic.png\"><script>alert(1)</script></p>");
     const std::string html = itemHtml(iid);
-    // A placeholder name in the title is replaced by the (escaped) url, as the replacement order gives.
-    EXPECT_NE(
-        html.find(">&lt;b&gt;Bold&lt;/b&gt; &amp; http://h.example/news/a.html &quot;quoted&quot;</div>"),
-        std::string::npos);
+    EXPECT_NE(html.find(">&lt;b&gt;Bold&lt;/b&gt; &amp; %url% &quot;quoted&quot;</div>"), std::string::npos);
     EXPECT_NE(html.find("<div class=\"subhead\"><p>Text <img src=\"http://h.example/pic.png\"></p></div>"),
               std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("onclick"), std::string::npos);
     // No time: nothing after the dash.
     EXPECT_NE(html.find("More...</a>&#8212;</div>"), std::string::npos);
+}
+
+// Feed text is never read as template: a title and a summary holding every placeholder of both templates
+// show them as they stand.
+TEST_F(HeadlinePageModelTest, PlaceholdersInFeedTextShowVerbatim)
+{
+    const std::string every =
+        "%iid% %cid% %title% %subtitle% %unvisited% %locked% %locktext% %time% %module% "
+        "%url_enc% %url% %new% %font% %itemhilitecolor% %fontsize% %imgsrc% %body%";
+    const item_id_t iid = library.addItem(every, 1700000000, "http://h.example/a", "<p>" + every + "</p>");
+    const std::string page = model.buildPage(library.db(), library.channel());
+    EXPECT_NE(page.find("id=\"h:" + std::to_string(iid) + "\">" + every + "</div>"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<div class=\"subhead\"><p>" + every + "</p></div>"), std::string::npos);
+    EXPECT_NE(model.renderItem(library.item(iid)).find(">" + every + "</div>"), std::string::npos);
+    // The template's own placeholders are all filled.
+    std::string withoutFeedText = page;
+    for (std::size_t at; (at = withoutFeedText.find(every)) != std::string::npos;)
+        withoutFeedText.erase(at, every.size());
+    EXPECT_FALSE(std::regex_search(withoutFeedText, std::regex("%[a-z_]+%"))) << withoutFeedText;
+}
+
+// The page loads images only from public hosts, and its content policy allows exactly the origins the
+// sanitiser kept; a channel on a host that is not public shows its own images.
+TEST_F(HeadlinePageModelTest, ImagesAndTheContentPolicyFollowTheHostRule)
+{
+    const auto policy = [](const std::string &page) {
+        const auto at = page.find("img-src ");
+        return page.substr(at, page.find(';', at) - at);
+    };
+    EXPECT_EQ(policy(model.buildPage(library.db(), library.channel())), "img-src 'none'");
+
+    const item_id_t iid = library.addItem(
+        "pictures", 10, "http://h.example/news/a.html",
+        "<img src=\"http://192.168.1.1/apply.cgi?reboot=1\"><img src=\"http://127.0.0.1:631/admin\">"
+        "<img src=\"http://[::1]/\"><img src=\"http://0x7f000001/\"><img src=\"//169.254.169.254/x\">"
+        "<img src=\"http://localhost/y\"><img src=\"/pic.png\"><img src=\"https://cdn.example:8443/c.png\">");
+    std::string page = model.buildPage(library.db(), library.channel());
+    EXPECT_EQ(policy(page), "img-src http://h.example https://cdn.example:8443");
+    EXPECT_NE(page.find("<div class=\"subhead\"><img><img><img><img><img><img>"
+                        "<img src=\"http://h.example/pic.png\"><img src=\"https://cdn.example:8443/c.png\">"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(model.renderItem(library.item(iid)).find("127.0.0.1"), std::string::npos);
+
+    // The same items in a channel fetched from a home server.
+    ZdbChannel channel;
+    ASSERT_TRUE(library.db().get_channel(library.channel(), channel));
+    channel.set_url("http://192.168.1.20:8080/feed.xml");
+    library.db().update(channel);
+    page = model.buildPage(library.db(), library.channel());
+    EXPECT_EQ(policy(page), "img-src http: https:");
+    EXPECT_NE(page.find("<img src=\"http://192.168.1.1/apply.cgi?reboot=1\">"), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"http://127.0.0.1/\">"), std::string::npos);
+
+    const std::pair<const char *, bool> feeds[] = {
+        {"http://localhost:8080/rss", true}, {"http://[fd00::1]/rss", true},
+        {"http://10.1.2.3/rss", true},       {"http://feeds.example/rss", false},
+        {"http://93.184.216.34/rss", false}, {"", false}};
+    for (const auto &[url, local] : feeds)
+        EXPECT_EQ(HeadlinePageModel::isLocalFeed(url), local) << url;
 }
 
 // A NUL or another control character in a title neither ends the page nor reaches it: every item is on

@@ -24,6 +24,12 @@ public:
     std::set<std::string> elements;
     std::string lastReplacement;
     std::vector<bool> busyChanges;
+    // How the system's opener answers: at once (opened or not), or later through answerOpen.
+    std::optional<bool> openAnswer = true;
+    std::vector<unsigned> openRequests;
+    std::vector<std::string> told;
+
+    void answerOpen(unsigned request, bool opened) { linkOpened(request, opened); }
 
 protected:
     void writeDocument(const std::string &page) override
@@ -65,7 +71,14 @@ protected:
             "menu " + std::to_string(menuId) +
             (point ? " " + std::to_string(point->first) + "," + std::to_string(point->second) : ""));
     }
-    void openExternal(const std::string &url) override { log.push_back("open " + url); }
+    void openExternal(const std::string &url, unsigned request) override
+    {
+        log.push_back("open " + url);
+        openRequests.push_back(request);
+        if (openAnswer)
+            linkOpened(request, *openAnswer);
+    }
+    void tellUser(const std::string &message) override { told.push_back(message); }
     void copyToClipboard(const std::string &text) override { log.push_back("copy " + text); }
     void forwardCommand(int id, long param) override
     {
@@ -181,6 +194,47 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"AnchorWithColonIsAnAddress", "#h:{b}", {}, {}},
         LinkCase{"BareWordIsNoAddressAndChangesNothing", "plain", {}, {}}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
+
+TEST_F(HeadlineUiTest, AnItemIsMarkedVisitedOnlyOnceItsAddressWasOpened)
+{
+    show();
+    // No browser could be started: the user is told, the item stays unvisited.
+    view.openAnswer = false;
+    view.OnBeforeNavigate(expand(gotoLink("http://example.com/first")));
+    EXPECT_EQ(view.log, std::vector<std::string>{"open http://example.com/first"});
+    EXPECT_TRUE(observer.calls.empty());
+    ASSERT_EQ(view.told.size(), 1u);
+    EXPECT_EQ(view.told[0], linkNotOpenedMessage("http://example.com/first"));
+    EXPECT_NE(view.told[0].find("no web browser"), std::string::npos);
+
+    // The opener answers later: nothing happens before; after, the item of the click is marked visited,
+    // also when the page has changed meanwhile (the new page is left alone).
+    view.openAnswer.reset();
+    view.log.clear();
+    view.OnBeforeNavigate(expand(gotoLink("http://example.com/second")));
+    EXPECT_TRUE(observer.calls.empty());
+    view.Clear();
+    view.answerOpen(view.openRequests.back(), true);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{expand("onItemVisited {c} {a}")});
+    EXPECT_EQ(view.log, (std::vector<std::string>{"open http://example.com/second", "clear"}));
+    view.answerOpen(view.openRequests.back(), true);
+    EXPECT_EQ(observer.calls.size(), 1u) << "one answer per request";
+
+    // A plain address that cannot be opened is told too; it marks nothing either way.
+    view.openAnswer = false;
+    view.told.clear();
+    view.OnBeforeNavigate("https://example.org/page");
+    EXPECT_EQ(view.told.size(), 1u);
+    EXPECT_EQ(observer.calls.size(), 1u);
+}
+
+TEST(LinkNotOpenedMessage, ShowsTheAddressCutWhenLong)
+{
+    const std::string message = linkNotOpenedMessage("https://example.org/" + std::string(500, 'a'));
+    EXPECT_NE(message.find("https://example.org/aaa"), std::string::npos);
+    EXPECT_NE(message.find(std::string(180, 'a') + "..."), std::string::npos);
+    EXPECT_EQ(message.find(std::string(200, 'a')), std::string::npos);
+}
 
 TEST_F(HeadlineUiTest, OnlyBlankPageLoadsAndOnlyUserLinksAct)
 {

@@ -1,13 +1,20 @@
 #include "ui/logic/import_actions.h"
 
+#include "foundation/file_reader.h"
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
 #include "ui/res/string_table.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 using zandrel::test::TempDir;
 using zandrel::test::TempHome;
 using zandrel::test::writeFile;
@@ -142,6 +149,41 @@ TEST_F(ImportActions, FilesByExtensionAndTheirFailures)
     }
     // The channel file and the outline's one acceptable feed.
     EXPECT_EQ(db.channel_count(), 2);
+}
+
+// Only a regular file within the download cap is read: a FIFO or a device would block the window or
+// never end, a folder is no file, and a larger file is refused before it is read.
+TEST_F(ImportActions, OnlyRegularFilesWithinTheCapAreRead)
+{
+    for (const char *name : {"pipe.opml", "pipe.qel", "pipe.qelx"})
+        ASSERT_EQ(::mkfifo((files / name).c_str(), 0600), 0);
+    fs::create_directory(files / "folder.opml");
+    {
+        std::ofstream big(files / "big.opml");
+        big << "<opml>";
+    }
+    fs::resize_file(files / "big.opml", kMaxDocumentBytes + 1);
+    const auto started = std::chrono::steady_clock::now();
+    for (const std::string &path :
+         {(files / "pipe.opml").string(), (files / "pipe.qel").string(), (files / "pipe.qelx").string(),
+          std::string("/dev/zero"), (files / "folder.opml").string(), (files / "big.opml").string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(readImportFile(path).bytes);
+        const ImportOutcome outcome = importFile(db, folder, path);
+        EXPECT_EQ(outcome.kind, ImportOutcome::Kind::Failed);
+        EXPECT_EQ(outcome.message, kStrUnknownFormat);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "nothing waited";
+    EXPECT_EQ(db.channel_count(), 0);
+    EXPECT_EQ(importFileSize((files / "big.opml").string()), kMaxDocumentBytes + 1);
+    EXPECT_EQ(importFileSize((files / "pipe.opml").string()), std::nullopt);
+
+    // At the cap an outline is still read.
+    writeFile(files / "outline.opml", kOpml);
+    const ImportFile read = readImportFile((files / "outline.opml").string());
+    ASSERT_TRUE(read.bytes);
+    EXPECT_EQ(*read.bytes, kOpml);
+    EXPECT_EQ(importFile(db, folder, read).kind, ImportOutcome::Kind::Outline);
 }
 
 TEST_F(ImportActions, DatabaseFailureIsReportedAndLeavesNoHalfAddedChannel)

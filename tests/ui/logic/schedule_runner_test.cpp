@@ -219,4 +219,26 @@ TEST_F(ScheduleRunnerTest, StartTakesTheScheduleAsThePreferencesHoldItNow)
     EXPECT_EQ(runner.fire().folder, second);
 }
 
+TEST_F(ScheduleRunnerTest, AScheduleWhoseFolderWasDeletedIsRefusedWithItsReason)
+{
+    const folder_id_t folder = db.add_folder(-1, "Gone soon");
+    // A folder that exists, and the whole library, start.
+    setSchedule(ScheduleSettings::whenOnce, folder);
+    EXPECT_EQ(runner.startRefusal(db), std::nullopt);
+    setSchedule(ScheduleSettings::whenContinuously, -1);
+    EXPECT_EQ(runner.startRefusal(db), std::nullopt);
+
+    db.delete_folder(folder, false);
+    for (int when : {ScheduleSettings::whenOnce, ScheduleSettings::whenPeriodically,
+                     ScheduleSettings::whenContinuously}) {
+        setSchedule(when, folder);
+        EXPECT_EQ(runner.startRefusal(db), std::optional<std::string>(kScheduleFolderGone)) << when;
+    }
+    // A folder kept from an older choice counts only while the schedule refreshes a folder.
+    ScheduleSettings library = Prefs::instance().schedule();
+    library.setWhat(ScheduleSettings::whatLibrary);
+    ASSERT_TRUE(Prefs::instance().setSchedule(library));
+    EXPECT_EQ(runner.startRefusal(db), std::nullopt);
+}
+
 } // namespace

@@ -1,0 +1,175 @@
+// What the headline page's web engine is allowed to reach: images named by a feed on a public host never
+// make it ask the user's own machine (the sanitiser drops them and the page's content policy blocks any
+// that got into the page otherwise), a feed on a local host shows its own images, and every image goes
+// through the proxy of the preferences, which the page follows when it changes.
+#include "ui/headline_list_ctrl.h"
+
+#include "engine/prefs.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+#include "tests/ui/logic/headline_fixtures.h"
+#include "ui/res/html_resources.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::test::LocalHttpServer;
+using zandrel::test::RecordingObserver;
+using zandrel::test::TempLibrary;
+
+bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Answers every path with a picture, and remembers the paths asked for (as a proxy sees them: whole
+// addresses).
+class PictureServer {
+public:
+    PictureServer()
+    {
+        const std::string png = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/png_valid.png");
+        server_.server().Get(".*", [this, png](const httplib::Request &request, httplib::Response &response) {
+            {
+                std::lock_guard lock(mutex_);
+                asked_.insert(request.path);
+            }
+            response.set_content(png, "image/png");
+        });
+    }
+
+    std::string url(const std::string &path) const { return server_.url(path); }
+    int port() const { return server_.port(); }
+    int requests() const { return server_.totalHits(); }
+    bool asked(const std::string &path) const
+    {
+        std::lock_guard lock(mutex_);
+        return asked_.count(path) != 0;
+    }
+
+private:
+    LocalHttpServer server_;
+    mutable std::mutex mutex_;
+    std::set<std::string> asked_;
+};
+
+class HeadlinePageHosts : public testing::Test {
+protected:
+    void open(HeadlinePageModel model)
+    {
+        frame_ = new wxFrame(nullptr, wxID_ANY, "headlines", wxPoint(0, 0), wxSize(900, 700));
+        ctrl_ = new CHeadlineListCtrl(std::move(model));
+        ASSERT_TRUE(ctrl_->Create(frame_, wxDefaultPosition, frame_->GetClientSize()));
+        ctrl_->Attach(&library_.db(), &observer_);
+        frame_->Show();
+        ASSERT_TRUE(pumpUntil([this] { return ctrl_->isPageLoaded(); }));
+    }
+
+    ~HeadlinePageHosts() override
+    {
+        if (frame_ != nullptr)
+            frame_->Destroy();
+        pumpUntil([] { return false; }, 50ms);
+        Prefs::instance().loadFrom({});
+    }
+
+    // Shows the channel and waits until the page and its pictures had their time to load.
+    void show()
+    {
+        ctrl_->ShowChannel(library_.channel());
+        ASSERT_TRUE(pumpUntil([this] { return ctrl_->isPageLoaded(); }));
+        pumpUntil([] { return false; }, 1500ms);
+    }
+
+    void setChannelUrl(const std::string &url)
+    {
+        ZdbChannel channel;
+        ASSERT_TRUE(library_.db().get_channel(library_.channel(), channel));
+        channel.set_url(url);
+        library_.db().update(channel);
+    }
+
+    void useProxy(const PictureServer &proxy)
+    {
+        Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(proxy.port()));
+        Prefs::instance().setProxyType(ProxySettings::http);
+        Prefs::instance().setUseProxy(true);
+    }
+
+    TempLibrary library_;
+    RecordingObserver observer_{&library_.db()};
+    wxFrame *frame_ = nullptr;
+    CHeadlineListCtrl *ctrl_ = nullptr;
+};
+
+TEST_F(HeadlinePageHosts, ImagesOnTheUsersOwnMachineGetNoRequestUnlessTheFeedIsThere)
+{
+    PictureServer local;
+    const std::string port = std::to_string(local.port());
+    std::string pictures;
+    for (const std::string host : {"127.0.0.1", "0x7f000001", "2130706433", "0177.0.0.1", "127.1",
+                                   "localhost", "localhost.", "[::ffff:127.0.0.1]", "[::1]"})
+        pictures += "<img src=\"http://" + host + ":" + port + "/named.png\">";
+    pictures += "<img src=\"//127.0.0.1:" + port + "/protocol-relative.png\"><img src=\"/relative.png\">";
+    library_.addItem("Pictures", 1000, local.url("/story.html"), "<p>" + pictures + "</p>");
+
+    // The real page template around an item template of the program's own that names a local image
+    // itself: the page's content policy is the second wall.
+    std::string itemTemplate = loadHtmlResource(kHtmlHeadlineItem);
+    itemTemplate += "<img id=\"raw\" src=\"" + local.url("/raw.png") + "\">";
+    HeadlinePageModel model(loadHtmlResource(kHtmlHeadlinePage), itemTemplate,
+                            {std::make_shared<zandrel::IPPFixRelLinks>()});
+    model.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+    open(std::move(model));
+    show();
+    EXPECT_EQ(ctrl_->runPageScript("document.querySelectorAll('img').length"), "12");
+    EXPECT_EQ(local.requests(), 0);
+
+    // A feed fetched from this machine shows its pictures: the same page now asks for them, which also
+    // shows that the test would see a request.
+    setChannelUrl(local.url("/feed.xml"));
+    show();
+    EXPECT_TRUE(pumpUntil([&] { return local.asked("/named.png") && local.asked("/relative.png"); }));
+    EXPECT_TRUE(local.asked("/raw.png"));
+}
+
+TEST_F(HeadlinePageHosts, PicturesGoThroughTheProxyOfThePreferencesAndFollowItsChanges)
+{
+    PictureServer first;
+    PictureServer second;
+    library_.addItem("One", 1000, "http://news.example/1", "<img src=\"http://img.example/one.png\">");
+    useProxy(first);
+    HeadlinePageModel model;
+    model.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+    open(std::move(model));
+    show();
+    EXPECT_TRUE(pumpUntil([&] { return first.asked("http://img.example/one.png"); }))
+        << "the page's picture went around the proxy";
+
+    useProxy(second);
+    library_.addItem("Two", 2000, "http://news.example/2", "<img src=\"http://img.example/two.png\">");
+    show();
+    EXPECT_TRUE(pumpUntil([&] { return second.asked("http://img.example/two.png"); }));
+    EXPECT_FALSE(first.asked("http://img.example/two.png"));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The context menus of the channel list, the library tree and the headline page, opened with the right
+// mouse button on a row and chosen from with the mouse, as a user does.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "model/db/zdb.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+#include "ui/res/command_ids.h"
+
+namespace zandrel::test {
+namespace {
+
+class ContextMenuInput : public ZandrelWindowTest {
+protected:
+    void SetUp() override
+    {
+        ZandrelWindowTest::SetUp();
+        for (const char *name : {"Alpha", "Beta", "Gamma"})
+            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
+        library_ = prepareLibrary(server_.url(""));
+        startProgram();
+    }
+
+    // Right-clicks a row and waits for the menu that shows the item.
+    void openMenuOn(const std::string &rowText, const std::string &item)
+    {
+        clickRow(rowText, 3);
+        waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
+                  "the menu with " + item);
+    }
+
+    // What the address field of "Add New Channel" shows when it opens with Ctrl+N (it takes the clipboard).
+    std::string clipboardThroughNewChannel()
+    {
+        x().key("ctrl+n");
+        waitForWindow("Add New Channel");
+        std::string value;
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const SnapshotRecord *dialog = s.window("Add New Channel");
+                const SnapshotRecord *field =
+                    dialog != nullptr ? s.findIn(*dialog, "control", {{"class", "wxTextCtrl"}}) : nullptr;
+                value = field != nullptr ? field->text("value") : "";
+                return !value.empty();
+            },
+            "the address field filled");
+        x().key("Escape");
+        waitForWindowGone("Add New Channel");
+        return value;
+    }
+
+    LocalHttpServer server_;
+    PreparedLibrary library_;
+};
+
+TEST_F(ContextMenuInput, AChannelRowsMenuOffersAndDoesItsCommands)
+{
+    openMenuOn("Alpha", "Properties");
+    screenshot("channel-menu");
+    for (const char *item : {"Open", "Copy", "Copy Link", "Refresh", "Delete", "Properties"}) {
+        const std::optional<SnapshotRecord> entry = menuItem(item);
+        ASSERT_TRUE(entry.has_value()) << item;
+        EXPECT_TRUE(entry->flag("enabled")) << item;
+    }
+    clickMenuItem("Properties");
+    const SnapshotRecord properties = waitForWindow("Channel Properties");
+    screenshot("properties");
+    x().key("Escape");
+    waitForWindowGone("Channel Properties");
+
+    openMenuOn("Beta", "Copy Link");
+    clickMenuItem("Copy Link");
+    EXPECT_EQ(clipboardThroughNewChannel(), server_.url("/Beta.xml"));
+
+    openMenuOn("Gamma", "Refresh");
+    clickMenuItem("Refresh");
+    waitUntil([&](const WindowSnapshot &) { return server_.hits("/Gamma.xml") == 1; }, "Gamma fetched");
+    EXPECT_EQ(server_.hits("/Alpha.xml") + server_.hits("/Beta.xml"), 0);
+
+    openMenuOn("Alpha", "Open");
+    clickMenuItem("Open");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
+            return banner != nullptr && banner->number("h") > 20;
+        },
+        "the channel shown in the headline pane");
+
+    // Delete asks; No keeps the channel.
+    openMenuOn("Beta", "Delete");
+    clickMenuItem("Delete");
+    waitForWindow("Confirm Channel Deletion");
+    x().key("Escape");
+    waitForWindowGone("Confirm Channel Deletion");
+    XSession::settle(300ms);
+    EXPECT_TRUE(row("Beta").has_value());
+}
+
+TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
+{
+    openMenuOn("News (6)", "Rename");
+    screenshot("folder-menu");
+    for (const char *item : {"New Folder...", "Rename", "Delete", "Refresh", "Clear"}) {
+        const std::optional<SnapshotRecord> entry = menuItem(item);
+        ASSERT_TRUE(entry.has_value()) << item;
+        EXPECT_TRUE(entry->flag("enabled")) << item;
+    }
+    clickMenuItem("Refresh");
+    waitUntil(
+        [&](const WindowSnapshot &) { return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") == 2; },
+        "the folder's channels fetched");
+    EXPECT_EQ(server_.hits("/Gamma.xml"), 0);
+    waitUntil([&](const WindowSnapshot &) { return tool(kCmdRefresh) && tool(kCmdRefresh)->flag("enabled"); },
+              "the refresh over");
+
+    std::string newsRow;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *r : s.all("row"))
+                if (r->text("text").rfind("News", 0) == 0)
+                    newsRow = r->text("text");
+            return !newsRow.empty();
+        },
+        "the folder row");
+    openMenuOn(newsRow, "Clear");
+    clickMenuItem("Clear");
+    waitUntil([&](const WindowSnapshot &) { return row("News").has_value(); },
+              "the folder without unread items");
+
+    openMenuOn("News", "Rename");
+    clickMenuItem("Rename");
+    XSession::settle(300ms);
+    x().key("ctrl+a");
+    x().type("Papers");
+    x().key("Return");
+    waitUntil([&](const WindowSnapshot &) { return row("Papers").has_value(); }, "the folder renamed");
+
+    openMenuOn("Papers", "New Folder...");
+    clickMenuItem("New Folder...");
+    waitForWindow("Add Library Folder");
+    x().type("Daily");
+    x().key("Return");
+    waitForWindowGone("Add Library Folder");
+    // The new folder sits in the (collapsed) selected folder: opened with the keyboard.
+    clickRow("Papers");
+    x().key("Right");
+    waitUntil([&](const WindowSnapshot &) { return row("Daily").has_value(); }, "the subfolder");
+
+    openMenuOn("Daily", "Delete");
+    clickMenuItem("Delete");
+    waitForWindow("Confirm Folder Deletion");
+    x().key("Return");
+    waitForWindowGone("Confirm Folder Deletion");
+    waitUntil([&](const WindowSnapshot &) { return !row("Daily").has_value(); }, "the subfolder deleted");
+}
+
+TEST_F(ContextMenuInput, AnItemsMenuLinkCopiesItsAddress)
+{
+    clickRow("Alpha");
+    SnapshotRecord page;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
+            const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
+            if (view != nullptr)
+                page = *view;
+            return banner != nullptr && banner->number("h") > 20 && view != nullptr;
+        },
+        "Alpha shown");
+    XSession::settle(500ms);
+    // The first item's "Menu" link ends its first line at the page's right edge.
+    const ScreenRect rect = page.rect();
+    x().click({rect.x + rect.width - 22, rect.y + 12});
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Copy Link").has_value(); }, "the item's menu");
+    screenshot("item-menu");
+    ASSERT_TRUE(menuItem("Copy Link").has_value());
+    EXPECT_TRUE(menuItem("Copy Link")->flag("enabled"));
+    clickMenuItem("Copy Link");
+    EXPECT_EQ(clipboardThroughNewChannel(), server_.url("/Alpha/3"));
+}
+
+} // namespace
+} // namespace zandrel::test

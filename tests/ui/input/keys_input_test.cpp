@@ -1,0 +1,85 @@
+// The main window's keys, pressed as a user presses them: F6 and Shift+F6 through the three panes, and
+// the accelerators that open windows.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+
+namespace zandrel::test {
+namespace {
+
+class KeysInput : public ZandrelWindowTest {
+protected:
+    // The pane that holds the keyboard focus: "tree", "list", "page" or the focused control's class.
+    std::string focusedPane()
+    {
+        const WindowSnapshot s = snap();
+        const SnapshotRecord *focused = s.find("control", {{"focus", "1"}});
+        for (const SnapshotRecord *control = focused; control != nullptr; control = s.parentOf(*control)) {
+            const std::string name = control->text("name");
+            const std::string cls = control->text("class");
+            if (name == "treeCtrl")
+                return "tree";
+            if (cls == "wxVListBox")
+                return "list";
+            if (name == "wxWebView")
+                return "page";
+        }
+        return focused == nullptr ? "none" : focused->text("class");
+    }
+
+    void expectFocusAfter(const std::string &keys, const std::string &pane)
+    {
+        x().key(keys);
+        waitUntil([&](const WindowSnapshot &) { return focusedPane() == pane; }, keys + " to the " + pane);
+    }
+};
+
+TEST_F(KeysInput, F6AndShiftF6GoRoundThePanesBothWays)
+{
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram();
+    ASSERT_EQ(focusedPane(), "tree");
+    expectFocusAfter("F6", "list");
+    expectFocusAfter("F6", "page");
+    expectFocusAfter("F6", "tree");
+    expectFocusAfter("shift+F6", "page");
+    expectFocusAfter("shift+F6", "list");
+    expectFocusAfter("shift+F6", "tree");
+}
+
+TEST_F(KeysInput, AcceleratorsOpenTheirWindows)
+{
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram();
+    struct Case {
+        const char *keys;
+        const char *window;
+    };
+    for (const Case &c : {Case{"ctrl+n", "Add New Channel"}, Case{"ctrl+shift+n", "Add Library Folder"},
+                          Case{"ctrl+comma", "Preferences"}}) {
+        SCOPED_TRACE(c.keys);
+        x().key(c.keys);
+        waitForWindow(c.window);
+        x().key("Escape");
+        waitForWindowGone(c.window);
+    }
+    // Alt+Enter on a channel of the list: its properties.
+    clickRow("Beta");
+    x().key("alt+Return");
+    waitForWindow("Channel Properties");
+    x().key("Escape");
+    waitForWindowGone("Channel Properties");
+    // Del on a folder of the tree: asked first.
+    clickRow("News (6)");
+    x().key("Delete");
+    waitForWindow("Confirm Folder Deletion");
+    x().key("Escape");
+    waitForWindowGone("Confirm Folder Deletion");
+    EXPECT_TRUE(row("News (6)").has_value());
+}
+
+} // namespace
+} // namespace zandrel::test

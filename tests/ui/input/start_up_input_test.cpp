@@ -1,0 +1,187 @@
+// Starting zandrel3 on what a user's disk may hold: a damaged database, older library files that are cut
+// short, no image cache yet, and the automation server's switches. What the user reads, the choice given
+// (answered with the mouse), and what is left on disk.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "model/db/zdb.h"
+
+#include <random>
+
+namespace zandrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string randomBytes(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 random(seed);
+    for (char &byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
+}
+
+class StartUpInput : public ZandrelWindowTest {
+protected:
+    void SetUp() override
+    {
+        ZandrelWindowTest::SetUp();
+        fs::create_directories(dataFolder());
+    }
+
+    // The texts of the message box on screen, joined by blanks (it shows one text per line).
+    std::string messageText(const SnapshotRecord &message)
+    {
+        std::string text;
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *control : s.of(message, "control", {{"class", "wxStaticText"}}))
+            text += control->text("label") + " ";
+        return text;
+    }
+
+    // Clicks the message box's button with that label.
+    void clickInMessage(const SnapshotRecord &message, const std::string &label)
+    {
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *button : s.of(message, "control", {{"class", "wxButton"}}))
+            if (plainLabel(button->text("label")) == label) {
+                x().click(button->rect().centre());
+                return;
+            }
+        ADD_FAILURE() << "no button " << label << " in\n" << s.source();
+    }
+
+    std::vector<std::string> buttonsOf(const SnapshotRecord &message)
+    {
+        std::vector<std::string> labels;
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *button : s.of(message, "control", {{"class", "wxButton"}}))
+            labels.push_back(plainLabel(button->text("label")));
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    }
+
+    std::string log() const { return readFile(logFile()); }
+};
+
+TEST_F(StartUpInput, ADamagedDatabaseIsToldPlainlyThenQuitLeavesItAndANewLibrarySetsItAside)
+{
+    const std::string bytes = randomBytes(8192, 22);
+    const std::string wal = randomBytes(100, 23);
+    writeFile(databaseFile(), bytes);
+    writeFile(databaseFile().string() + "-wal", wal);
+
+    launchProgram();
+    SnapshotRecord message = waitForMessage("cannot be opened");
+    screenshot("question");
+    std::string text = messageText(message);
+    EXPECT_NE(text.find(databaseFile().string()), std::string::npos) << text;
+    EXPECT_NE(text.find("damaged"), std::string::npos) << text;
+    EXPECT_NE(text.find("zandrel.db.damaged"), std::string::npos) << "the new name is told: " << text;
+    for (const char *detail : {"sqlite", "Stmt", "code", "26"})
+        EXPECT_EQ(text.find(detail), std::string::npos) << detail << " in: " << text;
+    EXPECT_EQ(buttonsOf(message), (std::vector<std::string>{"Quit", "Start with a New Library"}));
+
+    clickInMessage(message, "Quit");
+    EXPECT_EQ(program().waitForExit(15s), 1) << program().output();
+    EXPECT_EQ(readFile(databaseFile()), bytes) << "left as it was";
+    EXPECT_EQ(readFile(databaseFile().string() + "-wal"), wal);
+    EXPECT_FALSE(fs::exists(databaseFile().string() + ".damaged"));
+    EXPECT_NE(log().find("code 26"), std::string::npos) << "the detail is in the log";
+
+    // The next start, and the other choice.
+    launchProgram();
+    message = waitForMessage("cannot be opened");
+    clickInMessage(message, "Start with a New Library");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            return s.find("row", {{"text", "Library"}}) != nullptr;
+        },
+        "the main window with a new, empty library", 20s);
+    screenshot("new-library");
+    EXPECT_EQ(readFile(databaseFile().string() + ".damaged"), bytes) << "renamed beside itself, not deleted";
+    EXPECT_EQ(readFile(databaseFile().string() + ".damaged-wal"), wal) << "with its log";
+    EXPECT_TRUE(program().running());
+    Zdb db(databaseFile().string());
+    EXPECT_NO_THROW(db.open());
+    EXPECT_EQ(db.channel_count(), 0);
+}
+
+TEST_F(StartUpInput, AContentFileCutShortStillBringsTheLibraryIn)
+{
+    fs::copy_file(ZANDREL_TEST_DATA "/older_library.xml", dataFolder() / "ZandrelLibrary.xml");
+    // Channel 2's cache is whole; the file breaks off inside channel 3's.
+    writeFile(dataFolder() / "ZandrelContent.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZandrelContent>\n"
+              "<FeedCache ChannelId=\"2\"><FeedItem id=\"1\"><title>One</title><subtitle/>"
+              "<uri>http://a.test/1</uri></FeedItem><FeedItem id=\"2\"><title>Two</title><subtitle/>"
+              "<uri>http://a.test/2</uri></FeedItem></FeedCache>\n"
+              "<FeedCache ChannelId=\"3\"><FeedItem id=\"3\"><title>Thr");
+    startProgram();
+    screenshot("converted");
+    EXPECT_EQ(snap().find("window", {{"modal", "1"}}), nullptr) << "nothing to tell";
+    EXPECT_NE(statusPane(3).find("Channels: 3"), std::string::npos) << statusPane(3);
+    EXPECT_NE(log().find("XML exception in loadItems"), std::string::npos);
+
+    Zdb db(databaseFile().string());
+    db.open();
+    EXPECT_EQ(db.channel_count(), 3);
+    ZdbChannels channels;
+    db.get_all_channels(channels);
+    std::map<std::string, std::size_t> items;
+    for (const ZdbChannel &channel : channels) {
+        ZdbItems channelItems;
+        db.get_items(channel.get_cid(), channelItems);
+        items[channel.get_name()] = channelItems.size();
+    }
+    EXPECT_EQ(items, (std::map<std::string, std::size_t>{{"Local", 0}, {"Net", 2}, {"Page", 0}}));
+}
+
+TEST_F(StartUpInput, AnOlderLibraryThatCannotBeConvertedIsNamedAndAnEmptyLibraryOffered)
+{
+    const std::string whole = readFile(ZANDREL_TEST_DATA "/older_library.xml");
+    const std::string truncated = whole.substr(0, whole.size() / 2);
+    writeFile(dataFolder() / "ZandrelLibrary.xml", truncated);
+
+    launchProgram();
+    SnapshotRecord message = waitForMessage("cannot be converted");
+    screenshot("question");
+    const std::string text = messageText(message);
+    EXPECT_NE(text.find((dataFolder() / "ZandrelLibrary.xml").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("damaged"), std::string::npos) << text;
+    EXPECT_EQ(text.find("XML reader error"), std::string::npos) << text;
+    EXPECT_EQ(buttonsOf(message), (std::vector<std::string>{"Quit", "Start with a New Library"}));
+
+    clickInMessage(message, "Start with a New Library");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            return s.find("row", {{"text", "Library"}}) != nullptr;
+        },
+        "the main window with an empty library", 20s);
+    EXPECT_EQ(readFile(dataFolder() / "ZandrelLibrary.xml"), truncated) << "the older file is kept as it was";
+    closeProgramByKey();
+}
+
+TEST_F(StartUpInput, AFirstStartHasNoImageCacheYetAndThatIsNoError)
+{
+    startProgram();
+    closeProgramByKey();
+    const std::string text = log();
+    EXPECT_NE(text.find("Loading image cache"), std::string::npos) << text;
+    EXPECT_EQ(text.find("*** File"), std::string::npos) << text;
+}
+
+TEST_F(StartUpInput, TheAutomationServersSwitchesDoNothingAndEndAtOnce)
+{
+    for (const char *argument : {"/Embedding", "-Embedding", "/Automation", "-automation"}) {
+        SCOPED_TRACE(argument);
+        launchProgram({argument});
+        EXPECT_EQ(program().waitForExit(10s), 0) << program().output();
+        EXPECT_EQ(snap().find("window"), nullptr) << "no window was shown";
+        EXPECT_FALSE(fs::exists(dataFolder() / "zandrel.ini")) << "nothing was read or written";
+        EXPECT_FALSE(fs::exists(databaseFile()));
+    }
+}
+
+} // namespace
+} // namespace zandrel::test
