@@ -94,7 +94,7 @@ void CChannelPropDialog::CreateControls()
 
     addLabel(this, grid, "Keep in history for:");
     auto *keepRow = new wxBoxSizer(wxHORIZONTAL);
-    keepDays_ = new wxTextCtrl(this, kIdKeepDays, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    keepDays_ = new wxTextCtrl(this, kIdKeepDays);
     keepRow->Add(keepDays_, 0, wxALIGN_CENTER_VERTICAL);
     keepRow->Add(new wxStaticText(this, wxID_ANY, "day(s)"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     keepDaysError_ = makeErrorLabel(this, kIdKeepDaysError);
@@ -112,7 +112,10 @@ void CChannelPropDialog::CreateControls()
     buttons->Add(editData_);
     buttons->Add(new wxButton(this, kIdViewSource, "View &Source"), 0, wxLEFT, 6);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK), 0, wxLEFT, 6);
+    auto *ok = new wxButton(this, wxID_OK);
+    // Enter in the fields confirms.
+    ok->SetDefault();
+    buttons->Add(ok, 0, wxLEFT, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL), 0, wxLEFT, 6);
 
     definitionError_ = makeErrorLabel(this, kIdDefinitionError);

@@ -50,7 +50,10 @@ CDirImportProgressDialog::CDirImportProgressDialog(Zdb &db, wxWindow *parent, st
     progress_ = new wxGauge(this, kIdProgress, 100, wxDefaultPosition, wxSize(380, -1));
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text_, 0, wxEXPAND | wxALL, 12);
-    sizer->Add(progress_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    // The bar shows only once the files are counted; its room is kept meanwhile, so that the window,
+    // sized when it first shows, has it.
+    sizer->Add(progress_,
+               wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, 12).ReserveSpaceEvenIfHidden());
     SetSizerAndFit(sizer);
     progress_->Hide();
 

@@ -1,5 +1,6 @@
 #include "ui/edit_chn_data_dialog.h"
 
+#include "foundation/zk/scroll_bars.h"
 #include "foundation/zk/wx_text.h"
 
 #include <wx/button.h>
@@ -18,6 +19,7 @@ CEditChnDataDialog::CEditChnDataDialog(const std::string &text, wxWindow *parent
     font.SetFamily(wxFONTFAMILY_TELETYPE);
     text_->SetFont(font);
     text_->ChangeValue(toWxText(text));
+    zandrel::keepScrollBarsShown(*text_);
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text_, 1, wxEXPAND | wxALL, 8);

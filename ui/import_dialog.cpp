@@ -100,9 +100,10 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
     close->AddStretchSpacer();
     close->Add(new wxButton(this, wxID_CANCEL, "Close"));
     top->Add(close, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    // Room for an address; the height is what the pages need. Sized by its content, not as a whole
+    // window: the frame the window manager adds later comes on top instead of squashing the pages.
+    top->SetMinSize(wxSize(FromDIP(520), -1));
     SetSizerAndFit(top);
-    SetMinSize(wxSize(480, -1));
-    SetSize(wxSize(520, GetSize().GetHeight()));
 
     Bind(wxEVT_TEXT, &CImportDialog::OnUrlText, this, kIdUrl);
     Bind(
@@ -131,6 +132,7 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
         wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &CImportDialog::OnClose, this);
     UpdateButtons();
+    ShowDefaultButton(kPageUrl);
 }
 
 CImportDialog::~CImportDialog()
@@ -329,9 +331,28 @@ void CImportDialog::UpdateButtons()
                                                         fromWxText(newFolderName_->GetValue())));
 }
 
+void CImportDialog::ShowDefaultButton(int page)
+{
+    // Enter in a page's fields presses that page's action button.
+    wxButton *const actions[] = {add_, importFile_, importFolder_};
+    if (page >= kPageUrl && page <= kPageFolder)
+        actions[page]->SetDefault();
+}
+
+void CImportDialog::FocusFirstField(int page)
+{
+    // The page buttons take no focus, and the field that had it went with the page it was on: without
+    // this no control would have the keyboard (not even Esc would reach the dialog).
+    wxTextCtrl *const fields[] = {url_, filePath_, folderPath_};
+    if (page >= kPageUrl && page <= kPageFolder && IsShown())
+        fields[page]->SetFocus();
+}
+
 void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
 {
     event.Skip();
+    ShowDefaultButton(event.GetSelection());
+    FocusFirstField(event.GetSelection());
     // Leaving the address page stops a pending fetch; coming back fetches a valid address again.
     if (event.GetSelection() != kPageUrl)
         urlTimer_.Stop();

@@ -103,6 +103,8 @@ private:
     void StartDownload();
     void ShowUrlPageState();
     void UpdateButtons();
+    void ShowDefaultButton(int page);
+    void FocusFirstField(int page);
     void Confirm(int page);
     void StopTimers();
 

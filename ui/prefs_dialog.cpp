@@ -93,7 +93,7 @@ void CPrefsDialog::build()
     box = display->GetStaticBox();
     auto *fontRow = new wxBoxSizer(wxHORIZONTAL);
     font_ = new wxTextCtrl(box, kIdFont, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1));
-    fontSize_ = new wxTextCtrl(box, kIdFontSize, wxString(), wxDefaultPosition, wxSize(FromDIP(80), -1));
+    fontSize_ = new wxTextCtrl(box, kIdFontSize);
     fontRow->Add(new wxStaticText(box, wxID_ANY, kTextFont),
                  wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
     fontRow->Add(font_, wxSizerFlags(1).Border(wxRIGHT, FromDIP(4)));
@@ -167,8 +167,15 @@ void CPrefsDialog::build()
     buttons->Add(close);
     sizer->Add(buttons, wxSizerFlags().Expand().Border(wxALL, FromDIP(8)));
     SetSizer(sizer);
-    // Esc and the close box store nothing.
-    SetEscapeId(wxID_CANCEL);
+    // Esc and the close box store nothing. The dialog has no Cancel button for Esc to press, so Esc is
+    // taken before the controls see it (the close box ends the dialog with Cancel by itself).
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+            EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
 
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClose, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClearCache, this, kIdClearCache);

@@ -6,6 +6,7 @@
 #include "ui/res/string_table.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -17,7 +18,8 @@ CProgressDialog::~CProgressDialog()
 {
     if (wxWindow *parent = GetParent()) {
         parent->Unbind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onParentClose, this);
-        parent->Unbind(wxEVT_SIZE, &CProgressDialog::onParentSize, this);
+        parent->Unbind(wxEVT_SIZE, &CProgressDialog::onSizeChanged, this);
+        parent->Unbind(wxEVT_MOVE, &CProgressDialog::onParentMove, this);
     }
 }
 
@@ -34,9 +36,12 @@ bool CProgressDialog::Create(wxWindow *parent)
     sizer->Add(bar_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     SetSizerAndFit(sizer);
     Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onClose, this);
+    // The window manager adds the caption after the first showing, which makes the dialog taller.
+    Bind(wxEVT_SIZE, &CProgressDialog::onSizeChanged, this);
     if (parent != nullptr) {
         parent->Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::onParentClose, this);
-        parent->Bind(wxEVT_SIZE, &CProgressDialog::onParentSize, this);
+        parent->Bind(wxEVT_SIZE, &CProgressDialog::onSizeChanged, this);
+        parent->Bind(wxEVT_MOVE, &CProgressDialog::onParentMove, this);
     }
     return true;
 }
@@ -107,9 +112,12 @@ void CProgressDialog::CenterOver(wxWindow *window)
     if (window == nullptr)
         return;
     const wxRect outer = window->GetScreenRect();
+    const int displayIndex = wxDisplay::GetFromWindow(window);
+    const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : unsigned(displayIndex)).GetClientArea();
     const wxSize size = GetSize();
     const CentredOrigin origin =
-        centredOrigin(outer.x, outer.y, outer.width, outer.height, size.GetWidth(), size.GetHeight());
+        progressDialogOrigin({outer.x, outer.y, outer.width, outer.height}, size.GetWidth(), size.GetHeight(),
+                             {area.x, area.y, area.width, area.height});
     Move(origin.x, origin.y);
 }
 
@@ -123,7 +131,14 @@ void CProgressDialog::onParentClose(wxCloseEvent &event)
     event.Skip();
 }
 
-void CProgressDialog::onParentSize(wxSizeEvent &event)
+void CProgressDialog::onSizeChanged(wxSizeEvent &event)
+{
+    event.Skip();
+    if (IsShown())
+        CenterOver(GetParent());
+}
+
+void CProgressDialog::onParentMove(wxMoveEvent &event)
 {
     event.Skip();
     if (IsShown())

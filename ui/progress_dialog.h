@@ -23,7 +23,7 @@ public:
     ~CProgressDialog() override;
 
     // Creates the window hidden, owned by the parent (the frame), and keeps it centred on the parent
-    // whenever the parent's size changes.
+    // whenever the parent's size or place changes.
     bool Create(wxWindow *parent);
 
     // IProgDlg
@@ -36,7 +36,8 @@ public:
 
     bool Show(bool show) override;
 
-    // Moves the dialog so that its centre is that of the window; nothing when there is no window.
+    // Moves the dialog so that its centre is that of the window, within the screen (progressDialogOrigin);
+    // nothing when there is no window.
     void CenterOver(wxWindow *window);
 
     const ProgressModel &model() const { return model_; }
@@ -47,7 +48,8 @@ public:
 
 private:
     void onParentClose(wxCloseEvent &event);
-    void onParentSize(wxSizeEvent &event);
+    void onSizeChanged(wxSizeEvent &event);
+    void onParentMove(wxMoveEvent &event);
     void onClose(wxCloseEvent &event);
 
     ProgressModel model_;

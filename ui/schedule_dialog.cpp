@@ -106,7 +106,7 @@ void CScheduleDialog::build()
     grid->Add(onceRow);
 
     auto *everyRow = new wxBoxSizer(wxHORIZONTAL);
-    everyCount_ = new wxTextCtrl(box, kIdEveryCount, wxString(), wxDefaultPosition, wxSize(FromDIP(60), -1));
+    everyCount_ = new wxTextCtrl(box, kIdEveryCount);
     everySpin_ = new wxSpinButton(box, kIdEverySpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
     everySpin_->SetRange(kMinEveryCount, kMaxEveryCount);
     everyUnit_ = new wxChoice(box, kIdEveryUnit);
@@ -123,7 +123,7 @@ void CScheduleDialog::build()
     grid->Add(everyRow);
 
     auto *pauseRow = new wxBoxSizer(wxHORIZONTAL);
-    pause_ = new wxTextCtrl(box, kIdPause, wxString(), wxDefaultPosition, wxSize(FromDIP(60), -1));
+    pause_ = new wxTextCtrl(box, kIdPause);
     pauseRow->Add(pause_, wxSizerFlags().Centre());
     pauseRow->Add(new wxStaticText(box, wxID_ANY, kTextSecondsBetweenChannels),
                   wxSizerFlags().Centre().Border(wxLEFT, border));
@@ -141,15 +141,41 @@ void CScheduleDialog::build()
                wxSizerFlags().Expand().Border(wxALL, FromDIP(8)));
     SetSizer(sizer);
 
-    for (int id : {kIdOnceOn, kIdOnceEvery, kIdContinuously})
+    for (int id :
+         {kIdEntireLibrary, kIdSpecificFolder, kIdSelectedFolder, kIdOnceOn, kIdOnceEvery, kIdContinuously})
         Bind(
-            wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { UpdateControls(); }, id);
+            wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { onValuesChanged(); }, id);
     Bind(
-        wxEVT_CHOICE, [this](wxCommandEvent &) { UpdateControls(); }, kIdEveryUnit);
+        wxEVT_CHOICE, [this](wxCommandEvent &) { onValuesChanged(); }, kIdEveryUnit);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent &) { onValuesChanged(); }, kIdPause);
+    Bind(
+        wxEVT_TEXT,
+        [this](wxCommandEvent &) {
+            // The -/+ buttons go on from the count as typed.
+            if (const auto count = everyCountButtonValue(fromWxText(everyCount_->GetValue())))
+                everySpin_->SetValue(*count);
+            onValuesChanged();
+        },
+        kIdEveryCount);
     everySpin_->Bind(wxEVT_SPIN, [this](wxSpinEvent &event) {
         everyCount_->ChangeValue(wxString::Format("%d", event.GetPosition()));
+        onValuesChanged();
     });
     Bind(wxEVT_BUTTON, &CScheduleDialog::onOk, this, wxID_OK);
+    // The date and time pickers take the keys for their fields, Enter among them: Enter there confirms
+    // the dialog like Enter in any other field.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+        const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+        wxWindow *focus = FindFocus();
+        const bool inPicker =
+            focus != nullptr && (onceDate_->IsDescendant(focus) || onceTime_->IsDescendant(focus) ||
+                                 everyTime_->IsDescendant(focus));
+        if (enter && inPicker && event.GetModifiers() == wxMOD_NONE)
+            EmulateButtonClickIfPresent(wxID_OK);
+        else
+            event.Skip();
+    });
 }
 
 void CScheduleDialog::addProblemLabel(wxSizer *sizer, ScheduleField field)
@@ -176,8 +202,8 @@ void CScheduleDialog::setFormValues(const ScheduleFormValues &values)
     onceTime_->SetTime(values.onceTime.hour, values.onceTime.minute, values.onceTime.second);
     everyTime_->SetTime(values.everyTime.hour, values.everyTime.minute, values.everyTime.second);
     everyCount_->ChangeValue(toWxText(values.everyCount));
-    if (const auto count = parseNumberInRange(values.everyCount, kMinEveryCount, kMaxEveryCount))
-        everySpin_->SetValue(static_cast<int>(*count));
+    if (const auto count = everyCountButtonValue(values.everyCount))
+        everySpin_->SetValue(*count);
     pause_->ChangeValue(toWxText(values.pause));
     UpdateControls();
 }
@@ -221,10 +247,9 @@ wxString CScheduleDialog::statusText() const
     return status_->GetLabelText();
 }
 
-void CScheduleDialog::onOk(wxCommandEvent &)
+void CScheduleDialog::showProblems(const std::vector<ScheduleProblem> &problems)
 {
-    const ScheduleFormValues values = formValues();
-    const std::vector<ScheduleProblem> problems = form_.check(values);
+    shownProblems_ = problems;
     for (auto &[field, label] : problems_)
         label->Hide();
     for (const ScheduleProblem &problem : problems) {
@@ -232,6 +257,27 @@ void CScheduleDialog::onOk(wxCommandEvent &)
         label->SetLabelText(toWxText(problem.message));
         label->Show();
     }
+}
+
+void CScheduleDialog::onValuesChanged()
+{
+    UpdateControls();
+    // A message goes as soon as its field is right; new ones wait for OK.
+    if (shownProblems_.empty())
+        return;
+    const std::vector<ScheduleProblem> remaining = form_.remainingProblems(shownProblems_, formValues());
+    if (remaining == shownProblems_)
+        return;
+    showProblems(remaining);
+    GetSizer()->SetSizeHints(this);
+    Layout();
+}
+
+void CScheduleDialog::onOk(wxCommandEvent &)
+{
+    const ScheduleFormValues values = formValues();
+    const std::vector<ScheduleProblem> problems = form_.check(values);
+    showProblems(problems);
     if (!problems.empty()) {
         switch (problems.front().field) {
         case ScheduleField::everyCount:

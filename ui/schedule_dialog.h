@@ -1,7 +1,8 @@
 #pragma once
 // "Schedule": edits a copy of the schedule (what to refresh, and when). OK checks the fields (a refusal
-// is shown next to its field and the dialog stays open), writes them into the copy and, when the dialog
-// was given a way to store it, stores it, staying open when that fails; Cancel writes nothing.
+// is shown next to its field, until the field is right, and the dialog stays open), writes them into the
+// copy and, when the dialog was given a way to store it, stores it, staying open when that fails; Cancel
+// writes nothing. Enter in any field, the time pickers' included, presses OK.
 
 #include "platform/clock.h"
 #include "ui/logic/schedule_form.h"
@@ -43,6 +44,8 @@ public:
 private:
     void build();
     void addProblemLabel(wxSizer *sizer, ScheduleField field);
+    void showProblems(const std::vector<ScheduleProblem> &problems);
+    void onValuesChanged();
     void onOk(wxCommandEvent &event);
 
     ScheduleSettings *settings_;
@@ -65,6 +68,7 @@ private:
     wxTextCtrl *pause_ = nullptr;
     wxStaticText *status_ = nullptr;
     std::map<ScheduleField, wxStaticText *> problems_;
+    std::vector<ScheduleProblem> shownProblems_;
 };
 
 // The Edit Schedule command: the preferences' schedule in the dialog, stored in the preferences on OK.

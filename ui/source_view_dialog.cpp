@@ -1,5 +1,6 @@
 #include "ui/source_view_dialog.h"
 
+#include "foundation/zk/scroll_bars.h"
 #include "foundation/zk/wx_text.h"
 #include "ui/logic/channel_properties_form.h"
 
@@ -18,6 +19,8 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
     font.SetFamily(wxFONTFAMILY_TELETYPE);
     text_->SetFont(font);
     text_->ChangeValue(toWxText(sourceViewText(raw)));
+    // Long lines scroll sideways under a bar that stays in sight.
+    zandrel::keepScrollBarsShown(*text_);
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(text_, 1, wxEXPAND | wxALL, 8);
@@ -25,8 +28,18 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
     SetSizer(sizer);
     SetSize(wxSize(720, 540));
     SetEscapeId(wxID_CLOSE);
+    if (wxWindow *close = FindWindow(wxID_CLOSE))
+        static_cast<wxButton *>(close)->SetDefault();
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent &) { EndModal(wxID_CLOSE); }, wxID_CLOSE);
+    // The text is read-only, so Enter in it has nothing to type: it closes the window like Esc.
+    text_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent &event) {
+        if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) &&
+            event.GetModifiers() == wxMOD_NONE)
+            EndModal(wxID_CLOSE);
+        else
+            event.Skip();
+    });
 }
 
 std::string CSourceViewDialog::GetShownText() const

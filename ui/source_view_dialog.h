@@ -1,7 +1,7 @@
 #pragma once
 // "View Source": the channel's last downloaded document, read-only, inside the program. The document is
 // shown repaired to valid UTF-8 and capped in size (ui/logic/channel_properties_form.h); nothing is
-// written to disk and no other program is started.
+// written to disk and no other program is started. Enter and Esc close it.
 #include <wx/dialog.h>
 
 #include <string>

@@ -74,6 +74,7 @@ UpdaterDialogView dialogView(const SessionFigures &figures)
     view.reason = descriptionText(figures.message);
     view.descriptionShown = !view.reason.empty();
     view.cancelText = loadString(kStrClose);
+    view.cancelIsDefault = true;
     view.finished = true;
     return view;
 }

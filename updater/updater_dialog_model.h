@@ -48,6 +48,7 @@ struct UpdaterDialogView {
     bool installEnabled = false;
     std::string cancelText;
     bool cancelEnabled = true;
+    bool cancelIsDefault = false; // Enter presses Close at the end (Install is the default before)
     bool descriptionShown = true; // the description box: a row's description, or at the end the reason
     std::string reason;           // why the run failed, shown in the description box at the end
     bool progressShown = false;   // the install progress bar and its phase line

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -236,23 +237,42 @@ void XSession::type(const std::string &text)
 
 bool XSession::screenshot(const std::filesystem::path &file)
 {
+    return screenshot(file, screen());
+}
+
+bool XSession::screenshot(const std::filesystem::path &file, ScreenRect area)
+{
     const Window root = DefaultRootWindow(display_);
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, root, &attributes);
-    XImage *image = XGetImage(display_, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    // Only the part of the area that lies on the screen.
+    const int left = std::max(area.x, 0);
+    const int top = std::max(area.y, 0);
+    const int width = std::min(area.x + area.width, attributes.width) - left;
+    const int height = std::min(area.y + area.height, attributes.height) - top;
+    if (width <= 0 || height <= 0)
+        return false;
+    XImage *image = XGetImage(display_, root, left, top, width, height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
     std::vector<unsigned char> rgb;
-    rgb.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x) {
+    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned long value = XGetPixel(image, x, y);
             rgb.push_back(static_cast<unsigned char>((value >> 16) & 0xff));
             rgb.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
             rgb.push_back(static_cast<unsigned char>(value & 0xff));
         }
     XDestroyImage(image);
-    return writePng(file, attributes.width, attributes.height, rgb);
+    return writePng(file, width, height, rgb);
+}
+
+ScreenRect XSession::screen()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+    return {0, 0, attributes.width, attributes.height};
 }
 
 unsigned XSession::pixel(ScreenPoint at)

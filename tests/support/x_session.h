@@ -55,8 +55,11 @@ public:
     // Types text (ASCII) into the focused control.
     void type(const std::string &text);
 
-    // A screenshot of the whole screen as a PNG file.
+    // A screenshot of the whole screen, or of a part of it, as a PNG file.
     bool screenshot(const std::filesystem::path &file);
+    bool screenshot(const std::filesystem::path &file, ScreenRect area);
+    // The whole screen (the root window).
+    ScreenRect screen();
     // The RGB colour of one pixel of the screen.
     unsigned pixel(ScreenPoint at);
 

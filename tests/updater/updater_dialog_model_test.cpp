@@ -51,6 +51,7 @@ TEST(UpdaterDialogModel, OfferedUpdatesWaitForTheUser)
     EXPECT_TRUE(view.installEnabled);
     EXPECT_EQ(view.cancelText, "Quit");
     EXPECT_TRUE(view.cancelEnabled);
+    EXPECT_FALSE(view.cancelIsDefault);
     EXPECT_TRUE(view.descriptionShown);
     EXPECT_FALSE(view.progressShown);
 }
@@ -88,6 +89,8 @@ TEST(UpdaterDialogModel, InstallingShowsThePhaseAndAStopButton)
         EXPECT_EQ(view.phase, c.phaseText);
         EXPECT_EQ(view.cancelText, "Stop");
         EXPECT_EQ(view.cancelEnabled, c.stopEnabled) << int(c.state);
+        // Enter never stops an installation.
+        EXPECT_FALSE(view.cancelIsDefault);
         EXPECT_FALSE(view.finished);
     }
 }
@@ -121,6 +124,7 @@ TEST(UpdaterDialogModel, TheEndShowsTheResultTheReasonAndOnlyClose)
         EXPECT_FALSE(view.progressShown);
         EXPECT_EQ(view.cancelText, "Close");
         EXPECT_TRUE(view.cancelEnabled);
+        EXPECT_TRUE(view.cancelIsDefault);
         EXPECT_FALSE(closesAfterCheck(f));
         EXPECT_FALSE(checkEndMessage(f));
     }

@@ -31,3 +31,15 @@ CentredOrigin centredOrigin(int windowX, int windowY, int windowWidth, int windo
 {
     return {windowX + (windowWidth - boxWidth) / 2, windowY + (windowHeight - boxHeight) / 2};
 }
+
+CentredOrigin progressDialogOrigin(const ScreenBox &window, int boxWidth, int boxHeight,
+                                   const ScreenBox &area)
+{
+    const bool windowLaidOut = window.width >= boxWidth && window.height >= boxHeight;
+    const ScreenBox &over = windowLaidOut ? window : area;
+    CentredOrigin origin = centredOrigin(over.x, over.y, over.width, over.height, boxWidth, boxHeight);
+    // Within the area; a dialog larger than the area keeps its top-left corner in it.
+    origin.x = std::max(area.x, std::min(origin.x, area.x + area.width - boxWidth));
+    origin.y = std::max(area.y, std::min(origin.y, area.y + area.height - boxHeight));
+    return origin;
+}

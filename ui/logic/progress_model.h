@@ -35,3 +35,18 @@ struct CentredOrigin {
 };
 CentredOrigin centredOrigin(int windowX, int windowY, int windowWidth, int windowHeight, int boxWidth,
                             int boxHeight);
+
+// A rectangle on the screen.
+struct ScreenBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the dialog goes: centred over its window, and always within the screen area (the part of the
+// display the window is on that windows may use). While the window is smaller than the dialog (a main
+// window that has just shown and is not yet at the size the window manager gives it), the dialog is
+// centred over the area instead, until the window's next size change centres it over the window.
+CentredOrigin progressDialogOrigin(const ScreenBox &window, int boxWidth, int boxHeight,
+                                   const ScreenBox &area);

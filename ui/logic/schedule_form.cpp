@@ -4,6 +4,7 @@
 #include "model/db/zdb.h"
 #include "ui/res/dialog_resources.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/printf.h>
@@ -30,19 +31,51 @@ std::time_t localTimeOf(const LocalDate &date, const LocalTime &clock)
     return std::mktime(&local);
 }
 
-std::optional<long> parseNumberInRange(const std::string &text, long min, long max)
+namespace {
+
+enum class Parsed { number, tooLarge, tooSmall, none };
+
+// A whole decimal number, blanks around it allowed; one too long for a long says which way it overflows.
+Parsed parseWholeNumber(const std::string &text, long &value)
 {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
-        return std::nullopt;
+        return Parsed::none;
     const auto last = text.find_last_not_of(' ');
     const char *begin = text.data() + first;
     const char *end = text.data() + last + 1;
-    long value = 0;
     const auto [at, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || at != end || value < min || value > max)
+    if (at != end)
+        return Parsed::none;
+    if (error == std::errc::result_out_of_range)
+        return *begin == '-' ? Parsed::tooSmall : Parsed::tooLarge;
+    return error == std::errc() ? Parsed::number : Parsed::none;
+}
+
+} // namespace
+
+std::optional<long> parseNumberInRange(const std::string &text, long min, long max)
+{
+    long value = 0;
+    if (parseWholeNumber(text, value) != Parsed::number || value < min || value > max)
         return std::nullopt;
     return value;
+}
+
+std::optional<int> everyCountButtonValue(const std::string &text)
+{
+    long value = 0;
+    switch (parseWholeNumber(text, value)) {
+    case Parsed::number:
+        return static_cast<int>(std::clamp<long>(value, kMinEveryCount, kMaxEveryCount));
+    case Parsed::tooLarge:
+        return kMaxEveryCount;
+    case Parsed::tooSmall:
+        return kMinEveryCount;
+    case Parsed::none:
+        break;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -151,4 +184,19 @@ void ScheduleForm::apply(const ScheduleFormValues &values, ScheduleSettings &set
                                          : localTimeOf(values.everyDate, values.everyTime));
     if (const auto pause = parseNumberInRange(values.pause, kMinPause, kMaxPause))
         settings.setContPause(*pause);
+}
+
+std::vector<ScheduleProblem> ScheduleForm::remainingProblems(const std::vector<ScheduleProblem> &shown,
+                                                             const ScheduleFormValues &values) const
+{
+    const std::vector<ScheduleProblem> now = check(values);
+    std::vector<ScheduleProblem> remaining;
+    for (const ScheduleProblem &problem : shown) {
+        const auto same = std::find_if(now.begin(), now.end(), [&](const ScheduleProblem &current) {
+            return current.field == problem.field;
+        });
+        if (same != now.end())
+            remaining.push_back(*same);
+    }
+    return remaining;
 }

@@ -107,6 +107,10 @@ public:
     // pause. A count or pause that the check skipped (its button not chosen) and that is no number in range
     // leaves the stored value. The last run and the once-done flag are not touched.
     void apply(const ScheduleFormValues &values, ScheduleSettings &settings) const;
+    // The refusals still standing after the user changed the values: of those shown, the ones whose field
+    // is still wrong. None is added before the next OK.
+    std::vector<ScheduleProblem> remainingProblems(const std::vector<ScheduleProblem> &shown,
+                                                   const ScheduleFormValues &values) const;
 
 private:
     ScheduleSettings stored_;
@@ -117,3 +121,7 @@ private:
 
 // A whole decimal number within [min, max] (blanks around it allowed); nothing otherwise.
 std::optional<long> parseNumberInRange(const std::string &text, long min, long max);
+
+// Where the -/+ buttons beside the count field stand for the count as typed, so that they go on from
+// it: the number held within the count's range, nothing when the text is no whole number.
+std::optional<int> everyCountButtonValue(const std::string &text);

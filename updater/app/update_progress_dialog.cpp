@@ -22,7 +22,8 @@ CUpdateProgressDialog::CUpdateProgressDialog(wxWindow *parent, std::function<voi
     cancel_ = new wxButton(this, wxID_CANCEL);
     column->Add(cancel_, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(column);
-    SetEscapeId(wxID_NONE);
+    // Escape acts as the Cancel button.
+    SetEscapeId(wxID_CANCEL);
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onCancel(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &event) {
         if (event.CanVeto())

@@ -26,7 +26,7 @@ wxString text(int id)
     return wxString::FromUTF8(loadString(id));
 }
 
-constexpr int kLowerAreaHeight = 120;
+constexpr int kDescriptionHeight = 120;
 
 } // namespace
 
@@ -48,7 +48,7 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     install_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onInstall(); });
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onCancel(); });
     // The close box and Escape act as the Cancel button, whose text says what it does.
-    SetEscapeId(wxID_NONE);
+    SetEscapeId(wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &event) {
         if (event.CanVeto())
             event.Veto();
@@ -87,13 +87,12 @@ void CUpdaterDlg::createControls()
     list_->SetMinSize(wxSize(520, 140));
     column->Add(list_, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
 
-    // One area of fixed height below the list: the description of the selected row while the updates
-    // are offered, the phase and the progress bar while they install, and the reason of a failure at the
-    // end. The window keeps its size throughout.
+    // One area below the list: the description of the selected row while the updates are offered, the
+    // phase and the progress bar while they install, and the reason of a failure at the end (nothing
+    // after a success). The window takes the height of what it shows (mirror()).
     auto *lower = new wxBoxSizer(wxVERTICAL);
-    lower->SetMinSize(wxSize(-1, kLowerAreaHeight));
-    description_ = new wxTextCtrl(this, IdDescription, wxString(), wxDefaultPosition, wxDefaultSize,
-                                  wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
+    description_ = new wxTextCtrl(this, IdDescription, wxString(), wxDefaultPosition,
+                                  wxSize(-1, kDescriptionHeight), wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
     description_->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     lower->Add(description_, 1, wxEXPAND);
     phase_ = new wxStaticText(this, IdPhase, wxString());

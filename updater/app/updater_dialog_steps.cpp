@@ -184,6 +184,8 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
     relayout |= showIf(install_, view.installShown);
     setLabel(cancel_, view.cancelText);
     cancel_->Enable(view.cancelEnabled);
+    if (view.cancelIsDefault && GetDefaultItem() != cancel_)
+        cancel_->SetDefault();
     if (view.reason != shownReason_) {
         shownReason_ = view.reason;
         description_->ChangeValue(fromUtf8(view.reason));
@@ -196,8 +198,12 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
         progress_->SetValue(int(std::min(view.percent, 100u)));
         setLabel(phase_, view.phase);
     }
-    if (relayout)
+    if (relayout) {
+        // The window shrinks or grows to what it shows, so that no empty area stays where the description
+        // or the progress was.
         Layout();
+        GetSizer()->SetSizeHints(this);
+    }
     if (view.dialogShown && !IsShown()) {
         Show();
         Raise();

@@ -10,7 +10,9 @@
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/textentry.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/window.h>
@@ -63,8 +65,26 @@ wxRect clientToScreen(const wxWindow *window, const wxRect &rect)
     return wxRect(window->ClientToScreen(rect.GetTopLeft()), rect.GetSize());
 }
 
+// Whether a scrolled window's scroll bar is shown (an overlay bar only while the pointer is over it).
+bool scrollBarShown(GtkWidget *bar)
+{
+    return bar != nullptr && gtk_widget_get_visible(bar) && gtk_widget_get_child_visible(bar);
+}
+
 void describeValue(Record &record, wxWindow *window)
 {
+    if (auto *text = dynamic_cast<wxTextCtrl *>(window); text != nullptr && text->IsMultiLine()) {
+        record.flag("multiline", true);
+        auto *widget = static_cast<GtkWidget *>(text->GetHandle());
+        if (GTK_IS_SCROLLED_WINDOW(widget)) {
+            auto *scrolled = GTK_SCROLLED_WINDOW(widget);
+            record.flag("hscroll", scrollBarShown(gtk_scrolled_window_get_hscrollbar(scrolled)))
+                .flag("vscroll", scrollBarShown(gtk_scrolled_window_get_vscrollbar(scrolled)))
+                .flag("overlay", gtk_scrolled_window_get_overlay_scrolling(scrolled) != FALSE)
+                .field("hpos", static_cast<int>(
+                                   gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(scrolled))));
+        }
+    }
     if (auto *check = dynamic_cast<wxCheckBox *>(window))
         record.flag("checked", check->GetValue());
     else if (auto *radio = dynamic_cast<wxRadioButton *>(window))
@@ -203,6 +223,32 @@ std::string gtkAccelTextOf(GtkWidget *item)
     return result;
 }
 
+// The buttons of a toolkit tool bar (a tool book's page switcher), in the order of its tools.
+void describeToolBar(std::ostringstream &out, int windowIndex, int controlIndex, wxToolBar *bar)
+{
+    std::vector<GtkWidget *> toolbars;
+    collectWidgets(static_cast<GtkWidget *>(bar->GetHandle()), toolbars,
+                   [](GtkWidget *widget) -> bool { return GTK_IS_TOOLBAR(widget); });
+    if (toolbars.empty())
+        return;
+    GtkToolbar *toolbar = GTK_TOOLBAR(toolbars.front());
+    const int count = std::min<int>(bar->GetToolsCount(), gtk_toolbar_get_n_items(toolbar));
+    for (int pos = 0; pos < count; ++pos) {
+        const wxToolBarToolBase *tool = bar->GetToolByPos(pos);
+        if (tool == nullptr || tool->IsSeparator())
+            continue;
+        GtkWidget *item = GTK_WIDGET(gtk_toolbar_get_nth_item(toolbar, pos));
+        Record(out, "part")
+            .field("window", windowIndex)
+            .field("control", controlIndex)
+            .field("id", tool->GetId())
+            .field("text", tool->GetLabel())
+            .rect(gtkScreenRect(item))
+            .flag("enabled", tool->IsEnabled())
+            .flag("checked", tool->IsToggled());
+    }
+}
+
 void describeMenuBar(std::ostringstream &out, int windowIndex, wxMenuBar *bar)
 {
     std::vector<GtkWidget *> items;
@@ -325,6 +371,8 @@ private:
             describeTreeRows(out_, windowIndex, index, tree);
         else if (auto *bar = dynamic_cast<wxStatusBar *>(child))
             describeStatusBar(out_, windowIndex, bar);
+        else if (auto *toolBar = dynamic_cast<wxToolBar *>(child))
+            describeToolBar(out_, windowIndex, index, toolBar);
         if (auto *inspectable = dynamic_cast<IZKInspectable *>(child)) {
             int row = 0;
             for (const ZKInspectedPart &part : inspectable->InspectParts()) {

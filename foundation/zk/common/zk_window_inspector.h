@@ -1,9 +1,11 @@
 #pragma once
 // What the program's windows show, written to a text file for tests that drive the real program through
 // the X server: every top-level window with its controls (class, label, screen rectangle, best size,
-// enabled, shown, focus, default button), the rows a list or tree shows, the status bar's panes, the menu
-// bar's titles, the buttons of custom tool bars, and the toolkit's own windows (popup menus, native
-// dialogs). A test reads it the way a screen reader would and then clicks and types through the X server.
+// enabled, shown, focus, default button; for a multi-line text box whether its scroll bars show, whether
+// they are overlays and how far it is scrolled sideways), the rows a list or tree shows, the status bar's
+// panes, the menu bar's titles, the buttons of tool bars (ours and the toolkit's), and the toolkit's own
+// windows (popup menus, native dialogs). A test reads it the way a screen reader would and then clicks and
+// types through the X server.
 //
 // It runs only when the environment variable ZANDREL_INSPECT names the file to write; the program is
 // otherwise unchanged. The file is rewritten (atomically) a few times a second while its content changes.

@@ -1,6 +1,7 @@
 #include "tests/ui/input/zandrel_window_test.h"
 
 #include "model/db/zdb.h"
+#include "tests/support/layout_check.h"
 
 #include <algorithm>
 #include <csignal>
@@ -348,11 +349,24 @@ std::string ZandrelWindowTest::focusedControlName()
 
 std::filesystem::path ZandrelWindowTest::screenshot(const std::string &step)
 {
-    const std::filesystem::path folder = ZANDREL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / (testName() + "-" + step + ".png");
+    const std::filesystem::path file = screenshotPath(step);
+    std::filesystem::create_directories(file.parent_path());
     x().screenshot(file);
     return file;
+}
+
+std::filesystem::path ZandrelWindowTest::screenshotPath(const std::string &step) const
+{
+    return std::filesystem::path(ZANDREL_SCREENSHOT_DIR) / (testName() + "-" + step + ".png");
+}
+
+void ZandrelWindowTest::expectWholeLayout(const std::string &title, const std::string &step)
+{
+    const LayoutReport report = checkWindowLayout(*program_, x(), title, screenshotPath(step));
+    EXPECT_TRUE(report.shown) << "no window \"" << title << "\"\n" << report.windows;
+    EXPECT_TRUE(report.problems.empty())
+        << "\"" << title << "\": " << testing::PrintToString(report.problems) << "\n"
+        << report.windows;
 }
 
 } // namespace zandrel::test

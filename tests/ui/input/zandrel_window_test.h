@@ -105,6 +105,10 @@ protected:
 
     // A screenshot named after the test and the step, in the build folder's screenshots/.
     std::filesystem::path screenshot(const std::string &step);
+    std::filesystem::path screenshotPath(const std::string &step) const;
+    // Waits for the window, saves a picture of it (named after the step) and expects every control of it
+    // shown whole (tests/support/layout_check.h).
+    void expectWholeLayout(const std::string &title, const std::string &step);
 
     XSession &x() { return xSession(); }
 

@@ -165,6 +165,69 @@ TEST(ScheduleForm, Checks)
     }
 }
 
+TEST(ScheduleForm, AMessageGoesOnceItsFieldIsRightAndNoneComesBeforeOk)
+{
+    const std::string countMessage = "Enter a whole number from 1 to 1000.";
+    const std::string pauseMessage = "Enter a whole number from 1 to 86400.";
+    const ScheduleForm form(stored(0, 1), kNoFolder, kNoFolder, kNow);
+    ScheduleFormValues v = form.initial();
+    v.when = 1;
+    v.everyCount = "0";
+    v.pause = "0";
+    const std::vector<ScheduleProblem> shown = form.check(v);
+    ASSERT_EQ(shown, (std::vector<ScheduleProblem>{{ScheduleField::everyCount, countMessage}}));
+
+    const struct {
+        const char *what;
+        int when;
+        const char *count;
+        std::vector<ScheduleProblem> remaining;
+    } cases[] = {
+        {"still out of range", 1, "1001", shown},
+        {"corrected", 1, "12", {}},
+        {"typed half way", 1, "", shown},
+        {"no longer periodic", 0, "0", {}},
+        // The pause is wrong too, but its message waits for OK.
+        {"continuously", 2, "0", {}},
+    };
+    for (const auto &c : cases) {
+        ScheduleFormValues changed = v;
+        changed.when = c.when;
+        changed.everyCount = c.count;
+        EXPECT_EQ(form.remainingProblems(shown, changed), c.remaining) << c.what;
+    }
+    EXPECT_TRUE(form.remainingProblems({}, v).empty());
+    // Two messages: the one whose field is put right goes, the other stays.
+    v.when = 2;
+    v.pause = "0";
+    const std::vector<ScheduleProblem> two = {{ScheduleField::everyCount, countMessage},
+                                              {ScheduleField::pause, pauseMessage}};
+    v.everyCount = "5";
+    EXPECT_EQ(form.remainingProblems(two, v), (std::vector<ScheduleProblem>{two[1]}));
+}
+
+TEST(ScheduleForm, TheCountButtonsGoOnFromTheTypedCount)
+{
+    const struct {
+        const char *text;
+        std::optional<int> value;
+    } cases[] = {
+        {"7", 7},
+        {" 12 ", 12},
+        {"1000", 1000},
+        {"0", 1},
+        {"-3", 1},
+        {"1001", 1000},
+        {"99999999999999999999", 1000},
+        {"-99999999999999999999", 1},
+        {"", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(everyCountButtonValue(c.text), c.value) << '"' << c.text << '"';
+}
+
 TEST(ScheduleForm, ADeletedScheduleFolderIsShownAsSuch)
 {
     const ScheduleForm form(stored(1, 0, 13), kGone, kNoFolder, kNow);

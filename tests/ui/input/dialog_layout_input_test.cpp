@@ -1,0 +1,92 @@
+// Every window of zandrel3 at the size it opens with shows each of its controls whole and inside its
+// parent (tests/support/layout_check.h), each opened as a user opens it; a picture of each is saved in the
+// build folder's screenshots/.
+#include "tests/ui/input/library_window_test.h"
+
+namespace zandrel::test {
+namespace {
+
+class DialogLayout : public LibraryWindowTest {
+protected:
+    // Checks the window that the input opened, then closes it with Esc.
+    void checkAndEscape(const std::string &title, const std::string &step)
+    {
+        expectWholeLayout(title, step);
+        x().key("Escape");
+        waitForWindowGone(title);
+    }
+
+    void clickPage(const std::string &page)
+    {
+        std::optional<SnapshotRecord> tool;
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const SnapshotRecord *dialog = s.window("Add New Channel");
+                const SnapshotRecord *found =
+                    dialog != nullptr ? s.findIn(*dialog, "part", {{"text", page}}) : nullptr;
+                if (found != nullptr)
+                    tool = *found;
+                return found != nullptr;
+            },
+            "the page button " + page);
+        if (tool)
+            x().click(tool->rect().centre());
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                return s.find("part", {{"text", page}, {"checked", "1"}}) != nullptr;
+            },
+            "the page " + page + " chosen");
+    }
+};
+
+TEST_F(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
+{
+    startOnLibrary();
+    expectWholeLayout("Zandrel", "main-window");
+
+    clickMenuTitle("Edit");
+    clickMenuItem("Preferences...");
+    checkAndEscape("Preferences", "preferences");
+
+    clickMenuTitle("Controls");
+    clickMenuItem("Edit Schedule...");
+    checkAndEscape("Schedule", "schedule");
+
+    clickMenuTitle("File");
+    clickMenuItem("New Folder...");
+    checkAndEscape("Add Library Folder", "add-library-folder");
+
+    clickMenuTitle("Help");
+    clickMenuItem("About Zandrel...");
+    checkAndEscape("About Zandrel", "about");
+
+    x().key("ctrl+n");
+    expectWholeLayout("Add New Channel", "add-new-channel-url");
+    clickPage("Add File");
+    expectWholeLayout("Add New Channel", "add-new-channel-file");
+    clickPage("Add Folder");
+    checkAndEscape("Add New Channel", "add-new-channel-folder");
+
+    openChannelProperties(0);
+    expectWholeLayout("Channel Properties", "channel-properties");
+    clickControl("Channel Properties", "View Source");
+    checkAndEscape("Daily", "view-source");
+    x().key("Escape");
+    waitForWindowGone("Channel Properties");
+
+    openChannelProperties(1);
+    clickControl("Channel Properties", "Edit Data...");
+    checkAndEscape("Edit Channel Data", "edit-channel-data");
+    x().key("Escape");
+    waitForWindowGone("Channel Properties");
+
+    x().key("Delete");
+    checkAndEscape("Confirm Channel Deletion", "confirm-channel-deletion");
+
+    clickRow("News");
+    x().key("Delete");
+    checkAndEscape("Confirm Folder Deletion", "confirm-folder-deletion");
+}
+
+} // namespace
+} // namespace zandrel::test

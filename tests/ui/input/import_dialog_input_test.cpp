@@ -1,0 +1,123 @@
+// "Add New Channel" driven as a user drives it: an address typed and, once recognised, added with Enter;
+// the folder page whole at the dialog's size and its import started with Enter, showing its progress bar.
+#include "tests/ui/input/library_window_test.h"
+
+#include "tests/support/layout_check.h"
+#include "tests/support/local_http_server.h"
+
+namespace zandrel::test {
+namespace {
+
+constexpr int kIdUrl = 1005;
+constexpr int kIdAdd = 1030;
+constexpr int kIdStatus = 1047;
+constexpr int kIdFolderPath = 1009;
+constexpr int kIdNewFolderName = 1044;
+constexpr int kIdImportFolder = 1036;
+constexpr int kIdProgressText = 1007;
+constexpr int kIdProgressBar = 1019;
+
+class ImportDialogInput : public LibraryWindowTest {
+protected:
+    void clickPage(const std::string &page)
+    {
+        std::optional<SnapshotRecord> tool;
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const SnapshotRecord *found = s.find("part", {{"text", page}});
+                if (found != nullptr)
+                    tool = *found;
+                return found != nullptr;
+            },
+            "the page button " + page);
+        if (tool)
+            x().click(tool->rect().centre());
+    }
+
+    bool enabled(int id)
+    {
+        const std::optional<SnapshotRecord> control = controlWithId("Add New Channel", id);
+        return control.has_value() && control->flag("enabled");
+    }
+};
+
+TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)
+{
+    LocalHttpServer server;
+    server.serve("/news.xml",
+                 "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Evening</title>"
+                 "<link>http://127.0.0.1/</link><description>d</description>"
+                 "<item><title>One</title><link>http://127.0.0.1/1</link></item></channel></rss>");
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    const std::optional<SnapshotRecord> field = controlWithId("Add New Channel", kIdUrl);
+    ASSERT_TRUE(field.has_value());
+    EXPECT_TRUE(field->flag("focus"));
+    x().type(server.url("/news.xml"));
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> status = controlWithId("Add New Channel", kIdStatus);
+            return status.has_value() && status->text("label") == "Ready to import" && enabled(kIdAdd);
+        },
+        "the address recognised", 15s);
+    expectWholeLayout("Add New Channel", "recognised");
+    x().key("Return");
+    waitForWindowGone("Add New Channel");
+    waitUntil([&](const WindowSnapshot &) { return channelCount() == 3; }, "the channel added");
+}
+
+TEST_F(ImportDialogInput, TheFolderPageImportsWithEnterAndShowsItsProgress)
+{
+    // Enough channel files in a tree of folders for the import to take a moment.
+    const std::filesystem::path folder = home_.home() / "Channels";
+    for (int i = 0; i < 4000; ++i) {
+        const std::filesystem::path sub = folder / ("part" + std::to_string(i % 8));
+        std::filesystem::create_directories(sub);
+        std::filesystem::copy_file(ZANDREL_TEST_DATA "/channel_packed.qelx",
+                                   sub / ("channel" + std::to_string(i) + ".qelx"));
+    }
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    clickPage("Add Folder");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");
+        },
+        "the folder field focused");
+    expectWholeLayout("Add New Channel", "folder-page");
+    x().type(folder.string());
+    clickId("Add New Channel", kIdNewFolderName);
+    x().type("Imported");
+    waitUntil([&](const WindowSnapshot &) { return enabled(kIdImportFolder); }, "Import enabled");
+    x().key("Return");
+
+    // Every look at the import's window while its bar shows: the bar whole, like every control.
+    int seen = 0;
+    bool screenshotTaken = false;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            if (const SnapshotRecord *wait = s.window("Please Wait")) {
+                const SnapshotRecord *bar =
+                    s.findIn(*wait, "control", {{"id", std::to_string(kIdProgressBar)}});
+                if (bar != nullptr && bar->flag("shown")) {
+                    ++seen;
+                    EXPECT_TRUE(layoutProblems(s, *wait).empty())
+                        << testing::PrintToString(layoutProblems(s, *wait)) << "\n"
+                        << s.source();
+                    EXPECT_GT(bar->number("range"), 0);
+                    EXPECT_NE(s.findIn(*wait, "control", {{"id", std::to_string(kIdProgressText)}}), nullptr);
+                    if (!screenshotTaken)
+                        screenshotTaken = x().screenshot(screenshotPath("progress"), wait->rect());
+                }
+            }
+            return row("Imported").has_value();
+        },
+        "the imported folder in the tree", 60s);
+    EXPECT_GT(seen, 0) << "the progress bar never showed";
+    EXPECT_EQ(channelCount(), 2 + 4000);
+}
+
+} // namespace
+} // namespace zandrel::test

@@ -1,0 +1,112 @@
+// The Schedule dialog driven by keys and clicks: Esc stores nothing, Enter in a time field confirms, a
+// refusal goes once its field is right, and the -/+ buttons go on from the count as typed.
+#include "tests/ui/input/library_window_test.h"
+
+#include "platform/private_profile.h"
+#include "ui/res/dialog_resources.h"
+
+namespace zandrel::test {
+namespace {
+
+const std::string kCountMessage = "Enter a whole number from 1 to 1000.";
+
+class ScheduleInput : public LibraryWindowTest {
+protected:
+    void openSchedule()
+    {
+        clickMenuTitle("Controls");
+        clickMenuItem("Edit Schedule...");
+        waitForWindow("Schedule");
+    }
+
+    std::optional<std::string> stored(const char *key)
+    {
+        return platform::findProfileString("Schedule", key, iniFile());
+    }
+
+    std::string countText()
+    {
+        const std::optional<SnapshotRecord> count = controlWithId("Schedule", kIdEveryCount);
+        return count ? count->text("value") : std::string();
+    }
+
+    bool messageShown() { return control("Schedule", kCountMessage).has_value(); }
+
+    // A click on the left or the right half of the -/+ buttons.
+    void clickSpin(bool plus)
+    {
+        const std::optional<SnapshotRecord> spin = controlWithId("Schedule", kIdEverySpin);
+        ASSERT_TRUE(spin.has_value());
+        const ScreenRect r = spin->rect();
+        x().click({r.x + (plus ? r.width * 3 / 4 : r.width / 4), r.y + r.height / 2});
+        XSession::settle();
+    }
+};
+
+TEST_F(ScheduleInput, EscStoresNothingAndEnterInADateOrTimeFieldConfirms)
+{
+    startOnLibrary();
+    const auto before = platform::getProfileSection("Schedule", iniFile());
+    openSchedule();
+    clickControl("Schedule", "Once every:");
+    x().key("Escape");
+    waitForWindowGone("Schedule");
+    EXPECT_EQ(platform::getProfileSection("Schedule", iniFile()), before);
+
+    for (const int picker : {kIdOnceDate, kIdOnceTime}) {
+        SCOPED_TRACE(picker);
+        openSchedule();
+        clickControl("Schedule", "Once every:");
+        clickControl("Schedule", "Once on:");
+        // Into the first field of the picker (the month or the hours), then Enter, as a user does after
+        // typing a date or a time.
+        const std::optional<SnapshotRecord> field = controlWithId("Schedule", picker);
+        ASSERT_TRUE(field.has_value());
+        x().click({field->rect().x + 12, field->rect().centre().y});
+        XSession::settle();
+        x().key("Return");
+        waitForWindowGone("Schedule");
+        EXPECT_EQ(stored("When"), "0");
+    }
+}
+
+TEST_F(ScheduleInput, TheCountsMessageGoesOnceTheCountIsRight)
+{
+    startOnLibrary();
+    openSchedule();
+    clickControl("Schedule", "Once every:");
+    retype("Schedule", kIdEveryCount, "0");
+    clickControl("Schedule", "OK");
+    waitUntil([&](const WindowSnapshot &) { return messageShown(); }, "the count refused");
+    screenshot("refused");
+
+    retype("Schedule", kIdEveryCount, "12");
+    waitUntil([&](const WindowSnapshot &) { return !messageShown(); }, "the message gone");
+    EXPECT_TRUE(snap().window("Schedule") != nullptr);
+    x().key("Return");
+    waitForWindowGone("Schedule");
+    EXPECT_EQ(stored("When"), "1");
+    EXPECT_EQ(stored("EveryUnits"), "12");
+}
+
+TEST_F(ScheduleInput, TheCountButtonsGoOnFromTheTypedCount)
+{
+    startOnLibrary();
+    openSchedule();
+    clickControl("Schedule", "Once every:");
+    retype("Schedule", kIdEveryCount, "41");
+    clickSpin(true);
+    waitUntil([&](const WindowSnapshot &) { return countText() == "42"; }, "+ after 41");
+    clickSpin(false);
+    clickSpin(false);
+    waitUntil([&](const WindowSnapshot &) { return countText() == "40"; }, "- - after 42");
+    // A typed count out of range: the buttons go on from the nearest count there is.
+    retype("Schedule", kIdEveryCount, "5000");
+    clickSpin(false);
+    waitUntil([&](const WindowSnapshot &) { return countText() == "999"; }, "- after 5000");
+    x().key("Escape");
+    waitForWindowGone("Schedule");
+}
+
+} // namespace
+} // namespace zandrel::test
