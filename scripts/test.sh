@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the headless tests, the display tests under
-# Xvfb, then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order,
+# Xvfb, the real-input tests (the programs clicked and keyed through the X server), then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order,
 # the real program built with those sanitizers and closed during a folder import, the engine's threaded
 # tests under ThreadSanitizer, and finally each fuzz target briefly (scripts/fuzz.sh).
 set -euo pipefail
@@ -18,6 +18,11 @@ status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure -LE "gui|input" -j "$jobs") || status=1
 if (cd "$BUILD_DIR" && ctest -N -L gui | grep -q 'Total Tests: [1-9]'); then
   (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L gui) || status=1
+fi
+# The real-input tests: the built programs driven through the X server of their own display, with a window
+# manager (openbox) that the tests start and end themselves.
+if (cd "$BUILD_DIR" && ctest -N -L input | grep -q 'Total Tests: [1-9]'); then
+  (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L input) || status=1
 fi
 
 ASAN_DIR=${ASAN_BUILD_DIR:-$ROOT_DIR/build-asan}
