@@ -84,8 +84,6 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
         return false;
     }
     scriptsDisabled_ = disablePageScripts(*web_);
-    if (!drawWithoutAcceleration(*web_))
-        wxLogWarning("The headline page may be drawn with hardware acceleration.");
     gestures_ = std::make_unique<WebKitNavigationGestures>(*web_);
     if (!gestures_->active())
         wxLogWarning("The headline page cannot tell the user's clicks from other navigations.");

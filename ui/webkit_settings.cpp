@@ -67,25 +67,6 @@ bool disablePageScripts(wxWebView &view)
 #endif
 }
 
-bool drawWithoutAcceleration(wxWebView &view)
-{
-#ifdef __WXGTK__
-    static const WebKitApi api;
-    void *webView = view.GetNativeBackend();
-    void *settings = api.ok() && webView != nullptr ? api.settingsOf(webView) : nullptr;
-    if (settings == nullptr)
-        return false;
-    constexpr int kPolicyNever = 2; // WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-    api.set(settings, "hardware-acceleration-policy", kPolicyNever, nullptr);
-    int policy = -1;
-    api.get(settings, "hardware-acceleration-policy", &policy, nullptr);
-    return policy == kPolicyNever;
-#else
-    (void)view;
-    return false;
-#endif
-}
-
 bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri)
 {
 #ifdef __WXGTK__

@@ -13,11 +13,6 @@ class wxWebView;
 // the page still work. True when the engine confirms the change.
 bool disablePageScripts(wxWebView &view);
 
-// Draws the view's pages without hardware acceleration (compositing). The headline page needs none, and
-// a composited page is left with the window's grey where a menu or dialog had covered it on displays
-// without a compositing window manager. True when the engine took the setting.
-bool drawWithoutAcceleration(wxWebView &view);
-
 // Makes the web engine's network session behind the view go through the proxy at that address
 // ("http://host:3128", "socks5://user:pw@host:1080"), or follow the system's proxy settings when there is
 // none. The session is shared by the program's web views. True when the engine took the setting.

@@ -45,6 +45,17 @@ TEST_F(MenuBarInput, EveryMenuOpensByClickAndByItsMnemonic)
     }
 }
 
+TEST_F(MenuBarInput, F10OpensTheFirstMenu)
+{
+    startProgram();
+    x().key("F10");
+    waitUntil([&](const WindowSnapshot &) { return menuItem("New Channel...").has_value(); },
+              "the File menu");
+    x().key("Escape");
+    waitUntil([&](const WindowSnapshot &) { return !menuItem("New Channel...").has_value(); },
+              "the menu closed");
+}
+
 TEST_F(MenuBarInput, MenuItemsShowTheirShortcutKeys)
 {
     startProgram();

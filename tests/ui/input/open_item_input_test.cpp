@@ -5,6 +5,7 @@
 
 #include "model/db/zdb.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace zandrel::test {
@@ -14,6 +15,18 @@ constexpr const char *kAddress = "http://127.0.0.1:9/story-one";
 // The colours of an item's "More..." link: unvisited, visited.
 constexpr unsigned kBlue = 0x0000ff;
 constexpr unsigned kMagenta = 0xff00ff;
+
+// The page's text is drawn smoothed: a link's pixels come close to its colour, not always exactly.
+bool nearColour(unsigned pixel, unsigned colour)
+{
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xff);
+        const int b = static_cast<int>((colour >> shift) & 0xff);
+        if (std::abs(a - b) > 40)
+            return false;
+    }
+    return true;
+}
 
 class OpenItemInput : public ZandrelWindowTest {
 protected:
@@ -58,7 +71,7 @@ protected:
         const ScreenRect area = page->rect();
         for (int top = area.y; top < area.y + std::min(area.height, 200); ++top)
             for (int left = area.x; left < area.x + std::min(area.width, 80); left += 2)
-                if (x().pixel({left, top}) == colour)
+                if (nearColour(x().pixel({left, top}), colour))
                     return ScreenPoint{left, top};
         return std::nullopt;
     }

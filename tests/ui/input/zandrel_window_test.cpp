@@ -159,6 +159,25 @@ SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::c
             return window != nullptr;
         },
         "a window \"" + title + "\"", limit);
+    // A new window may still be placed (the window manager's choice, then centred over its parent): input
+    // waits until it stays where it is, as a user's eye does.
+    ScreenRect last = found.rect();
+    auto stillSince = std::chrono::steady_clock::now();
+    for (const auto end = stillSince + 3s; std::chrono::steady_clock::now() < end;) {
+        XSession::settle(50ms);
+        const WindowSnapshot s = snap();
+        const SnapshotRecord *window = s.window(title);
+        if (window == nullptr)
+            break;
+        found = *window;
+        const ScreenRect now = window->rect();
+        if (now.x != last.x || now.y != last.y || now.width != last.width || now.height != last.height) {
+            last = now;
+            stillSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stillSince >= 300ms) {
+            break;
+        }
+    }
     return found;
 }
 
