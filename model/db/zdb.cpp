@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +28,9 @@
 
 namespace {
 
+// A background connection about to write waits at most this long for a waiting foreground one.
+constexpr std::chrono::milliseconds foreground_yield_limit{50};
+
 constexpr std::array<const char *, 4> prop_names{"version", "cur_fid", "lib_sel_cid", "num_items"};
 
 const char *prop_name(Zdb::Prop key)
@@ -37,16 +39,17 @@ const char *prop_name(Zdb::Prop key)
 }
 
 // One step of the schema upgrade: it is due when `table` exists and lacks `column` (or, for an index
-// patch, lacks the index `index`). Files of every older release differ from the current schema only by
-// these, in this order.
+// patch, lacks the index `index`; for a patch that drops an index, still has it). Files of every older
+// release differ from the current schema only by these, in this order.
 struct SchemaPatch {
     const char *table;
     const char *column;
     const char *index;
     const char *sql;
+    bool drops_index = false;
 };
 
-constexpr std::array<SchemaPatch, 8> schema_patches{{
+constexpr std::array<SchemaPatch, 10> schema_patches{{
     {"channels", "num_items", nullptr, "ALTER TABLE channels ADD COLUMN num_items INTEGER"},
     {"folders", "num_items", nullptr, "ALTER TABLE folders ADD COLUMN num_items INTEGER"},
     {"channels", "ignore_interval", nullptr,
@@ -62,6 +65,15 @@ constexpr std::array<SchemaPatch, 8> schema_patches{{
     // day later, not at every refresh.
     {"channels", "icon_checked", nullptr, "ALTER TABLE channels ADD COLUMN icon_checked TIMESTAMP"},
     {"channels", "logo_checked", nullptr, "ALTER TABLE channels ADD COLUMN logo_checked TIMESTAMP"},
+    // The columns a channel row holds after its stored document (tens of kilobytes in overflow pages, which
+    // a read of a later column must walk through): kept again in an index, so that counts, the count of
+    // channels and the record without its document are read without touching the document.
+    {"channels", nullptr, channels_tail_index,
+     "CREATE INDEX IF NOT EXISTS channels_tail_ix ON channels (cid, sortcol, sortord, login, password, "
+     "charset, num_items, ignore_interval, icon_mime_type, icon_checked, logo_checked)"},
+    // The (cid, title) index serves every look-up by channel; this one only doubled the writes of each
+    // refresh.
+    {"items", nullptr, "items_cid_ix", "DROP INDEX IF EXISTS items_cid_ix", true},
 }};
 
 // The files whose schema this process has checked: path, device, inode and schema cookie. Opening such a
@@ -125,7 +137,7 @@ bool patch_due(sqlite3 *db, const SchemaPatch &patch)
     if (patch.column != nullptr) {
         return !table_has_column(db, patch.table, patch.column);
     }
-    return !schema_has(db, "index", patch.index);
+    return schema_has(db, "index", patch.index) == patch.drops_index;
 }
 
 std::int64_t parse_decimal(const std::string &text)
@@ -177,56 +189,21 @@ std::uintmax_t Zdb::file_size() const
     return ec ? 0 : size;
 }
 
-// What the connections of this process to one file share while they wait for the write lock: a count of
-// commits (each wakes the waiters at once, so the lock is never left idle while all of them sleep) and
-// until when a foreground connection is waiting (background ones stand back meanwhile).
-struct Zdb::WriteGate {
-    std::mutex mutex;
-    std::condition_variable committed;
-    std::uint64_t commits = 0;
-    std::chrono::steady_clock::time_point foreground_until;
-};
-
-Zdb::WriteGate *Zdb::gate_for(const std::string &path)
-{
-    static std::mutex mutex;
-    // Never destroyed: connections may close while the process exits.
-    static auto *gates = new std::map<std::string, std::unique_ptr<Zdb::WriteGate>>();
-    std::lock_guard guard(mutex);
-    std::unique_ptr<Zdb::WriteGate> &gate = (*gates)[path];
-    if (!gate) {
-        gate = std::make_unique<Zdb::WriteGate>();
-    }
-    return gate.get();
-}
-
-namespace {
-
-// WAL pages after which a commit copies the log back into the file (SQLite's own default).
-constexpr int auto_checkpoint_pages = 1000;
-
-} // namespace
-
 int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
 {
-    // Called after a commit, with the write lock released. A C callback: nothing may leave it.
+    // Called after a commit that wrote to the log, with the write lock released. A C callback: nothing
+    // may leave it.
+    bool copy_log = false;
     try {
         auto *db = static_cast<Zdb *>(self);
-        WriteGate *gate = db->gate_;
-        {
-            std::lock_guard guard(gate->mutex);
-            ++gate->commits;
-            // The waiting foreground connection has had its turn: the others need not stand back.
-            if (db->foreground_waiting_) {
-                db->foreground_waiting_ = false;
-                gate->foreground_until = {};
-            }
-        }
-        gate->committed.notify_all();
+        db->commit_reported_ = true;
+        // Only the next in line is woken.
+        db->gate_->released();
+        copy_log = db->gate_->committed(pages);
     } catch (...) {
     }
-    // The hook replaces SQLite's automatic checkpoint: do what it does.
-    if (pages >= auto_checkpoint_pages) {
+    // The hook replaces SQLite's automatic checkpoint: without a checkpointer of the file, do what it does.
+    if (copy_log) {
         sqlite3_wal_checkpoint(handle, name);
     }
     return SQLITE_OK;
@@ -237,41 +214,22 @@ int Zdb::busy_handler(void *self, int tries)
     // A C callback: nothing may leave it.
     try {
         auto *db = static_cast<Zdb *>(self);
-        WriteGate &gate = *db->gate_;
-        const auto started = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
         if (tries == 0) {
-            db->busy_since_ = started;
+            db->busy_since_ = now;
+            db->gate_->begin_wait(db->waiter_);
         }
-        // A foreground waiter is served first; background ones wait (a few milliseconds at most) until it
-        // has stopped waiting. Another process's lock is polled: about a millisecond, a little longer the
-        // longer it takes.
-        const auto foreground_hold = std::chrono::milliseconds(2);
+        if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
+            return 0;
+        }
+        if (db->interrupted_ && db->interrupted_()) {
+            return 0;
+        }
+        // Woken in turn when the lock comes free; the first in line also looks again after a step of about
+        // a millisecond (a little longer the longer it waits), for a lock of another process.
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
-        std::unique_lock guard(gate.mutex);
-        for (;;) {
-            const auto now = std::chrono::steady_clock::now();
-            if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
-                return 0;
-            }
-            if (db->interrupted_ && db->interrupted_()) {
-                return 0;
-            }
-            if (!db->background_) {
-                db->foreground_waiting_ = true;
-                // Until a little after this connection's next try.
-                gate.foreground_until = now + step + foreground_hold;
-            } else if (now < gate.foreground_until) {
-                gate.committed.wait_until(guard, gate.foreground_until);
-                continue;
-            }
-            const std::uint64_t seen = gate.commits;
-            gate.committed.wait_until(guard, std::max(now, started) + step,
-                                      [&] { return gate.commits != seen; });
-            if (db->background_ && std::chrono::steady_clock::now() < gate.foreground_until) {
-                continue;
-            }
-            return 1;
-        }
+        db->gate_->wait_turn(db->waiter_, !db->background_, step);
+        return 1;
     } catch (...) {
         return 0;
     }
@@ -290,7 +248,7 @@ void Zdb::open()
     }
     // The busy handler comes before the upgrade, so that two connections opening an older file at once
     // wait for each other's patch instead of failing.
-    gate_ = gate_for(path_);
+    gate_ = &ZdbWriteGate::for_path(path_);
     rc = sqlite3_busy_handler(handle, &Zdb::busy_handler, this);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
@@ -438,6 +396,10 @@ void Zdb::transaction_begin()
                            "Zdb::transaction_begin");
     }
     if (depth_ == 0) {
+        // A pool job lets a waiting click of the window go first.
+        if (background_ && gate_ != nullptr) {
+            gate_->yield_to_foreground(foreground_yield_limit);
+        }
         int rc = handle_ != nullptr ? sqlite_begin(handle_) : SQLITE_MISUSE;
         if (rc != SQLITE_OK) {
             throw ZdbException(rc, "Error starting database transaction", "zdb", __LINE__,
@@ -463,7 +425,12 @@ void Zdb::transaction_commit()
         --depth_;
         return;
     }
+    commit_reported_ = false;
     int rc = sqlite_commit(handle_);
+    // The write lock came free: a commit that wrote nothing to the log has not said so yet.
+    if (!commit_reported_) {
+        gate_->released();
+    }
     if (rc != SQLITE_OK) {
         // Never keep the write lock after a failed commit: end the transaction now; the guard's rollback
         // then only closes the level.
@@ -493,6 +460,7 @@ void Zdb::transaction_rollback()
     if (sqlite3_get_autocommit(handle_) == 0) {
         rc = sqlite_rollback(handle_);
     }
+    gate_->released();
     doomed_ = depth_ > 0;
     if (rc != SQLITE_OK) {
         throw ZdbException(rc, "Error rolling back database transaction", "zdb", __LINE__,

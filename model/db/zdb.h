@@ -12,6 +12,7 @@
 #include "model/db/zdb_folder.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
+#include "model/db/zdb_write_gate.h"
 
 #include <chrono>
 #include <cstdint>
@@ -218,8 +219,6 @@ public:
 
 private:
     static int busy_handler(void *self, int tries);
-    struct WriteGate;
-    static WriteGate *gate_for(const std::string &path);
     static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
@@ -245,11 +244,12 @@ private:
     std::chrono::steady_clock::time_point busy_since_;
     bool no_wait_ = false;
     bool background_ = false;
-    // A foreground connection that has waited for the write lock and not committed since.
-    bool foreground_waiting_ = false;
-    // Shared by the connections of this process to the same file: they wait for each other's commits on
-    // it instead of only polling.
-    WriteGate *gate_ = nullptr;
+    // Shared by the connections of this process to the same file: they wait in line for each other's
+    // commits on it instead of only polling, and report the log's length to its checkpoint policy.
+    ZdbWriteGate *gate_ = nullptr;
+    ZdbWriteGate::Waiter waiter_;
+    // The commit hook ran for the last commit (it wrote to the log).
+    bool commit_reported_ = false;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.

@@ -123,7 +123,10 @@ int Zdb::items_in_channel_impl(channel_id_t cid)
 int Zdb::cache_get_items_in_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "SELECT num_items FROM channels WHERE cid = ?");
+    // From the index that holds the count: in the row it lies after the document.
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("SELECT num_items FROM channels INDEXED BY ") + channels_tail_index +
+                        " WHERE cid = ?");
     stmt.bind(1, cid);
     return read_cached(stmt);
 }

@@ -1,0 +1,78 @@
+#pragma once
+// What the connections of this process to one database file share: their turns at the write lock and the
+// log's checkpoint policy. Not part of the layer's interface; Zdb and ZdbCheckpointer use it.
+//
+// Turns: a connection that finds the write lock taken waits in line, the window's (foreground) connections
+// before the pool's (background) ones, each group in the order it began to wait. When the lock comes free
+// (a commit, a rollback, a checkpoint that held it) only the first in line is woken; the others sleep on.
+// The first in line also tries again after a short step of its own, for a lock another process holds or a
+// holder that ended without a word; the others only after a long safety step. While a foreground connection
+// waits, or has just been woken, background connections that have not begun to wait let it go first.
+//
+// Checkpoints: after every commit the log's length is reported here. With a checkpointer attached the
+// committing connection never copies the log itself; the checkpointer is woken once the log is long enough.
+// Without one, the committing connection does what SQLite does by default.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ZdbWriteGate {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // One connection's place in line; owned by the connection.
+    struct Waiter {
+        std::condition_variable woken_cv;
+        bool foreground = false;
+        bool queued = false;
+        bool woken = false;
+        // Order within its group: taken when a wait begins, kept while the same wait goes on.
+        std::uint64_t ticket = 0;
+    };
+
+    // The gate of the file at `path`, made on first use and never destroyed.
+    static ZdbWriteGate &for_path(const std::string &path);
+
+    // Starts a new wait of the connection (a fresh ticket, last in its group).
+    void begin_wait(Waiter &waiter);
+    // Waits for the waiter's turn: true when the lock came free for it, false when its step ran out (it then
+    // tries again anyway). `short_step` applies while it is first in line.
+    bool wait_turn(Waiter &waiter, bool foreground, std::chrono::microseconds short_step);
+    // The connection stops waiting (it gave up, or its wait ended).
+    void leave(Waiter &waiter);
+    // The write lock came free: wakes the first in line.
+    void released();
+    // A background connection about to take the write lock lets a waiting foreground one go first, for at
+    // most `limit`.
+    void yield_to_foreground(std::chrono::milliseconds limit);
+
+    // The log holds `frames` frames after a commit. True when the committing connection should copy the log
+    // itself (no checkpointer is attached and the log is as long as SQLite's default lets it grow).
+    bool committed(int frames);
+    // The checkpointer's wake-up: called under the gate's lock with the log's length; it must only signal.
+    using CheckpointSignal = std::function<void(int frames)>;
+    void attach_checkpointer(CheckpointSignal signal, int threshold_frames);
+    void detach_checkpointer();
+    bool has_checkpointer();
+
+private:
+    void enqueue(Waiter &waiter);
+    void dequeue(Waiter &waiter);
+    void notify_first();
+
+    std::mutex mutex_;
+    // Foreground waiters first, then background ones; each group by ticket.
+    std::vector<Waiter *> line_;
+    std::uint64_t next_ticket_ = 0;
+    int foreground_waiting_ = 0;
+    // A foreground connection was woken: it gets the lock before fresh background writers until then.
+    Clock::time_point foreground_until_;
+    std::condition_variable foreground_gone_;
+    CheckpointSignal checkpoint_signal_;
+    int checkpoint_threshold_ = 0;
+};
