@@ -24,7 +24,7 @@ std::string defaultDatabasePath(std::string path)
 Engine::Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databasePath,
                zandrel::ThreadPool *pool)
     : headlineUi_(headlineUi), observer_(observer), db_(defaultDatabasePath(std::move(databasePath))),
-      pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
+      checkpointer_(db_.get_path()), pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
 {
     // libxml2's process-wide settings are made here, on the thread that starts the program, before any
     // worker parses a feed.
@@ -155,6 +155,11 @@ void Engine::stop()
     // The refresh threads first: a job queued after the cancel would reset it.
     stopRefreshThreads();
     pool_.cancelAll();
+}
+
+void Engine::refreshEnded()
+{
+    checkpointer_.truncate();
 }
 
 void Engine::shutdown()

@@ -15,6 +15,7 @@
 #include "engine/thread_pool.h"
 #include "model/channel_library.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_checkpointer.h"
 #include "model/db/zdb_ids.h"
 #include "model/i_prog_dlg.h"
 #include "model/zdb_converter.h"
@@ -63,6 +64,9 @@ public:
     // Stop: the refresh threads queue no more channels and the pool's jobs are cancelled (running
     // transfers abort and store nothing). Waits for the refresh threads to end.
     void stop();
+    // A refresh is over (the window says so): the database log is copied into the file and cut to nothing
+    // on the checkpointer's own thread; returns at once.
+    void refreshEnded();
     // At exit, before the process-wide objects go: ends the refresh threads and shuts the pool down, so no
     // job outlives the preferences, the log or the database it uses. Done once; later calls do nothing.
     void shutdown();
@@ -72,6 +76,7 @@ public:
     void convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files);
 
     Zdb &database() { return db_; }
+    ZdbCheckpointer &checkpointer() { return checkpointer_; }
     ChannelLibrary &library() { return library_; }
     MHeadlineUi *headlineUi() const { return headlineUi_; }
     MObserver *observer() const { return observer_; }
@@ -101,6 +106,8 @@ private:
     MObserver *observer_;
     ChannelLibrary library_;
     Zdb db_;
+    // Every connection of the program to the database leaves the copying of the log to it.
+    ZdbCheckpointer checkpointer_;
     zandrel::ThreadPool &pool_;
     RefreshThreadParams params_;
     std::mutex threadsMutex_;

@@ -93,6 +93,7 @@ void CMainFrame::onThreadPoolMessage(std::int64_t count)
 
 void CMainFrame::refreshEnded()
 {
+    engine_->refreshEnded();
     onRefreshFinished();
     // A refresh a schedule fired is over: the schedule marks its run and counts down again.
     if (schedule_ && schedule_->refreshEnded())

@@ -197,7 +197,8 @@ int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
     try {
         auto *db = static_cast<Zdb *>(self);
         db->commit_reported_ = true;
-        // Only the next in line is woken.
+        // A statement that waited for the lock is done with it; only the next in line is woken.
+        db->gate_->leave(db->waiter_);
         db->gate_->released();
         copy_log = db->gate_->committed(pages);
     } catch (...) {
@@ -207,6 +208,28 @@ int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
         sqlite3_wal_checkpoint(handle, name);
     }
     return SQLITE_OK;
+}
+
+int Zdb::on_commit(void *self)
+{
+    // The statement or transaction holds the write lock: it no longer waits in line for it (also when it
+    // wrote nothing, and so never reaches the log hook). A C callback: nothing may leave it.
+    try {
+        auto *db = static_cast<Zdb *>(self);
+        db->gate_->leave(db->waiter_);
+    } catch (...) {
+    }
+    return 0;
+}
+
+void Zdb::on_rollback(void *self)
+{
+    try {
+        auto *db = static_cast<Zdb *>(self);
+        db->gate_->leave(db->waiter_);
+        db->gate_->released();
+    } catch (...) {
+    }
 }
 
 int Zdb::busy_handler(void *self, int tries)
@@ -219,16 +242,15 @@ int Zdb::busy_handler(void *self, int tries)
             db->busy_since_ = now;
             db->gate_->begin_wait(db->waiter_);
         }
-        if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
-            return 0;
-        }
-        if (db->interrupted_ && db->interrupted_()) {
+        if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_ ||
+            (db->interrupted_ && db->interrupted_())) {
+            db->gate_->leave(db->waiter_);
             return 0;
         }
         // Woken in turn when the lock comes free; the first in line also looks again after a step of about
         // a millisecond (a little longer the longer it waits), for a lock of another process.
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
-        db->gate_->wait_turn(db->waiter_, !db->background_, step);
+        db->gate_->wait_turn(db->waiter_, !db->background_ || db->checkpointing_, step);
         return 1;
     } catch (...) {
         return 0;
@@ -263,6 +285,8 @@ void Zdb::open()
         sqlite_exec(handle_, "PRAGMA journal_mode=WAL");
         sqlite_exec(handle_, "PRAGMA synchronous=NORMAL");
         sqlite3_wal_hook(handle_, &Zdb::wal_committed, this);
+        sqlite3_commit_hook(handle_, &Zdb::on_commit, this);
+        sqlite3_rollback_hook(handle_, &Zdb::on_rollback, this);
         upgrade();
     } catch (...) {
         close();
@@ -292,6 +316,7 @@ void Zdb::close()
         }
         sqlite3_close(handle_);
         handle_ = nullptr;
+        gate_->leave(waiter_);
     }
     depth_ = 0;
     doomed_ = false;
@@ -356,6 +381,31 @@ void Zdb::apply_patches()
     }
 }
 
+Zdb::CheckpointResult Zdb::checkpoint(CheckpointMode mode)
+{
+    ZdbLock lock(*this);
+    const int sqlite_mode = mode == CheckpointMode::passive   ? SQLITE_CHECKPOINT_PASSIVE
+                            : mode == CheckpointMode::restart ? SQLITE_CHECKPOINT_RESTART
+                                                              : SQLITE_CHECKPOINT_TRUNCATE;
+    CheckpointResult result;
+    // Waiting for the write lock and for readers, a checkpoint goes first in line: writers would only wait
+    // for it longer.
+    checkpointing_ = true;
+    const int rc = sqlite3_wal_checkpoint_v2(handle_, nullptr, sqlite_mode, &result.log_frames,
+                                             &result.copied_frames);
+    checkpointing_ = false;
+    if (mode != CheckpointMode::passive) {
+        // It waited in line for the write lock and held it: the next writer in line goes now.
+        gate_->leave(waiter_);
+        gate_->released();
+    }
+    result.busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    if (rc != SQLITE_OK && !result.busy) {
+        throw ZdbException(rc, "Error copying the database log", "zdb", __LINE__, "Zdb::checkpoint");
+    }
+    return result;
+}
+
 void Zdb::create_unique_item_index()
 {
     ZdbLock lock(*this);
@@ -401,6 +451,10 @@ void Zdb::transaction_begin()
             gate_->yield_to_foreground(foreground_yield_limit);
         }
         int rc = handle_ != nullptr ? sqlite_begin(handle_) : SQLITE_MISUSE;
+        // Holding the lock now (or having given up): no longer in line for it.
+        if (gate_ != nullptr) {
+            gate_->leave(waiter_);
+        }
         if (rc != SQLITE_OK) {
             throw ZdbException(rc, "Error starting database transaction", "zdb", __LINE__,
                                "Zdb::transaction_begin");
@@ -457,10 +511,10 @@ void Zdb::transaction_rollback()
     }
     int rc = SQLITE_OK;
     // SQLite may already have ended the transaction itself after certain errors.
+    // The rollback hook tells the next in line.
     if (sqlite3_get_autocommit(handle_) == 0) {
         rc = sqlite_rollback(handle_);
     }
-    gate_->released();
     doomed_ = depth_ > 0;
     if (rc != SQLITE_OK) {
         throw ZdbException(rc, "Error rolling back database transaction", "zdb", __LINE__,

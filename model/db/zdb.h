@@ -80,6 +80,17 @@ public:
     void set_background(bool background) { background_ = background; }
     void set_busy_limit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
 
+    // Copies the write-ahead log into the file. passive holds no one up and copies what it can; restart
+    // also waits (in turn, within the busy limit) for the write lock and for readers to leave the log, so
+    // that the next commit starts the log over; truncate then cuts the log file to nothing.
+    enum class CheckpointMode { passive, restart, truncate };
+    struct CheckpointResult {
+        bool busy = false;  // a writer or reader kept it from finishing
+        int log_frames = 0; // frames in the log
+        int copied_frames = 0;
+    };
+    CheckpointResult checkpoint(CheckpointMode mode);
+
     // Transactions nest by a depth count; only the outermost level begins and commits. A rollback at any
     // level undoes the whole transaction at once; the outer levels can then only be rolled back (their
     // commit throws), so that work lost underneath is never reported as committed. Use ZdbTransaction.
@@ -220,6 +231,8 @@ public:
 private:
     static int busy_handler(void *self, int tries);
     static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
+    static int on_commit(void *self);
+    static void on_rollback(void *self);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
     item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
@@ -248,8 +261,10 @@ private:
     // commits on it instead of only polling, and report the log's length to its checkpoint policy.
     ZdbWriteGate *gate_ = nullptr;
     ZdbWriteGate::Waiter waiter_;
-    // The commit hook ran for the last commit (it wrote to the log).
+    // The log hook ran for the last commit (it wrote to the log).
     bool commit_reported_ = false;
+    // A checkpoint is waiting for the write lock or for readers: it goes first.
+    bool checkpointing_ = false;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.

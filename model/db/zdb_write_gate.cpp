@@ -9,8 +9,10 @@ namespace {
 // How long a waiter that is not first in line sleeps before it looks again (so that Stop and the waiting
 // limit are noticed, and a lost wake-up costs no more than this).
 constexpr std::chrono::milliseconds safety_step{50};
-// After a foreground waiter is woken, fresh background writers let it take the lock for this long.
-constexpr std::chrono::milliseconds foreground_hold{2};
+// A try at the lock takes microseconds; one that has not come back after this took the lock.
+constexpr std::chrono::milliseconds try_finished_after{10};
+// How often a background writer about to begin looks whether the foreground one has had its turn.
+constexpr std::chrono::milliseconds foreground_poll{2};
 // SQLite's own checkpoint threshold, for files without a checkpointer.
 constexpr int default_checkpoint_frames = 1000;
 
@@ -54,6 +56,8 @@ void ZdbWriteGate::dequeue(Waiter &waiter)
     const bool was_first = line_.front() == &waiter;
     line_.erase(std::find(line_.begin(), line_.end(), &waiter));
     waiter.queued = false;
+    waiter.trying = false;
+    waiter.woken = false;
     if (waiter.foreground && --foreground_waiting_ == 0) {
         foreground_gone_.notify_all();
     }
@@ -70,39 +74,59 @@ void ZdbWriteGate::notify_first()
     }
 }
 
+void ZdbWriteGate::drop_finished_tries(Clock::time_point now)
+{
+    std::vector<Waiter *> finished;
+    for (Waiter *waiter : line_) {
+        if (waiter->trying && now - waiter->trying_since >= try_finished_after) {
+            finished.push_back(waiter);
+        }
+    }
+    for (Waiter *waiter : finished) {
+        dequeue(*waiter);
+    }
+}
+
 void ZdbWriteGate::begin_wait(Waiter &waiter)
 {
     std::lock_guard lock(mutex_);
+    // A place left from an earlier wait (its statement took the lock and wrote nothing) is given up.
+    dequeue(waiter);
     waiter.ticket = next_ticket_++;
 }
 
 bool ZdbWriteGate::wait_turn(Waiter &waiter, bool foreground, std::chrono::microseconds short_step)
 {
     std::unique_lock lock(mutex_);
+    if (waiter.queued && waiter.foreground != foreground) {
+        dequeue(waiter);
+    }
     waiter.foreground = foreground;
-    waiter.woken = false;
-    enqueue(waiter);
+    if (!waiter.queued) {
+        enqueue(waiter);
+    }
+    waiter.trying = false;
     const Clock::time_point start = Clock::now();
+    const auto short_wait = std::chrono::duration_cast<Clock::duration>(short_step);
     for (;;) {
+        const Clock::time_point now = Clock::now();
+        drop_finished_tries(now);
         if (waiter.woken) {
-            // The one who woke it took it out of line.
             waiter.woken = false;
+            waiter.trying = true;
+            waiter.trying_since = now;
             return true;
         }
         const bool first = line_.front() == &waiter;
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point deadline = start + (first ? std::chrono::duration_cast<Clock::duration>(short_step)
-                                                          : std::chrono::duration_cast<Clock::duration>(safety_step));
-        // A background waiter never tries while a foreground one is waiting or was just woken.
-        const bool stand_back = !foreground && (foreground_waiting_ > 0 || now < foreground_until_);
+        const Clock::time_point deadline = start + (first ? short_wait : Clock::duration(safety_step));
+        // A background waiter never tries while a foreground one is in line.
+        const bool stand_back = !foreground && foreground_waiting_ > 0;
         if (now >= deadline && !stand_back) {
-            if (foreground) {
-                foreground_until_ = now + foreground_hold;
-            }
-            dequeue(waiter);
+            waiter.trying = true;
+            waiter.trying_since = now;
             return false;
         }
-        waiter.woken_cv.wait_until(lock, stand_back ? std::max(deadline, now + foreground_hold) : deadline);
+        waiter.woken_cv.wait_until(lock, stand_back ? std::max(deadline, now + safety_step) : deadline);
     }
 }
 
@@ -118,24 +142,29 @@ void ZdbWriteGate::released()
     if (line_.empty()) {
         return;
     }
+    drop_finished_tries(Clock::now());
+    if (line_.empty()) {
+        return;
+    }
+    // The first in line is told; when it is trying right now, it tries again at once if that try fails.
     Waiter *first = line_.front();
     first->woken = true;
-    if (first->foreground) {
-        foreground_until_ = Clock::now() + foreground_hold;
+    if (!first->trying) {
+        first->woken_cv.notify_one();
     }
-    first->woken_cv.notify_one();
-    dequeue(*first);
 }
 
 void ZdbWriteGate::yield_to_foreground(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(mutex_);
+    if (foreground_waiting_ == 0) {
+        return;
+    }
+    // Rare (a click during a refresh): the few background writers about to begin look again shortly.
     const Clock::time_point until = Clock::now() + limit;
-    // Only while a foreground connection waits, or was just woken and is about to take the lock. Rare (a
-    // click during a refresh), so the few background writers about to begin simply look again shortly.
-    while ((foreground_waiting_ > 0 || Clock::now() < foreground_until_) && Clock::now() < until) {
-        const Clock::time_point next = std::min(until, std::max(foreground_until_, Clock::now() + foreground_hold));
-        foreground_gone_.wait_until(lock, next);
+    for (Clock::time_point now = Clock::now(); foreground_waiting_ > 0 && now < until; now = Clock::now()) {
+        drop_finished_tries(now);
+        foreground_gone_.wait_until(lock, std::min(until, now + foreground_poll));
     }
 }
 

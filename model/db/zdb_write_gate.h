@@ -6,8 +6,10 @@
 // before the pool's (background) ones, each group in the order it began to wait. When the lock comes free
 // (a commit, a rollback, a checkpoint that held it) only the first in line is woken; the others sleep on.
 // The first in line also tries again after a short step of its own, for a lock another process holds or a
-// holder that ended without a word; the others only after a long safety step. While a foreground connection
-// waits, or has just been woken, background connections that have not begun to wait let it go first.
+// holder that ended without a word; the others only after a long safety step. A waiter keeps its place
+// while it tries, and leaves the line once it holds the lock (its transaction began, or its statement
+// committed) or gives up; one whose try has not come back after a while took the lock with it. While a
+// foreground connection waits, background connections that have not begun to wait let it go first.
 //
 // Checkpoints: after every commit the log's length is reported here. With a checkpointer attached the
 // committing connection never copies the log itself; the checkpointer is woken once the log is long enough.
@@ -30,7 +32,11 @@ public:
         std::condition_variable woken_cv;
         bool foreground = false;
         bool queued = false;
+        // The lock came free for it (while it slept, or while it was trying).
         bool woken = false;
+        // Out of its wait, trying to take the lock, since `trying_since`.
+        bool trying = false;
+        std::chrono::steady_clock::time_point trying_since;
         // Order within its group: taken when a wait begins, kept while the same wait goes on.
         std::uint64_t ticket = 0;
     };
@@ -41,9 +47,9 @@ public:
     // Starts a new wait of the connection (a fresh ticket, last in its group).
     void begin_wait(Waiter &waiter);
     // Waits for the waiter's turn: true when the lock came free for it, false when its step ran out (it then
-    // tries again anyway). `short_step` applies while it is first in line.
+    // tries again anyway). `short_step` applies while it is first in line. It stays in line while it tries.
     bool wait_turn(Waiter &waiter, bool foreground, std::chrono::microseconds short_step);
-    // The connection stops waiting (it gave up, or its wait ended).
+    // The connection leaves the line: it holds the lock now, or it gave up.
     void leave(Waiter &waiter);
     // The write lock came free: wakes the first in line.
     void released();
@@ -64,14 +70,14 @@ private:
     void enqueue(Waiter &waiter);
     void dequeue(Waiter &waiter);
     void notify_first();
+    // Takes out of line the waiters whose try has not come back: it took the lock.
+    void drop_finished_tries(Clock::time_point now);
 
     std::mutex mutex_;
     // Foreground waiters first, then background ones; each group by ticket.
     std::vector<Waiter *> line_;
     std::uint64_t next_ticket_ = 0;
     int foreground_waiting_ = 0;
-    // A foreground connection was woken: it gets the lock before fresh background writers until then.
-    Clock::time_point foreground_until_;
     std::condition_variable foreground_gone_;
     CheckpointSignal checkpoint_signal_;
     int checkpoint_threshold_ = 0;
