@@ -235,7 +235,7 @@ private:
     static void on_rollback(void *self);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
-    item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
+    item_id_t insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid);
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);
