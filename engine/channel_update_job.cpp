@@ -242,7 +242,7 @@ void ChannelUpdateJob::refreshImages()
     const auto cancelled = [this] { return isCancelled(); };
     if (imageDue(channel_.get_icon_checked(), now)) {
         // A failed retrieval keeps the icon the channel had.
-        refreshChannelIcon(channel_, cancelled);
+        refreshChannelIcon(channel_, cancelled, favicons_.get());
         channel_.set_icon_checked(now);
     }
     if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/downloader.h"
+#include "engine/favicon_memo.h"
 #include "engine/job_base.h"
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_ids.h"
@@ -8,6 +9,7 @@
 #include "platform/post_target.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -46,6 +48,9 @@ public:
                      const platform::Clock &clock = platform::SystemClock::instance());
     ChannelUpdateJob(const ChannelUpdateJob &) = default;
     ChannelUpdateJob(ChannelUpdateJob &&) = default;
+
+    // The favicon answers this job shares with the program's other channel updates (none unless given).
+    void setFaviconMemo(std::shared_ptr<FaviconMemo> memo) { favicons_ = std::move(memo); }
 
     // Never throws; always delivers the job.
     void run() override;
@@ -95,6 +100,7 @@ private:
     DownloadResult downloadResult_ = DownloadResult::NetworkError;
     std::string databasePath_;
     const platform::Clock *clock_;
+    std::shared_ptr<FaviconMemo> favicons_;
 };
 
 } // namespace zandrel

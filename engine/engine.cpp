@@ -43,11 +43,21 @@ void Engine::setNotifyTarget(zandrel::platform::PostTarget target, std::uint32_t
     params_.wParam = channelQueued;
 }
 
+std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid, const RefreshThreadParams &params)
+{
+    auto job = std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath);
+    job->setFaviconMemo(params.favicons);
+    return job;
+}
+
 std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
 {
     if (observer_ != nullptr)
         observer_->onChannelUpdateStarted(cid);
-    return pool_.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params_.target, db_.get_path()));
+    RefreshThreadParams params = params_;
+    params.databasePath = db_.get_path();
+    params.favicons = favicons_;
+    return pool_.queue(makeJob(cid, params));
 }
 
 std::size_t Engine::refreshFolderTree(folder_id_t fid)
@@ -73,6 +83,7 @@ void Engine::startRefresh(folder_id_t fid)
     RefreshThreadParams params = params_;
     params.folderId = fid;
     params.databasePath = db_.get_path();
+    params.favicons = favicons_;
     RefreshThread refresh{
         {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
     refresh.thread = std::thread([params, stop = refresh.stop, ended = refresh.ended, &pool = pool_] {
@@ -103,7 +114,7 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params, const std::ato
             // Said before the job is queued, so that the job's result can never arrive before it.
             if (params.message != 0 && params.target.isAlive())
                 params.target.post(params.message, params.wParam, cid);
-            pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath));
+            pool.queue(makeJob(cid, params));
             ++queued;
         }
     } catch (const ZdbException &e) {

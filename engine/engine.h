@@ -12,6 +12,7 @@
 // refresh is still queueing; the refresh is over when its refreshQueued message has arrived and the last
 // job count received is 0 (at once when it queued nothing).
 
+#include "engine/favicon_memo.h"
 #include "engine/thread_pool.h"
 #include "model/channel_library.h"
 #include "model/db/zdb.h"
@@ -31,6 +32,10 @@
 
 class MHeadlineUi;
 class MObserver;
+
+namespace zandrel {
+class ChannelUpdateJob;
+}
 
 class Engine {
 public:
@@ -89,6 +94,7 @@ private:
         zandrel::platform::PostTarget target;
         std::uint32_t message = 0;
         std::uint64_t wParam = channelQueued;
+        std::shared_ptr<zandrel::FaviconMemo> favicons;
     };
     struct RefreshThread {
         std::thread thread;
@@ -98,6 +104,7 @@ private:
 
     static void refreshThreadProc(const RefreshThreadParams &params, const std::atomic<bool> &stop,
                                   zandrel::ThreadPool &pool);
+    static std::unique_ptr<zandrel::ChannelUpdateJob> makeJob(channel_id_t cid, const RefreshThreadParams &params);
     // Joins the refresh threads that have ended.
     void reapRefreshThreads();
     void stopRefreshThreads();
@@ -109,6 +116,8 @@ private:
     // Every connection of the program to the database leaves the copying of the log to it.
     ZdbCheckpointer checkpointer_;
     zandrel::ThreadPool &pool_;
+    // The channel updates of the program ask each site for its favicon once in a while, not once each.
+    std::shared_ptr<zandrel::FaviconMemo> favicons_ = std::make_shared<zandrel::FaviconMemo>();
     RefreshThreadParams params_;
     std::mutex threadsMutex_;
     std::vector<RefreshThread> threads_;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/downloader.h"
+#include "engine/favicon_memo.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace zandrel {
 // Finds and downloads a channel's favicon: the stored icon address first, then the icon link that the
 // site's home page declares, then "/favicon.ico" at the site root. Each download has a short time limit
 // of its own and ends when the cancel check (Stop) says so. Image bytes are capped at maxIconBytes, the
-// home page at maxPageBytes.
+// home page at maxPageBytes. With a memo, the home page's icon link and each icon address's answer come
+// from what another channel's retrieval found a short while ago, when it did.
 class FaviconRetriever : public Downloader::Observer {
 public:
     static constexpr std::uint64_t maxIconBytes = 1u << 20;
@@ -34,6 +36,8 @@ public:
 
     // True aborts the running download and every later one.
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+    // Shares the site's answers with the other retrievals of the program (not owned; may be null).
+    void setMemo(FaviconMemo *memo) { memo_ = memo; }
 
     bool onData(std::size_t) override { return !isCancelled(); }
     bool onProgress(double, double) override { return !isCancelled(); }
@@ -46,6 +50,8 @@ private:
     // Downloads an address; true on a complete 200 answer, whose body and content type are then given.
     bool download(const std::string &url, std::uint64_t cap, std::string &body, std::string &contentType);
     bool downloadIcon(const std::string &url);
+    FaviconMemo::Icon fetchIcon(const std::string &url);
+    FaviconMemo::PageLink fetchPageLink(const std::string &root);
     bool isCancelled() const { return cancelled_ && cancelled_(); }
 
     std::string url_;
@@ -55,11 +61,12 @@ private:
     std::vector<unsigned char> iconBytes_;
     std::string contentType_;
     std::function<bool()> cancelled_;
+    FaviconMemo *memo_ = nullptr;
 };
 
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
 // a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
-// (may be empty) ends the retrieval.
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {});
+// (may be empty) ends the retrieval; `memo` (may be null) shares the site's answers.
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {}, FaviconMemo *memo = nullptr);
 
 } // namespace zandrel
