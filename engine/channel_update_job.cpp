@@ -196,8 +196,12 @@ void ChannelUpdateJob::download(Zdb &db)
             channel_.set_updated(clock_->now());
     }
     db.update_refreshed(loaded, channel_);
+    std::optional<Zdb::ChannelCounts> counts;
+    if (added != 0)
+        counts = db.cached_counts_of_channel(cid_);
     transaction.commit();
     newItemCount_ = added;
+    counts_ = std::move(counts);
 }
 
 void ChannelUpdateJob::takeDocument(const Downloader &downloader)

@@ -2,6 +2,7 @@
 #include "engine/downloader.h"
 #include "engine/favicon_memo.h"
 #include "engine/job_base.h"
+#include "model/db/zdb.h"
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
@@ -10,10 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
-
-class Zdb;
 
 namespace zandrel {
 
@@ -65,6 +65,9 @@ public:
     // The items the parser produced, in document order (stored or not).
     const ZdbItems &items() const { return items_; }
     int newItemCount() const { return newItemCount_; }
+    // The cached counts of the channel, its folders and the library as the run's transaction left them;
+    // only when it stored new items (the window takes them instead of reading them anew).
+    const std::optional<Zdb::ChannelCounts> &counts() const { return counts_; }
     int result() const { return result_; }
     // How the channel's document transfer ended; NetworkError also when none was made.
     DownloadResult downloadResult() const { return downloadResult_; }
@@ -97,6 +100,7 @@ private:
     int result_ = finished;
     channel_id_t cid_;
     int newItemCount_ = 0;
+    std::optional<Zdb::ChannelCounts> counts_;
     DownloadResult downloadResult_ = DownloadResult::NetworkError;
     std::string databasePath_;
     const platform::Clock *clock_;

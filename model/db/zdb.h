@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -193,6 +194,15 @@ public:
     int item_count(folder_id_t fid);
     int item_count(const folder_ids_t &fids);
     void inc_folder_counts(channel_id_t cid);
+    // The cached counts a change to one channel's items moves: the channel's, those of the folders that
+    // hold it and the library's total (-1 where a cache is not counted). Read, never counted: a refresh
+    // reads them in its transaction and hands them to the window with its result.
+    struct ChannelCounts {
+        int channel = -1;
+        std::int64_t total = -1;
+        std::vector<std::pair<folder_id_t, int>> folders;
+    };
+    ChannelCounts cached_counts_of_channel(channel_id_t cid);
     void refresh_folder_counts(const folder_ids_t &fids);
     void refresh_channel_folder_counts(channel_id_t cid);
     void refresh_all_folder_counts();

@@ -257,6 +257,21 @@ void Zdb::inc_folder_counts(channel_id_t cid)
     add_to_counts_of_folders(cid, 1);
 }
 
+Zdb::ChannelCounts Zdb::cached_counts_of_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ChannelCounts counts;
+    counts.channel = cache_get_items_in_channel(cid);
+    counts.total = get_num_items();
+    SQLiteStmt stmt(stmts_, handle_, std::string("SELECT fid, num_items FROM folders WHERE ") + holds_channel);
+    stmt.bind(1, cid);
+    while (stmt.next_row()) {
+        const int n = stmt.column_is_null(1) ? -1 : to_int(stmt.column_int64(1));
+        counts.folders.emplace_back(stmt.column_int64(0), n < 0 ? -1 : n);
+    }
+    return counts;
+}
+
 void Zdb::add_to_counts(channel_id_t cid, int delta)
 {
     ZdbLock lock(*this);

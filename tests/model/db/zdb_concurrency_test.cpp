@@ -286,6 +286,12 @@ TEST_F(ZdbConcurrency, BatchInsertionMovesTheCountsOnce)
     EXPECT_EQ(db.cache_get_item_count(uncounted), -1);
     EXPECT_EQ(db.get_num_items(), 5);
     EXPECT_EQ(scalar("SELECT count() FROM items WHERE cid = " + std::to_string(cid) + " AND new = 1"), 4);
+    // What a refresh hands the window: the same caches, read, the uncounted one as -1.
+    const Zdb::ChannelCounts carried = db.cached_counts_of_channel(cid);
+    EXPECT_EQ(carried.channel, 4);
+    EXPECT_EQ(carried.total, 5);
+    EXPECT_EQ(carried.folders, (std::vector<std::pair<folder_id_t, int>>{
+                                   {holding, 4}, {alsoHolding, 4}, {uncounted, -1}}));
 
     // Nothing new: nothing written.
     const int before = sqlite3_total_changes(db.get_handle());
