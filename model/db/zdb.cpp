@@ -319,6 +319,7 @@ void Zdb::close()
         gate_->leave(waiter_);
     }
     depth_ = 0;
+    counts_sequence_ = 0;
     doomed_ = false;
 }
 
@@ -485,6 +486,11 @@ void Zdb::transaction_commit()
     if (!commit_reported_) {
         gate_->released();
     }
+    const std::uint64_t sequence = counts_sequence_;
+    counts_sequence_ = 0;
+    if (rc == SQLITE_OK && sequence != 0) {
+        gate_->counts_committed(sequence);
+    }
     if (rc != SQLITE_OK) {
         // Never keep the write lock after a failed commit: end the transaction now; the guard's rollback
         // then only closes the level.
@@ -514,6 +520,9 @@ void Zdb::transaction_rollback()
     // The rollback hook tells the next in line.
     if (sqlite3_get_autocommit(handle_) == 0) {
         rc = sqlite_rollback(handle_);
+    }
+    if (depth_ == 0) {
+        counts_sequence_ = 0;
     }
     doomed_ = depth_ > 0;
     if (rc != SQLITE_OK) {

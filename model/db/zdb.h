@@ -197,12 +197,19 @@ public:
     // The cached counts a change to one channel's items moves: the channel's, those of the folders that
     // hold it and the library's total (-1 where a cache is not counted). Read, never counted: a refresh
     // reads them in its transaction and hands them to the window with its result.
+    // Inside a write transaction they carry the place of that transaction among the writes of this process
+    // to the file (0 outside one): a window that keeps counts takes a value only when it is newer than what
+    // it holds.
     struct ChannelCounts {
         int channel = -1;
         std::int64_t total = -1;
         std::vector<std::pair<folder_id_t, int>> folders;
+        std::uint64_t sequence = 0;
     };
     ChannelCounts cached_counts_of_channel(channel_id_t cid);
+    // The place of the last committed write transaction that read its counts: every transaction up to it
+    // is in what a read begun after this call sees.
+    std::uint64_t committed_counts_sequence() const;
     void refresh_folder_counts(const folder_ids_t &fids);
     void refresh_channel_folder_counts(channel_id_t cid);
     void refresh_all_folder_counts();
@@ -275,6 +282,8 @@ private:
     bool commit_reported_ = false;
     // A checkpoint is waiting for the write lock or for readers: it goes first.
     bool checkpointing_ = false;
+    // The place given to the open write transaction's counts (0: none yet).
+    std::uint64_t counts_sequence_ = 0;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.

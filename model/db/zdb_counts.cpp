@@ -261,6 +261,13 @@ Zdb::ChannelCounts Zdb::cached_counts_of_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
     ChannelCounts counts;
+    // Write transactions hold the lock one after the other, so their places order them.
+    if (depth_ > 0) {
+        if (counts_sequence_ == 0) {
+            counts_sequence_ = gate_->next_counts_sequence();
+        }
+        counts.sequence = counts_sequence_;
+    }
     counts.channel = cache_get_items_in_channel(cid);
     counts.total = get_num_items();
     SQLiteStmt stmt(stmts_, handle_, std::string("SELECT fid, num_items FROM folders WHERE ") + holds_channel);
@@ -270,6 +277,11 @@ Zdb::ChannelCounts Zdb::cached_counts_of_channel(channel_id_t cid)
         counts.folders.emplace_back(stmt.column_int64(0), n < 0 ? -1 : n);
     }
     return counts;
+}
+
+std::uint64_t Zdb::committed_counts_sequence() const
+{
+    return gate_ != nullptr ? gate_->committed_counts_sequence() : 0;
 }
 
 void Zdb::add_to_counts(channel_id_t cid, int delta)

@@ -168,6 +168,24 @@ void ZdbWriteGate::yield_to_foreground(std::chrono::milliseconds limit)
     }
 }
 
+std::uint64_t ZdbWriteGate::next_counts_sequence()
+{
+    std::lock_guard lock(mutex_);
+    return ++counts_sequence_;
+}
+
+void ZdbWriteGate::counts_committed(std::uint64_t sequence)
+{
+    std::lock_guard lock(mutex_);
+    committed_counts_sequence_ = std::max(committed_counts_sequence_, sequence);
+}
+
+std::uint64_t ZdbWriteGate::committed_counts_sequence()
+{
+    std::lock_guard lock(mutex_);
+    return committed_counts_sequence_;
+}
+
 bool ZdbWriteGate::committed(int frames)
 {
     std::lock_guard lock(mutex_);

@@ -57,6 +57,12 @@ public:
     // most `limit`.
     void yield_to_foreground(std::chrono::milliseconds limit);
 
+    // Places of write transactions that read their counts, in the order they hold the write lock; and the
+    // last one committed.
+    std::uint64_t next_counts_sequence();
+    void counts_committed(std::uint64_t sequence);
+    std::uint64_t committed_counts_sequence();
+
     // The log holds `frames` frames after a commit. True when the committing connection should copy the log
     // itself (no checkpointer is attached and the log is as long as SQLite's default lets it grow).
     bool committed(int frames);
@@ -79,6 +85,8 @@ private:
     std::uint64_t next_ticket_ = 0;
     int foreground_waiting_ = 0;
     std::condition_variable foreground_gone_;
+    std::uint64_t counts_sequence_ = 0;
+    std::uint64_t committed_counts_sequence_ = 0;
     CheckpointSignal checkpoint_signal_;
     int checkpoint_threshold_ = 0;
 };
