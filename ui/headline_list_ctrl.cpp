@@ -7,6 +7,7 @@
 #include "ui/logic/page_script.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
+#include "ui/webkit_script.h"
 #include "ui/webkit_settings.h"
 #include "ui/zdb_exception_dialog.h"
 
@@ -72,6 +73,8 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     web_->Bind(wxEVT_WEBVIEW_LOADED, &CHeadlineListCtrl::onLoaded, this);
     Bind(wxEVT_MENU, &CHeadlineListCtrl::onMenu, this);
     Bind(wxEVT_SET_FOCUS, &CHeadlineListCtrl::onFocus, this);
+    laterTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &CHeadlineListCtrl::onLaterTimer, this, laterTimer_.GetId());
     setPage({});
     return true;
 }
@@ -112,6 +115,44 @@ void CHeadlineListCtrl::writeDocument(const std::string &page)
 {
     if (web_ != nullptr)
         setPage(page);
+}
+
+void CHeadlineListCtrl::appendToPage(std::string html)
+{
+    if (web_ == nullptr)
+        return;
+    std::string script = appendToBodyScript(html);
+    html = std::string(); // only the script is kept
+    if (!loaded_) {
+        pendingScripts_.push_back(std::move(script));
+        return;
+    }
+    runScriptQuietly(script);
+}
+
+void CHeadlineListCtrl::runLater(std::function<void()> work)
+{
+    later_.push_back(std::move(work));
+    if (!laterTimer_.IsRunning())
+        laterTimer_.StartOnce(1);
+}
+
+void CHeadlineListCtrl::onLaterTimer(wxTimerEvent &)
+{
+    if (later_.empty())
+        return;
+    std::function<void()> work = std::move(later_.front());
+    later_.pop_front();
+    // Nothing it throws leaves the event handler.
+    runGuarded(work);
+    if (!later_.empty())
+        laterTimer_.StartOnce(1);
+}
+
+void CHeadlineListCtrl::runScriptQuietly(const std::string &script)
+{
+    if (!runScriptWithoutAnswer(*web_, script))
+        runPageScript(script);
 }
 
 void CHeadlineListCtrl::clearDocument()
@@ -225,8 +266,11 @@ void CHeadlineListCtrl::onLoaded(wxWebViewEvent &event)
     loaded_ = true;
     std::vector<std::string> scripts;
     scripts.swap(pendingScripts_);
-    for (const std::string &script : scripts)
-        runPageScript(script);
+    // In the order asked for; their answers were promised before the load.
+    for (std::string &script : scripts) {
+        runScriptQuietly(script);
+        script = std::string();
+    }
 }
 
 void CHeadlineListCtrl::onMenu(wxCommandEvent &event)

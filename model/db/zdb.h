@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -142,6 +143,9 @@ public:
     int get_items(channel_id_t cid, ZdbItems &items);
     int get_items_sorted(channel_id_t cid, ZdbItems &items, int column, int order);
     bool get_item(item_id_t iid, ZdbItem &item);
+    // The ids and times of the channel's undeleted items, in no order: what a page sorts before it reads
+    // its items one by one (a sort of whole rows would hold all of them at once).
+    int get_item_times(channel_id_t cid, std::vector<std::pair<item_id_t, std::time_t>> &items);
     bool is_unique(const ZdbItem &item, channel_id_t cid);
     bool is_locked(item_id_t iid);
     // Stores a parsed item for channel cid (not the item's own cid), marked new, and returns its id.

@@ -64,6 +64,19 @@ bool Zdb::get_item(item_id_t iid, ZdbItem &item)
     return true;
 }
 
+int Zdb::get_item_times(channel_id_t cid, std::vector<std::pair<item_id_t, std::time_t>> &items)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, "SELECT iid, time FROM items WHERE cid = ? AND deleted = 0");
+    stmt.bind(1, cid);
+    int rows = 0;
+    while (stmt.next_row()) {
+        items.emplace_back(stmt.column_int64(0), stmt.column_time(1));
+        ++rows;
+    }
+    return rows;
+}
+
 bool Zdb::is_unique(const ZdbItem &item, channel_id_t cid)
 {
     // Called once per parsed item: no profiler scope (each takes a process-wide lock twice).

@@ -10,37 +10,54 @@
 #include "ui/res/string_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <limits>
+#include <utility>
 #include <cstring>
 #include <fmt/format.h>
 #include <stdexcept>
 
 namespace {
 
-// Replaces every occurrence of name in text, in one pass: text put in is not searched again.
-void replaceAll(std::string &text, std::string_view name, std::string_view value)
+// The item template's placeholders, in the order the page's description lists them.
+enum ItemField { Iid, Cid, Title, Subtitle, Unvisited, Locked, LockText, Time, Module, UrlEnc, Url, New };
+constexpr std::array<std::string_view, 12> itemFields{"%iid%",  "%cid%",    "%title%",   "%subtitle%",
+                                                      "%unvisited%", "%locked%", "%locktext%", "%time%",
+                                                      "%module%", "%url_enc%", "%url%",     "%new%"};
+
+enum PageField { Font, HiliteColor, FontSize, Body };
+constexpr std::array<std::string_view, 4> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%body%"};
+
+// The text cut at every placeholder of `names`; text that names none stays text.
+template <std::size_t N>
+HeadlinePageModel::Template cutTemplate(std::string_view text, const std::array<std::string_view, N> &names)
 {
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, from)) {
-        out.append(text, from, at - from);
-        out += value;
-        from = at + name.size();
+    HeadlinePageModel::Template cut;
+    std::string piece;
+    for (std::size_t at = 0; at < text.size();) {
+        int found = -1;
+        if (text[at] == '%') {
+            for (std::size_t n = 0; n < N && found < 0; ++n) {
+                if (text.compare(at, names[n].size(), names[n]) == 0)
+                    found = static_cast<int>(n);
+            }
+        }
+        if (found < 0) {
+            piece += text[at++];
+            continue;
+        }
+        cut.texts.push_back(std::move(piece));
+        cut.placeholders.push_back(found);
+        piece.clear();
+        at += names[static_cast<std::size_t>(found)].size();
     }
-    if (from == 0)
-        return;
-    out.append(text, from, std::string::npos);
-    text.swap(out);
+    cut.texts.push_back(std::move(piece));
+    return cut;
 }
 
-int timeColumn()
-{
-    for (int i = 0; i < item_column_count; ++i) {
-        if (std::strcmp(item_column_name(i), "time") == 0)
-            return i;
-    }
-    throw std::logic_error("items table has no time column");
-}
+// Pieces of the items' markup after the first screen are cut at about this size.
+constexpr std::size_t pieceBytes = 256u << 10;
 
 } // namespace
 
@@ -99,37 +116,96 @@ HeadlinePageModel::HeadlinePageModel()
 
 HeadlinePageModel::HeadlinePageModel(std::string pageTemplate, std::string itemTemplate, Policies policies)
     : pageTemplate_(std::move(pageTemplate)), itemTemplate_(std::move(itemTemplate)),
-      policies_(std::move(policies))
+      itemPieces_(cutTemplate(itemTemplate_, itemFields)), policies_(std::move(policies))
 {
 }
 
 std::string HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid)
 {
-    cid_ = cid;
-    shown_.clear();
-    if (!fixedStyle_)
-        style_ = HeadlinePageStyle::fromPrefs();
-    ZdbChannel channel;
-    channelFound_ = db.get_channel(cid, channel);
-    std::string body;
-    if (channelFound_) {
-        ZdbItems items;
-        db.get_items_sorted(cid, items, timeColumn(), 0);
-        // The query orders by time alone; items of the same time keep the order they were added in.
-        std::ranges::stable_sort(items, [](const ZdbItem &a, const ZdbItem &b) {
-            return a.get_time() != b.get_time() ? a.get_time() < b.get_time() : a.get_iid() < b.get_iid();
-        });
-        for (const ZdbItem &item : items) {
-            fillItemTemplate(item, body);
-            shown_.push_back(item.get_iid());
+    return buildPageParts(db, cid, std::numeric_limits<std::size_t>::max()).document;
+}
+
+HeadlinePageParts HeadlinePageModel::buildPageParts(Zdb &db, channel_id_t cid, std::size_t firstItems)
+{
+    struct Collect : HeadlinePageSink {
+        HeadlinePageParts parts;
+        void document(std::string html) override { parts.document = std::move(html); }
+        void piece(std::string html) override { parts.more.push_back(std::move(html)); }
+    } collect;
+    buildPage(db, cid, collect, firstItems);
+    return std::move(collect.parts);
+}
+
+void HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink, std::size_t firstItems)
+{
+    if (beginPage(db, cid, sink, firstItems)) {
+        while (continuePage(db, sink, std::numeric_limits<std::size_t>::max())) {
         }
     }
-    return fillPageTemplate(body);
+}
+
+bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink, std::size_t firstItems)
+{
+    cid_ = cid;
+    shown_.clear();
+    order_.clear();
+    next_ = 0;
+    if (!fixedStyle_)
+        style_ = HeadlinePageStyle::fromPrefs();
+    channelFound_ = db.channel_exists(cid);
+    // Oldest first, an item without a time first, items of the same time in the order they were added: only
+    // ids and times are sorted, then each item is read and written out in turn.
+    if (channelFound_)
+        db.get_item_times(cid, order_);
+    std::ranges::sort(order_, [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    shown_.reserve(order_.size());
+    auto [document, tail] = pageAroundBody();
+    ZdbItem item;
+    for (; next_ < order_.size() && shown_.size() < firstItems; ++next_) {
+        // An item deleted since the ids were read is left out.
+        const item_id_t iid = order_[next_].first;
+        if (!db.get_item(iid, item) || item.get_deleted())
+            continue;
+        fillItemTemplate(item, document);
+        shown_.push_back(iid);
+    }
+    document += tail;
+    sink.document(pageTemplate_.empty() ? std::string() : std::move(document));
+    if (pageTemplate_.empty())
+        order_.clear();
+    return next_ < order_.size();
+}
+
+bool HeadlinePageModel::continuePage(Zdb &db, HeadlinePageSink &sink, std::size_t items)
+{
+    std::string piece;
+    ZdbItem item;
+    for (std::size_t built = 0; next_ < order_.size() && built < items; ++next_, ++built) {
+        const item_id_t iid = order_[next_].first;
+        if (!db.get_item(iid, item) || item.get_deleted())
+            continue;
+        if (piece.empty())
+            piece.reserve(pieceBytes + pieceBytes / 4);
+        fillItemTemplate(item, piece);
+        shown_.push_back(iid);
+        if (piece.size() >= pieceBytes)
+            sink.piece(std::exchange(piece, std::string()));
+    }
+    if (!piece.empty())
+        sink.piece(std::move(piece));
+    if (next_ < order_.size())
+        return true;
+    order_ = {};
+    return false;
 }
 
 void HeadlinePageModel::clear()
 {
     shown_.clear();
+    order_ = {};
+    next_ = 0;
 }
 
 std::string HeadlinePageModel::renderItem(const ZdbItem &item) const
@@ -163,38 +239,54 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
         policy->process(item);
 
     const std::string &url = item.get_url();
-    std::string urlEncoded;
-    base64Encode(url.data(), url.size(), urlEncoded);
+    std::array<std::string, itemFields.size()> values;
+    values[Iid] = std::to_string(item.get_iid());
+    values[Cid] = std::to_string(cid_);
+    values[Title] = escapeHtml(item.get_title());
+    values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url));
+    values[Unvisited] = item.get_visited() ? "0" : "1";
+    values[Locked] = item.get_locked() ? "1" : "0";
+    values[LockText] = escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock));
     std::string time;
     TimeStamp(item.get_time()).formatLocal(time);
+    values[Time] = escapeHtml(time);
+    values[Module] = escapeHtml(moduleName_);
+    base64Encode(url.data(), url.size(), values[UrlEnc]);
+    values[Url] = escapeHtml(url);
+    values[New] = item.get_new() && style_.hiliteNewItems ? "1" : "0";
 
-    // The order is part of the page's behaviour: a placeholder name inside a value put in by an earlier
-    // step is replaced by a later one. Every value is escaped (the subtitle sanitised), so whatever a
-    // later step puts into it stays text.
-    std::string text = itemTemplate_;
-    replaceAll(text, "%iid%", std::to_string(item.get_iid()));
-    replaceAll(text, "%cid%", std::to_string(cid_));
-    replaceAll(text, "%title%", escapeHtml(item.get_title()));
-    replaceAll(text, "%subtitle%", sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url)));
-    replaceAll(text, "%unvisited%", item.get_visited() ? "0" : "1");
-    replaceAll(text, "%locked%", item.get_locked() ? "1" : "0");
-    replaceAll(text, "%locktext%", escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock)));
-    replaceAll(text, "%time%", escapeHtml(time));
-    replaceAll(text, "%module%", escapeHtml(moduleName_));
-    replaceAll(text, "%url_enc%", urlEncoded);
-    replaceAll(text, "%url%", escapeHtml(url));
-    replaceAll(text, "%new%", item.get_new() && style_.hiliteNewItems ? "1" : "0");
-    out += text;
+    // One pass: every value is escaped (the subtitle sanitised) and never searched again, so a
+    // placeholder name inside a feed's text stays text.
+    for (std::size_t i = 0; i < itemPieces_.placeholders.size(); ++i) {
+        out += itemPieces_.texts[i];
+        out += values[static_cast<std::size_t>(itemPieces_.placeholders[i])];
+    }
+    out += itemPieces_.texts.back();
+}
+
+std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
+{
+    const Template cut = cutTemplate(pageTemplate_, pageFields);
+    const std::array<std::string, pageFields.size()> values{
+        cssSafeText(style_.font), hiliteColorText(style_.hiliteColor), cssSafeText(style_.fontSize), {}};
+    // The body goes where the template names it (the program's template names it once).
+    std::pair<std::string, std::string> around;
+    std::string *side = &around.first;
+    for (std::size_t i = 0; i < cut.placeholders.size(); ++i) {
+        *side += cut.texts[i];
+        if (cut.placeholders[i] == Body)
+            side = &around.second;
+        else
+            *side += values[static_cast<std::size_t>(cut.placeholders[i])];
+    }
+    *side += cut.texts.back();
+    return around;
 }
 
 std::string HeadlinePageModel::fillPageTemplate(const std::string &body) const
 {
     if (pageTemplate_.empty())
         return {};
-    std::string page = pageTemplate_;
-    replaceAll(page, "%font%", cssSafeText(style_.font));
-    replaceAll(page, "%itemhilitecolor%", hiliteColorText(style_.hiliteColor));
-    replaceAll(page, "%fontsize%", cssSafeText(style_.fontSize));
-    replaceAll(page, "%body%", body);
-    return page;
+    const auto [head, tail] = pageAroundBody();
+    return head + body + tail;
 }
