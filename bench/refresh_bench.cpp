@@ -633,8 +633,16 @@ struct OurResult {
     CallStats calls[PhaseCount][CallCount] = {};
     CallStats fill = {};
     int checkpoints = 0;
+    double fileMiB = 0;
     long peakKiB = 0;
 };
+
+double fileMiB(const std::string &path)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : static_cast<double>(size) / (1 << 20);
+}
 
 OurResult runOurs(const Site &site, int channels)
 {
@@ -692,6 +700,7 @@ OurResult runOurs(const Site &site, int channels)
             }
         }
         result.checkpoints = window.engine().checkpointer().counts().restarts;
+        result.fileMiB = fileMiB(path);
     }
     for (int phase = First; phase < PhaseCount; ++phase) {
         result.ms[phase] = median(ms[phase]);
@@ -850,6 +859,7 @@ void bareWorker(const std::string &path, const Site &site, std::atomic<int> &nex
 struct BareResult {
     double ms[PhaseCount] = {};
     double cpu[PhaseCount] = {};
+    double fileMiB = 0;
     long peakKiB = 0;
 };
 
@@ -892,12 +902,17 @@ BareResult runBare(const Site &site, int channels)
                 ::_exit(1);
             }
         }
+        // Its log copied into the file, as the program's is at the end of a refresh.
+        sqlite3 *db = openBare(path);
+        execOrDie(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        sqlite3_close(db);
     }
     BareResult result;
     for (int phase = First; phase < PhaseCount; ++phase) {
         result.ms[phase] = median(ms[phase]);
         result.cpu[phase] = median(cpu[phase]);
     }
+    result.fileMiB = fileMiB(path);
     result.peakKiB = peakRssKiB();
     return result;
 }
@@ -1025,6 +1040,8 @@ void report(int channels, const OurResult &ours, const BareResult &bare, const N
                 ours.walLargestMiB, ours.walAfterEndBytes, ours.checkpoints);
     std::printf("first refresh asked the site for %d home pages and %d favicons (%d channels)\n", ours.homePages,
                 ours.icons, channels);
+    std::printf("database file after the refreshes: zandrel %.1f MiB (the channels' documents included), bare %.1f MiB\n",
+                ours.fileMiB, bare.fileMiB);
     std::printf("peak memory: zandrel %ld MiB, bare %ld MiB\n", ours.peakKiB / 1024, bare.peakKiB / 1024);
 }
 
