@@ -23,14 +23,14 @@ ZdbCheckpointer::ZdbCheckpointer(std::string path) : ZdbCheckpointer(std::move(p
 ZdbCheckpointer::ZdbCheckpointer(std::string path, Policy policy) : path_(std::move(path)), policy_(policy)
 {
     thread_ = std::thread([this] { run(); });
-    ZdbWriteGate::for_path(path_).attach_checkpointer([this](int frames) { signal(frames); },
-                                                      policy_.start_frames);
+    attached_ = ZdbWriteGate::for_path(path_).attach_checkpointer([this](int frames) { signal(frames); },
+                                                                  policy_.start_frames);
 }
 
 ZdbCheckpointer::~ZdbCheckpointer()
 {
     // No commit signals any more once this returns.
-    ZdbWriteGate::for_path(path_).detach_checkpointer();
+    ZdbWriteGate::for_path(path_).detach_checkpointer(attached_);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

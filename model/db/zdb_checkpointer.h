@@ -65,5 +65,6 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     Counts counts_;
+    std::uint64_t attached_ = 0;
     std::thread thread_;
 };

@@ -189,30 +189,31 @@ std::uint64_t ZdbWriteGate::committed_counts_sequence()
 bool ZdbWriteGate::committed(int frames)
 {
     std::lock_guard lock(mutex_);
-    if (checkpoint_signal_) {
-        if (frames >= checkpoint_threshold_) {
-            checkpoint_signal_(frames);
+    if (!checkpointers_.empty()) {
+        const Checkpointer &last = checkpointers_.back();
+        if (frames >= last.threshold_frames) {
+            last.signal(frames);
         }
         return false;
     }
     return frames >= default_checkpoint_frames;
 }
 
-void ZdbWriteGate::attach_checkpointer(CheckpointSignal signal, int threshold_frames)
+std::uint64_t ZdbWriteGate::attach_checkpointer(CheckpointSignal signal, int threshold_frames)
 {
     std::lock_guard lock(mutex_);
-    checkpoint_signal_ = std::move(signal);
-    checkpoint_threshold_ = threshold_frames;
+    checkpointers_.push_back({++next_checkpointer_, std::move(signal), threshold_frames});
+    return checkpointers_.back().id;
 }
 
-void ZdbWriteGate::detach_checkpointer()
+void ZdbWriteGate::detach_checkpointer(std::uint64_t id)
 {
     std::lock_guard lock(mutex_);
-    checkpoint_signal_ = nullptr;
+    std::erase_if(checkpointers_, [id](const Checkpointer &kept) { return kept.id == id; });
 }
 
 bool ZdbWriteGate::has_checkpointer()
 {
     std::lock_guard lock(mutex_);
-    return static_cast<bool>(checkpoint_signal_);
+    return !checkpointers_.empty();
 }

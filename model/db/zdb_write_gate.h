@@ -68,8 +68,10 @@ public:
     bool committed(int frames);
     // The checkpointer's wake-up: called under the gate's lock with the log's length; it must only signal.
     using CheckpointSignal = std::function<void(int frames)>;
-    void attach_checkpointer(CheckpointSignal signal, int threshold_frames);
-    void detach_checkpointer();
+    // With several checkpointers of one file (two Engines in one process) the last attached is told; one
+    // that detaches leaves the others attached.
+    std::uint64_t attach_checkpointer(CheckpointSignal signal, int threshold_frames);
+    void detach_checkpointer(std::uint64_t id);
     bool has_checkpointer();
 
 private:
@@ -87,6 +89,11 @@ private:
     std::condition_variable foreground_gone_;
     std::uint64_t counts_sequence_ = 0;
     std::uint64_t committed_counts_sequence_ = 0;
-    CheckpointSignal checkpoint_signal_;
-    int checkpoint_threshold_ = 0;
+    struct Checkpointer {
+        std::uint64_t id;
+        CheckpointSignal signal;
+        int threshold_frames;
+    };
+    std::vector<Checkpointer> checkpointers_;
+    std::uint64_t next_checkpointer_ = 0;
 };

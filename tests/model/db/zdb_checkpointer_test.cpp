@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace zandrel::test {
@@ -78,6 +79,21 @@ TEST_F(ZdbCheckpoints, LogStaysShortAndIsCutAtTheEnd)
     Zdb reader(dbPath());
     reader.open();
     EXPECT_EQ(reader.items_in_channel_impl(cid), 60 * 40);
+}
+
+// Two checkpointers of one file (two Engines): the one that goes leaves the other in charge.
+TEST_F(ZdbCheckpoints, ACheckpointerThatGoesLeavesTheOtherInCharge)
+{
+    const channel_id_t cid = addChannel("c");
+    ZdbCheckpointer::Policy small;
+    small.start_frames = 200;
+    ZdbCheckpointer staying(dbPath(), small);
+    std::make_unique<ZdbCheckpointer>(dbPath(), small).reset();
+    for (int round = 0; round < 20; ++round) {
+        writePages(db, cid, 40, round);
+        staying.wait_idle(5s);
+    }
+    EXPECT_GT(staying.counts().restarts, 1);
 }
 
 // A checkpointer of a file that does not exist yet makes none.
