@@ -58,8 +58,8 @@ bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel");
-    return read_channel(std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?", cid,
-                        channel);
+    static const std::string sql = std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?";
+    return read_channel(sql, cid, channel);
 }
 
 bool Zdb::get_channel_without_raw(channel_id_t cid, ZdbChannel &channel)
@@ -68,10 +68,10 @@ bool Zdb::get_channel_without_raw(channel_id_t cid, ZdbChannel &channel)
     ZDB_PROFILE("Zdb::get_channel");
     // The columns stored after the document come from their index: a read of them in the row would walk
     // every overflow page of the document first.
-    return read_channel(std::string("SELECT ") + ZdbChannel::columns_without_raw() +
-                            " FROM channels AS c, channels AS t INDEXED BY " + channels_tail_index +
-                            " WHERE c.cid = ?1 AND t.cid = ?1",
-                        cid, channel);
+    static const std::string sql = std::string("SELECT ") + ZdbChannel::columns_without_raw() +
+                                   " FROM channels AS c, channels AS t INDEXED BY " + channels_tail_index +
+                                   " WHERE c.cid = ?1 AND t.cid = ?1";
+    return read_channel(sql, cid, channel);
 }
 
 std::string Zdb::get_channel_raw(channel_id_t cid)
