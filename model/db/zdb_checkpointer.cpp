@@ -13,6 +13,10 @@ namespace {
 // A log cut to nothing at the end of a refresh waits for readers that are still in it: a few more tries.
 constexpr int truncate_tries = 5;
 constexpr std::chrono::milliseconds truncate_retry_pause{50};
+// Copies that hold no one up are repeated (at most this often) until fewer than `rest_frames` frames came
+// in during the last one: the copy writers wait for is then short.
+constexpr int passive_passes = 4;
+constexpr int rest_frames = 256;
 
 } // namespace
 
@@ -114,12 +118,21 @@ void ZdbCheckpointer::copy(Zdb &db, bool cut)
         db.set_background(true);
         db.set_busy_limit(policy_.wait_limit);
     }
-    // The bulk of the log first, holding no one up; then the short rest, after which the log starts over
-    // (or is cut to nothing).
-    Zdb::CheckpointResult result = db.checkpoint(Zdb::CheckpointMode::passive);
+    // The bulk of the log first, holding no one up, again while commits keep adding much to it; then the
+    // short rest, for which writers wait, after which the log starts over (or is cut to nothing).
     Counts done;
+    Zdb::CheckpointResult result = db.checkpoint(Zdb::CheckpointMode::passive);
     done.passive = 1;
     done.largest_log_frames = result.log_frames;
+    while (done.passive < passive_passes) {
+        const Zdb::CheckpointResult more = db.checkpoint(Zdb::CheckpointMode::passive);
+        ++done.passive;
+        done.largest_log_frames = std::max<std::int64_t>(done.largest_log_frames, more.log_frames);
+        const int added = more.log_frames - result.log_frames;
+        result = more;
+        if (added < rest_frames)
+            break;
+    }
     const Zdb::CheckpointMode mode = cut ? Zdb::CheckpointMode::truncate : Zdb::CheckpointMode::restart;
     for (int attempt = 0; attempt < (cut ? truncate_tries : 1); ++attempt) {
         if (attempt > 0) {
