@@ -3,9 +3,10 @@
 // so that no commit of the window or of a refresh job pays for it. While it exists, the connections of this
 // process to the file never copy the log themselves; they only tell it how long the log has grown.
 //
-// Policy: once the log holds `start_frames` frames it is copied without holding anyone up (passive), then
-// started over (the copy waits for the write lock and for readers to leave the log, at most `wait_limit`;
-// readers never wait, writers wait for the short rest of the copy). A log that cannot be started over
+// Policy: once the log holds `start_frames` frames it is copied without holding anyone up (passive, again
+// while commits add much to it meanwhile), then started over (the copy waits for the write lock and for
+// readers to leave the log, at most `wait_limit`; readers never wait, writers wait for the short rest of the
+// copy). A log that cannot be started over
 // (a long reader) is tried again at the next commit past the threshold. truncate() copies everything and
 // cuts the log file to nothing: the end of a refresh asks for it.
 
