@@ -1,19 +1,26 @@
-// A refresh of 1,000 channels x 50 items on a loopback HTTP server, measured three ways in one run:
+// A refresh of thousands of loopback channels x 50 items, measured in one run against a bare pipeline:
 //
-//   first       an empty library: every item is new (and every favicon is fetched)
-//   nothing new the same documents again, answered 200 without validators (twice)
-//   all 304     every feed answers 304 to the stored validators
+//   first             an empty library: every item is new (and every favicon is fetched)
+//   nothing new       the same documents again, answered 200 without validators
+//   nothing new again the same once more: every item is retired already, nothing at all to write
+//   all 304           every feed answers 304 to the stored validators
 //
-// each through the channel update jobs on a pool of 10 workers into one database, and through a bare
-// pipeline built here from libcurl, libxml2 and SQLite alone (10 threads, one connection and one curl
-// handle per thread, one transaction per channel), as the baseline. While the jobs run, a thread on a
-// connection of its own reads counts (never computed, in the first refresh) and marks items visited, as the
-// window does; the worst and the 99th percentile of those calls are printed, with the process's peak
-// memory, and the CPU time each phase took (all threads). With --newsboat=PATH, newsboat reloads the same feeds into a cache of its own (first refresh
-// only). Medians of --rounds rounds (default 3).
+// Ours runs as the program runs it: the Engine's refresh thread queues every channel of the library (in
+// 40 folders under 4), ten pool workers refresh them into one database, and a window thread handles every
+// message the way the main window does: the row of a visible channel in the channel list, the library
+// tree's counts from what a result carries, the page of the shown channel when its result comes, the end
+// of the refresh with its log checkpoint; meanwhile a user opens a channel and marks one of its items
+// visited, one or the other every 100 ms. The refresh as the window sees it runs from the start until the
+// window has handled its end. The bare pipeline is built here from libcurl, libxml2 and SQLite alone (10
+// threads, one connection and one curl handle each, one transaction per channel).
 //
-//   refresh_bench [--channels=N] [--items=N] [--rounds=N] [--newsboat=PATH]
+// Each pipeline and size runs in a process of its own, so that its peak memory and CPU time are its own;
+// the loopback server runs in another. With --load=N, N busy threads (in a process of their own) load
+// the machine during every run. Medians of --rounds rounds (default 3); window calls over all rounds.
+//
+//   refresh_bench [--channels=N[,N...]] [--items=N] [--rounds=N] [--load=N] [--newsboat=PATH]
 #include "engine/channel_update_job.h"
+#include "engine/engine.h"
 #include "engine/prefs.h"
 #include "engine/thread_pool.h"
 #include "model/db/zdb.h"
@@ -21,27 +28,40 @@
 #include "platform/post_target.h"
 #include "platform/spawn.h"
 #include "tests/support/temp_home.h"
+#include "ui/logic/channel_row.h"
+#include "ui/logic/headline_page_model.h"
+#include "ui/logic/library_tree_model.h"
+#include "ui/logic/refresh_tracker.h"
 
 #include <curl/curl.h>
 #include <httplib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -52,9 +72,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
     std::string newsboat;
-    int channels = 1000;
+    std::vector<int> sizes{4000, 10000};
     int items = 50;
     int rounds = 3;
+    int load = 0;
     int workers = zandrel::ThreadPool::defaultWorkerCount;
 };
 
@@ -69,7 +90,12 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// CPU time of the whole process (every thread, the loopback server's too), in milliseconds.
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// CPU time of the whole process (every thread), in milliseconds.
 double cpuMs()
 {
     rusage usage{};
@@ -84,6 +110,93 @@ long peakRssKiB()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// ---- processes --------------------------------------------------------------------------------------------
+
+// Runs work in a child process and hands back what it returns (a plain struct) through a pipe. The child
+// leaves with _exit: nothing of the parent's (its temporary folder) is destroyed by it.
+template <class Result> Result inChild(const std::function<Result()> &work)
+{
+    static_assert(std::is_trivially_copyable_v<Result>);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        std::exit(1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const Result result = work();
+        const char *bytes = reinterpret_cast<const char *>(&result);
+        for (std::size_t done = 0; done < sizeof result;) {
+            const ssize_t n = ::write(fds[1], bytes + done, sizeof result - done);
+            if (n <= 0)
+                ::_exit(1);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Result result{};
+    char *bytes = reinterpret_cast<char *>(&result);
+    std::size_t done = 0;
+    while (done < sizeof result) {
+        const ssize_t n = ::read(fds[0], bytes + done, sizeof result - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (done != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a measuring process failed\n");
+        std::exit(1);
+    }
+    return result;
+}
+
+// A child that keeps `threads` threads busy until it is killed.
+pid_t startLoad(int threads)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<std::thread> spinners;
+        for (int i = 0; i < threads; ++i)
+            spinners.emplace_back([] {
+                volatile std::uint64_t x = 0;
+                for (;;)
+                    x = x + 1;
+            });
+        for (std::thread &t : spinners)
+            t.join();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+void stopChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// ---- the loopback site ------------------------------------------------------------------------------------
 
 // A dated feed (lastBuildDate), as real feeds are: a feed without a date is dated by each download, which
 // is a change to store.
@@ -104,18 +217,17 @@ std::string feedDocument(int index, int items, const std::string &site)
     return doc + "</channel></rss>\n";
 }
 
-// The loopback site: /feed/<n> for each channel with an ETag, a home page and a favicon. It honours
-// If-None-Match only while `conditional` is set. Enough server threads that the clients' kept-alive
-// connections never wait for one.
+// The site, run in a process of its own: /feed/<n> for each channel with an ETag (honoured only while
+// conditional answers are on), a home page and a favicon; /control/... switches the conditional answers,
+// and tells and resets how often the home page and the favicon were asked for. Enough server threads that
+// the clients' kept-alive connections never wait for one.
 class FeedSite {
 public:
-    FeedSite()
+    FeedSite(int channels, int items)
     {
-        const Settings &s = settings();
         server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        // No Nagle delay between the header and body writes; a client keeps its connection.
         server_.set_tcp_nodelay(true);
-        server_.set_keep_alive_max_count(100000);
+        server_.set_keep_alive_max_count(1000000);
         int listening = -1;
         server_.set_socket_options([&listening](int sock) {
             httplib::default_socket_options(sock);
@@ -124,17 +236,20 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) {
             std::fprintf(stderr, "cannot bind 127.0.0.1\n");
-            std::exit(1);
+            ::_exit(1);
         }
         // Ten clients connect at once: the library's backlog of 5 drops SYNs, which come again only a
         // second later. Listening again on the socket raises it.
         ::listen(listening, 256);
-        for (int i = 0; i < s.channels; ++i)
-            feeds_.push_back(feedDocument(i, s.items, url("/")));
-        server_.Get("/", [](const httplib::Request &, httplib::Response &res) {
+        const std::string site = "http://127.0.0.1:" + std::to_string(port_) + "/";
+        for (int i = 0; i < channels; ++i)
+            feeds_.push_back(feedDocument(i, items, site));
+        server_.Get("/", [this](const httplib::Request &, httplib::Response &res) {
+            ++homePages_;
             res.set_content("<html><head><title>home</title></head><body/></html>", "text/html");
         });
-        server_.Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) {
+        server_.Get("/favicon.ico", [this](const httplib::Request &, httplib::Response &res) {
+            ++icons_;
             res.set_content(std::string("\0\0\1\0icon", 8), "image/x-icon");
         });
         server_.Get(R"(/feed/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
@@ -145,164 +260,463 @@ public:
             }
             const std::string etag = "\"" + std::to_string(index) + "\"";
             res.set_header("ETag", etag);
-            if (conditional && req.get_header_value("If-None-Match") == etag) {
+            if (conditional_ && req.get_header_value("If-None-Match") == etag) {
                 res.status = 304;
                 return;
             }
             res.set_content(feeds_[index], "application/rss+xml");
         });
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
-    }
-    ~FeedSite()
-    {
-        server_.stop();
-        thread_.join();
+        server_.Get("/control/conditional/on", [this](const httplib::Request &, httplib::Response &res) {
+            conditional_ = true;
+            res.set_content("ok", "text/plain");
+        });
+        server_.Get("/control/conditional/off", [this](const httplib::Request &, httplib::Response &res) {
+            conditional_ = false;
+            res.set_content("ok", "text/plain");
+        });
+        server_.Get("/control/stats", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::to_string(homePages_.exchange(0)) + " " + std::to_string(icons_.exchange(0)),
+                            "text/plain");
+        });
     }
 
-    std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    std::string feedUrl(int index) const { return url("/feed/" + std::to_string(index)); }
-
-    std::atomic<bool> conditional{false};
+    int port() const { return port_; }
+    void serve() { server_.listen_after_bind(); }
 
 private:
     httplib::Server server_;
     int port_ = 0;
-    std::thread thread_;
     std::vector<std::string> feeds_;
+    std::atomic<bool> conditional_{false};
+    std::atomic<int> homePages_{0};
+    std::atomic<int> icons_{0};
 };
 
-// "nothing new" retires the first refresh's items (they lose their new mark); "nothing new again" has
-// nothing left to write at all.
-enum Phase { First = 0, NothingNew = 1, NothingNewAgain = 2, All304 = 3, PhaseCount = 4 };
-const char *const phaseNames[PhaseCount] = {"first refresh", "nothing new", "nothing new again", "all 304"};
+struct Site {
+    pid_t pid = -1;
+    int port = 0;
 
-void setPhase(FeedSite &site, Phase phase)
+    std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string feedUrl(int index) const { return url("/feed/" + std::to_string(index)); }
+};
+
+Site startSite(int channels, int items)
 {
-    site.conditional = phase == All304;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        std::exit(1);
+    Site site;
+    site.pid = ::fork();
+    if (site.pid == 0) {
+        ::close(fds[0]);
+        FeedSite server(channels, items);
+        const int port = server.port();
+        if (::write(fds[1], &port, sizeof port) != sizeof port)
+            ::_exit(1);
+        ::close(fds[1]);
+        server.serve();
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (::read(fds[0], &site.port, sizeof site.port) != sizeof site.port) {
+        std::fprintf(stderr, "the loopback site did not start\n");
+        std::exit(1);
+    }
+    ::close(fds[0]);
+    return site;
 }
-
-// ---- the window's connection during a refresh -------------------------------------------------------
-
-struct Latencies {
-    std::vector<double> reads;
-    std::vector<double> writes;
-    int failures = 0;
-};
-
-// Reads counts and marks items visited on a connection of its own until told to stop, timing each call.
-class WindowProbe {
-public:
-    WindowProbe(const std::string &path, const std::vector<channel_id_t> &cids)
-        : thread_([this, path, cids] { run(path, cids); })
-    {
-    }
-    Latencies stop()
-    {
-        stop_ = true;
-        thread_.join();
-        return std::move(latencies_);
-    }
-
-private:
-    void run(const std::string &path, const std::vector<channel_id_t> &cids)
-    {
-        Zdb db(path);
-        db.open();
-        std::mt19937 rng(7);
-        const Settings &s = settings();
-        std::uniform_int_distribution<std::size_t> channel(0, cids.size() - 1);
-        std::uniform_int_distribution<item_id_t> item(1, static_cast<item_id_t>(s.channels) * s.items);
-        while (!stop_) {
-            try {
-                auto start = Clock::now();
-                db.items_in_channel(cids[channel(rng)]);
-                db.item_count();
-                latencies_.reads.push_back(msSince(start));
-                start = Clock::now();
-                db.set_visited(item(rng), true);
-                latencies_.writes.push_back(msSince(start));
-            } catch (const std::exception &) {
-                ++latencies_.failures;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    std::atomic<bool> stop_{false};
-    Latencies latencies_;
-    std::thread thread_;
-};
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
-
-// ---- the project's refresh ---------------------------------------------------------------------------
-
-struct ZandrelRun {
-    double ms[PhaseCount] = {};
-    double cpu[PhaseCount] = {};
-    Latencies latencies[PhaseCount];
-};
-
-ZandrelRun zandrelRound(FeedSite &site, const std::string &dbPath, zandrel::ThreadPool &pool)
-{
-    const Settings &s = settings();
-    std::vector<channel_id_t> cids;
-    {
-        Zdb db(dbPath);
-        db.recreate();
-        ZdbTransaction transaction(db);
-        for (int i = 0; i < s.channels; ++i) {
-            ZdbChannel channel("", "", site.feedUrl(i), "");
-            cids.push_back(db.add_channel(channel));
-        }
-        transaction.commit();
-    }
-    ZandrelRun run;
-    zandrel::platform::MessageQueue deliveries;
-    for (int phase = First; phase < PhaseCount; ++phase) {
-        setPhase(site, static_cast<Phase>(phase));
-        WindowProbe probe(dbPath, cids);
-        const auto start = Clock::now();
-        const double cpuStart = cpuMs();
-        for (channel_id_t cid : cids)
-            pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, deliveries.target(), dbPath));
-        int added = 0;
-        for (std::size_t done = 0; done < cids.size(); ++done) {
-            auto message = deliveries.waitNext(120s);
-            if (!message) {
-                std::fprintf(stderr, "a channel update was not delivered\n");
-                std::exit(1);
-            }
-            if (auto job = message->takePayload<zandrel::ChannelUpdateJob>())
-                added += job->newItemCount();
-        }
-        run.ms[phase] = msSince(start);
-        run.cpu[phase] = cpuMs() - cpuStart;
-        run.latencies[phase] = probe.stop();
-        const int expected = phase == First ? s.channels * s.items : 0;
-        if (added != expected) {
-            std::fprintf(stderr, "%s: %d items added, %d expected\n", phaseNames[phase], added, expected);
-            std::exit(1);
-        }
-    }
-    return run;
-}
-
-// ---- the bare pipeline -------------------------------------------------------------------------------
 
 size_t appendBody(char *data, size_t size, size_t count, void *user)
 {
     static_cast<std::string *>(user)->append(data, size * count);
     return size * count;
 }
+
+std::string control(const Site &site, const std::string &what)
+{
+    std::string body;
+    CURL *curl = curl_easy_init();
+    const std::string url = site.url("/control/" + what);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return body;
+}
+
+enum Phase { First = 0, NothingNew = 1, NothingNewAgain = 2, All304 = 3, PhaseCount = 4 };
+const char *const phaseNames[PhaseCount] = {"first refresh", "nothing new", "nothing new again", "all 304"};
+
+void setPhase(const Site &site, Phase phase)
+{
+    control(site, phase == All304 ? "conditional/on" : "conditional/off");
+}
+
+// ---- the window's work --------------------------------------------------------------------------------------
+
+// The window-thread calls that are timed.
+enum Call { ResultCall, RowCall, TreeCall, OpenCall, VisitCall, FillCall, CallCount };
+const char *const callNames[CallCount] = {"result handling", "channel list row", "library tree",
+                                          "opening a channel", "marking visited", "tree filled at start"};
+
+struct CallStats {
+    int calls = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+CallStats statsOf(const std::vector<double> &samples)
+{
+    return {static_cast<int>(samples.size()), percentile(samples, 0.5), percentile(samples, 0.99),
+            percentile(samples, 1.0)};
+}
+
+// Receives the messages the window would, stamping the moment each job result was posted (its job's end).
+class WindowInbox : public zandrel::platform::MessageReceiver {
+public:
+    bool deliver(zandrel::platform::Message &&message) override
+    {
+        if (message.id == zandrel::WM_CHANNEL_UPDATE_RESULT)
+            lastResultPosted.store(Clock::now().time_since_epoch().count());
+        return queue.post(std::move(message));
+    }
+
+    zandrel::platform::MessageQueue queue;
+    std::atomic<Clock::rep> lastResultPosted{0};
+};
+
+// The library: the channels in 40 folders, 10 under each of 4 top folders.
+std::vector<channel_id_t> makeLibrary(const std::string &path, const Site &site, int channels)
+{
+    Zdb db(path);
+    db.recreate();
+    std::vector<channel_id_t> cids;
+    ZdbTransaction transaction(db);
+    std::vector<folder_id_t> folders;
+    for (int top = 0; top < 4; ++top) {
+        const folder_id_t parent = db.add_folder(-1, "Top " + std::to_string(top));
+        for (int sub = 0; sub < 10; ++sub)
+            folders.push_back(db.add_folder(parent, "Folder " + std::to_string(top) + "." + std::to_string(sub)));
+    }
+    std::vector<std::vector<channel_id_t>> members(folders.size());
+    for (int i = 0; i < channels; ++i) {
+        ZdbChannel channel("", "", site.feedUrl(i), "");
+        cids.push_back(db.add_channel(channel));
+        members[static_cast<std::size_t>(i) % folders.size()].push_back(cids.back());
+    }
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        db.add_folder_channels(folders[f], members[f]);
+    transaction.commit();
+    return cids;
+}
+
+// The window thread of one round: it owns the Engine (and with it the window's connection and the log's
+// checkpointer) and handles the refresh's messages as CMainFrame does.
+class Window {
+public:
+    Window(const std::string &path, zandrel::ThreadPool &pool, const std::vector<channel_id_t> &cids)
+        : inbox_(std::make_shared<WindowInbox>()), engine_(nullptr, nullptr, path, &pool), cids_(cids),
+          rng_(7)
+    {
+        const std::weak_ptr<zandrel::platform::MessageReceiver> receiver = inbox_;
+        const zandrel::platform::PostTarget target{receiver};
+        pool.setNotifyTarget(target, poolMessage_);
+        engine_.setNotifyTarget(target, engineMessage_);
+        engine_.database().open();
+        page_.setStyle({"Arial", "10pt", true, 0xC0FFFF});
+        // The channel list shows the library's first rows.
+        visible_.insert(cids_.begin(), cids_.begin() + std::min<std::size_t>(30, cids_.size()));
+        const auto start = Clock::now();
+        tree_.load(engine_.database());
+        for (folder_id_t fid : tree_.order())
+            tree_.node(fid);
+        samples_[FillCall].push_back(msSince(start));
+        openOrder_ = cids_;
+        std::shuffle(openOrder_.begin(), openOrder_.end(), rng_);
+    }
+
+    struct PhaseResult {
+        double ms = 0;
+        double cpu = 0;
+        double lag = 0;
+    };
+
+    // One refresh of the whole library, until the window has handled its end.
+    PhaseResult refresh()
+    {
+        PhaseResult result;
+        const auto start = Clock::now();
+        const double cpuStart = cpuMs();
+        tracker_.started();
+        engine_.startRefresh(-1);
+        Clock::time_point lastResultHandled = start;
+        auto nextUserAction = start + 100ms;
+        for (;;) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextUserAction - Clock::now());
+            std::optional<zandrel::platform::Message> message = inbox_->queue.waitNext(std::max(wait, 0ms));
+            if (message) {
+                const bool wasResult = message->id == zandrel::WM_CHANNEL_UPDATE_RESULT;
+                if (handle(*message))
+                    break;
+                if (wasResult)
+                    lastResultHandled = Clock::now();
+            }
+            if (Clock::now() >= nextUserAction) {
+                userAction();
+                nextUserAction = Clock::now() + 100ms;
+            }
+        }
+        result.ms = msSince(start);
+        result.cpu = cpuMs() - cpuStart;
+        const Clock::time_point lastPosted{Clock::duration(inbox_->lastResultPosted.load())};
+        result.lag = msBetween(lastPosted, lastResultHandled);
+        return result;
+    }
+
+    Engine &engine() { return engine_; }
+    std::vector<double> &samples(Call call) { return samples_[call]; }
+    int addedItems() const { return added_; }
+    void resetAdded() { added_ = 0; }
+
+private:
+    // What CMainFrame does with one message; true when the refresh is over.
+    bool handle(zandrel::platform::Message &message)
+    {
+        if (message.id == engineMessage_) {
+            if (message.wParam == Engine::channelQueued)
+                setUpdating(message.lParam);
+            else if (message.wParam == Engine::refreshQueued && tracker_.queued())
+                return refreshEnded();
+            return false;
+        }
+        if (message.id == poolMessage_)
+            return tracker_.jobCount(message.lParam) && refreshEnded();
+        if (message.id == zandrel::WM_CHANNEL_UPDATE_RESULT) {
+            const auto start = Clock::now();
+            onResult(message.takePayload<zandrel::ChannelUpdateJob>());
+            samples_[ResultCall].push_back(msSince(start));
+        }
+        return false;
+    }
+
+    bool refreshEnded()
+    {
+        engine_.refreshEnded();
+        return true;
+    }
+
+    void onResult(std::unique_ptr<zandrel::ChannelUpdateJob> job)
+    {
+        if (!job)
+            return;
+        const channel_id_t cid = job->channelId();
+        added_ += job->newItemCount();
+        if (job->result() != zandrel::ChannelUpdateJob::cancelled && job->newItemCount() > 0) {
+            // CLibraryTree::UpdateCountsForChannel with the carried counts.
+            const auto start = Clock::now();
+            std::optional<folder_ids_t> changed = job->counts() ? tree_.apply(*job->counts()) : std::nullopt;
+            if (!changed) {
+                tree_.load(engine_.database());
+                changed = folder_ids_t{};
+            }
+            for (folder_id_t fid : *changed)
+                tree_.node(fid);
+            tree_.rootNode();
+            samples_[TreeCall].push_back(msSince(start));
+        }
+        // onChannelUpdateFinished: the shown channel's banner and page, then its row.
+        if (cid == shown_)
+            showChannel(cid);
+        paintRow(cid);
+    }
+
+    void setUpdating(channel_id_t cid) { paintRow(cid); }
+
+    // The channel list's painting of a row (only rows in view are painted).
+    void paintRow(channel_id_t cid)
+    {
+        if (!visible_.contains(cid))
+            return;
+        const auto start = Clock::now();
+        ZdbChannel channel;
+        Zdb &db = engine_.database();
+        if (db.get_channel_without_raw(cid, channel))
+            channelRowText(channel, db.items_in_channel(cid), true);
+        samples_[RowCall].push_back(msSince(start));
+    }
+
+    void showChannel(channel_id_t cid)
+    {
+        Zdb &db = engine_.database();
+        ZdbChannel channel;
+        if (db.get_channel_without_raw(cid, channel))
+            db.items_in_channel(cid);
+        page_.buildPage(db, cid);
+        shown_ = cid;
+    }
+
+    // The user opens the next channel, or marks an item of the shown one visited.
+    void userAction()
+    {
+        const auto start = Clock::now();
+        if (opening_ || page_.itemIds().empty()) {
+            showChannel(openOrder_[nextOpen_++ % openOrder_.size()]);
+            samples_[OpenCall].push_back(msSince(start));
+        } else {
+            const std::vector<item_id_t> &ids = page_.itemIds();
+            engine_.database().set_visited(ids[nextVisit_++ % ids.size()], true);
+            samples_[VisitCall].push_back(msSince(start));
+        }
+        opening_ = !opening_;
+    }
+
+    std::shared_ptr<WindowInbox> inbox_;
+    const std::uint32_t poolMessage_ = zandrel::platform::registerMessage(zandrel::ThreadPool::notifyMessageName);
+    const std::uint32_t engineMessage_ = zandrel::platform::registerMessage(Engine::notifyMessageName);
+    Engine engine_;
+    std::vector<channel_id_t> cids_;
+    std::mt19937 rng_;
+    RefreshTracker tracker_;
+    LibraryCounts tree_;
+    HeadlinePageModel page_;
+    std::set<channel_id_t> visible_;
+    std::vector<channel_id_t> openOrder_;
+    std::size_t nextOpen_ = 0;
+    std::size_t nextVisit_ = 0;
+    bool opening_ = true;
+    channel_id_t shown_ = -1;
+    int added_ = 0;
+    std::array<std::vector<double>, CallCount> samples_;
+};
+
+// The write-ahead log's size, sampled while a refresh runs.
+class LogWatch {
+public:
+    explicit LogWatch(std::string path) : path_(std::move(path) + "-wal"), thread_([this] { run(); }) {}
+    ~LogWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::uintmax_t largest() const { return largest_.load(); }
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(path_, error);
+            if (!error && size > largest_)
+                largest_ = size;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uintmax_t> largest_{0};
+    std::thread thread_;
+};
+
+struct OurResult {
+    double ms[PhaseCount] = {};
+    double cpu[PhaseCount] = {};
+    double lag[PhaseCount] = {};
+    double walLargestMiB = 0;
+    double walAfterEndBytes = 0;
+    int homePages = 0;
+    int icons = 0;
+    CallStats calls[PhaseCount][CallCount] = {};
+    CallStats fill = {};
+    int checkpoints = 0;
+    double fileMiB = 0;
+    long peakKiB = 0;
+};
+
+double fileMiB(const std::string &path)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : static_cast<double>(size) / (1 << 20);
+}
+
+OurResult runOurs(const Site &site, int channels)
+{
+    const Settings &s = settings();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    zandrel::test::TempHome home;
+    Prefs::instance().loadFrom({});
+    const std::string path = (home.home() / "zandrel.db").string();
+    std::vector<double> ms[PhaseCount], cpu[PhaseCount], lag[PhaseCount];
+    std::array<std::array<std::vector<double>, CallCount>, PhaseCount> samples;
+    std::vector<double> fills;
+    OurResult result;
+    std::uintmax_t walLargest = 0;
+    std::uintmax_t walAfterEnd = 0;
+    for (int round = 0; round < s.rounds; ++round) {
+        const std::vector<channel_id_t> cids = makeLibrary(path, site, channels);
+        zandrel::ThreadPool pool(s.workers);
+        Window window(path, pool, cids);
+        fills.insert(fills.end(), window.samples(FillCall).begin(), window.samples(FillCall).end());
+        control(site, "stats");
+        for (int phase = First; phase < PhaseCount; ++phase) {
+            setPhase(site, static_cast<Phase>(phase));
+            for (int c = 0; c < CallCount; ++c)
+                window.samples(static_cast<Call>(c)).clear();
+            window.resetAdded();
+            Window::PhaseResult run;
+            {
+                LogWatch watch(path);
+                run = window.refresh();
+                walLargest = std::max(walLargest, watch.largest());
+            }
+            // The log is cut on the checkpointer's thread once the refresh is over.
+            window.engine().checkpointer().wait_idle(10s);
+            std::error_code error;
+            walAfterEnd = std::max(walAfterEnd, fs::file_size(path + "-wal", error));
+            ms[phase].push_back(run.ms);
+            cpu[phase].push_back(run.cpu);
+            lag[phase].push_back(run.lag);
+            for (int c = 0; c < CallCount; ++c) {
+                const std::vector<double> &taken = window.samples(static_cast<Call>(c));
+                samples[phase][c].insert(samples[phase][c].end(), taken.begin(), taken.end());
+            }
+            const int expected = phase == First ? channels * s.items : 0;
+            if (window.addedItems() != expected) {
+                std::fprintf(stderr, "%s: %d items added, %d expected\n", phaseNames[phase], window.addedItems(),
+                             expected);
+                ::_exit(1);
+            }
+            if (phase == First && round == 0) {
+                int home = 0;
+                int icon = 0;
+                std::sscanf(control(site, "stats").c_str(), "%d %d", &home, &icon);
+                result.homePages = home;
+                result.icons = icon;
+            }
+        }
+        result.checkpoints = window.engine().checkpointer().counts().restarts;
+        result.fileMiB = fileMiB(path);
+    }
+    for (int phase = First; phase < PhaseCount; ++phase) {
+        result.ms[phase] = median(ms[phase]);
+        result.cpu[phase] = median(cpu[phase]);
+        result.lag[phase] = *std::max_element(lag[phase].begin(), lag[phase].end());
+        for (int c = 0; c < CallCount; ++c)
+            result.calls[phase][c] = statsOf(samples[phase][c]);
+    }
+    result.fill = statsOf(fills);
+    result.walLargestMiB = static_cast<double>(walLargest) / (1 << 20);
+    result.walAfterEndBytes = static_cast<double>(walAfterEnd);
+    result.peakKiB = peakRssKiB();
+    return result;
+}
+
+// ---- the bare pipeline -------------------------------------------------------------------------------------
 
 size_t takeEtag(char *data, size_t size, size_t count, void *user)
 {
@@ -357,7 +771,7 @@ void execOrDie(sqlite3 *db, const char *sql)
     char *error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "bare pipeline: %s: %s\n", sql, error ? error : "?");
-        std::exit(1);
+        ::_exit(1);
     }
 }
 
@@ -365,7 +779,7 @@ sqlite3 *openBare(const std::string &path)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        std::exit(1);
+        ::_exit(1);
     // The library's own busy timeout may sleep whole seconds (builds without usleep): wait in 1 ms steps.
     sqlite3_busy_handler(
         db,
@@ -381,7 +795,7 @@ sqlite3 *openBare(const std::string &path)
 
 // One worker of the bare pipeline: its own connection and curl handle; per channel one transfer with the
 // stored ETag, a DOM parse and, on 200, one transaction that inserts the items whose titles are new.
-void bareWorker(const std::string &path, FeedSite &site, std::atomic<int> &next, std::vector<std::string> &etags,
+void bareWorker(const std::string &path, const Site &site, std::atomic<int> &next, std::vector<std::string> &etags,
                 std::atomic<int> &added)
 {
     sqlite3 *db = openBare(path);
@@ -402,6 +816,7 @@ void bareWorker(const std::string &path, FeedSite &site, std::atomic<int> &next,
             headers = curl_slist_append(headers, ("If-None-Match: " + etags[index]).c_str());
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -441,50 +856,68 @@ void bareWorker(const std::string &path, FeedSite &site, std::atomic<int> &next,
     sqlite3_close(db);
 }
 
-struct BareRun {
-    std::array<double, PhaseCount> ms{};
-    std::array<double, PhaseCount> cpu{};
+struct BareResult {
+    double ms[PhaseCount] = {};
+    double cpu[PhaseCount] = {};
+    double fileMiB = 0;
+    long peakKiB = 0;
 };
 
-BareRun bareRound(FeedSite &site, const fs::path &folder)
+BareResult runBare(const Site &site, int channels)
 {
     const Settings &s = settings();
-    const std::string path = (folder / "bare.db").string();
-    for (const char *suffix : {"", "-wal", "-shm"})
-        fs::remove(path + suffix);
-    {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    xmlInitParser();
+    zandrel::test::TempDir dir;
+    const std::string path = (dir.path() / "bare.db").string();
+    std::vector<double> ms[PhaseCount], cpu[PhaseCount];
+    for (int round = 0; round < s.rounds; ++round) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            fs::remove(path + suffix);
+        {
+            sqlite3 *db = openBare(path);
+            execOrDie(db, "CREATE TABLE items (iid INTEGER PRIMARY KEY, cid INTEGER NOT NULL, title TEXT, url "
+                          "TEXT, uid TEXT, time TEXT, description TEXT)");
+            execOrDie(db, "CREATE INDEX items_cid_title ON items (cid, title)");
+            sqlite3_close(db);
+        }
+        std::vector<std::string> etags(static_cast<std::size_t>(channels));
+        for (int phase = First; phase < PhaseCount; ++phase) {
+            setPhase(site, static_cast<Phase>(phase));
+            std::atomic<int> next{0};
+            std::atomic<int> added{0};
+            const auto start = Clock::now();
+            const double cpuStart = cpuMs();
+            std::vector<std::thread> threads;
+            for (int t = 0; t < s.workers; ++t)
+                threads.emplace_back([&] { bareWorker(path, site, next, etags, added); });
+            for (std::thread &thread : threads)
+                thread.join();
+            ms[phase].push_back(msSince(start));
+            cpu[phase].push_back(cpuMs() - cpuStart);
+            const int expected = phase == First ? channels * s.items : 0;
+            if (added != expected) {
+                std::fprintf(stderr, "bare %s: %d items added, %d expected\n", phaseNames[phase], added.load(),
+                             expected);
+                ::_exit(1);
+            }
+        }
+        // Its log copied into the file, as the program's is at the end of a refresh.
         sqlite3 *db = openBare(path);
-        execOrDie(db, "CREATE TABLE items (iid INTEGER PRIMARY KEY, cid INTEGER NOT NULL, title TEXT, url TEXT, "
-                      "uid TEXT, time TEXT, description TEXT)");
-        execOrDie(db, "CREATE INDEX items_cid_title ON items (cid, title)");
+        execOrDie(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         sqlite3_close(db);
     }
-    std::vector<std::string> etags(static_cast<std::size_t>(s.channels));
-    BareRun run;
+    BareResult result;
     for (int phase = First; phase < PhaseCount; ++phase) {
-        setPhase(site, static_cast<Phase>(phase));
-        std::atomic<int> next{0};
-        std::atomic<int> added{0};
-        const auto start = Clock::now();
-        const double cpuStart = cpuMs();
-        std::vector<std::thread> threads;
-        for (int t = 0; t < s.workers; ++t)
-            threads.emplace_back([&] { bareWorker(path, site, next, etags, added); });
-        for (std::thread &thread : threads)
-            thread.join();
-        run.ms[phase] = msSince(start);
-        run.cpu[phase] = cpuMs() - cpuStart;
-        const int expected = phase == First ? s.channels * s.items : 0;
-        if (added != expected) {
-            std::fprintf(stderr, "bare %s: %d items added, %d expected\n", phaseNames[phase], added.load(),
-                         expected);
-            std::exit(1);
-        }
+        result.ms[phase] = median(ms[phase]);
+        result.cpu[phase] = median(cpu[phase]);
     }
-    return run;
+    result.fileMiB = fileMiB(path);
+    result.peakKiB = peakRssKiB();
+    return result;
 }
 
-// ---- newsboat (optional) -----------------------------------------------------------------------------
+// ---- newsboat (optional) -----------------------------------------------------------------------------------
 
 long long storedItems(const fs::path &cache)
 {
@@ -501,32 +934,46 @@ long long storedItems(const fs::path &cache)
     return count;
 }
 
-double newsboatRound(FeedSite &site, const fs::path &home)
+struct NewsboatResult {
+    double ms = -1;
+};
+
+NewsboatResult runNewsboat(const Site &site, int channels)
 {
     const Settings &s = settings();
-    const fs::path folder = home / "newsboat";
-    fs::create_directories(folder);
+    zandrel::test::TempDir dir;
+    const fs::path folder = dir.path();
     std::string urls;
-    for (int i = 0; i < s.channels; ++i)
+    for (int i = 0; i < channels; ++i)
         urls += site.feedUrl(i) + "\n";
     zandrel::test::writeFile(folder / "urls", urls);
     zandrel::test::writeFile(folder / "config", "reload-threads " + std::to_string(s.workers) + "\n");
-    const fs::path cache = folder / "cache.db";
-    fs::remove(cache);
-    setPhase(site, First);
-    const auto start = Clock::now();
-    const auto result = zandrel::platform::spawnProgram(s.newsboat,
-                                                        {"-q", "-u", (folder / "urls").string(), "-c",
-                                                         cache.string(), "-C", (folder / "config").string(),
-                                                         "-x", "reload"},
-                                                        {.waitForExit = true});
-    const double ms = msSince(start);
-    if (!result.succeeded() || storedItems(cache) != static_cast<long long>(s.channels) * s.items)
-        return -1;
-    return ms;
+    std::vector<double> times;
+    for (int round = 0; round < s.rounds; ++round) {
+        const fs::path cache = folder / "cache.db";
+        fs::remove(cache);
+        setPhase(site, First);
+        const auto start = Clock::now();
+        const auto spawned = zandrel::platform::spawnProgram(s.newsboat,
+                                                             {"-q", "-u", (folder / "urls").string(), "-c",
+                                                              cache.string(), "-C", (folder / "config").string(),
+                                                              "-x", "reload"},
+                                                             {.waitForExit = true});
+        if (!spawned.succeeded() || storedItems(cache) != static_cast<long long>(channels) * s.items)
+            return {};
+        times.push_back(msSince(start));
+    }
+    return {median(times)};
 }
 
-// ---- main --------------------------------------------------------------------------------------------
+// ---- main --------------------------------------------------------------------------------------------------
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: refresh_bench [--channels=N[,N...]] [--items=N] [--rounds=N] [--load=N] [--newsboat=PATH]\n");
+    std::exit(2);
+}
 
 void takeOptions(int argc, char **argv)
 {
@@ -534,25 +981,68 @@ void takeOptions(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto number = [&](std::size_t prefix) { return std::max(1, std::atoi(arg.c_str() + prefix)); };
-        if (arg.rfind("--newsboat=", 0) == 0)
+        if (arg.rfind("--newsboat=", 0) == 0) {
             s.newsboat = arg.substr(11);
-        else if (arg.rfind("--channels=", 0) == 0)
-            s.channels = number(11);
-        else if (arg.rfind("--items=", 0) == 0)
+        } else if (arg.rfind("--channels=", 0) == 0) {
+            s.sizes.clear();
+            for (std::size_t at = 11; at <= arg.size();) {
+                const std::size_t comma = std::min(arg.find(',', at), arg.size());
+                s.sizes.push_back(std::max(1, std::atoi(arg.substr(at, comma - at).c_str())));
+                at = comma + 1;
+            }
+        } else if (arg.rfind("--items=", 0) == 0) {
             s.items = number(8);
-        else if (arg.rfind("--rounds=", 0) == 0)
+        } else if (arg.rfind("--rounds=", 0) == 0) {
             s.rounds = number(9);
-        else {
-            std::fprintf(stderr, "usage: refresh_bench [--channels=N] [--items=N] [--rounds=N] [--newsboat=PATH]\n");
-            std::exit(2);
+        } else if (arg.rfind("--load=", 0) == 0) {
+            s.load = std::max(0, std::atoi(arg.c_str() + 7));
+        } else {
+            usage();
         }
     }
 }
 
-double median(std::vector<double> v)
+void report(int channels, const OurResult &ours, const BareResult &bare, const NewsboatResult &newsboat)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    const Settings &s = settings();
+    std::printf("\n== refresh of %d channels x %d items, %d workers, median of %d rounds%s\n\n", channels, s.items,
+                s.workers, s.rounds, s.load > 0 ? (", " + std::to_string(s.load) + " busy threads").c_str() : "");
+    std::printf("%-18s %12s %12s %8s   %14s %14s %8s\n", "", "zandrel ms", "bare ms", "ratio", "zandrel cpu ms",
+                "bare cpu ms", "ratio");
+    for (int phase = First; phase < PhaseCount; ++phase) {
+        const double a = ours.ms[phase];
+        const double b = bare.ms[phase];
+        std::printf("%-18s %12.1f %12.1f %7.2fx   %14.1f %14.1f %7.2fx\n", phaseNames[phase], a, b,
+                    b > 0 ? a / b : 0.0, ours.cpu[phase], bare.cpu[phase],
+                    bare.cpu[phase] > 0 ? ours.cpu[phase] / bare.cpu[phase] : 0.0);
+    }
+    std::printf("(zandrel: until the window has handled the end of the refresh; cpu: the pipeline's own process,\n"
+                " the loopback server runs in another)\n");
+    if (newsboat.ms > 0)
+        std::printf("%-18s %12s %12.1f  (newsboat reload, first refresh)\n", "newsboat", "", newsboat.ms);
+    std::printf("\nwindow: last result handled after the last job ended (worst round): ");
+    for (int phase = First; phase < PhaseCount; ++phase)
+        std::printf("%s%s %.1f ms", phase > 0 ? ", " : "", phaseNames[phase], ours.lag[phase]);
+    std::printf("\nwindow-thread calls (ms)          %-18s %7s %8s %8s %8s\n", "", "calls", "p50", "p99", "max");
+    for (int phase = First; phase < PhaseCount; ++phase) {
+        for (int c = 0; c < FillCall; ++c) {
+            const CallStats &call = ours.calls[phase][c];
+            if (call.calls == 0)
+                continue;
+            std::printf("  %-18s %-24s %7d %8.2f %8.2f %8.2f\n", phase == First || c == 0 ? phaseNames[phase] : "",
+                        callNames[c], call.calls, call.p50, call.p99, call.max);
+        }
+    }
+    std::printf("  %-18s %-24s %7d %8.2f %8.2f %8.2f\n", "", callNames[FillCall], ours.fill.calls, ours.fill.p50,
+                ours.fill.p99, ours.fill.max);
+    std::printf("\nlog: largest %.1f MiB during the refreshes, %.0f bytes once each refresh had ended; %d log restarts "
+                "in the last round\n",
+                ours.walLargestMiB, ours.walAfterEndBytes, ours.checkpoints);
+    std::printf("first refresh asked the site for %d home pages and %d favicons (%d channels)\n", ours.homePages,
+                ours.icons, channels);
+    std::printf("database file after the refreshes: zandrel %.1f MiB (the channels' documents included), bare %.1f MiB\n",
+                ours.fileMiB, bare.fileMiB);
+    std::printf("peak memory: zandrel %ld MiB, bare %ld MiB\n", ours.peakKiB / 1024, bare.peakKiB / 1024);
 }
 
 } // namespace
@@ -561,74 +1051,32 @@ int main(int argc, char **argv)
 {
     takeOptions(argc, argv);
     const Settings &s = settings();
+    // Both pipelines talk to 127.0.0.1 directly.
+    for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    xmlInitParser();
-    zandrel::test::TempHome home;
-    Prefs::instance().loadFrom({});
-    FeedSite site;
-    const std::string dbPath = (home.home() / "zandrel.db").string();
-    const long rssBefore = peakRssKiB();
+    const int largest = *std::max_element(s.sizes.begin(), s.sizes.end());
+    const Site site = startSite(largest, s.items);
+    const pid_t load = s.load > 0 ? startLoad(s.load) : -1;
 
-    std::vector<double> ours[PhaseCount];
-    std::vector<double> oursCpu[PhaseCount];
-    Latencies latencies[PhaseCount];
-    {
-        zandrel::ThreadPool pool(s.workers);
-        for (int round = 0; round < s.rounds; ++round) {
-            ZandrelRun run = zandrelRound(site, dbPath, pool);
-            for (int phase = First; phase < PhaseCount; ++phase) {
-                ours[phase].push_back(run.ms[phase]);
-                oursCpu[phase].push_back(run.cpu[phase]);
-                Latencies &all = latencies[phase];
-                all.reads.insert(all.reads.end(), run.latencies[phase].reads.begin(), run.latencies[phase].reads.end());
-                all.writes.insert(all.writes.end(), run.latencies[phase].writes.begin(),
-                                  run.latencies[phase].writes.end());
-                all.failures += run.latencies[phase].failures;
-            }
-        }
+    std::vector<std::pair<int, double>> perChannel;
+    for (int channels : s.sizes) {
+        const OurResult ours = inChild<OurResult>([&] { return runOurs(site, channels); });
+        const BareResult bare = inChild<BareResult>([&] { return runBare(site, channels); });
+        const NewsboatResult newsboat = s.newsboat.empty()
+                                            ? NewsboatResult{}
+                                            : inChild<NewsboatResult>([&] { return runNewsboat(site, channels); });
+        report(channels, ours, bare, newsboat);
+        perChannel.emplace_back(channels, ours.ms[First] / channels);
     }
-    const long rssOurs = peakRssKiB();
-
-    std::vector<double> bare[PhaseCount];
-    std::vector<double> bareCpu[PhaseCount];
-    for (int round = 0; round < s.rounds; ++round) {
-        const BareRun run = bareRound(site, home.home());
-        for (int phase = First; phase < PhaseCount; ++phase) {
-            bare[phase].push_back(run.ms[phase]);
-            bareCpu[phase].push_back(run.cpu[phase]);
-        }
+    if (perChannel.size() > 1) {
+        std::printf("\nfirst refresh per channel:");
+        for (const auto &[channels, ms] : perChannel)
+            std::printf("  %d channels %.3f ms", channels, ms);
+        std::printf("  (%.2fx from the smallest to the largest)\n",
+                    perChannel.back().second / perChannel.front().second);
     }
-    std::vector<double> newsboat;
-    if (!s.newsboat.empty())
-        for (int round = 0; round < s.rounds; ++round)
-            newsboat.push_back(newsboatRound(site, home.home()));
-
-    std::printf("refresh of %d channels x %d items, %d workers, median of %d rounds\n\n", s.channels, s.items,
-                s.workers, s.rounds);
-    std::printf("%-18s %12s %12s %8s   %14s %14s %8s\n", "", "zandrel ms", "bare ms", "ratio", "zandrel cpu ms",
-                "bare cpu ms", "ratio");
-    for (int phase = First; phase < PhaseCount; ++phase) {
-        const double a = median(ours[phase]);
-        const double b = median(bare[phase]);
-        const double ac = median(oursCpu[phase]);
-        const double bc = median(bareCpu[phase]);
-        std::printf("%-18s %12.1f %12.1f %7.2fx   %14.1f %14.1f %7.2fx\n", phaseNames[phase], a, b,
-                    b > 0 ? a / b : 0.0, ac, bc, bc > 0 ? ac / bc : 0.0);
-    }
-    std::printf("(cpu: every thread of the process, the loopback server's included)\n");
-    if (!newsboat.empty())
-        std::printf("%-18s %12s %12.1f  (newsboat reload, first refresh)\n", "newsboat", "", median(newsboat));
-    std::printf("\nwindow connection during the refresh (ms): %-10s %8s %8s %8s\n", "", "p50", "p99", "max");
-    for (int phase = First; phase < PhaseCount; ++phase) {
-        const Latencies &l = latencies[phase];
-        std::printf("  %-18s reads       %8.2f %8.2f %8.2f   (%zu calls, %d failed)\n", phaseNames[phase],
-                    percentile(l.reads, 0.5), percentile(l.reads, 0.99), percentile(l.reads, 1.0), l.reads.size(),
-                    l.failures);
-        std::printf("  %-18s set_visited %8.2f %8.2f %8.2f   (%zu calls)\n", phaseNames[phase],
-                    percentile(l.writes, 0.5), percentile(l.writes, 0.99), percentile(l.writes, 1.0),
-                    l.writes.size());
-    }
-    std::printf("\npeak memory: %ld MiB before the refreshes (server and feeds), %ld MiB after them\n",
-                rssBefore / 1024, rssOurs / 1024);
+    stopChild(load);
+    stopChild(site.pid);
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# bench/refresh_bench (1,000 loopback channels refreshed through the thread pool: first, nothing new, all
-# 304, against a bare libcurl + libxml2 + SQLite pipeline) with Debian's newsboat reloading the same feeds
-# in the same run. Installs newsboat with apt-get when it is missing. Not part of the tests.
-#   bench/refresh_vs_newsboat.sh [--channels=N] [--items=N] [--rounds=N]
+# bench/refresh_bench (4,000 and 10,000 loopback channels refreshed through the Engine and the pool with the
+# window's work: first, nothing new, all 304, against a bare libcurl + libxml2 + SQLite pipeline) with
+# Debian's newsboat reloading the same feeds in the same run. Installs newsboat with apt-get when it is
+# missing. Not part of the tests.
+#   bench/refresh_vs_newsboat.sh [--channels=N[,N...]] [--items=N] [--rounds=N] [--load=N]
 set -euo pipefail
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BENCH_BUILD_DIR:-$ROOT_DIR/build-bench}

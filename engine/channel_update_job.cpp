@@ -222,8 +222,12 @@ void ChannelUpdateJob::download(Zdb &db)
             channel_.set_updated(clock_->now());
     }
     db.update_refreshed(loaded, channel_);
+    std::optional<Zdb::ChannelCounts> counts;
+    if (added != 0)
+        counts = db.cached_counts_of_channel(cid_);
     transaction.commit();
     newItemCount_ = added;
+    counts_ = std::move(counts);
 }
 
 void ChannelUpdateJob::takeDocument(Downloader &downloader)
@@ -291,7 +295,7 @@ void ChannelUpdateJob::refreshImages()
     const auto cancelled = [this] { return isCancelled(); };
     if (imageDue(channel_.get_icon_checked(), now)) {
         // A failed retrieval keeps the icon the channel had.
-        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_);
+        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_, favicons_.get());
         channel_.set_icon_checked(now);
     }
     if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&

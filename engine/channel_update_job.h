@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/byte_budget.h"
 #include "engine/downloader.h"
+#include "engine/favicon_memo.h"
 #include "engine/job_base.h"
+#include "model/db/zdb.h"
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
@@ -10,10 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
-
-class Zdb;
 
 namespace zandrel {
 
@@ -53,6 +54,9 @@ public:
     ChannelUpdateJob(const ChannelUpdateJob &) = default;
     ChannelUpdateJob(ChannelUpdateJob &&) = default;
 
+    // The favicon answers this job shares with the program's other channel updates (none unless given).
+    void setFaviconMemo(std::shared_ptr<FaviconMemo> memo) { favicons_ = std::move(memo); }
+
     // Never throws; always delivers the job.
     void run() override;
 
@@ -66,6 +70,9 @@ public:
     // The items the parser produced, in document order (stored or not).
     const ZdbItems &items() const { return items_; }
     int newItemCount() const { return newItemCount_; }
+    // The cached counts of the channel, its folders and the library as the run's transaction left them;
+    // only when it stored new items (the window takes them instead of reading them anew).
+    const std::optional<Zdb::ChannelCounts> &counts() const { return counts_; }
     int result() const { return result_; }
 
     // What a document costs its job on top of its text, per byte of text: the parsed tree, then the items
@@ -111,6 +118,7 @@ private:
     int result_ = finished;
     channel_id_t cid_;
     int newItemCount_ = 0;
+    std::optional<Zdb::ChannelCounts> counts_;
     DownloadResult downloadResult_ = DownloadResult::NetworkError;
     // The feed came from a host that is not public: its pictures may come from any host.
     bool imagesFromAnyHost_ = false;
@@ -118,6 +126,7 @@ private:
     const platform::Clock *clock_;
     // The job's share of the pool's byte budget while it runs; shared only so that the job stays copyable.
     std::shared_ptr<ByteBudget::Lease> lease_;
+    std::shared_ptr<FaviconMemo> favicons_;
 };
 
 } // namespace zandrel

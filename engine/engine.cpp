@@ -24,7 +24,7 @@ std::string defaultDatabasePath(std::string path)
 Engine::Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databasePath,
                zandrel::ThreadPool *pool)
     : headlineUi_(headlineUi), observer_(observer), db_(defaultDatabasePath(std::move(databasePath))),
-      pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
+      checkpointer_(db_.get_path()), pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
 {
     // The window's connection: a wait for a lock another process holds ends with a database error after
     // a second rather than freezing the window (this process's own workers stand back for it).
@@ -46,11 +46,22 @@ void Engine::setNotifyTarget(zandrel::platform::PostTarget target, std::uint32_t
     params_.wParam = channelQueued;
 }
 
+std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
+                                                           const RefreshThreadParams &params)
+{
+    auto job = std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath);
+    job->setFaviconMemo(params.favicons);
+    return job;
+}
+
 std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
 {
     if (observer_ != nullptr)
         observer_->onChannelUpdateStarted(cid);
-    return pool_.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params_.target, db_.get_path()));
+    RefreshThreadParams params = params_;
+    params.databasePath = db_.get_path();
+    params.favicons = favicons_;
+    return pool_.queue(makeJob(cid, params));
 }
 
 std::size_t Engine::refreshFolderTree(folder_id_t fid)
@@ -76,6 +87,7 @@ void Engine::startRefresh(folder_id_t fid)
     RefreshThreadParams params = params_;
     params.folderId = fid;
     params.databasePath = db_.get_path();
+    params.favicons = favicons_;
     RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
     refresh.thread =
         std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {
@@ -110,8 +122,7 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
             // Said before the job is queued, so that the job's result can never arrive before it.
             if (params.message != 0 && params.target.isAlive())
                 params.target.post(params.message, params.wParam, cid);
-            pool.queue(std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath),
-                       generation);
+            pool.queue(makeJob(cid, params), generation);
             ++queued;
         }
     } catch (const ZdbException &e) {
@@ -175,6 +186,11 @@ bool Engine::isIdle()
     reapRefreshThreads();
     std::lock_guard lock(threadsMutex_);
     return threads_.empty() && pool_.jobCount() == 0;
+}
+
+void Engine::refreshEnded()
+{
+    checkpointer_.truncate();
 }
 
 void Engine::shutdown(std::chrono::milliseconds wait)

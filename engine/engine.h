@@ -12,9 +12,11 @@
 // refresh is still queueing; the refresh is over when its refreshQueued message has arrived and the last
 // job count received is 0 (at once when it queued nothing).
 
+#include "engine/favicon_memo.h"
 #include "engine/thread_pool.h"
 #include "model/channel_library.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_checkpointer.h"
 #include "model/db/zdb_ids.h"
 #include "model/i_prog_dlg.h"
 #include "model/zdb_converter.h"
@@ -31,6 +33,10 @@
 
 class MHeadlineUi;
 class MObserver;
+
+namespace zandrel {
+class ChannelUpdateJob;
+}
 
 class Engine {
 public:
@@ -77,12 +83,16 @@ public:
     // waiting up to `wait` for the running jobs (see ThreadPool::shutdown). Done once; later calls do
     // nothing.
     void shutdown(std::chrono::milliseconds wait = zandrel::ThreadPool::defaultShutdownWait);
+    // A refresh is over (the window says so): the database log is copied into the file and cut to nothing
+    // on the checkpointer's own thread; returns at once.
+    void refreshEnded();
 
     // Converts the older library files into the database when there is no database yet (see
     // convertOlderLibrary); the schedule's folder is rewritten in the preferences.
     void convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files);
 
     Zdb &database() { return db_; }
+    ZdbCheckpointer &checkpointer() { return checkpointer_; }
     ChannelLibrary &library() { return library_; }
     MHeadlineUi *headlineUi() const { return headlineUi_; }
     MObserver *observer() const { return observer_; }
@@ -95,6 +105,7 @@ private:
         zandrel::platform::PostTarget target;
         std::uint32_t message = 0;
         std::uint64_t wParam = channelQueued;
+        std::shared_ptr<zandrel::FaviconMemo> favicons;
     };
     struct RefreshThread {
         std::thread thread;
@@ -104,6 +115,8 @@ private:
     static void refreshThreadProc(const RefreshThreadParams &params,
                                   const std::shared_ptr<const zandrel::CancelToken> &generation,
                                   zandrel::ThreadPool &pool);
+    static std::unique_ptr<zandrel::ChannelUpdateJob> makeJob(channel_id_t cid,
+                                                              const RefreshThreadParams &params);
     // Joins the refresh threads that have ended.
     void reapRefreshThreads();
     // Joins them all; they have been told to end.
@@ -113,7 +126,11 @@ private:
     MObserver *observer_;
     ChannelLibrary library_;
     Zdb db_;
+    // Every connection of the program to the database leaves the copying of the log to it.
+    ZdbCheckpointer checkpointer_;
     zandrel::ThreadPool &pool_;
+    // The channel updates of the program ask each site for its favicon once in a while, not once each.
+    std::shared_ptr<zandrel::FaviconMemo> favicons_ = std::make_shared<zandrel::FaviconMemo>();
     RefreshThreadParams params_;
     std::mutex threadsMutex_;
     std::vector<RefreshThread> threads_;

@@ -35,15 +35,41 @@ bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::
     return true;
 }
 
+FaviconMemo::Icon FaviconRetriever::fetchIcon(const std::string &url)
+{
+    FaviconMemo::Icon icon;
+    icon.ok = download(url, maxIconBytes, icon.bytes, icon.contentType);
+    return icon;
+}
+
+std::string FaviconRetriever::memoKey(const std::string &url) const
+{
+    // What a retrieval that may ask any host found is never given to one limited to public hosts.
+    return publicHostsOnly_ ? url : "any-host " + url;
+}
+
 bool FaviconRetriever::downloadIcon(const std::string &url)
 {
-    std::string body;
-    std::string type;
-    if (!download(url, maxIconBytes, body, type))
+    const FaviconMemo::Icon icon = memo_ != nullptr
+                                       ? memo_->icon(
+                                             memoKey(url), [&] { return fetchIcon(url); }, cancelled_)
+                                       : fetchIcon(url);
+    if (!icon.ok)
         return false;
-    contentType_ = type;
-    iconBytes_.assign(body.begin(), body.end());
+    contentType_ = icon.contentType;
+    iconBytes_.assign(icon.bytes.begin(), icon.bytes.end());
     return true;
+}
+
+FaviconMemo::PageLink FaviconRetriever::fetchPageLink(const std::string &root)
+{
+    FaviconMemo::PageLink found;
+    std::string page;
+    std::string pageType;
+    found.fetched = download(root, maxPageBytes, page, pageType);
+    if (found.fetched)
+        found.link = findIconLink(page, root);
+    return found;
 }
 
 bool FaviconRetriever::retrieve()
@@ -55,10 +81,12 @@ bool FaviconRetriever::retrieve()
     if (root.empty())
         return false;
 
-    std::string page;
-    std::string pageType;
-    if (download(root, maxPageBytes, page, pageType))
-        iconUrl_ = findIconLink(page, root);
+    const FaviconMemo::PageLink page =
+        memo_ != nullptr ? memo_->pageLink(
+                               memoKey(root), [&] { return fetchPageLink(root); }, cancelled_)
+                         : fetchPageLink(root);
+    if (page.fetched)
+        iconUrl_ = page.link;
     if (iconUrl_.empty())
         iconUrl_ = root + "favicon.ico";
 
@@ -80,12 +108,14 @@ std::string FaviconRetriever::findIconLink(const std::string &page, const std::s
     return resolveUrl(pageUrl, href).value_or(std::string());
 }
 
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly)
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
+                        FaviconMemo *memo)
 {
     FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
                                channel.get_raw());
     retriever.setCancelCheck(std::move(cancelled));
     retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setMemo(memo);
     if (!retriever.retrieve())
         return false;
     // Bytes no decoder may safely be given leave the stored icon as it was.

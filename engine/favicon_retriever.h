@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/downloader.h"
+#include "engine/favicon_memo.h"
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +16,9 @@ namespace zandrel {
 // site's home page declares, then "/favicon.ico" at the site root. Each download has a short time limit
 // of its own and ends when the cancel check (Stop) says so. Image bytes are capped at maxIconBytes, the
 // home page at maxPageBytes. Every address comes from feed content (the site, the page's icon link), so
-// the downloads reach public hosts only unless told otherwise (engine/downloader.h).
+// the downloads reach public hosts only unless told otherwise (engine/downloader.h). With a memo, the home
+// page's icon link and each icon address's answer come from what another channel's retrieval found a short
+// while ago, when it did.
 class FaviconRetriever : public Downloader::Observer {
 public:
     static constexpr std::uint64_t maxIconBytes = 1u << 20;
@@ -37,6 +40,8 @@ public:
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
     // Whether only public hosts are asked (the default); off for a feed on a host that is not public.
     void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
+    // Shares the site's answers with the other retrievals of the program (not owned; may be null).
+    void setMemo(FaviconMemo *memo) { memo_ = memo; }
 
     bool onData(std::size_t) override { return !isCancelled(); }
     bool onProgress(double, double) override { return !isCancelled(); }
@@ -49,6 +54,11 @@ private:
     // Downloads an address; true on a complete 200 answer, whose body and content type are then given.
     bool download(const std::string &url, std::uint64_t cap, std::string &body, std::string &contentType);
     bool downloadIcon(const std::string &url);
+    // The memo's key of an address: retrievals limited to public hosts and those that may ask any host
+    // share nothing.
+    std::string memoKey(const std::string &url) const;
+    FaviconMemo::Icon fetchIcon(const std::string &url);
+    FaviconMemo::PageLink fetchPageLink(const std::string &root);
     bool isCancelled() const { return cancelled_ && cancelled_(); }
 
     std::string url_;
@@ -59,12 +69,14 @@ private:
     std::string contentType_;
     std::function<bool()> cancelled_;
     bool publicHostsOnly_ = true;
+    FaviconMemo *memo_ = nullptr;
 };
 
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
 // a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
-// (may be empty) ends the retrieval; publicHostsOnly as FaviconRetriever::setPublicHostsOnly.
+// (may be empty) ends the retrieval; publicHostsOnly as FaviconRetriever::setPublicHostsOnly; `memo` (may
+// be null) shares the site's answers with the retrievals of the same limit.
 bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {},
-                        bool publicHostsOnly = true);
+                        bool publicHostsOnly = true, FaviconMemo *memo = nullptr);
 
 } // namespace zandrel

@@ -217,11 +217,19 @@ std::unique_ptr<MFeedParser> createXmlFeedParser(XmlDocument &document, const za
 std::unique_ptr<MFeedParser> createFeedParser(const std::string &body, const ZdbChannel &channel,
                                               const zandrel::platform::Clock &clock)
 {
+    const bool scraped = channel.get_type() == static_cast<int>(ChannelType::Qel);
+    // A scraped channel's page is HTML: its root, read from the start tag alone, says so without a whole
+    // parse of the page as XML that the page scraper would only follow with its own.
+    if (scraped) {
+        const std::string root = xmlRootName(body);
+        if (root != "rss" && root != "RDF" && root != "feed")
+            return std::make_unique<FeedParserQel>(body, clock);
+    }
     if (XmlDocument document = parseXmlMemory(body)) {
         if (auto parser = createXmlFeedParser(document, clock))
             return parser;
     }
-    if (channel.get_type() == static_cast<int>(ChannelType::Qel))
+    if (scraped)
         return std::make_unique<FeedParserQel>(body, clock);
     return nullptr;
 }

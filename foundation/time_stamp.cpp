@@ -51,9 +51,25 @@ std::string TimeStamp::toDbText(std::time_t value)
     std::tm tm{};
     if (gmtime_r(&value, &tm) == nullptr)
         return {};
-    char buffer[64];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-    return std::string(buffer, n);
+    const int year = tm.tm_year + 1900;
+    if (year > 9999) {
+        char buffer[64];
+        const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
+        return std::string(buffer, n);
+    }
+    // Written digit by digit: every stored item's time passes here while a refresh holds the write lock.
+    std::string text = "0000-00-00 00:00:00";
+    const auto put = [&text](std::size_t at, int number, int width) {
+        for (int i = width - 1; i >= 0; --i, number /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + number % 10);
+    };
+    put(0, year, 4);
+    put(5, tm.tm_mon + 1, 2);
+    put(8, tm.tm_mday, 2);
+    put(11, tm.tm_hour, 2);
+    put(14, tm.tm_min, 2);
+    put(17, tm.tm_sec, 2);
+    return text;
 }
 
 std::time_t TimeStamp::fromDbText(std::string_view text)

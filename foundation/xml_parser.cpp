@@ -473,6 +473,42 @@ XmlParserContext createHtmlSaxContext(std::string_view bytes, const std::string 
     return ctxt;
 }
 
+namespace {
+
+// The first start tag ends the parse: its local name is kept in the context's private pointer.
+void takeRootName(void *ctx, const xmlChar *localname, const xmlChar *, const xmlChar *, int, const xmlChar **,
+                  int, int, const xmlChar **)
+{
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    try {
+        *static_cast<std::string *>(ctxt->_private) = reinterpret_cast<const char *>(localname);
+    } catch (...) {
+        // Called from C: a name that cannot be kept is no name.
+    }
+    xmlStopParser(ctxt);
+}
+
+} // namespace
+
+std::string xmlRootName(std::string_view bytes)
+{
+    xmlSAXHandler sax;
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = takeRootName;
+    XmlParserContext ctxt = createXmlSaxContext(bytes, &sax);
+    if (!ctxt)
+        return {};
+    std::string name;
+    ctxt->_private = &name;
+    xmlParseDocument(ctxt.get());
+    ctxt->_private = nullptr;
+    if (ctxt->myDoc != nullptr) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
+    return name;
+}
+
 XmlTextReader::XmlTextReader(std::string bytes, const std::string &url) : bytes_(std::move(bytes))
 {
     initXmlParser();

@@ -78,6 +78,10 @@ XmlParserContext createXmlSaxContext(std::string_view bytes, const xmlSAXHandler
 XmlParserContext createHtmlSaxContext(std::string_view bytes, const std::string &encoding = {},
                                       const xmlSAXHandler *sax = nullptr, void *userData = nullptr);
 
+// The local name of an XML document's root element, parsed no further than its start tag (with the same
+// safe options and entity budget); empty when the bytes hold no element or are refused.
+std::string xmlRootName(std::string_view bytes);
+
 // A forward-only text reader (xmlTextReaderRead and its companions) over a copy of XML bytes, with the
 // safe options applied. Null reader() when the reader could not be made.
 class XmlTextReader {

@@ -31,20 +31,23 @@ void ManualResetEvent::set()
 
 void ManualResetEvent::reset()
 {
+    // Resetting a reset event (every queued job does) changes nothing and takes no lock.
+    if (!set_.load())
+        return;
     std::lock_guard lock(mutex_);
     set_ = false;
 }
 
 bool ManualResetEvent::isSet() const
 {
-    std::lock_guard lock(mutex_);
-    return set_;
+    // Asked by every running transfer again and again: read without the lock.
+    return set_.load();
 }
 
 bool ManualResetEvent::wait(std::optional<std::chrono::milliseconds> timeout) const
 {
     std::unique_lock lock(mutex_);
-    return waitUntilReady(changed_, lock, timeout, [this] { return set_; });
+    return waitUntilReady(changed_, lock, timeout, [this] { return set_.load(); });
 }
 
 void AutoResetEvent::set()

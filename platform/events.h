@@ -4,6 +4,7 @@
 // resets itself as it does so (a set() with nobody waiting stays set until the next wait). Both are
 // thread-safe; share them between threads with std::shared_ptr.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,7 +28,8 @@ public:
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    bool set_;
+    // Changed under the lock (so that a waiter never misses it), read without it.
+    std::atomic<bool> set_;
 };
 
 class AutoResetEvent {

@@ -203,7 +203,7 @@ void CChannelListCtrl::EnsureVisible(channel_id_t cid)
 ChannelRowText CChannelListCtrl::rowText(channel_id_t cid) const
 {
     ZdbChannel channel;
-    if (db_ == nullptr || rowOf(cid) < 0 || !db_->get_channel(cid, channel))
+    if (db_ == nullptr || rowOf(cid) < 0 || !db_->get_channel_without_raw(cid, channel))
         return {};
     return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid));
 }
@@ -301,8 +301,9 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
 {
     if (db_ == nullptr || n >= rows_.size())
         return;
+    // The row needs no document: the record is read without walking it.
     ZdbChannel channel;
-    if (!db_->get_channel(rows_[n], channel))
+    if (!db_->get_channel_without_raw(rows_[n], channel))
         return;
     const bool selected = IsSelected(n);
     const bool updating = updating_.contains(rows_[n]);
@@ -461,7 +462,7 @@ void CChannelListCtrl::onMenu(wxCommandEvent &event)
         return;
     case kCmdCopyChannelLink: {
         ZdbChannel channel;
-        if (markChannel != -1 && db_ != nullptr && db_->get_channel(markChannel, channel)) {
+        if (markChannel != -1 && db_ != nullptr && db_->get_channel_without_raw(markChannel, channel)) {
             try {
                 zandrel::Clipboard clipboard;
                 clipboard.setText(channel.get_url());

@@ -13,6 +13,7 @@
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/string_table.h"
+#include "ui/webkit_script.h"
 #include "ui/webkit_settings.h"
 #include "ui/zdb_exception_dialog.h"
 
@@ -101,6 +102,8 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     Bind(wxEVT_MENU, &CHeadlineListCtrl::onMenu, this);
     Bind(wxEVT_SET_FOCUS, &CHeadlineListCtrl::onFocus, this);
     Bind(EVT_ZK_MESSAGE, &CHeadlineListCtrl::onMessage, this);
+    laterTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &CHeadlineListCtrl::onLaterTimer, this, laterTimer_.GetId());
     setPage({});
     return true;
 }
@@ -154,6 +157,44 @@ void CHeadlineListCtrl::writeDocument(const std::string &page)
 {
     if (web_ != nullptr)
         setPage(page);
+}
+
+void CHeadlineListCtrl::appendToPage(std::string html)
+{
+    if (web_ == nullptr)
+        return;
+    std::string script = appendToBodyScript(html);
+    html = std::string(); // only the script is kept
+    if (!loaded_) {
+        pendingScripts_.push_back(std::move(script));
+        return;
+    }
+    runScriptQuietly(script);
+}
+
+void CHeadlineListCtrl::runLater(std::function<void()> work)
+{
+    later_.push_back(std::move(work));
+    if (!laterTimer_.IsRunning())
+        laterTimer_.StartOnce(1);
+}
+
+void CHeadlineListCtrl::onLaterTimer(wxTimerEvent &)
+{
+    if (later_.empty())
+        return;
+    std::function<void()> work = std::move(later_.front());
+    later_.pop_front();
+    // Nothing it throws leaves the event handler.
+    runGuarded(work);
+    if (!later_.empty())
+        laterTimer_.StartOnce(1);
+}
+
+void CHeadlineListCtrl::runScriptQuietly(const std::string &script)
+{
+    if (!runScriptWithoutAnswer(*web_, script))
+        runPageScript(script);
 }
 
 void CHeadlineListCtrl::clearDocument()
@@ -284,8 +325,11 @@ void CHeadlineListCtrl::onLoaded(wxWebViewEvent &event)
     loaded_ = true;
     std::vector<std::string> scripts;
     scripts.swap(pendingScripts_);
-    for (const std::string &script : scripts)
-        runPageScript(script);
+    // In the order asked for; their answers were promised before the load.
+    for (std::string &script : scripts) {
+        runScriptQuietly(script);
+        script = std::string();
+    }
 }
 
 void CHeadlineListCtrl::onMenu(wxCommandEvent &event)

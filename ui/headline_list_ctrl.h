@@ -25,6 +25,9 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/timer.h>
+
+#include <deque>
 
 class wxWebView;
 class ZKMessageEvent;
@@ -59,6 +62,8 @@ public:
 
 protected:
     void writeDocument(const std::string &page) override;
+    void appendToPage(std::string html) override;
+    void runLater(std::function<void()> work) override;
     void clearDocument() override;
     bool replaceElement(const std::string &id, const std::string &html) override;
     bool removeElement(const std::string &id, bool scrollFirst) override;
@@ -78,6 +83,8 @@ private:
     // Runs the script now when the page has loaded, else when it has; true when it ran (or will) and
     // answered 1.
     bool changePage(const std::string &script);
+    // Runs a script whose answer is not wanted straight through the engine (wx's way otherwise).
+    void runScriptQuietly(const std::string &script);
     void runGuarded(const std::function<void()> &action);
 
     void onNavigating(wxWebViewEvent &event);
@@ -86,6 +93,7 @@ private:
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
     void onMessage(ZKMessageEvent &event);
+    void onLaterTimer(wxTimerEvent &event);
 
     // Whether a navigation the page is about to make was started by the user.
     bool startedByUser(const std::string &url, const wxWebViewEvent &event);
@@ -101,6 +109,10 @@ private:
     std::vector<std::string> pendingScripts_;
     LinkOpener opener_;
     ClipboardWriter clipboard_;
+    // Work asked to run later, one piece per timer tick: between two ticks the event loop paints and
+    // takes input (work queued as pending events would all run in one go).
+    std::deque<std::function<void()>> later_;
+    wxTimer laterTimer_;
     // The openers' answers come back through here (last member: closed first).
     zandrel::platform::PostEndpoint endpoint_;
 };

@@ -137,7 +137,7 @@ void CLibraryTree::FillTree()
     items_.clear();
     const wxTreeItemId root = AddRoot("root");
     std::vector<std::pair<wxTreeItemId, bool>> expand;
-    for (const LibraryTreeNode &node : buildLibraryTree(*db_)) {
+    for (const LibraryTreeNode &node : buildLibraryTree(*db_, counts_)) {
         const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
         const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text),
                                              node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
@@ -198,12 +198,12 @@ void CLibraryTree::RemoveFolder(folder_id_t fid)
         listener_->onFolderSelected(GetCurrentFolderId(), -1);
 }
 
-void CLibraryTree::UpdateFolderItem(folder_id_t fid)
+void CLibraryTree::showCounts(folder_id_t fid)
 {
     const wxTreeItemId item = itemOf(fid);
-    if (!item.IsOk() || db_ == nullptr)
+    if (!item.IsOk())
         return;
-    std::optional<LibraryTreeNode> node = fid == -1 ? libraryRootNode(*db_) : folderNode(*db_, fid);
+    std::optional<LibraryTreeNode> node = fid == -1 ? counts_.rootNode() : counts_.node(fid);
     if (!node)
         return;
     if (fid == -1)
@@ -212,10 +212,19 @@ void CLibraryTree::UpdateFolderItem(folder_id_t fid)
     SetItemBold(item, node->bold);
 }
 
+void CLibraryTree::UpdateFolderItem(folder_id_t fid)
+{
+    if (db_ == nullptr)
+        return;
+    counts_.load(*db_);
+    showCounts(fid);
+}
+
 void CLibraryTree::UpdateCountsForChannel(channel_id_t cid)
 {
     if (db_ == nullptr)
         return;
+    counts_.load(*db_);
     folder_ids_t folders;
     db_->get_folders_with_channel(cid, folders);
     folder_ids_t all = folders;
@@ -225,14 +234,29 @@ void CLibraryTree::UpdateCountsForChannel(channel_id_t cid)
             Zdb::get_lineage_ids(folder, all);
     }
     for (folder_id_t fid : all)
-        UpdateFolderItem(fid);
-    UpdateFolderItem(-1);
+        showCounts(fid);
+    showCounts(-1);
+}
+
+void CLibraryTree::UpdateCountsForChannel(channel_id_t cid, const std::optional<Zdb::ChannelCounts> &counts)
+{
+    const std::optional<folder_ids_t> changed = counts ? counts_.apply(*counts) : std::nullopt;
+    if (!changed) {
+        UpdateCountsForChannel(cid);
+        return;
+    }
+    for (folder_id_t fid : *changed)
+        showCounts(fid);
+    showCounts(-1);
 }
 
 void CLibraryTree::UpdateAllCounts()
 {
+    if (db_ == nullptr)
+        return;
+    counts_.load(*db_);
     for (const auto &[fid, item] : items_)
-        UpdateFolderItem(fid);
+        showCounts(fid);
 }
 
 void CLibraryTree::EditLabel()

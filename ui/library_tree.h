@@ -4,14 +4,16 @@
 // below it, bold when there are any. Selecting an item makes it the current folder; folder names are
 // edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it.
 #include "engine/m_observer.h"
+#include "model/db/zdb.h"
 #include "model/db/zdb_ids.h"
+#include "ui/logic/library_tree_model.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <wx/treectrl.h>
 
-class Zdb;
 
 class CLibraryTree : public wxTreeCtrl {
 public:
@@ -34,6 +36,9 @@ public:
     void SelectFolder(folder_id_t fid);
     void RemoveFolder(folder_id_t fid);
     void UpdateCountsForChannel(channel_id_t cid);
+    // The same from the counts a finished refresh carried, without a query; from the database when they
+    // do not suffice.
+    void UpdateCountsForChannel(channel_id_t cid, const std::optional<Zdb::ChannelCounts> &counts);
     void UpdateAllCounts();
     // Starts editing the menu folder's label, or the selected item's.
     void EditLabel();
@@ -47,6 +52,8 @@ public:
 
 private:
     void UpdateFolderItem(folder_id_t fid);
+    // Shows a folder's (or the library's) item as the kept counts have it.
+    void showCounts(folder_id_t fid);
     void onSelChanged(wxTreeEvent &event);
     void onExpanded(wxTreeEvent &event);
     void onCollapsed(wxTreeEvent &event);
@@ -64,6 +71,9 @@ private:
     folder_id_t menuFolder_ = -1;
     wxTreeItemId menuItem_;
     int libraryTotal_ = 0;
+    // What the items show: read when the tree is filled or the window changed the library, then moved by
+    // the refreshes' results.
+    LibraryCounts counts_;
     CommandSink sink_;
     std::function<void()> activateHeadlines_;
     Guard guard_;

@@ -230,7 +230,7 @@ void CMainFrame::showChannel(channel_id_t cid)
 {
     Zdb *db = GetDatabase();
     ZdbChannel channel;
-    if (db == nullptr || !db->get_channel(cid, channel))
+    if (db == nullptr || !db->get_channel_without_raw(cid, channel))
         return;
     headlineView_->ShowChannelInBanner(channel, static_cast<unsigned>(db->items_in_channel(cid)));
     shownChannel_ = cid;

@@ -93,9 +93,7 @@ void CMainFrame::onChannelsDeleted(const channel_ids_t &cids, bool)
         // The list says this after every Delete, also when the user said no: then only its rows come back.
         Zdb &db = engine_->database();
         const bool anyGone = std::any_of(cids.begin(), cids.end(), [&](channel_id_t cid) {
-            ZdbChannel channel;
-            return currentFolder_ != -1 ? !db.is_channel_in_folder(cid, currentFolder_)
-                                        : !db.get_channel(cid, channel);
+            return currentFolder_ != -1 ? !db.is_channel_in_folder(cid, currentFolder_) : !db.channel_exists(cid);
         });
         if (anyGone)
             afterChannelsRemoved(cids);

@@ -93,6 +93,7 @@ void CMainFrame::onThreadPoolMessage(std::int64_t count)
 
 void CMainFrame::refreshEnded()
 {
+    engine_->refreshEnded();
     onRefreshFinished();
     // A refresh a schedule fired is over: the schedule marks its run and counts down again.
     if (schedule_ && schedule_->refreshEnded())
@@ -111,8 +112,9 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
     const bool added = job->result() != zandrel::ChannelUpdateJob::cancelled && job->newItemCount() > 0;
     if (added) {
         unread_ = true;
-        UpdateChannelCount();
-        GetLibraryTree()->UpdateCountsForChannel(cid);
+        // A refresh adds and removes no channels: their number is counted when those change, not here. The
+        // tree takes the counts the job carries.
+        GetLibraryTree()->UpdateCountsForChannel(cid, job->counts());
         UpdateTrayIcon();
     }
     onChannelUpdateFinished(cid);

@@ -141,6 +141,15 @@ void SQLiteStmt::bind(int index, std::string_view text)
     }
 }
 
+void SQLiteStmt::bind_static(int index, std::string_view text)
+{
+    const char *data = text.data() != nullptr ? text.data() : "";
+    int rc = sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) {
+        throw ZdbException(rc, "SQLiteStmt::bind", unit, __LINE__, "SQLiteStmt::bind");
+    }
+}
+
 void SQLiteStmt::bind(int index, const ZdbBytes &bytes)
 {
     if (bytes.empty()) {

@@ -65,6 +65,9 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, const std::string &text) { bind(index, std::string_view(text)); }
     void bind(int index, const char *text) { bind(index, std::string_view(text)); }
+    // Text bound without a copy, for the hot loops: it must stay unchanged until the statement is reset or
+    // goes back to its cache.
+    void bind_static(int index, std::string_view text);
     // Bytes are bound as a copy; an empty vector is bound as NULL.
     void bind(int index, const ZdbBytes &bytes);
     // A time as the stored UTC text "%Y-%m-%d %H:%M:%S"; -1 (or any time without a calendar form) as

@@ -30,6 +30,9 @@
 
 namespace {
 
+// A background connection about to write waits at most this long for a waiting foreground one.
+constexpr std::chrono::milliseconds foreground_yield_limit{50};
+
 constexpr std::array<const char *, 4> prop_names{"version", "cur_fid", "lib_sel_cid", "num_items"};
 
 const char *prop_name(Zdb::Prop key)
@@ -38,16 +41,17 @@ const char *prop_name(Zdb::Prop key)
 }
 
 // One step of the schema upgrade: it is due when `table` exists and lacks `column` (or, for an index
-// patch, lacks the index `index`). Files of every older release differ from the current schema only by
-// these, in this order.
+// patch, lacks the index `index`; for a patch that drops an index, still has it). Files of every older
+// release differ from the current schema only by these, in this order.
 struct SchemaPatch {
     const char *table;
     const char *column;
     const char *index;
     const char *sql;
+    bool drops_index = false;
 };
 
-constexpr std::array<SchemaPatch, 8> schema_patches{{
+constexpr std::array<SchemaPatch, 10> schema_patches{{
     {"channels", "num_items", nullptr, "ALTER TABLE channels ADD COLUMN num_items INTEGER"},
     {"folders", "num_items", nullptr, "ALTER TABLE folders ADD COLUMN num_items INTEGER"},
     {"channels", "ignore_interval", nullptr,
@@ -63,6 +67,15 @@ constexpr std::array<SchemaPatch, 8> schema_patches{{
     // day later, not at every refresh.
     {"channels", "icon_checked", nullptr, "ALTER TABLE channels ADD COLUMN icon_checked TIMESTAMP"},
     {"channels", "logo_checked", nullptr, "ALTER TABLE channels ADD COLUMN logo_checked TIMESTAMP"},
+    // The columns a channel row holds after its stored document (tens of kilobytes in overflow pages, which
+    // a read of a later column must walk through): kept again in an index, so that counts, the count of
+    // channels and the record without its document are read without touching the document.
+    {"channels", nullptr, channels_tail_index,
+     "CREATE INDEX IF NOT EXISTS channels_tail_ix ON channels (cid, sortcol, sortord, login, password, "
+     "charset, num_items, ignore_interval, icon_mime_type, icon_checked, logo_checked)"},
+    // The (cid, title) index serves every look-up by channel; this one only doubled the writes of each
+    // refresh.
+    {"items", nullptr, "items_cid_ix", "DROP INDEX IF EXISTS items_cid_ix", true},
 }};
 
 // The files whose schema this process has checked: path, device, inode and schema cookie. Opening such a
@@ -138,7 +151,7 @@ bool patch_due(sqlite3 *db, const SchemaPatch &patch)
     if (patch.column != nullptr) {
         return !table_has_column(db, patch.table, patch.column);
     }
-    return !schema_has(db, "index", patch.index);
+    return schema_has(db, "index", patch.index) == patch.drops_index;
 }
 
 std::int64_t parse_decimal(const std::string &text)
@@ -195,59 +208,47 @@ std::uintmax_t Zdb::file_size() const
     return total;
 }
 
-// What the connections of this process to one file share while they wait for the write lock: a count of
-// commits (each wakes the waiters at once, so the lock is never left idle while all of them sleep) and
-// until when a foreground connection is waiting (background ones stand back meanwhile).
-struct Zdb::WriteGate {
-    std::mutex mutex;
-    std::condition_variable committed;
-    std::uint64_t commits = 0;
-    std::chrono::steady_clock::time_point foreground_until;
-};
-
-Zdb::WriteGate *Zdb::gate_for(const std::string &path)
-{
-    static std::mutex mutex;
-    // Never destroyed: connections may close while the process exits.
-    static auto *gates = new std::map<std::string, std::unique_ptr<Zdb::WriteGate>>();
-    std::lock_guard guard(mutex);
-    std::unique_ptr<Zdb::WriteGate> &gate = (*gates)[path];
-    if (!gate) {
-        gate = std::make_unique<Zdb::WriteGate>();
-    }
-    return gate.get();
-}
-
-namespace {
-
-// WAL pages after which a commit copies the log back into the file (SQLite's own default).
-constexpr int auto_checkpoint_pages = 1000;
-
-} // namespace
-
 int Zdb::wal_committed(void *self, sqlite3 *handle, const char *name, int pages)
 {
-    // Called after a commit, with the write lock released. A C callback: nothing may leave it.
+    // Called after a commit that wrote to the log, with the write lock released. A C callback: nothing
+    // may leave it.
+    bool copy_log = false;
     try {
         auto *db = static_cast<Zdb *>(self);
-        WriteGate *gate = db->gate_;
-        {
-            std::lock_guard guard(gate->mutex);
-            ++gate->commits;
-            // The waiting foreground connection has had its turn: the others need not stand back.
-            if (db->foreground_waiting_) {
-                db->foreground_waiting_ = false;
-                gate->foreground_until = {};
-            }
-        }
-        gate->committed.notify_all();
+        db->commit_reported_ = true;
+        // A statement that waited for the lock is done with it; only the next in line is woken.
+        db->gate_->leave(db->waiter_);
+        db->gate_->released();
+        copy_log = db->gate_->committed(pages);
     } catch (...) {
     }
-    // The hook replaces SQLite's automatic checkpoint: do what it does.
-    if (pages >= auto_checkpoint_pages) {
+    // The hook replaces SQLite's automatic checkpoint: without a checkpointer of the file, do what it does.
+    if (copy_log) {
         sqlite3_wal_checkpoint(handle, name);
     }
     return SQLITE_OK;
+}
+
+int Zdb::on_commit(void *self)
+{
+    // The statement or transaction holds the write lock: it no longer waits in line for it (also when it
+    // wrote nothing, and so never reaches the log hook). A C callback: nothing may leave it.
+    try {
+        auto *db = static_cast<Zdb *>(self);
+        db->gate_->leave(db->waiter_);
+    } catch (...) {
+    }
+    return 0;
+}
+
+void Zdb::on_rollback(void *self)
+{
+    try {
+        auto *db = static_cast<Zdb *>(self);
+        db->gate_->leave(db->waiter_);
+        db->gate_->released();
+    } catch (...) {
+    }
 }
 
 int Zdb::busy_handler(void *self, int tries)
@@ -255,41 +256,21 @@ int Zdb::busy_handler(void *self, int tries)
     // A C callback: nothing may leave it.
     try {
         auto *db = static_cast<Zdb *>(self);
-        WriteGate &gate = *db->gate_;
-        const auto started = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
         if (tries == 0) {
-            db->busy_since_ = started;
+            db->busy_since_ = now;
+            db->gate_->begin_wait(db->waiter_);
         }
-        // A foreground waiter is served first; background ones wait (a few milliseconds at most) until it
-        // has stopped waiting. Another process's lock is polled: about a millisecond, a little longer the
-        // longer it takes.
-        const auto foreground_hold = std::chrono::milliseconds(2);
+        if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_ ||
+            (db->interrupted_ && db->interrupted_())) {
+            db->gate_->leave(db->waiter_);
+            return 0;
+        }
+        // Woken in turn when the lock comes free; the first in line also looks again after a step of about
+        // a millisecond (a little longer the longer it waits), for a lock of another process.
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
-        std::unique_lock guard(gate.mutex);
-        for (;;) {
-            const auto now = std::chrono::steady_clock::now();
-            if (db->no_wait_ || now - db->busy_since_ >= db->busy_limit_) {
-                return 0;
-            }
-            if (db->interrupted_ && db->interrupted_()) {
-                return 0;
-            }
-            if (!db->background_) {
-                db->foreground_waiting_ = true;
-                // Until a little after this connection's next try.
-                gate.foreground_until = now + step + foreground_hold;
-            } else if (now < gate.foreground_until) {
-                gate.committed.wait_until(guard, gate.foreground_until);
-                continue;
-            }
-            const std::uint64_t seen = gate.commits;
-            gate.committed.wait_until(guard, std::max(now, started) + step,
-                                      [&] { return gate.commits != seen; });
-            if (db->background_ && std::chrono::steady_clock::now() < gate.foreground_until) {
-                continue;
-            }
-            return 1;
-        }
+        db->gate_->wait_turn(db->waiter_, !db->background_ || db->checkpointing_, step);
+        return 1;
     } catch (...) {
         return 0;
     }
@@ -312,7 +293,7 @@ void Zdb::open()
     }
     // The busy handler comes before the upgrade, so that two connections opening an older file at once
     // wait for each other's patch instead of failing.
-    gate_ = gate_for(path_);
+    gate_ = &ZdbWriteGate::for_path(path_);
     rc = sqlite3_busy_handler(handle, &Zdb::busy_handler, this);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
@@ -327,6 +308,8 @@ void Zdb::open()
         sqlite_exec(handle_, "PRAGMA journal_mode=WAL");
         sqlite_exec(handle_, "PRAGMA synchronous=NORMAL");
         sqlite3_wal_hook(handle_, &Zdb::wal_committed, this);
+        sqlite3_commit_hook(handle_, &Zdb::on_commit, this);
+        sqlite3_rollback_hook(handle_, &Zdb::on_rollback, this);
         upgrade();
     } catch (...) {
         close();
@@ -356,8 +339,10 @@ void Zdb::close()
         }
         sqlite3_close(handle_);
         handle_ = nullptr;
+        gate_->leave(waiter_);
     }
     depth_ = 0;
+    counts_sequence_ = 0;
     doomed_ = false;
 }
 
@@ -420,6 +405,31 @@ void Zdb::apply_patches()
     }
 }
 
+Zdb::CheckpointResult Zdb::checkpoint(CheckpointMode mode)
+{
+    ZdbLock lock(*this);
+    const int sqlite_mode = mode == CheckpointMode::passive   ? SQLITE_CHECKPOINT_PASSIVE
+                            : mode == CheckpointMode::restart ? SQLITE_CHECKPOINT_RESTART
+                                                              : SQLITE_CHECKPOINT_TRUNCATE;
+    CheckpointResult result;
+    // Waiting for the write lock and for readers, a checkpoint goes first in line: writers would only wait
+    // for it longer.
+    checkpointing_ = true;
+    const int rc = sqlite3_wal_checkpoint_v2(handle_, nullptr, sqlite_mode, &result.log_frames,
+                                             &result.copied_frames);
+    checkpointing_ = false;
+    if (mode != CheckpointMode::passive) {
+        // It waited in line for the write lock and held it: the next writer in line goes now.
+        gate_->leave(waiter_);
+        gate_->released();
+    }
+    result.busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    if (rc != SQLITE_OK && !result.busy) {
+        throw ZdbException(rc, "Error copying the database log", "zdb", __LINE__, "Zdb::checkpoint");
+    }
+    return result;
+}
+
 void Zdb::create_unique_item_index()
 {
     ZdbLock lock(*this);
@@ -460,7 +470,15 @@ void Zdb::transaction_begin()
                            "Zdb::transaction_begin");
     }
     if (depth_ == 0) {
+        // A pool job lets a waiting click of the window go first.
+        if (background_ && gate_ != nullptr) {
+            gate_->yield_to_foreground(foreground_yield_limit);
+        }
         int rc = handle_ != nullptr ? sqlite_begin(handle_) : SQLITE_MISUSE;
+        // Holding the lock now (or having given up): no longer in line for it.
+        if (gate_ != nullptr) {
+            gate_->leave(waiter_);
+        }
         if (rc != SQLITE_OK) {
             throw ZdbException(rc, "Error starting database transaction", "zdb", __LINE__,
                                "Zdb::transaction_begin");
@@ -485,7 +503,17 @@ void Zdb::transaction_commit()
         --depth_;
         return;
     }
+    commit_reported_ = false;
     int rc = sqlite_commit(handle_);
+    // The write lock came free: a commit that wrote nothing to the log has not said so yet.
+    if (!commit_reported_) {
+        gate_->released();
+    }
+    const std::uint64_t sequence = counts_sequence_;
+    counts_sequence_ = 0;
+    if (rc == SQLITE_OK && sequence != 0) {
+        gate_->counts_committed(sequence);
+    }
     if (rc != SQLITE_OK) {
         // Never keep the write lock after a failed commit: end the transaction now; the guard's rollback
         // then only closes the level.
@@ -512,8 +540,12 @@ void Zdb::transaction_rollback()
     }
     int rc = SQLITE_OK;
     // SQLite may already have ended the transaction itself after certain errors.
+    // The rollback hook tells the next in line.
     if (sqlite3_get_autocommit(handle_) == 0) {
         rc = sqlite_rollback(handle_);
+    }
+    if (depth_ == 0) {
+        counts_sequence_ = 0;
     }
     doomed_ = depth_ > 0;
     if (rc != SQLITE_OK) {

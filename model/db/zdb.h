@@ -12,15 +12,18 @@
 #include "model/db/zdb_folder.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
+#include "model/db/zdb_write_gate.h"
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -80,6 +83,17 @@ public:
     void set_background(bool background) { background_ = background; }
     void set_busy_limit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
 
+    // Copies the write-ahead log into the file. passive holds no one up and copies what it can; restart
+    // also waits (in turn, within the busy limit) for the write lock and for readers to leave the log, so
+    // that the next commit starts the log over; truncate then cuts the log file to nothing.
+    enum class CheckpointMode { passive, restart, truncate };
+    struct CheckpointResult {
+        bool busy = false;  // a writer or reader kept it from finishing
+        int log_frames = 0; // frames in the log
+        int copied_frames = 0;
+    };
+    CheckpointResult checkpoint(CheckpointMode mode);
+
     // Transactions nest by a depth count; only the outermost level begins and commits. A rollback at any
     // level undoes the whole transaction at once; the outer levels can then only be rolled back (their
     // commit throws), so that work lost underneath is never reported as committed. Use ZdbTransaction.
@@ -130,6 +144,9 @@ public:
     int get_items(channel_id_t cid, ZdbItems &items);
     int get_items_sorted(channel_id_t cid, ZdbItems &items, int column, int order);
     bool get_item(item_id_t iid, ZdbItem &item);
+    // The ids and times of the channel's undeleted items, in no order: what a page sorts before it reads
+    // its items one by one (a sort of whole rows would hold all of them at once).
+    int get_item_times(channel_id_t cid, std::vector<std::pair<item_id_t, std::time_t>> &items);
     bool is_unique(const ZdbItem &item, channel_id_t cid);
     bool is_locked(item_id_t iid);
     // Stores a parsed item for channel cid (not the item's own cid), marked new, and returns its id.
@@ -182,6 +199,22 @@ public:
     int item_count(folder_id_t fid);
     int item_count(const folder_ids_t &fids);
     void inc_folder_counts(channel_id_t cid);
+    // The cached counts a change to one channel's items moves: the channel's, those of the folders that
+    // hold it and the library's total (-1 where a cache is not counted). Read, never counted: a refresh
+    // reads them in its transaction and hands them to the window with its result.
+    // Inside a write transaction they carry the place of that transaction among the writes of this process
+    // to the file (0 outside one): a window that keeps counts takes a value only when it is newer than what
+    // it holds.
+    struct ChannelCounts {
+        int channel = -1;
+        std::int64_t total = -1;
+        std::vector<std::pair<folder_id_t, int>> folders;
+        std::uint64_t sequence = 0;
+    };
+    ChannelCounts cached_counts_of_channel(channel_id_t cid);
+    // The place of the last committed write transaction that read its counts: every transaction up to it
+    // is in what a read begun after this call sees.
+    std::uint64_t committed_counts_sequence() const;
     void refresh_folder_counts(const folder_ids_t &fids);
     void refresh_channel_folder_counts(channel_id_t cid);
     void refresh_all_folder_counts();
@@ -219,12 +252,12 @@ public:
 
 private:
     static int busy_handler(void *self, int tries);
-    struct WriteGate;
-    static WriteGate *gate_for(const std::string &path);
     static int wal_committed(void *self, sqlite3 *handle, const char *name, int pages);
+    static int on_commit(void *self);
+    static void on_rollback(void *self);
     void apply_patches();
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
-    item_id_t insert_row(const ZdbItem &item, channel_id_t cid);
+    item_id_t insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid);
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);
@@ -246,11 +279,16 @@ private:
     std::chrono::steady_clock::time_point busy_since_;
     bool no_wait_ = false;
     bool background_ = false;
-    // A foreground connection that has waited for the write lock and not committed since.
-    bool foreground_waiting_ = false;
-    // Shared by the connections of this process to the same file: they wait for each other's commits on
-    // it instead of only polling.
-    WriteGate *gate_ = nullptr;
+    // Shared by the connections of this process to the same file: they wait in line for each other's
+    // commits on it instead of only polling, and report the log's length to its checkpoint policy.
+    ZdbWriteGate *gate_ = nullptr;
+    ZdbWriteGate::Waiter waiter_;
+    // The log hook ran for the last commit (it wrote to the log).
+    bool commit_reported_ = false;
+    // A checkpoint is waiting for the write lock or for readers: it goes first.
+    bool checkpointing_ = false;
+    // The place given to the open write transaction's counts (0: none yet).
+    std::uint64_t counts_sequence_ = 0;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
     // The database transaction was rolled back while outer levels are still open.

@@ -26,10 +26,11 @@ const char *ZdbChannel::columns()
 
 const char *ZdbChannel::columns_without_raw()
 {
-    return "cid, name, name_prot, descr, url, site_url, logo_url, logo, data, type, rating, published, "
-           "updated, accessed, access_count, interval, ignore_interval, keep, icon_url, icon_index, icon, "
-           "icon_mime_type, etag, last_mod, status, NULL, sortcol, sortord, login, password, charset, "
-           "icon_checked, logo_checked";
+    // c: the row, read only up to the document; t: the index of the columns stored after it.
+    return "c.cid, c.name, c.name_prot, c.descr, c.url, c.site_url, c.logo_url, c.logo, c.data, c.type, "
+           "c.rating, c.published, c.updated, c.accessed, c.access_count, c.interval, t.ignore_interval, "
+           "c.keep, c.icon_url, c.icon_index, c.icon, t.icon_mime_type, c.etag, c.last_mod, c.status, NULL, "
+           "t.sortcol, t.sortord, t.login, t.password, t.charset, t.icon_checked, t.logo_checked";
 }
 
 void ZdbChannel::read(const SQLiteStmt &stmt)

@@ -20,7 +20,9 @@ public:
 
     // The column list that `read` expects, in its order; queries select exactly these columns.
     static const char *columns();
-    // The same list with the stored document replaced by NULL (read as empty text).
+    // The same list with the stored document replaced by NULL (read as empty text), for a query over the
+    // row as `c` joined to the index of the columns stored after the document as `t` (Zdb's reads that
+    // never touch the document).
     static const char *columns_without_raw();
     // Fills every field from the current row of a statement that selects `columns()`.
     void read(const SQLiteStmt &stmt);

@@ -58,17 +58,20 @@ bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel");
-    return read_channel(std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?", cid,
-                        channel);
+    static const std::string sql = std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?";
+    return read_channel(sql, cid, channel);
 }
 
 bool Zdb::get_channel_without_raw(channel_id_t cid, ZdbChannel &channel)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel");
-    return read_channel(
-        std::string("SELECT ") + ZdbChannel::columns_without_raw() + " FROM channels WHERE cid = ?", cid,
-        channel);
+    // The columns stored after the document come from their index: a read of them in the row would walk
+    // every overflow page of the document first.
+    static const std::string sql = std::string("SELECT ") + ZdbChannel::columns_without_raw() +
+                                   " FROM channels AS c, channels AS t INDEXED BY " + channels_tail_index +
+                                   " WHERE c.cid = ?1 AND t.cid = ?1";
+    return read_channel(sql, cid, channel);
 }
 
 std::string Zdb::get_channel_raw(channel_id_t cid)
@@ -91,10 +94,13 @@ int Zdb::get_channel_counts(std::map<channel_id_t, int> &counts)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel_counts");
-    // A channel whose cache was never counted is counted here, in the same read; nothing is stored.
+    // A channel whose cache was never counted is counted here, in the same read; nothing is stored. The
+    // cached counts come from the index that holds them, not from the rows with their documents.
     SQLiteStmt stmt(stmts_, handle_,
-                    "SELECT cid, CASE WHEN num_items >= 0 THEN num_items ELSE (SELECT count() FROM items "
-                    "WHERE items.cid = channels.cid AND items.deleted = 0) END FROM channels");
+                    std::string("SELECT cid, CASE WHEN num_items >= 0 THEN num_items ELSE (SELECT count() "
+                                "FROM items WHERE items.cid = channels.cid AND items.deleted = 0) END "
+                                "FROM channels INDEXED BY ") +
+                        channels_tail_index);
     int rows = 0;
     while (stmt.next_row()) {
         counts[stmt.column_int64(0)] = stmt.column_int(1);

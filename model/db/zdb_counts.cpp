@@ -123,7 +123,10 @@ int Zdb::items_in_channel_impl(channel_id_t cid)
 int Zdb::cache_get_items_in_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "SELECT num_items FROM channels WHERE cid = ?");
+    // From the index that holds the count: in the row it lies after the document.
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("SELECT num_items FROM channels INDEXED BY ") + channels_tail_index +
+                        " WHERE cid = ?");
     stmt.bind(1, cid);
     return read_cached(stmt);
 }
@@ -252,6 +255,33 @@ void Zdb::inc_folder_counts(channel_id_t cid)
 {
     ZdbLock lock(*this);
     add_to_counts_of_folders(cid, 1);
+}
+
+Zdb::ChannelCounts Zdb::cached_counts_of_channel(channel_id_t cid)
+{
+    ZdbLock lock(*this);
+    ChannelCounts counts;
+    // Write transactions hold the lock one after the other, so their places order them.
+    if (depth_ > 0) {
+        if (counts_sequence_ == 0) {
+            counts_sequence_ = gate_->next_counts_sequence();
+        }
+        counts.sequence = counts_sequence_;
+    }
+    counts.channel = cache_get_items_in_channel(cid);
+    counts.total = get_num_items();
+    SQLiteStmt stmt(stmts_, handle_, std::string("SELECT fid, num_items FROM folders WHERE ") + holds_channel);
+    stmt.bind(1, cid);
+    while (stmt.next_row()) {
+        const int n = stmt.column_is_null(1) ? -1 : to_int(stmt.column_int64(1));
+        counts.folders.emplace_back(stmt.column_int64(0), n < 0 ? -1 : n);
+    }
+    return counts;
+}
+
+std::uint64_t Zdb::committed_counts_sequence() const
+{
+    return gate_ != nullptr ? gate_->committed_counts_sequence() : 0;
 }
 
 void Zdb::add_to_counts(channel_id_t cid, int delta)

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The index that holds every column a channel row stores after its document (see the schema patches).
+inline constexpr const char *channels_tail_index = "channels_tail_ix";
+
 // Deleted items stay this long before a purge removes them when the channel names no keep time.
 inline constexpr std::int64_t default_keep_seconds = 2592000;
 

@@ -64,6 +64,19 @@ bool Zdb::get_item(item_id_t iid, ZdbItem &item)
     return true;
 }
 
+int Zdb::get_item_times(channel_id_t cid, std::vector<std::pair<item_id_t, std::time_t>> &items)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, "SELECT iid, time FROM items WHERE cid = ? AND deleted = 0");
+    stmt.bind(1, cid);
+    int rows = 0;
+    while (stmt.next_row()) {
+        items.emplace_back(stmt.column_int64(0), stmt.column_time(1));
+        ++rows;
+    }
+    return rows;
+}
+
 bool Zdb::is_unique(const ZdbItem &item, channel_id_t cid)
 {
     // Called once per parsed item: no profiler scope (each takes a process-wide lock twice).
@@ -83,12 +96,22 @@ bool Zdb::is_locked(item_id_t iid)
     return stmt.next_row() && stmt.column_bool(0);
 }
 
+namespace {
+
+constexpr const char *insert_item_sql =
+    "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, comments_url, "
+    "comments_feed, time, visited, deleted, locked, rating, score, encl_url, encl_loc) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+} // namespace
+
 item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
 {
     // Called once per item: no profiler scope (each takes a process-wide lock twice).
     ZdbLock lock(*this);
     ZdbTransaction transaction(*this);
-    item_id_t iid = insert_row(item, cid);
+    SQLiteStmt stmt(stmts_, handle_, insert_item_sql);
+    item_id_t iid = insert_row(stmt, item, cid);
     if (!item.get_deleted()) {
         add_to_counts(cid, 1);
     }
@@ -103,14 +126,23 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     ZdbTransaction transaction(*this);
     int added = 0;
     int undeleted = 0;
+    // Both statements serve the whole list; the items' texts are bound without copies (they outlive the
+    // statements). This runs while the refresh holds the write lock, which every other writer waits for.
+    SQLiteStmt known(stmts_, handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
+    SQLiteStmt insert(stmts_, handle_, insert_item_sql);
     for (const ZdbItem &item : items) {
         // The test sees the rows inserted before it, so a title twice in the list is stored once. (One
         // "INSERT ... SELECT ... WHERE NOT EXISTS" would do both, but SQLite builds a temporary table for
-        // each such row: several times slower.)
-        if (!is_unique(item, cid)) {
+        // each such row: several times slower.) It is is_unique's test.
+        known.bind_static(1, item.get_title());
+        known.bind(2, cid);
+        const bool stored = known.next_row();
+        known.reset();
+        if (stored) {
             continue;
         }
-        insert_row(item, cid);
+        insert_row(insert, item, cid);
+        insert.reset();
         ++added;
         if (!item.get_deleted()) {
             ++undeleted;
@@ -123,30 +155,27 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     return added;
 }
 
-item_id_t Zdb::insert_row(const ZdbItem &item, channel_id_t cid)
+item_id_t Zdb::insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid)
 {
-    SQLiteStmt stmt(stmts_, handle_,
-                    "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
-                    "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
-                    "encl_url, encl_loc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // The texts are bound without copies: the item outlives the step.
     int p = 1;
     stmt.bind(p++, cid);
-    stmt.bind(p++, item.get_title());
-    stmt.bind(p++, item.get_subtitle());
-    stmt.bind(p++, item.get_uid());
-    stmt.bind(p++, item.get_author_name());
-    stmt.bind(p++, item.get_author_email());
-    stmt.bind(p++, item.get_url());
-    stmt.bind(p++, item.get_comments_url());
-    stmt.bind(p++, item.get_comments_feed());
+    stmt.bind_static(p++, item.get_title());
+    stmt.bind_static(p++, item.get_subtitle());
+    stmt.bind_static(p++, item.get_uid());
+    stmt.bind_static(p++, item.get_author_name());
+    stmt.bind_static(p++, item.get_author_email());
+    stmt.bind_static(p++, item.get_url());
+    stmt.bind_static(p++, item.get_comments_url());
+    stmt.bind_static(p++, item.get_comments_feed());
     stmt.bind_time(p++, item.get_time());
     stmt.bind_bool(p++, item.get_visited());
     stmt.bind_bool(p++, item.get_deleted());
     stmt.bind_bool(p++, item.get_locked());
     stmt.bind(p++, item.get_rating());
     stmt.bind(p++, item.get_score());
-    stmt.bind(p++, item.get_encl_url());
-    stmt.bind(p++, item.get_encl_loc());
+    stmt.bind_static(p++, item.get_encl_url());
+    stmt.bind_static(p++, item.get_encl_loc());
     // A failed insertion ends the whole transaction it belongs to: the guard rolls back and the caller
     // learns of it, so the items stored before it in the same transaction are not taken as saved.
     ZDB_EXPECT_DONE(stmt, "Error adding items", "Zdb::insert");

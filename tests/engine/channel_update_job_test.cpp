@@ -362,6 +362,9 @@ TEST_F(ChannelUpdate, ChangedFeedAddsOnlyTheNewTitles)
     site.setFeed("/atom", Format::Atom, {"a", "b", "c"}, "\"1\"");
     const channel_id_t cid = addChannel("/atom");
     ASSERT_EQ(3, refreshOne(cid)->newItemCount());
+    // The window has read the counts (so they are counted from now on).
+    EXPECT_EQ(3, db.items_in_channel(cid));
+    EXPECT_EQ(3, db.item_count());
 
     // A new title twice in one document is stored once.
     site.setFeed("/atom", Format::Atom, {"d", "a", "e", "b", "e", "c"}, "\"2\"");
@@ -375,12 +378,18 @@ TEST_F(ChannelUpdate, ChangedFeedAddsOnlyTheNewTitles)
     EXPECT_EQ(5, db.items_in_channel(cid));
     EXPECT_EQ(clock.now(), stored(cid).get_updated());
     EXPECT_EQ("\"2\"", stored(cid).get_etag());
+    // The counts its transaction left go with the result, for the window.
+    ASSERT_TRUE(job->counts());
+    EXPECT_EQ(5, job->counts()->channel);
+    EXPECT_EQ(5, job->counts()->total);
 
-    // Nothing new: the update time stays as it was.
+    // Nothing new: the update time stays as it was, and no counts moved.
     const std::time_t updated = clock.now();
     site.setFeed("/atom", Format::Atom, {"a", "b"}, "\"3\"");
     clock.advance(60);
-    EXPECT_EQ(0, refreshOne(cid)->newItemCount());
+    auto unchanged = refreshOne(cid);
+    EXPECT_EQ(0, unchanged->newItemCount());
+    EXPECT_FALSE(unchanged->counts());
     EXPECT_EQ(updated, stored(cid).get_updated());
     EXPECT_EQ("\"3\"", stored(cid).get_etag());
 }

@@ -293,6 +293,25 @@ TEST_F(EngineTest, RefreshThreadQueuesTheFolderOwnChannelsOrTheWholeLibrary)
     EXPECT_TRUE(observer.started.empty()); // the frame learns of these from the messages
 }
 
+// The channels of one site, refreshed together, ask the site for its home page and favicon once.
+TEST_F(EngineTest, ChannelsOfOneSiteAskItForItsFaviconOnce)
+{
+    server.serve("/", "<html><head><title>home</title></head><body></body></html>", "text/html");
+    server.serve("/favicon.ico", std::string("\0\0\1\0icon", 8), "image/x-icon");
+    std::vector<channel_id_t> cids;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        server.serve(std::string("/") + name,
+                     "<rss version='2.0'><channel><title>" + std::string(name) + "</title><link>" +
+                         server.url("/") + "</link><item><title>x</title></item></channel></rss>");
+        ZdbChannel channel(name, "", server.url(std::string("/") + name), "");
+        cids.push_back(engine->database().add_channel(channel));
+    }
+    engine->startRefresh(-1);
+    expectOrderedRefresh(collectRefresh(), cids, true);
+    EXPECT_EQ(1, server.hits("/"));
+    EXPECT_EQ(1, server.hits("/favicon.ico"));
+}
+
 TEST_F(EngineTest, MessagesCarryTheWholeChannelId)
 {
     SQLiteStmt stmt(engine->database().get_handle(),

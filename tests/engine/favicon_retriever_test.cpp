@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 using zandrel::FaviconRetriever;
 using zandrel::test::LocalHttpServer;
 
@@ -146,6 +151,91 @@ TEST(FaviconRetriever, OnlyPublicHostsByDefault)
     EXPECT_EQ(server.totalHits(), 0);
 }
 
+// Channels of one site share what the site answered: its home page and its icon are asked for once, a
+// failing icon address once too; a later question, once the answers are old, asks again.
+TEST(FaviconRetriever, ChannelsOfOneSiteAskItOnce)
+{
+    LocalHttpServer server;
+    server.serve("/", homePage("<link rel=\"icon\" href=\"/i.png\">"), "text/html");
+    server.serve("/i.png", kIcon, "image/png");
+    serveStatus(server, "/gone.ico", 404);
+    zandrel::FaviconMemo memo(std::chrono::milliseconds(300));
+    for (const char *feed : {"/a.xml", "/b.xml", "/c.xml"}) {
+        FaviconRetriever retriever(server.url(feed), "", "", "");
+        retriever.setPublicHostsOnly(false); // the test site is on loopback
+        retriever.setMemo(&memo);
+        ASSERT_TRUE(retriever.retrieve()) << feed;
+        EXPECT_EQ(server.url("/i.png"), retriever.iconUrl());
+        EXPECT_EQ("image/png", retriever.contentType());
+        const auto bytes = retriever.iconBytes();
+        EXPECT_EQ(kIcon, std::string(bytes.begin(), bytes.end()));
+    }
+    EXPECT_EQ(1, server.hits("/"));
+    EXPECT_EQ(1, server.hits("/i.png"));
+
+    for (int i = 0; i < 2; ++i) {
+        FaviconRetriever retriever(server.url("/feed.xml"), "", server.url("/gone.ico"), "");
+        retriever.setPublicHostsOnly(false); // the test site is on loopback
+        retriever.setMemo(&memo);
+        EXPECT_TRUE(retriever.retrieve()) << "the home page's icon instead";
+    }
+    EXPECT_EQ(1, server.hits("/gone.ico"));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    FaviconRetriever later(server.url("/d.xml"), "", "", "");
+    later.setPublicHostsOnly(false);
+    later.setMemo(&memo);
+    EXPECT_TRUE(later.retrieve());
+    EXPECT_EQ(2, server.hits("/"));
+}
+
+// Workers that ask the same question at once wait for the one that asks it: one answer for all.
+TEST(FaviconMemo, OneQuestionAskedOnceWhileOthersWait)
+{
+    zandrel::FaviconMemo memo;
+    std::atomic<int> fetches{0};
+    std::vector<std::thread> workers;
+    std::vector<std::string> answers(8);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        workers.emplace_back([&, i] {
+            answers[i] =
+                memo.pageLink("http://site.test/",
+                              [&] {
+                                  ++fetches;
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                  return zandrel::FaviconMemo::PageLink{true, "http://site.test/i.png"};
+                              })
+                    .link;
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(fetches, 1);
+    for (const std::string &answer : answers)
+        EXPECT_EQ(answer, "http://site.test/i.png");
+
+    // A wait that is cancelled ends without an answer; the question stays with the one asking it.
+    std::atomic<bool> release{false};
+    std::thread asking([&] {
+        memo.icon("http://site.test/slow.ico", [&] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return zandrel::FaviconMemo::Icon{true, "image/png", "x"};
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto cancelled = memo.icon(
+        "http://site.test/slow.ico",
+        [] {
+            return zandrel::FaviconMemo::Icon{true, "image/png", "y"};
+        },
+        [] { return true; });
+    EXPECT_FALSE(cancelled.ok);
+    release = true;
+    asking.join();
+    EXPECT_EQ(memo.icon("http://site.test/slow.ico", [] { return zandrel::FaviconMemo::Icon{}; }).bytes, "x");
+}
+
 TEST(FaviconRetriever, ChannelIconKeptWhenTheFetchFails)
 {
     LocalHttpServer server;
@@ -175,4 +265,25 @@ TEST(FaviconRetriever, ChannelIconKeptWhenTheFetchFails)
     EXPECT_EQ(server.url("/new.ico"), channel.get_icon_url());
     EXPECT_EQ("image/vnd.microsoft.icon", channel.get_icon_mime_type());
     EXPECT_EQ(ZdbBytes(picture.begin(), picture.end()), channel.icon());
+}
+
+// What a retrieval that may ask any host (a home server's feed) found is never handed to one limited to
+// public hosts: the shared answers are kept apart by that limit.
+TEST(FaviconRetriever, AnswersOfAnyHostAreNotSharedWithPublicOnlyRetrievals)
+{
+    LocalHttpServer server;
+    server.serve("/", homePage("<link rel=\"icon\" href=\"/i.png\">"), "text/html");
+    server.serve("/i.png", kIcon, "image/png");
+    zandrel::FaviconMemo memo;
+    FaviconRetriever local(server.url("/a.xml"), "", "", "");
+    local.setPublicHostsOnly(false);
+    local.setMemo(&memo);
+    ASSERT_TRUE(local.retrieve());
+
+    FaviconRetriever publicOnly(server.url("/b.xml"), "", "", "");
+    publicOnly.setMemo(&memo);
+    EXPECT_FALSE(publicOnly.retrieve());
+    EXPECT_TRUE(publicOnly.iconBytes().empty());
+    EXPECT_EQ(1, server.hits("/"));
+    EXPECT_EQ(1, server.hits("/i.png"));
 }

@@ -300,6 +300,8 @@ TEST(FeedParserChoice, RootElementDecides)
         {"htmlInRssChannel", "<html><body><p>x</p></body></html>", 0, nullptr},
         {"htmlInScrapedChannel", "<html><body><p>x</p></body></html>", 3, "qel"},
         {"notXmlInScrapedChannel", "just text", 3, "qel"},
+        {"pageWithPrologueInScrapedChannel", "<?xml version=\"1.0\"?><!DOCTYPE html><!-- c --><html/>", 3, "qel"},
+        {"feedWithPrologueInScrapedChannel", "<?xml version=\"1.0\"?><!DOCTYPE rss><!-- c --><rss/>", 3, "rss"},
         {"emptyInRdfChannel", "", 1, nullptr},
     };
     for (const auto &c : cases) {

@@ -38,6 +38,12 @@ TEST_P(TimeStampInZone, DatabaseTextIsUtcBothWays)
 INSTANTIATE_TEST_SUITE_P(Zones, TimeStampInZone, testing::ValuesIn(kTestZones),
                          [](const auto &info) { return "zone" + std::to_string(info.index); });
 
+TEST(TimeStamp, DatabaseTextOfYearsPastFourDigits)
+{
+    EXPECT_EQ(TimeStamp::toDbText(253402300799LL), "9999-12-31 23:59:59");
+    EXPECT_EQ(TimeStamp::toDbText(253402300800LL), "10000-01-01 00:00:00");
+}
+
 TEST(TimeStamp, UnknownTimesHaveNoText)
 {
     EXPECT_EQ(TimeStamp(-1).dbString(), "");

@@ -349,6 +349,30 @@ std::size_t textLength(xmlDoc *doc)
     return length;
 }
 
+// The root element's local name is read from its start tag, past whatever may come before it; bytes
+// without an element give none.
+TEST(XmlRootName, ReadsTheFirstStartTagOnly)
+{
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *root;
+    } cases[] = {
+        {"plain", "<rss version=\"2.0\"><channel/></rss>", "rss"},
+        {"prefixed", "<rdf:RDF xmlns:rdf=\"urn:r\"/>", "RDF"},
+        {"prologue",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- c -->\n<?pi x?>\n"
+         "<!DOCTYPE feed [<!ENTITY e \"<rss>\">]>\n<feed>&e;</feed>",
+         "feed"},
+        {"htmlPage", "<!DOCTYPE html>\n<html><head><title>x</title></head><body><rss/></body></html>", "html"},
+        {"brokenAfterTheRoot", "<html><body><p>unclosed & <b>tags</body>", "html"},
+        {"text", "just text", ""},
+        {"empty", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(xmlRootName(c.bytes), c.root) << c.name;
+}
+
 // Each amplified document is refused by every XML entry point, in a child with a time and memory limit
 // far below what reading its expansion would take (1.6 GB of text).
 TEST(XmlParserLimits, EntityAmplificationIsRefusedByEveryEntryPoint)
@@ -370,7 +394,10 @@ TEST(XmlParserLimits, EntityAmplificationIsRefusedByEveryEntryPoint)
             if (ctxt->wellFormed)
                 return false;
             XmlTextReader reader(doc.text);
-            return !reader;
+            if (reader)
+                return false;
+            xmlRootName(doc.text);
+            return true;
         });
         EXPECT_EQ(outcome, LimitedOutcome::Passed) << doc.name << ": " << describe(outcome);
     }

@@ -11,39 +11,16 @@
 #include "ui/res/string_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-using Placeholders = std::vector<std::pair<std::string_view, std::string>>;
-
-// The template with its placeholders replaced in one pass over the template: text put in is never
-// searched again, so a title holding "%url%" shows "%url%".
-std::string fillPlaceholders(std::string_view text, const Placeholders &values)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
-        const auto value = std::ranges::find_if(
-            values, [&](const auto &entry) { return text.substr(at).starts_with(entry.first); });
-        if (value == values.end()) {
-            ++at;
-            continue;
-        }
-        out.append(text.substr(from, at - from));
-        out += value->second;
-        at += value->first.size();
-        from = at;
-    }
-    out.append(text.substr(from));
-    return out;
-}
 
 // The image sources of the page's content policy: the origins of the images the sanitiser kept, or
 // every web address for a feed whose images may come from any host; nothing at all without images.
@@ -65,14 +42,45 @@ std::string imageSources(const std::set<std::string> &origins, bool anyHost)
     return sources.empty() ? "'none'" : sources;
 }
 
-int timeColumn()
+// The item template's placeholders, in the order the page's description lists them.
+enum ItemField { Iid, Cid, Title, Subtitle, Unvisited, Locked, LockText, Time, Module, UrlEnc, Url, New };
+constexpr std::array<std::string_view, 12> itemFields{"%iid%",       "%cid%",     "%title%",    "%subtitle%",
+                                                      "%unvisited%", "%locked%",  "%locktext%", "%time%",
+                                                      "%module%",    "%url_enc%", "%url%",      "%new%"};
+
+enum PageField { Font, HiliteColor, FontSize, ImgSrc, Body };
+constexpr std::array<std::string_view, 5> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%imgsrc%",
+                                                     "%body%"};
+
+// The text cut at every placeholder of `names`; text that names none stays text.
+template <std::size_t N>
+HeadlinePageModel::Template cutTemplate(std::string_view text, const std::array<std::string_view, N> &names)
 {
-    for (int i = 0; i < item_column_count; ++i) {
-        if (std::strcmp(item_column_name(i), "time") == 0)
-            return i;
+    HeadlinePageModel::Template cut;
+    std::string piece;
+    for (std::size_t at = 0; at < text.size();) {
+        int found = -1;
+        if (text[at] == '%') {
+            for (std::size_t n = 0; n < N && found < 0; ++n) {
+                if (text.compare(at, names[n].size(), names[n]) == 0)
+                    found = static_cast<int>(n);
+            }
+        }
+        if (found < 0) {
+            piece += text[at++];
+            continue;
+        }
+        cut.texts.push_back(std::move(piece));
+        cut.placeholders.push_back(found);
+        piece.clear();
+        at += names[static_cast<std::size_t>(found)].size();
     }
-    throw std::logic_error("items table has no time column");
+    cut.texts.push_back(std::move(piece));
+    return cut;
 }
+
+// Pieces of the items' markup after the first screen are cut at about this size.
+constexpr std::size_t pieceBytes = 256u << 10;
 
 } // namespace
 
@@ -131,39 +139,103 @@ HeadlinePageModel::HeadlinePageModel()
 
 HeadlinePageModel::HeadlinePageModel(std::string pageTemplate, std::string itemTemplate, Policies policies)
     : pageTemplate_(std::move(pageTemplate)), itemTemplate_(std::move(itemTemplate)),
-      policies_(std::move(policies))
+      itemPieces_(cutTemplate(itemTemplate_, itemFields)), policies_(std::move(policies))
 {
 }
 
 std::string HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid)
 {
+    return buildPageParts(db, cid, std::numeric_limits<std::size_t>::max()).document;
+}
+
+HeadlinePageParts HeadlinePageModel::buildPageParts(Zdb &db, channel_id_t cid, std::size_t firstItems)
+{
+    struct Collect : HeadlinePageSink {
+        HeadlinePageParts parts;
+        void document(std::string html) override { parts.document = std::move(html); }
+        void piece(std::string html) override { parts.more.push_back(std::move(html)); }
+    } collect;
+    buildPage(db, cid, collect, firstItems);
+    return std::move(collect.parts);
+}
+
+void HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink, std::size_t firstItems)
+{
+    if (beginPage(db, cid, sink, firstItems)) {
+        while (continuePage(db, sink, std::numeric_limits<std::size_t>::max())) {
+        }
+    }
+}
+
+bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink, std::size_t firstItems)
+{
     cid_ = cid;
     shown_.clear();
+    order_.clear();
+    next_ = 0;
     if (!fixedStyle_)
         style_ = HeadlinePageStyle::fromPrefs();
     ZdbChannel channel;
-    channelFound_ = db.get_channel(cid, channel);
+    channelFound_ = db.get_channel_without_raw(cid, channel);
     imagesFromAnyHost_ = channelFound_ && isLocalFeed(channel.get_url());
+    // Oldest first, an item without a time first, items of the same time in the order they were added: only
+    // ids and times are sorted, then each item is read and written out in turn.
+    if (channelFound_)
+        db.get_item_times(cid, order_);
+    std::ranges::sort(order_, [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    shown_.reserve(order_.size());
+    // The first screen's images name the origins the page's content policy allows (items added later show
+    // images of those origins only).
     std::set<std::string> imageOrigins;
     std::string body;
-    if (channelFound_) {
-        ZdbItems items;
-        db.get_items_sorted(cid, items, timeColumn(), 0);
-        // The query orders by time alone; items of the same time keep the order they were added in.
-        std::ranges::stable_sort(items, [](const ZdbItem &a, const ZdbItem &b) {
-            return a.get_time() != b.get_time() ? a.get_time() < b.get_time() : a.get_iid() < b.get_iid();
-        });
-        for (const ZdbItem &item : items) {
-            fillItemTemplate(item, body, &imageOrigins);
-            shown_.push_back(item.get_iid());
-        }
+    ZdbItem item;
+    for (; next_ < order_.size() && shown_.size() < firstItems; ++next_) {
+        // An item deleted since the ids were read is left out.
+        const item_id_t iid = order_[next_].first;
+        if (!db.get_item(iid, item) || item.get_deleted())
+            continue;
+        fillItemTemplate(item, body, &imageOrigins);
+        shown_.push_back(iid);
     }
-    return fillPageTemplate(body, imageSources(imageOrigins, imagesFromAnyHost_));
+    auto [document, tail] = pageAroundBody(imageSources(imageOrigins, imagesFromAnyHost_));
+    document += body;
+    document += tail;
+    sink.document(pageTemplate_.empty() ? std::string() : std::move(document));
+    if (pageTemplate_.empty())
+        order_.clear();
+    return next_ < order_.size();
+}
+
+bool HeadlinePageModel::continuePage(Zdb &db, HeadlinePageSink &sink, std::size_t items)
+{
+    std::string piece;
+    ZdbItem item;
+    for (std::size_t built = 0; next_ < order_.size() && built < items; ++next_, ++built) {
+        const item_id_t iid = order_[next_].first;
+        if (!db.get_item(iid, item) || item.get_deleted())
+            continue;
+        if (piece.empty())
+            piece.reserve(pieceBytes + pieceBytes / 4);
+        fillItemTemplate(item, piece);
+        shown_.push_back(iid);
+        if (piece.size() >= pieceBytes)
+            sink.piece(std::exchange(piece, std::string()));
+    }
+    if (!piece.empty())
+        sink.piece(std::move(piece));
+    if (next_ < order_.size())
+        return true;
+    order_ = {};
+    return false;
 }
 
 void HeadlinePageModel::clear()
 {
     shown_.clear();
+    order_ = {};
+    next_ = 0;
 }
 
 std::string HeadlinePageModel::renderItem(const ZdbItem &item) const
@@ -204,30 +276,52 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
         policy->process(item);
 
     const std::string &url = item.get_url();
-    std::string urlEncoded;
-    base64Encode(url.data(), url.size(), urlEncoded);
+    std::array<std::string, itemFields.size()> values;
+    values[Iid] = std::to_string(item.get_iid());
+    values[Cid] = std::to_string(cid_);
+    values[Title] = escapeHtml(item.get_title());
+    const ImageHosts images = imagesFromAnyHost_ ? ImageHosts::Any : ImageHosts::Public;
+    values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images, imageOrigins);
+    values[Unvisited] = item.get_visited() ? "0" : "1";
+    values[Locked] = item.get_locked() ? "1" : "0";
+    values[LockText] = escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock));
     std::string time;
     TimeStamp(item.get_time()).formatLocal(time);
+    values[Time] = escapeHtml(time);
+    values[Module] = escapeHtml(moduleName_);
+    base64Encode(url.data(), url.size(), values[UrlEnc]);
+    values[Url] = escapeHtml(url);
+    values[New] = item.get_new() && style_.hiliteNewItems ? "1" : "0";
 
-    // Every value is escaped (the subtitle sanitised) and put in by one pass over the template, so feed
-    // text is never read as a placeholder or as markup of the page.
-    const ImageHosts images = imagesFromAnyHost_ ? ImageHosts::Any : ImageHosts::Public;
-    out += fillPlaceholders(
-        itemTemplate_,
-        {
-            {"%iid%", std::to_string(item.get_iid())},
-            {"%cid%", std::to_string(cid_)},
-            {"%title%", escapeHtml(item.get_title())},
-            {"%subtitle%", sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images, imageOrigins)},
-            {"%unvisited%", item.get_visited() ? "0" : "1"},
-            {"%locked%", item.get_locked() ? "1" : "0"},
-            {"%locktext%", escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock))},
-            {"%time%", escapeHtml(time)},
-            {"%module%", escapeHtml(moduleName_)},
-            {"%url_enc%", urlEncoded},
-            {"%url%", escapeHtml(url)},
-            {"%new%", item.get_new() && style_.hiliteNewItems ? "1" : "0"},
-        });
+    // One pass: every value is escaped (the subtitle sanitised) and never searched again, so a
+    // placeholder name inside a feed's text stays text.
+    for (std::size_t i = 0; i < itemPieces_.placeholders.size(); ++i) {
+        out += itemPieces_.texts[i];
+        out += values[static_cast<std::size_t>(itemPieces_.placeholders[i])];
+    }
+    out += itemPieces_.texts.back();
+}
+
+std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody(const std::string &imageSources) const
+{
+    const Template cut = cutTemplate(pageTemplate_, pageFields);
+    const std::array<std::string, pageFields.size()> values{cssSafeText(style_.font),
+                                                            hiliteColorText(style_.hiliteColor),
+                                                            cssSafeText(style_.fontSize),
+                                                            imageSources,
+                                                            {}};
+    // The body goes where the template names it (the program's template names it once).
+    std::pair<std::string, std::string> around;
+    std::string *side = &around.first;
+    for (std::size_t i = 0; i < cut.placeholders.size(); ++i) {
+        *side += cut.texts[i];
+        if (cut.placeholders[i] == Body)
+            side = &around.second;
+        else
+            *side += values[static_cast<std::size_t>(cut.placeholders[i])];
+    }
+    *side += cut.texts.back();
+    return around;
 }
 
 std::string HeadlinePageModel::fillPageTemplate(const std::string &body,
@@ -235,11 +329,6 @@ std::string HeadlinePageModel::fillPageTemplate(const std::string &body,
 {
     if (pageTemplate_.empty())
         return {};
-    return fillPlaceholders(pageTemplate_, {
-                                               {"%font%", cssSafeText(style_.font)},
-                                               {"%itemhilitecolor%", hiliteColorText(style_.hiliteColor)},
-                                               {"%fontsize%", cssSafeText(style_.fontSize)},
-                                               {"%imgsrc%", imageSources},
-                                               {"%body%", body},
-                                           });
+    const auto [head, tail] = pageAroundBody(imageSources);
+    return head + body + tail;
 }

@@ -4,16 +4,23 @@
 // what this builds, so the page logic is tested without a display.
 //
 // Feed text is untrusted: titles and every value that lands in an attribute are escaped; subtitles go
-// through the HTML sanitiser after their relative links are fixed. The templates' placeholders are filled
-// in one pass, so feed text is never read as a placeholder. Images load only from public hosts, unless
-// the channel's own address is not public (a home server's feed shows its own pictures); the page's
-// content policy allows exactly the image origins the sanitiser kept.
+// through the HTML sanitiser after their relative links are fixed. Each template is filled in one pass: a
+// value is never searched for placeholders again (a title holding "%url%" shows that text). Images load
+// only from public hosts, unless the channel's own address is not public (a home server's feed shows its
+// own pictures); the page's content policy allows exactly the image origins the sanitiser kept on the
+// first screen.
+//
+// A page is built in one pass over the channel's items, read one at a time in page order (only their ids
+// and times are sorted), into pieces of moderate size: the document the view shows first, holding the
+// first screen of items, and the rest of the items' markup to be added to it; nothing is copied whole.
+// Items added after the first screen show images only of the origins the first screen's policy names.
 
 #include "engine/item_proc_policy.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,8 +53,26 @@ item_id_t readItemId(std::string_view text);
 // The element id of an item's outer div: "iid:" and the id in decimal.
 std::string itemElementId(item_id_t iid);
 
+// A page in the pieces the view takes: the document with the first items, then the markup of the others
+// in page order, each piece a few hundred kilobytes.
+struct HeadlinePageParts {
+    std::string document;
+    std::vector<std::string> more;
+};
+
+// Takes a page piece by piece as it is built: the document first, then the other pieces in order.
+class HeadlinePageSink {
+public:
+    virtual ~HeadlinePageSink() = default;
+    virtual void document(std::string html) = 0;
+    virtual void piece(std::string html) = 0;
+};
+
 class HeadlinePageModel {
 public:
+    // Items in the document a page is shown with first: more than a screen holds.
+    static constexpr std::size_t firstScreenItems = 100;
+
     using Policies = std::vector<std::shared_ptr<zandrel::IItemProcPolicy>>;
 
     // Takes the templates from the program's resources and the one item policy: relative links fixed.
@@ -70,6 +95,19 @@ public:
     // body is empty. Remembers the items shown. Throws std::runtime_error "Failed to load item template"
     // when the item template is missing and the channel has items; database errors pass.
     std::string buildPage(Zdb &db, channel_id_t cid);
+    // The same in pieces: the document holds the first `firstItems` items, the rest follow. Each piece goes
+    // to the sink as soon as it is complete (the document before the rest is read), and is not kept.
+    void buildPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink,
+                   std::size_t firstItems = firstScreenItems);
+    HeadlinePageParts buildPageParts(Zdb &db, channel_id_t cid, std::size_t firstItems = firstScreenItems);
+    // The same in steps, so that a window can show the first screen at once and build the rest on later
+    // turns of its event loop: beginPage hands over the document and tells whether items remain;
+    // continuePage builds the next `items` of them into pieces and tells whether more remain. Items are
+    // read as they are built: one deleted meanwhile is left out, one changed shows its change. A page
+    // built only in part lists only the items built so far.
+    bool beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink,
+                   std::size_t firstItems = firstScreenItems);
+    bool continuePage(Zdb &db, HeadlinePageSink &sink, std::size_t items);
     // Forgets the page (a blank page is shown). The channel id stays.
     void clear();
 
@@ -91,12 +129,22 @@ public:
     // Takes an item off the page; false when it was not on it.
     bool remove(item_id_t iid);
 
+    // A template cut at its placeholders: its text between them and the placeholder that follows each
+    // piece of text (none after the last).
+    struct Template {
+        std::vector<std::string> texts;
+        std::vector<int> placeholders;
+    };
+
 private:
     void fillItemTemplate(const ZdbItem &item, std::string &out,
                           std::set<std::string> *imageOrigins = nullptr) const;
+    // The page template's text before and after the body, its other placeholders filled.
+    std::pair<std::string, std::string> pageAroundBody(const std::string &imageSources) const;
 
     std::string pageTemplate_;
     std::string itemTemplate_;
+    Template itemPieces_;
     Policies policies_;
     HeadlinePageStyle style_;
     bool fixedStyle_ = false;
@@ -105,4 +153,7 @@ private:
     bool channelFound_ = false;
     bool imagesFromAnyHost_ = false;
     std::vector<item_id_t> shown_;
+    // The page being built: every item's id and time in page order, and the next one to build.
+    std::vector<std::pair<item_id_t, std::time_t>> order_;
+    std::size_t next_ = 0;
 };

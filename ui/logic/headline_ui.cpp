@@ -50,8 +50,28 @@ void HeadlineUi::setBusy(bool busy)
     onBusyChanged(busy);
 }
 
+namespace {
+
+// Hands the model's pieces to the surface.
+class ToSurface : public HeadlinePageSink {
+public:
+    ToSurface(std::function<void(std::string)> document, std::function<void(std::string)> piece)
+        : document_(std::move(document)), piece_(std::move(piece))
+    {
+    }
+    void document(std::string html) override { document_(std::move(html)); }
+    void piece(std::string html) override { piece_(std::move(html)); }
+
+private:
+    std::function<void(std::string)> document_;
+    std::function<void(std::string)> piece_;
+};
+
+} // namespace
+
 void HeadlineUi::Clear()
 {
+    ++page_;
     model_.clear();
     clearDocument();
 }
@@ -64,8 +84,25 @@ void HeadlineUi::ShowChannel(channel_id_t cid)
         HeadlineUi *ui;
         ~BusyGuard() { ui->setBusy(false); }
     } guard{this};
-    const std::string page = model_.buildPage(*db_, cid);
-    writeDocument(page);
+    const std::uint64_t page = ++page_;
+    // The first screen of items goes out as the document at once, so that it shows; the others are built
+    // on later turns of the event loop and added in pieces, each handed over as soon as it is complete.
+    ToSurface toSurface([this](std::string html) { writeDocument(html); },
+                        [this](std::string html) { appendToPage(std::move(html)); });
+    if (model_.beginPage(*db_, cid, toSurface) && page == page_)
+        buildMoreLater();
+}
+
+void HeadlineUi::buildMoreLater()
+{
+    const std::uint64_t page = page_;
+    runLater([this, page] {
+        if (page != page_)
+            return;
+        ToSurface toSurface([](std::string) {}, [this](std::string html) { appendToPage(std::move(html)); });
+        if (model_.continuePage(*db_, toSurface, itemsPerTurn) && page == page_)
+            buildMoreLater();
+    });
 }
 
 void HeadlineUi::Refresh()

@@ -13,6 +13,8 @@
 #include "engine/m_observer.h"
 #include "ui/logic/headline_page_model.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +62,8 @@ public:
     void DeleteChannel();
 
     bool isBusy() const { return busy_; }
+    // Items of a big page built on each later turn of the event loop.
+    static constexpr std::size_t itemsPerTurn = 500;
     const HeadlinePageModel &pageModel() const { return model_; }
     HeadlinePageModel &pageModel() { return model_; }
 
@@ -69,6 +73,11 @@ protected:
     // --- The page surface, supplied by the window ------------------------------------------------------
     // Shows a whole new page.
     virtual void writeDocument(const std::string &page) = 0;
+    // Adds markup at the end of the page's body, after everything asked for before (a page still
+    // loading gets it once it has loaded). The text is the surface's to keep or drop.
+    virtual void appendToPage(std::string html) = 0;
+    // Runs the work on a later turn of the window's event loop (never inside this call).
+    virtual void runLater(std::function<void()> work) = 0;
     // Shows a blank page.
     virtual void clearDocument() = 0;
     // Replaces the element with that id by the HTML; false when there is no such element.
@@ -107,11 +116,15 @@ private:
     // Hands the address to the system when the allow-list takes it; false when it refuses it.
     bool openAddress(const std::string &url, std::optional<std::pair<channel_id_t, item_id_t>> item = {});
     void setBusy(bool busy);
+    // Builds the next items of the page being shown on a later turn, unless another page came since.
+    void buildMoreLater();
 
     HeadlinePageModel model_;
     Zdb *db_ = nullptr;
     MObserver *listener_ = nullptr;
     channel_id_t cid_ = -1;
+    // Counts the pages shown (and cleared), so that the rest of an older one is not built.
+    std::uint64_t page_ = 0;
     bool busy_ = false;
     std::string menuItemId_;
     std::map<unsigned, PendingOpen> pendingOpens_;

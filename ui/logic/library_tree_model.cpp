@@ -5,6 +5,7 @@
 #include "ui/logic/display_text.h"
 #include "ui/res/string_table.h"
 
+#include <climits>
 #include <set>
 
 std::string libraryItemText(const std::string &name, int count)
@@ -48,9 +49,12 @@ std::optional<LibraryTreeNode> folderNode(Zdb &db, folder_id_t fid)
     return nodeOf(db, folder);
 }
 
-std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db)
+void LibraryCounts::load(Zdb &db)
 {
-    std::vector<LibraryTreeNode> nodes{libraryRootNode(db)};
+    // Results of refreshes committed before this point are in what is read below.
+    const std::uint64_t seen = db.committed_counts_sequence();
+    folders_.clear();
+    order_.clear();
     // Every level that holds a folder, so that a gap in the levels loses nothing.
     folder_ids_t ids;
     db.get_folder_ids(ids);
@@ -60,27 +64,134 @@ std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db)
         if (db.get_folder(fid, folder))
             levels.insert(folder.get_level());
     }
-    std::set<folder_id_t> placed;
-    int expectedLevel = 0;
     for (int level : levels) {
         ZdbFolders folders;
         db.get_folders_at_level(level, folders);
         for (const ZdbFolder &folder : folders) {
-            LibraryTreeNode node = nodeOf(db, folder);
-            const folder_id_t parent = folder.get_parent_fid();
-            if (level > 0 && placed.contains(parent)) {
-                node.parent = parent;
-            } else if (level > 0 || parent != -1) {
-                if (LogFile *log = LogFile::instance())
-                    log->log("Folder %lld (level %d) has no parent %lld in the tree; shown at the top level",
-                             static_cast<long long>(folder.get_fid()), level, static_cast<long long>(parent));
-            }
-            placed.insert(node.id);
-            nodes.push_back(std::move(node));
+            Folder &kept = folders_[folder.get_fid()];
+            kept.name = displayText(folder.get_name());
+            kept.lineage = folder.get_lineage();
+            Zdb::get_lineage_ids(folder, kept.ancestors);
+            kept.parent = folder.get_parent_fid();
+            kept.level = level;
+            kept.expanded = folder.get_exp();
+            kept.own = db.item_count(folder.get_fid());
+            kept.seen = seen;
+            order_.push_back(folder.get_fid());
         }
-        if (level != expectedLevel && LogFile::instance() != nullptr)
-            LogFile::instance()->log("Folder levels jump from %d to %d", expectedLevel - 1, level);
-        expectedLevel = level + 1;
+    }
+    total_ = db.item_count();
+    totalSeen_ = seen;
+}
+
+std::optional<folder_ids_t> LibraryCounts::apply(const Zdb::ChannelCounts &counts)
+{
+    if (counts.total < 0 || counts.sequence == 0)
+        return std::nullopt;
+    for (const auto &[fid, count] : counts.folders) {
+        if (count < 0 || !folders_.contains(fid))
+            return std::nullopt;
+    }
+    folder_ids_t changed;
+    for (const auto &[fid, count] : counts.folders) {
+        Folder &folder = folders_.at(fid);
+        if (counts.sequence > folder.seen) {
+            folder.own = count;
+            folder.seen = counts.sequence;
+        }
+        changed.insert(fid);
+        // Every folder above it shows its count too.
+        changed.insert(folder.ancestors.begin(), folder.ancestors.end());
+    }
+    if (counts.sequence > totalSeen_) {
+        total_ = counts.total;
+        totalSeen_ = counts.sequence;
+    }
+    return changed;
+}
+
+int LibraryCounts::treeCount(folder_id_t fid, const Folder &folder) const
+{
+    // The folder and every folder whose lineage passes through it, as Zdb::get_folder_tree finds them.
+    const std::string below = folder.lineage + std::to_string(fid) + "/";
+    std::int64_t sum = folder.own;
+    for (const auto &[other, kept] : folders_) {
+        if (other != fid && kept.lineage.compare(0, below.size(), below) == 0)
+            sum += kept.own;
+    }
+    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
+
+LibraryTreeNode LibraryCounts::rootNode() const
+{
+    LibraryTreeNode node;
+    node.name = loadString(kStrLibrary);
+    node.count = total_ > INT_MAX ? INT_MAX : static_cast<int>(total_);
+    node.text = libraryItemText(node.name, node.count);
+    node.bold = node.count != 0;
+    return node;
+}
+
+std::optional<LibraryTreeNode> LibraryCounts::node(folder_id_t fid) const
+{
+    const auto found = folders_.find(fid);
+    if (found == folders_.end())
+        return std::nullopt;
+    const Folder &folder = found->second;
+    LibraryTreeNode node;
+    node.id = fid;
+    node.name = folder.name;
+    node.count = treeCount(fid, folder);
+    node.text = libraryItemText(node.name, node.count);
+    node.bold = node.count != 0;
+    node.expanded = folder.expanded;
+    return node;
+}
+
+folder_id_t LibraryCounts::parentOf(folder_id_t fid) const
+{
+    const auto found = folders_.find(fid);
+    return found == folders_.end() ? -1 : found->second.parent;
+}
+
+int LibraryCounts::levelOf(folder_id_t fid) const
+{
+    const auto found = folders_.find(fid);
+    return found == folders_.end() ? 0 : found->second.level;
+}
+
+std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db, LibraryCounts &counts)
+{
+    counts.load(db);
+    std::vector<LibraryTreeNode> nodes{counts.rootNode()};
+    std::set<folder_id_t> placed;
+    int expectedLevel = 0;
+    int lastLevel = -1;
+    for (folder_id_t fid : counts.order()) {
+        const int level = counts.levelOf(fid);
+        if (level != lastLevel) {
+            if (level != expectedLevel && LogFile::instance() != nullptr)
+                LogFile::instance()->log("Folder levels jump from %d to %d", expectedLevel - 1, level);
+            expectedLevel = level + 1;
+            lastLevel = level;
+        }
+        LibraryTreeNode node = *counts.node(fid);
+        const folder_id_t parent = counts.parentOf(fid);
+        if (level > 0 && placed.contains(parent)) {
+            node.parent = parent;
+        } else if (level > 0 || parent != -1) {
+            if (LogFile *log = LogFile::instance())
+                log->log("Folder %lld (level %d) has no parent %lld in the tree; shown at the top level",
+                         static_cast<long long>(fid), level, static_cast<long long>(parent));
+        }
+        placed.insert(fid);
+        nodes.push_back(std::move(node));
     }
     return nodes;
+}
+
+std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db)
+{
+    LibraryCounts counts;
+    return buildLibraryTree(db, counts);
 }

@@ -4,13 +4,14 @@
 // the number of undeleted items in it and all folders below it; an item with items is bold. A folder
 // whose parent is missing, or that comes after a gap in the levels, is shown at the top level (and
 // logged) instead of being lost.
+#include "model/db/zdb.h"
 #include "model/db/zdb_ids.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-class Zdb;
 
 struct LibraryTreeNode {
     folder_id_t id = -1;               // -1 for "Library"
@@ -30,6 +31,50 @@ LibraryTreeNode libraryRootNode(Zdb &db);
 // One folder's node; nothing when the folder cannot be read.
 std::optional<LibraryTreeNode> folderNode(Zdb &db, folder_id_t fid);
 
+// The counts the library tree shows, kept by the window: every folder's name, place and own count (the
+// undeleted items of the channels linked to it) and the library's total. They are read from the database
+// at once (when the tree is filled, and after a change the window made itself), then moved by the counts a
+// finished refresh carries, so that a result costs no query however large the library. A carried count is
+// taken only when it is newer than the one held (results of concurrent refreshes may arrive in any order).
+class LibraryCounts {
+public:
+    // Reads every folder, level by level in the database's order, and the counts (counting caches that
+    // were never counted).
+    void load(Zdb &db);
+    // Takes the counts a refresh carried. The folders whose shown counts may have changed (those given
+    // and every folder above them), or nothing when the carried counts do not suffice (a cache that was
+    // not counted, a folder not known): the caller then reads the database again.
+    std::optional<folder_ids_t> apply(const Zdb::ChannelCounts &counts);
+
+    // "Library" with the total; a folder with its own count and those of every folder below it.
+    LibraryTreeNode rootNode() const;
+    std::optional<LibraryTreeNode> node(folder_id_t fid) const;
+    // Every folder in the order it was read: level by level, each level in the database's order.
+    const std::vector<folder_id_t> &order() const { return order_; }
+    folder_id_t parentOf(folder_id_t fid) const;
+    int levelOf(folder_id_t fid) const;
+
+private:
+    struct Folder {
+        std::string name;
+        std::string lineage;
+        folder_ids_t ancestors;
+        folder_id_t parent = -1;
+        int level = 0;
+        bool expanded = false;
+        int own = 0;
+        std::uint64_t seen = 0;
+    };
+    int treeCount(folder_id_t fid, const Folder &folder) const;
+
+    std::map<folder_id_t, Folder> folders_;
+    std::vector<folder_id_t> order_;
+    std::int64_t total_ = 0;
+    std::uint64_t totalSeen_ = 0;
+};
+
 // Every node in the order the tree inserts them: "Library" first, then each level's folders in the
-// order the database gives them, a parent always before its children.
+// order the database gives them, a parent always before its children. The counts are those of `counts`,
+// which is loaded first.
+std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db, LibraryCounts &counts);
 std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db);

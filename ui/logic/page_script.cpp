@@ -75,6 +75,34 @@ std::string scrollIntoViewScript(std::string_view id)
         jsStringLiteral(id));
 }
 
+std::string appendToBodyScript(std::string_view html)
+{
+    // A page piece is mostly markup: in a single-quoted literal its double quotes and angle brackets stay as
+    // they are, so the script is hardly larger than the piece. The script is never placed inside markup,
+    // so only what ends a string or a line of script is escaped.
+    const std::string valid = makeValidUtf8(html);
+    std::string script = "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
+    script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        if (c == '\\' || c == '\'') {
+            script += '\\';
+            script += static_cast<char>(c);
+        } else if (c < 0x20) {
+            script += fmt::format("\\u{:04x}", c);
+        } else if (c == 0xE2 && i + 2 < valid.size() && static_cast<unsigned char>(valid[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(valid[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(valid[i + 2]) == 0xA9)) {
+            script += static_cast<unsigned char>(valid[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            script += static_cast<char>(c);
+        }
+    }
+    script += "');return 1;})()";
+    return script;
+}
+
 std::string hasElementScript(std::string_view id)
 {
     return fmt::format("(document.getElementById({})?1:0)", jsStringLiteral(id));

@@ -22,3 +22,5 @@ std::string lockLinkScript(std::string_view id, std::string_view label, bool loc
 std::string scrollIntoViewScript(std::string_view id);
 // Whether the element exists.
 std::string hasElementScript(std::string_view id);
+// Adds the HTML at the end of the page's body.
+std::string appendToBodyScript(std::string_view html);

@@ -1,7 +1,11 @@
 #include "platform/secret_store.h"
 #include "tests/model/db/zdb_test_db.h"
 
+#include <sqlite3.h>
+
 #include <climits>
+#include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace zandrel::test {
@@ -59,6 +63,56 @@ TEST_F(ZdbChannelOps, AddedChannelReadsBackWithEveryField)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0], channel);
     EXPECT_EQ(scalar("SELECT count() FROM items"), 0) << "quoted text was run as SQL";
+}
+
+// Pages a fresh connection reads from the file for the work given.
+int pagesRead(const std::string &path, const std::function<void(Zdb &)> &work)
+{
+    Zdb fresh(path);
+    fresh.open();
+    int before = 0;
+    int highest = 0;
+    sqlite3_db_status(fresh.get_handle(), SQLITE_DBSTATUS_CACHE_MISS, &before, &highest, 0);
+    work(fresh);
+    int after = 0;
+    sqlite3_db_status(fresh.get_handle(), SQLITE_DBSTATUS_CACHE_MISS, &after, &highest, 0);
+    return after - before;
+}
+
+// A channel's document fills hundreds of overflow pages after the columns before it and before those
+// that follow it; the record without it, its count, the count of channels and every channel's count are
+// read without touching one of them, and give the values the full record holds.
+TEST_F(ZdbChannelOps, ReadsWithoutTheDocumentNeverWalkIt)
+{
+    ZdbChannel channel = fullChannel();
+    channel.set_raw(std::string(1 << 20, 'd'));
+    const channel_id_t cid = db.add_channel(channel);
+    addItem(cid, "one");
+    addItem(cid, "two");
+    db.items_in_channel(cid);
+    ZdbChannel full;
+    ASSERT_TRUE(db.get_channel(cid, full));
+    db.close();
+
+    ASSERT_GT(pagesRead(dbPath(), [&](Zdb &fresh) { fresh.get_channel(cid, full); }), 250)
+        << "the measure sees the document's pages";
+    ZdbChannel without;
+    int count = 0;
+    int channels = 0;
+    std::map<channel_id_t, int> counts;
+    const int pages = pagesRead(dbPath(), [&](Zdb &fresh) {
+        EXPECT_TRUE(fresh.get_channel_without_raw(cid, without));
+        count = fresh.items_in_channel(cid);
+        channels = fresh.channel_count();
+        fresh.get_channel_counts(counts);
+    });
+    EXPECT_LT(pages, 20);
+    EXPECT_TRUE(without.get_raw().empty());
+    without.set_raw(full.get_raw());
+    EXPECT_EQ(without, full);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(counts, (std::map<channel_id_t, int>{{cid, 2}}));
 }
 
 TEST_F(ZdbChannelOps, ChannelWithoutUrlIsRefused)

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -211,6 +212,48 @@ TEST_F(ZdbConcurrency, ForegroundWriterGoesBeforeWaitingBackgroundWriters)
     EXPECT_EQ(scalar("SELECT count() FROM items"), 3);
 }
 
+// Writers that find the lock taken get it in the order they began to wait: each commit wakes the next in
+// line only, so none of the later ones slips ahead of it.
+TEST_F(ZdbConcurrency, WaitingWritersTakeTheLockInTheOrderTheyCame)
+{
+    const channel_id_t cid = addChannel("c");
+    Zdb holder(dbPath());
+    holder.open();
+    auto held = std::make_unique<ZdbTransaction>(holder);
+
+    constexpr int writers = 6;
+    std::vector<std::thread> threads;
+    // The next one starts once the last one waits (its busy handler has asked whether to stop).
+    std::array<std::atomic<bool>, writers> waiting{};
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            Zdb own(dbPath());
+            own.open();
+            own.set_background(true);
+            own.set_interrupt_check([&waiting, i] {
+                waiting[static_cast<std::size_t>(i)] = true;
+                return false;
+            });
+            own.add_new_items(cid, itemsTitled(cid, {"w" + std::to_string(i)}));
+        });
+        while (!waiting[static_cast<std::size_t>(i)]) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    held->commit();
+    held.reset();
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    SQLiteStmt stmt(db.get_handle(), "SELECT title FROM items ORDER BY iid");
+    std::vector<std::string> order;
+    while (stmt.next_row()) {
+        order.push_back(stmt.column_string(0));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"w0", "w1", "w2", "w3", "w4", "w5"}));
+}
+
 // The batch insertion of a refresh: new titles only (one title twice in the list is stored once), and
 // the counts of the channel, of every folder holding it and of the library moved exactly, uncounted
 // caches left uncounted.
@@ -243,6 +286,12 @@ TEST_F(ZdbConcurrency, BatchInsertionMovesTheCountsOnce)
     EXPECT_EQ(db.cache_get_item_count(uncounted), -1);
     EXPECT_EQ(db.get_num_items(), 5);
     EXPECT_EQ(scalar("SELECT count() FROM items WHERE cid = " + std::to_string(cid) + " AND new = 1"), 4);
+    // What a refresh hands the window: the same caches, read, the uncounted one as -1.
+    const Zdb::ChannelCounts carried = db.cached_counts_of_channel(cid);
+    EXPECT_EQ(carried.channel, 4);
+    EXPECT_EQ(carried.total, 5);
+    EXPECT_EQ(carried.folders, (std::vector<std::pair<folder_id_t, int>>{
+                                   {holding, 4}, {alsoHolding, 4}, {uncounted, -1}}));
 
     // Nothing new: nothing written.
     const int before = sqlite3_total_changes(db.get_handle());

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace zandrel::test {
@@ -57,14 +58,14 @@ TEST_F(ZdbSchema, NewFileHasEveryTableIndexAndTrigger)
                                       "table ftags",
                                       "table ctags",
                                       "table items",
-                                      "index items_cid_ix",
                                       "index unique_item_index",
                                       "table history",
                                       "trigger fk_fc_delfolder",
                                       "trigger fk_fc_delchannel",
                                       "trigger fk_fc_deltag",
                                       // added by the patches that follow the created schema
-                                      "index folder_channels_cid_ix"};
+                                      "index folder_channels_cid_ix",
+                                      "index channels_tail_ix"};
     EXPECT_EQ(names, expected);
 
     std::vector<std::string> channel_columns = columnsOf(db, "channels");
@@ -317,11 +318,12 @@ TEST(ZdbUpgrade, OlderFileGetsTheNewColumnsAndKeepsItsRows)
     EXPECT_EQ(columns[32], "icon_checked");
     EXPECT_EQ(columns[33], "logo_checked");
     EXPECT_EQ(columnsOf(db, "folders").back(), "num_items");
-    for (const char *name : {"unique_item_index", "folder_channels_cid_ix"}) {
+    for (const auto &[name, present] : {std::pair{"unique_item_index", 1}, {"folder_channels_cid_ix", 1},
+                                        {"channels_tail_ix", 1}, {"items_cid_ix", 0}}) {
         SQLiteStmt index(db.get_handle(), "SELECT count() FROM sqlite_master WHERE name = ?");
         index.bind(1, name);
         ASSERT_TRUE(index.next_row());
-        EXPECT_EQ(index.column_int(0), 1) << name;
+        EXPECT_EQ(index.column_int(0), present) << name;
     }
 
     ZdbChannel channel;

@@ -137,6 +137,28 @@ TEST_F(HeadlineListCtrlTest, ShowChannelRendersTheItemsOldestFirst)
               "rgb(255, 255, 204)");
 }
 
+// A channel with more items than the first screen: the page shows its first items at once and every item
+// once the rest has been added, all in page order; a later item changes in place like the others.
+TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
+{
+    item_id_t last = -1;
+    for (int i = 0; i < 700; ++i)
+        last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
+                               "<p>" + std::string(500, 'z') + "</p>");
+    showAndWait();
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; })) << script(count);
+    std::string expected;
+    for (item_id_t iid : ctrl->pageModel().itemIds())
+        expected += (expected.empty() ? "" : ",") + id(iid);
+    EXPECT_EQ(script("Array.from(document.querySelectorAll('div[id^=\"iid:\"]')).map(function(e){return "
+                     "e.id;}).join(',')"),
+              expected);
+    library.db().set_visited(last, true);
+    EXPECT_TRUE(ctrl->UpdateItem(last));
+    EXPECT_EQ(script("document.getElementById('" + id(last) + "').className"), "item_0_1");
+}
+
 TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)
 {
     showAndWait();

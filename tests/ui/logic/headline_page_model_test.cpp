@@ -73,6 +73,35 @@ TEST_F(HeadlinePageModelTest, ItemsOldestFirstUndatedFirstTiesInIdOrder)
     EXPECT_FALSE(model.contains(gone));
 }
 
+// A page in pieces: the document holds the first items and the page around them, the pieces the other
+// items in page order, each cut at a few hundred kilobytes; put together they are the whole page.
+TEST_F(HeadlinePageModelTest, PiecesMakeTheWholePage)
+{
+    for (int i = 0; i < 1200; ++i)
+        library.addItem("item " + std::to_string(i), 1000 + (i * 7919) % 1200, "http://example.com/" +
+                        std::to_string(i), "<p>" + std::string(300, 'x') + "</p>");
+    const std::string whole = model.buildPage(library.db(), library.channel());
+    const std::vector<item_id_t> order = model.itemIds();
+    ASSERT_EQ(order.size(), 1200u);
+
+    const HeadlinePageParts parts = model.buildPageParts(library.db(), library.channel(), 10);
+    EXPECT_EQ(model.itemIds(), order);
+    const std::vector<item_id_t> inDocument = itemIdsIn(parts.document);
+    EXPECT_EQ(inDocument, std::vector<item_id_t>(order.begin(), order.begin() + 10));
+    ASSERT_GT(parts.more.size(), 1u);
+    std::string joined = parts.document;
+    const std::size_t bodyEnd = joined.find("</body>");
+    ASSERT_NE(bodyEnd, std::string::npos);
+    std::string rest;
+    for (const std::string &piece : parts.more) {
+        EXPECT_LT(piece.size(), 300u * 1024u);
+        rest += piece;
+    }
+    joined.insert(bodyEnd, rest);
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(itemIdsIn(joined), order);
+}
+
 TEST_F(HeadlinePageModelTest, ClassesFollowVisitedNewAndTheHighlightSetting)
 {
     const item_id_t fresh = library.addItem("fresh", 100);
@@ -163,6 +192,7 @@ TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
         library.addItem("<b>Bold</b> & %url% \"quoted\"", -1, "http://h.example/news/a.html",
                         "<p onclick=\"x()\">Text <img src=\"pic.png\"><script>alert(1)</script></p>");
     const std::string html = itemHtml(iid);
+    // A placeholder name in the title is text like any other: each template is filled in one pass.
     EXPECT_NE(html.find(">&lt;b&gt;Bold&lt;/b&gt; &amp; %url% &quot;quoted&quot;</div>"), std::string::npos);
     EXPECT_NE(html.find("<div class=\"subhead\"><p>Text <img src=\"http://h.example/pic.png\"></p></div>"),
               std::string::npos);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -30,6 +31,16 @@ public:
     std::vector<std::string> told;
 
     void answerOpen(unsigned request, bool opened) { linkOpened(request, opened); }
+    // What the window would run on later turns of its event loop, run on request.
+    std::vector<std::function<void()>> later;
+    void runLaterWork()
+    {
+        while (!later.empty()) {
+            auto work = std::move(later.front());
+            later.erase(later.begin());
+            work();
+        }
+    }
 
 protected:
     void writeDocument(const std::string &page) override
@@ -38,6 +49,14 @@ protected:
         elements.clear();
         static const std::regex id(" id=\"([^\"]*)\"");
         for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it)
+            elements.insert((*it)[1]);
+    }
+    void runLater(std::function<void()> work) override { later.push_back(std::move(work)); }
+    void appendToPage(std::string html) override
+    {
+        log.push_back("append");
+        static const std::regex id(" id=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator(); ++it)
             elements.insert((*it)[1]);
     }
     void clearDocument() override
@@ -306,6 +325,42 @@ TEST_F(HeadlineUiTest, ChannelIdSurvivesClearAndRefreshShowsItAgain)
     view.Refresh();
     EXPECT_EQ(view.log, (std::vector<std::string>{"clear", "write"}));
     EXPECT_TRUE(view.elements.contains(expand("iid:{a}")));
+}
+
+// A channel with more items than a screen holds is written with its first screen, the rest added to the
+// page in pieces; an item of a later piece is on the page like any other.
+TEST_F(HeadlineUiTest, BigChannelIsWrittenWithItsFirstScreenAndTheRestAdded)
+{
+    item_id_t last = -1;
+    for (int i = 0; i < 1500; ++i)
+        last = library.addItem("more " + std::to_string(i), 1000 + i, "http://example.com/more",
+                               "<p>" + std::string(400, 'y') + "</p>");
+    view.ShowChannel(library.channel());
+    EXPECT_EQ(view.log, std::vector<std::string>{"write"}) << "the rest comes on later turns";
+    EXPECT_FALSE(view.UpdateItem(last)) << "not built yet";
+    view.runLaterWork();
+    ASSERT_GE(view.log.size(), 3u);
+    EXPECT_EQ(view.log.front(), "write");
+    for (std::size_t i = 1; i < view.log.size(); ++i)
+        EXPECT_EQ(view.log[i], "append");
+    // Five element ids of each item, and the two link bars' ids they share.
+    EXPECT_EQ(view.elements.size(), 1502u * 5u + 2u);
+    view.log.clear();
+    EXPECT_TRUE(view.UpdateItem(last));
+    EXPECT_EQ(view.log, std::vector<std::string>{"replace iid:" + std::to_string(last)});
+}
+
+// A page shown (or cleared) while the rest of a big one is still being built ends that building.
+TEST_F(HeadlineUiTest, NewPageEndsTheBuildingOfTheLastOne)
+{
+    for (int i = 0; i < 1000; ++i)
+        library.addItem("more " + std::to_string(i), 1000 + i);
+    view.ShowChannel(library.channel());
+    view.Clear();
+    view.log.clear();
+    view.runLaterWork();
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(view.pageModel().itemIds().empty());
 }
 
 TEST_F(HeadlineUiTest, UpdateItemRendersAgainOrReadsNothing)

@@ -1,6 +1,7 @@
 #include "ui/logic/library_tree_model.h"
 
 #include "model/db/zdb.h"
+#include "model/db/zdb_transaction.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,64 @@ TEST_F(LibraryTreeModelTest, LevelsCountsAndBold)
 
     // A parent always comes before its children.
     EXPECT_LT(newsNode - nodes.data(), worldNode - nodes.data());
+}
+
+// The counts a refresh's transaction read, as its result carries them.
+Zdb::ChannelCounts refreshOn(Zdb &writer, channel_id_t cid, const std::vector<std::string> &titles)
+{
+    ZdbTransaction transaction(writer);
+    ZdbItems items;
+    for (const std::string &title : titles)
+        items.emplace_back(cid, title, "", "http://example.com/" + title, 2000);
+    writer.add_new_items(cid, items);
+    Zdb::ChannelCounts counts = writer.cached_counts_of_channel(cid);
+    transaction.commit();
+    return counts;
+}
+
+// The window's kept counts move by what refreshes carry, without a query: the folder and every folder
+// above it change, and they read as a fresh tree would; a result older than the one already taken (results
+// arrive in any order), or one already in what was loaded, changes nothing; a count the refresh could not
+// know sends the caller back to the database.
+TEST_F(LibraryTreeModelTest, KeptCountsFollowTheRefreshesResults)
+{
+    const folder_id_t news = db_.add_folder(-1, "News");
+    const folder_id_t world = db_.add_folder(news, "World");
+    const folder_id_t other = db_.add_folder(-1, "Other");
+    const channel_id_t a = channelWithItems("a", 5);
+    db_.add_folder_channel(world, a);
+    db_.add_folder_channel(other, channelWithItems("b", 2));
+    db_.item_count();
+    const Zdb::ChannelCounts before = [&] {
+        Zdb writer(db_.get_path());
+        writer.open();
+        return refreshOn(writer, a, {"early"});
+    }();
+
+    LibraryCounts counts;
+    counts.load(db_);
+    EXPECT_EQ(counts.node(news)->text, "News (6)");
+    Zdb writer(db_.get_path());
+    writer.open();
+    const Zdb::ChannelCounts first = refreshOn(writer, a, {"n1", "n2"});
+    const Zdb::ChannelCounts second = refreshOn(writer, a, {"n3"});
+    EXPECT_LT(first.sequence, second.sequence);
+
+    const std::optional<folder_ids_t> changed = counts.apply(second);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(*changed, (folder_ids_t{news, world}));
+    const std::vector<LibraryTreeNode> fresh = buildLibraryTree(db_);
+    for (folder_id_t fid : {news, world, other})
+        EXPECT_EQ(counts.node(fid)->text, find(fresh, fid)->text) << fid;
+    EXPECT_EQ(counts.rootNode().text, "Library (11)");
+
+    ASSERT_TRUE(counts.apply(first));
+    ASSERT_TRUE(counts.apply(before));
+    EXPECT_EQ(counts.node(news)->text, "News (9)");
+    EXPECT_EQ(counts.rootNode().text, "Library (11)");
+
+    exec("UPDATE folders SET num_items = NULL WHERE fid = " + std::to_string(world));
+    EXPECT_FALSE(counts.apply(refreshOn(writer, a, {"n4"})));
 }
 
 TEST_F(LibraryTreeModelTest, EmptyLibraryIsRegular)

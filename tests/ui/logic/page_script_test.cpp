@@ -28,4 +28,17 @@ TEST(PageScripts, ValuesGoInAsLiterals)
     EXPECT_NE(lock.find("e.innerText=\"Unlock \""), std::string::npos);
 }
 
+// A page piece goes in as a single-quoted literal that keeps its markup as it is: only what could end the
+// string or a line of script is escaped, so the script is about as large as the piece.
+TEST(PageScripts, PieceIsAddedThroughAHardlyLargerLiteral)
+{
+    const std::string script = appendToBodyScript("<a href=\"x\">it's \\ 1</a>\n\x01\xE2\x80\xA8\xFF");
+    const std::string prefix = "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
+    ASSERT_EQ(script.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(script.substr(prefix.size()),
+              "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD');return 1;})()");
+    const std::string markup(100000, '<');
+    EXPECT_LT(appendToBodyScript(markup).size(), markup.size() + 200);
+}
+
 } // namespace

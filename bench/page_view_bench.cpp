@@ -1,0 +1,161 @@
+// Switching to a channel of 5,000 items in the real headline view (a wxWebView on WebKitGTK; run it under a
+// display, e.g. xvfb-run): how long the switch holds the window, when the page with the first screen of
+// headlines has loaded, and when every item is on the page and laid out. Against a bare view in the same
+// run: the same view given the whole page as one document, built beforehand (WebKit's own time for it).
+//
+//   page_view_bench [--items=N] [--rounds=N]
+#include "model/db/zdb.h"
+#include "model/db/zdb_transaction.h"
+#include "tests/support/temp_home.h"
+#include "ui/headline_list_ctrl.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The view, with its document writer at hand for the bare run.
+class BenchView : public CHeadlineListCtrl {
+public:
+    using CHeadlineListCtrl::CHeadlineListCtrl;
+    using CHeadlineListCtrl::writeDocument;
+};
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// Runs the event loop until the condition holds (60 s at most).
+void pumpUntil(const std::function<bool()> &done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (!done() && Clock::now() < end) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+channel_id_t makeChannel(Zdb &db, int items)
+{
+    ZdbChannel channel("Big channel", "", "http://news.test/feed", "http://news.test/");
+    const channel_id_t cid = db.add_channel(channel);
+    ZdbTransaction transaction(db);
+    ZdbItems batch;
+    for (int i = 0; i < items; ++i) {
+        const std::string id = std::to_string(i);
+        batch.emplace_back(cid, "Headline number " + id + " of a busy channel",
+                           "<p>Story " + id +
+                               ": lorem ipsum <b>dolor</b> sit amet, consectetur adipiscing elit, sed do eiusmod "
+                               "tempor <a href=\"/more/" +
+                               id + "\">read more</a>.</p>",
+                           "http://news.test/story/" + id, 1100000000 + static_cast<std::time_t>(i) * 60);
+    }
+    db.add_new_items(cid, batch);
+    transaction.commit();
+    return cid;
+}
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char **argv)
+{
+    int items = 5000;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--items=", 0) == 0)
+            items = std::max(1, std::atoi(arg.c_str() + 8));
+        else if (arg.rfind("--rounds=", 0) == 0)
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        else {
+            std::fprintf(stderr, "usage: page_view_bench [--items=N] [--rounds=N] (under a display)\n");
+            return 2;
+        }
+    }
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "no display: run it under xvfb-run\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        zandrel::test::TempHome home;
+        Zdb db((home.home() / "zandrel.db").string());
+        db.recreate();
+        const channel_id_t cid = makeChannel(db, items);
+        auto *frame = new wxFrame(nullptr, wxID_ANY, "headlines", wxPoint(0, 0), wxSize(900, 700));
+        HeadlinePageModel model;
+        model.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+        auto *view = new BenchView(model);
+        view->Create(frame, wxDefaultPosition, frame->GetClientSize());
+        view->Attach(&db, nullptr);
+        frame->Show();
+        pumpUntil([&] { return view->isPageLoaded(); });
+        const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+        const std::string all = std::to_string(items);
+
+        std::vector<double> held, first, whole, bareFirst, bareWhole;
+        for (int round = 0; round < rounds; ++round) {
+            view->Clear();
+            pumpUntil([&] { return view->isPageLoaded(); });
+            auto start = Clock::now();
+            view->ShowChannel(cid);
+            held.push_back(msSince(start));
+            pumpUntil([&] { return view->isPageLoaded(); });
+            first.push_back(msSince(start));
+            pumpUntil([&] { return view->runPageScript(count).value_or("") == all; });
+            view->runPageScript("document.body.offsetHeight");
+            whole.push_back(msSince(start));
+
+            // The bare view: the whole page, built beforehand, as one document.
+            HeadlinePageModel bare;
+            bare.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+            const std::string page = bare.buildPage(db, cid);
+            view->Clear();
+            pumpUntil([&] { return view->isPageLoaded(); });
+            start = Clock::now();
+            view->writeDocument(page);
+            pumpUntil([&] { return view->isPageLoaded(); });
+            bareFirst.push_back(msSince(start));
+            view->runPageScript("document.body.offsetHeight");
+            bareWhole.push_back(msSince(start));
+        }
+        std::printf("switching to a channel of %d items in the headline view, median of %d rounds\n\n", items,
+                    rounds);
+        std::printf("%-40s %10s %10s\n", "", "zandrel ms", "bare ms");
+        std::printf("%-40s %10.1f %10s\n", "the switch holds the window", median(held), "");
+        std::printf("%-40s %10.1f %10.1f\n", "first screen of headlines loaded", median(first), median(bareFirst));
+        std::printf("%-40s %10.1f %10.1f\n", "every item on the page, laid out", median(whole), median(bareWhole));
+        std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n");
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+    wxEntryCleanup();
+    return status;
+}
