@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libglib2.0-dev libgtk-3-dev
   xvfb xauth dbus-x11 at-spi2-core
-  openbox trayer xdotool libxtst-dev
+  openbox trayer libxtst-dev
 )
 
 install_missing_packages() {

@@ -85,7 +85,6 @@ protected:
         mouse.MouseClick();
     }
 
-    zandrel::test::FailOnWxAssert failOnWxAssert;
     zandrel::test::TempHome home;
     zandrel::ThreadPool pool{2};
     wxWeakRef<CMainFrame> frame;

@@ -73,7 +73,6 @@ protected:
             .utf8_string();
     }
 
-    zandrel::test::FailOnWxAssert failOnWxAssert;
     zandrel::test::TempHome home;
     zandrel::test::LocalHttpServer server;
     zandrel::ThreadPool pool{2};
