@@ -12,10 +12,10 @@
 //     })));
 
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 class wxSizer;

@@ -1,7 +1,7 @@
 #pragma once
 // The messages a dialog shows next to the fields it refuses: one label per field, in the dialog's message
-// colour, hidden until its field is refused. The dialog's table places each label (`label`) where its
-// message belongs.
+// colour, hidden until its field is refused, and the control that takes the focus when its field is the
+// first refused. The dialog's table places each label (`label`) where its message belongs.
 #include "foundation/zk/wx_text.h"
 #include "ui/dialog_builder.h"
 
