@@ -26,6 +26,6 @@ if(ZANDREL_GUI)
   # GDBus for the tray icon on the session bus (libglib2.0-dev).
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
   # GTK itself (libgtk-3-dev), where wx leaves a toolkit detail to us: the menu bar's shortcut texts and
-  # what the window inspector reads of menus and native dialogs.
+  # what the window reporter reads of menus and native dialogs.
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()

@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the real-input tests of zandrel3: a fresh HOME, the built program started on it under the
 // test's X server (with a window manager), input given only through the X server, and judgement by what
-// the windows show (their inspector's records, screenshots) and what the program stored. Each test ends
+// the windows show (their reporter's records, screenshots) and what the program stored. Each test ends
 // with a screenshot in the build folder, the program closed as a session would close it, and a check that
 // the toolkit asserted nothing.
 #include "model/db/zdb_ids.h"
