@@ -1,7 +1,5 @@
 #include "updater/package_downloader.h"
 
-#include "updater/file_utils.h"
-
 #include <system_error>
 
 namespace updater {
