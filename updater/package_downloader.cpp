@@ -46,11 +46,6 @@ bool PackageDownloader::hasFailed() const
     return status_ != StatusOk;
 }
 
-bool PackageDownloader::wasCancelled() const
-{
-    return cancelled();
-}
-
 void PackageDownloader::cancel()
 {
     std::lock_guard lock(mutex_);
