@@ -13,7 +13,7 @@ PACKAGES=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   clang libclang-rt-14-dev
-  libglib2.0-dev libgtk-3-dev
+  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer xdotool libxtst-dev
 )
