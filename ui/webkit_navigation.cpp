@@ -24,7 +24,8 @@ gboolean onDecidePolicy(GSignalInvocationHint *, guint count, const GValue *para
     if (found == watched().end())
         return TRUE;
     const auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&params[2]));
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return TRUE;
     auto *decision = static_cast<WebKitNavigationPolicyDecision *>(g_value_get_object(&params[1]));
     WebKitNavigationAction *action =

@@ -10,8 +10,8 @@ bool runScriptWithoutAnswer(wxWebView &view, const std::string &script)
     if (webView == nullptr)
         return false;
 #if WEBKIT_CHECK_VERSION(2, 40, 0)
-    webkit_web_view_evaluate_javascript(webView, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(webView, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 #else
     webkit_web_view_run_javascript(webView, script.c_str(), nullptr, nullptr, nullptr);
 #endif

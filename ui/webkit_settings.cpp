@@ -32,7 +32,8 @@ bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri)
     WebKitNetworkProxySettings *settings = webkit_network_proxy_settings_new(proxyUri->c_str(), nullptr);
     if (settings == nullptr)
         return false;
-    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                           settings);
     webkit_network_proxy_settings_free(settings);
     return true;
 }
