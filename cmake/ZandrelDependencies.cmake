@@ -26,6 +26,9 @@ if(ZANDREL_GUI)
   # GDBus for the tray icon on the session bus (libglib2.0-dev).
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
   # GTK itself (libgtk-3-dev), where wx leaves a toolkit detail to us: the menu bar's shortcut texts and
-  # what the window inspector reads of menus and native dialogs.
+  # what the window reporter reads of menus and native dialogs.
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  # WebKitGTK itself (libwebkit2gtk-4.0-dev: the one wxWebView shows its pages with), for the settings,
+  # script and navigation calls wx does not offer.
+  pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 endif()

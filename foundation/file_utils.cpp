@@ -1,8 +1,11 @@
 #include "foundation/file_utils.h"
 
+#include "platform/unique_fd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,60 @@ template <typename Visit> void forEachSubfolder(const std::string &folder, Visit
                 return;
         }
     }
+}
+
+std::error_code lastError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
+// A new file made from a name template (mkostemp), removed when the object goes unless kept.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string pathTemplate)
+        : path_(std::move(pathTemplate)), fd_(::mkostemp(path_.data(), O_CLOEXEC))
+    {
+    }
+    ~TemporaryFile()
+    {
+        fd_.reset();
+        if (!kept_)
+            ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    bool isOpen() const { return fd_.valid(); }
+    const std::string &path() const { return path_; }
+
+    // Writes everything, sets the mode, flushes and closes.
+    std::error_code finish(std::string_view bytes, mode_t mode)
+    {
+        if (auto error = zandrel::platform::writeAll(fd_.get(), bytes))
+            return error;
+        if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0)
+            return lastError();
+        return fd_.close();
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    zandrel::platform::UniqueFd fd_;
+    bool kept_ = false;
+};
+
+fs::path folderOf(const fs::path &path)
+{
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Flushes a folder's entries, so that a rename in it survives a crash. Best effort.
+void syncFolder(const fs::path &folder)
+{
+    const zandrel::platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        ::fsync(fd.get());
 }
 
 } // namespace
@@ -175,4 +232,55 @@ std::optional<std::uint64_t> getFileSize(int fd)
     if (::fstat(fd, &info) != 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<std::string> readWholeFile(const fs::path &path, std::uintmax_t maxBytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (bytes.size() + std::uintmax_t(in.gcount()) > maxBytes)
+            return std::nullopt;
+        bytes.append(buffer, std::size_t(in.gcount()));
+    }
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+WriteResult replaceFileAtomically(const fs::path &target, std::string_view bytes, mode_t mode)
+{
+    const fs::path folder = folderOf(target);
+    TemporaryFile temp((folder / ("." + target.filename().string() + ".XXXXXX")).string());
+    if (!temp.isOpen())
+        return {lastError(), WriteStep::Create};
+    if (auto error = temp.finish(bytes, mode))
+        return {error, WriteStep::Write};
+    if (::rename(temp.path().c_str(), target.c_str()) != 0)
+        return {lastError(), WriteStep::Create};
+    temp.keep();
+    syncFolder(folder);
+    return {};
+}
+
+std::optional<fs::path> writeUniqueFile(const fs::path &folder, std::string_view prefix,
+                                        std::string_view bytes, mode_t mode)
+{
+    TemporaryFile file((folder / (std::string(prefix) + "XXXXXX")).string());
+    if (!file.isOpen() || file.finish(bytes, mode))
+        return std::nullopt;
+    file.keep();
+    syncFolder(folder);
+    return fs::path(file.path());
+}
+
+std::optional<mode_t> fileMode(const fs::path &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode & 07777;
 }

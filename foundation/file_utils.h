@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <system_error>
 
-// Path composition, folder trees and file sizes. Paths are UTF-8 with "/" as the separator; no function
-// here limits a path's length or cuts it.
+// Path composition, folder trees, file sizes, whole-file reads and safe whole-file writes. Paths are UTF-8
+// with "/" as the separator; no function here limits a path's length or cuts it.
 
 // The path with "/" appended when it does not end with one. An empty path throws std::out_of_range: it
 // would otherwise turn into the root folder.
@@ -40,3 +43,29 @@ int prepareDirectory(const std::string &folder, int mode, bool removeFolder);
 std::optional<std::uint64_t> getFileSize(const std::string &path);
 // The size of the file open as fd.
 std::optional<std::uint64_t> getFileSize(int fd);
+
+// The whole file, or nothing when it cannot be read or is larger than maxBytes.
+std::optional<std::string> readWholeFile(const std::filesystem::path &path,
+                                         std::uintmax_t maxBytes = std::uintmax_t(1) << 32);
+
+// Replaces target by a file holding bytes, with the given mode: the bytes go to a temporary file in the
+// target's folder, are flushed to disk, and the temporary file is renamed over the target, so the target
+// is always either the old file or the complete new one. The folder must exist. A failed step removes the
+// temporary file and leaves the target as it was; failedStep tells whether the file could not be made
+// (the temporary file or the rename) or could not be written (writing, setting the mode, flushing).
+enum class WriteStep { None, Create, Write };
+struct WriteResult {
+    std::error_code error;
+    WriteStep failedStep = WriteStep::None;
+    explicit operator bool() const { return !error; }
+};
+WriteResult replaceFileAtomically(const std::filesystem::path &target, std::string_view bytes, mode_t mode);
+
+// Writes bytes to a new file with a unique name (prefix + random suffix) in folder, flushed to disk; never
+// touches an existing file. The new path, or nothing on failure (the partial file is removed).
+std::optional<std::filesystem::path> writeUniqueFile(const std::filesystem::path &folder,
+                                                     std::string_view prefix, std::string_view bytes,
+                                                     mode_t mode);
+
+// The permission bits of an existing file (symbolic links followed), or nothing.
+std::optional<mode_t> fileMode(const std::filesystem::path &path);

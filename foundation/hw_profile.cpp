@@ -147,12 +147,6 @@ std::int64_t CHWProfile::resumeCost() const
     return resumeCost_;
 }
 
-std::int64_t CHWProfile::suspendCost() const
-{
-    std::lock_guard lock(mutex_);
-    return suspendCost_;
-}
-
 void CHWProfile::Dump(int limit)
 {
     const std::string report = Report(limit);

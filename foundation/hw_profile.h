@@ -40,9 +40,8 @@ public:
     // Closes every open frame and forgets all entries.
     void Clear();
 
-    // The measured cost of resuming and of suspending a clock, in ticks (0 without calibration).
+    // The measured cost of resuming a clock, in ticks (0 without calibration).
     std::int64_t resumeCost() const;
-    std::int64_t suspendCost() const;
 
     // A duration of ticks / n as the report writes it: "12h", "1:30", ":05:30", "25.0s", "250ms", "2.50µs"...
     static std::string TimeText(std::int64_t ticks, std::int64_t n, std::int64_t frequency);

@@ -144,12 +144,6 @@ void LogFile::setLimitKb(unsigned kb)
     limitKb_ = kb;
 }
 
-unsigned LogFile::limitKb() const
-{
-    std::lock_guard lock(mutex_);
-    return limitKb_;
-}
-
 void LogFile::setMirrorToStderr(bool on)
 {
     std::lock_guard lock(mutex_);

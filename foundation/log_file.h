@@ -78,7 +78,6 @@ public:
     unsigned mode() const;
     // Size limit in KB; a file that has reached it is deleted and begun again. 0 switches the check off.
     void setLimitKb(unsigned kb);
-    unsigned limitKb() const;
     // Whether lines are mirrored to the standard error stream (on by default).
     void setMirrorToStderr(bool on);
     // The clock of the time stamps (the system clock by default); it must outlive its use here.

@@ -1,39 +1,64 @@
 #include "foundation/version_number.h"
 
-#include <algorithm>
 #include <array>
-#include <optional>
-
-#include <fmt/format.h>
+#include <cstddef>
 
 #include "foundation/version_info.h"
 
 namespace {
 
-// A piece read as a decimal integer the way the C library's atoi reads it (an optional sign, then digits up
-// to the first other character; no digits read as 0), but refused when it does not fit in 16 bits.
-std::optional<std::uint16_t> readPart(std::string_view piece)
-{
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) {
-        negative = piece[i] == '-';
-        ++i;
-    }
-    std::uint32_t value = 0;
-    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<std::uint32_t>(piece[i] - '0');
-        if (value > 0xFFFF)
-            return std::nullopt;
-    }
-    if (negative && value != 0)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
 bool isSeparator(char c)
 {
     return c == '.' || c == ',' || c == ' ';
+}
+
+// One part: its low 16 bits, and whether it is a number from 0 to 65535.
+struct Part {
+    std::uint16_t low = 0;
+    bool inRange = true;
+};
+
+// A decimal integer the way the C library's atoi reads it (blanks, a sign, digits up to the first other
+// character; 0 when there are none).
+Part readPart(std::string_view piece)
+{
+    std::size_t i = 0;
+    while (i < piece.size() && (piece[i] == '\t' || piece[i] == '\n' || piece[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
+        negative = piece[i++] == '-';
+    std::uint32_t value = 0; // modulo 2^32, which keeps the low 16 bits exact
+    bool large = false;
+    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
+        value = value * 10 + std::uint32_t(piece[i] - '0');
+        large = large || value > 0xFFFF;
+    }
+    const auto low = std::uint16_t(negative ? 0u - value : value);
+    return {low, !large && !(negative && value != 0)};
+}
+
+// Up to four parts separated by any of ".", "," and blank; runs of separators count as one, so "3..2" is
+// 3.2.0.0; missing parts are 0.
+std::array<Part, 4> readParts(std::string_view text)
+{
+    // The catalogue reader limits a value to 511 characters; a longer text is cut the same way here.
+    text = text.substr(0, 511);
+    std::array<Part, 4> parts{};
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (count < parts.size() && pos < text.size()) {
+        while (pos < text.size() && isSeparator(text[pos]))
+            ++pos;
+        if (pos == text.size())
+            break;
+        std::size_t end = pos;
+        while (end < text.size() && !isSeparator(text[end]))
+            ++end;
+        parts[count++] = readPart(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return parts;
 }
 
 } // namespace
@@ -55,31 +80,24 @@ VersionNumber VersionNumber::ofProgram()
                          zandrel::version::build);
 }
 
-bool VersionNumber::parse(std::string_view text)
+VersionNumber VersionNumber::parse(std::string_view text)
 {
-    std::array<std::uint16_t, 4> parts{};
-    std::size_t count = 0;
-    std::size_t i = 0;
-    // Runs of separators count as one, so "3..2" is 3.2.0.0.
-    while (count < parts.size()) {
-        while (i < text.size() && isSeparator(text[i]))
-            ++i;
-        if (i == text.size())
-            break;
-        const std::size_t end = std::min(text.find_first_of(". ,", i), text.size());
-        const auto part = readPart(text.substr(i, end - i));
-        if (!part) {
-            *this = VersionNumber();
-            return false;
-        }
-        parts[count++] = *part;
-        i = end;
+    const auto parts = readParts(text);
+    return VersionNumber(parts[0].low, parts[1].low, parts[2].low, parts[3].low);
+}
+
+std::optional<VersionNumber> VersionNumber::parseInRange(std::string_view text)
+{
+    const auto parts = readParts(text);
+    for (const Part &part : parts) {
+        if (!part.inRange)
+            return std::nullopt;
     }
-    *this = VersionNumber(parts[0], parts[1], parts[2], parts[3]);
-    return true;
+    return VersionNumber(parts[0].low, parts[1].low, parts[2].low, parts[3].low);
 }
 
 std::string VersionNumber::toString() const
 {
-    return fmt::format("{}.{}.{}.{}", major_, minor_, build_, revision_);
+    return std::to_string(major_) + "." + std::to_string(minor_) + "." + std::to_string(build_) + "." +
+           std::to_string(revision_);
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // A four-part version, major.minor.build.revision, 16 bits each. Versions compare as one unsigned 64-bit
-// number with the major part highest.
+// number with the major part highest, so 1.2.3.10 is newer than 1.2.3.4.
 class VersionNumber {
 public:
     VersionNumber() = default;
@@ -20,18 +21,24 @@ public:
     // The version of this program, from the build's project version.
     static VersionNumber ofProgram();
 
-    // Reads "3.2.0.17", "3,2,0,17" or "3 2 0 17": pieces split at any of ".", "," and blank, the first four
-    // read as decimal integers, missing parts 0, further pieces ignored. A part that does not fit in 16 bits
-    // (above 65535, or negative) makes the whole text invalid: the result is false and the version 0.0.0.0.
-    bool parse(std::string_view text);
+    // Reads "3.2.0.17", "3,2,0,17" or "3 2 0 17": the text (cut at 511 characters) is split at any of
+    // ".", "," and blank, the first four pieces are read as decimal integers the way atoi reads them,
+    // missing parts are 0 and further pieces are ignored. Each part keeps its low 16 bits ("1.70000" gives
+    // minor 4464). An empty text gives 0.0.0.0.
+    static VersionNumber parse(std::string_view text);
+    // The same reading, but nothing when a part is negative or above 65535 instead of keeping its low 16
+    // bits: for versions from outside, where a wrapped part would make an old version look new or a new
+    // one old.
+    static std::optional<VersionNumber> parseInRange(std::string_view text);
 
     std::uint64_t toUInt64() const
     {
         return std::uint64_t{major_} << 48 | std::uint64_t{minor_} << 32 | std::uint64_t{build_} << 16 |
                revision_;
     }
-    // "major.minor.build.revision"
+    // "major.minor.build.revision" in decimal.
     std::string toString() const;
+    bool isZero() const { return toUInt64() == 0; }
 
     std::uint16_t major() const { return major_; }
     std::uint16_t minor() const { return minor_; }

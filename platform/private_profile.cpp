@@ -322,20 +322,6 @@ IniText readIni(const fs::path &file)
     return bytes ? parseText(*bytes) : IniText{};
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Replaces the file with the bytes: temporary file in the same folder, flushed, renamed over it, folder
 // flushed. False with errno set on failure; the temporary file is removed then.
 bool replaceFileAtomically(const fs::path &requested, std::string_view bytes)
@@ -362,7 +348,7 @@ bool replaceFileAtomically(const fs::path &requested, std::string_view bytes)
     struct stat existing {};
     if (::stat(file.c_str(), &existing) == 0 && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
         return fail();
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close())
+    if (writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close())
         return fail();
     if (::rename(pattern.c_str(), file.c_str()) != 0)
         return fail();

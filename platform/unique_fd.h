@@ -1,6 +1,9 @@
 #pragma once
-// Owns a POSIX file descriptor and closes it on destruction.
+// Owns a POSIX file descriptor and closes it on destruction; writes all of a buffer to a descriptor.
 
+#include <cerrno>
+#include <string_view>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -30,11 +33,33 @@ public:
             ::close(fd_);
         fd_ = fd;
     }
-    // Closes now and reports whether the close succeeded (a write's last error can show up here).
-    bool close() { return ::close(release()) == 0; }
+    // Closes now; the error of close(), if any (a write's last error can show up here). Nothing open is
+    // no error.
+    std::error_code close()
+    {
+        const int fd = release();
+        if (fd >= 0 && ::close(fd) != 0)
+            return std::error_code(errno, std::generic_category());
+        return {};
+    }
 
 private:
     int fd_ = -1;
 };
+
+// Writes all of bytes to fd, going on after interruptions; the error of the write that failed, if any.
+inline std::error_code writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::error_code(errno, std::generic_category());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
 
 } // namespace zandrel::platform

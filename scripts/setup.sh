@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs the Debian packages that are missing, then configures
-# and builds the project. Sourced, not run: it leaves BUILD_DIR set for the caller.
+# and builds the project (all of it, or the targets asked for). Sourced, not run: it leaves BUILD_DIR set
+# for the caller.
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,9 +14,9 @@ PACKAGES=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   clang libclang-rt-14-dev
-  libglib2.0-dev libgtk-3-dev
+  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
-  openbox trayer libxtst-dev
+  openbox trayer libxtst-dev desktop-file-utils
 )
 
 install_missing_packages() {
@@ -36,9 +37,16 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
+# configure <build folder> [cmake arguments...]
+configure() {
   local build_dir=$1
   shift
   cmake -S "$ROOT_DIR" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# configure_and_build <build folder> [cmake arguments...]: configures, then builds every target (tests and
+# benchmarks included).
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" --parallel "$(nproc)"
 }

@@ -208,13 +208,13 @@ ChannelRowText CChannelListCtrl::rowText(channel_id_t cid) const
     return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid));
 }
 
-std::vector<ZKInspectedPart> CChannelListCtrl::InspectParts() const
+std::vector<ZKReportedPart> CChannelListCtrl::ReportParts() const
 {
-    std::vector<ZKInspectedPart> parts;
+    std::vector<ZKReportedPart> parts;
     for (size_t row = GetVisibleRowsBegin(); row < GetVisibleRowsEnd() && row < rows_.size(); ++row) {
         const ChannelRowText text = rowText(rows_[row]);
         const wxRect rect = GetItemRect(row);
-        ZKInspectedPart part;
+        ZKReportedPart part;
         part.id = rows_[row];
         part.text = text.name;
         part.screenRect = wxRect(ClientToScreen(rect.GetTopLeft()), rect.GetSize());

@@ -3,7 +3,7 @@
 // rows. Each row is painted from the channel's record: favicon (or the format's image, or the refresh
 // image while the channel updates), the name (bold when the channel has items) with the count of its
 // items right-aligned, and a second line with the format and the last update time or "Updating".
-#include "foundation/zk/common/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/i_channel_list.h"
 #include "ui/logic/channel_row.h"
 
@@ -16,7 +16,7 @@
 #include <wx/font.h>
 #include <wx/vlbox.h>
 
-class CChannelListCtrl : public wxVListBox, public IChannelList, public IZKInspectable {
+class CChannelListCtrl : public wxVListBox, public IChannelList, public IZKReportable {
 public:
     CChannelListCtrl() = default;
     bool Create(wxWindow *parent, wxWindowID id);
@@ -49,7 +49,7 @@ public:
     // The texts the channel's row shows now (empty when it is not listed).
     ChannelRowText rowText(channel_id_t cid) const;
     // The rows on the screen with their texts, for the tests that read the window.
-    std::vector<ZKInspectedPart> InspectParts() const override;
+    std::vector<ZKReportedPart> ReportParts() const override;
 
 protected:
     void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override;

@@ -104,8 +104,8 @@ public:
     bool isPlaced() const { return placement_.settled(); }
     // The library could not be opened or converted: the program ends (with a failure status).
     bool loadFailed() const { return loadFailed_; }
-    // The channel the headline page shows, as the frame itself recorded it (-1: none).
-    channel_id_t shownChannel() const { return shownChannel_; }
+    // The channel the headline page shows (-1: none), as the page itself records it.
+    channel_id_t shownChannel() const;
     folder_id_t currentFolder() const { return currentFolder_; }
     // The column widths of the three panes as laid out now.
     std::vector<int> paneWidths() const;
@@ -284,7 +284,6 @@ private:
     bool splitterCreated_ = false;
 
     folder_id_t currentFolder_ = -1;
-    channel_id_t shownChannel_ = -1;
     channel_id_t updatingChannel_ = -1;
     bool loading_ = false;
     bool libraryLoaded_ = false;

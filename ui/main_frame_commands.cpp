@@ -226,9 +226,8 @@ void CMainFrame::runCommand(int command)
         RefreshFolder(focusedPane() == FramePane::libraryTree ? -1 : currentFolder_);
         break;
     case kCmdRefreshChannel: {
-        const channel_id_t shown =
-            shownChannel_ != -1 ? shownChannel_ : GetChannelList()->GetCurrentChannelId();
-        RefreshChannel(shown);
+        const channel_id_t shown = shownChannel();
+        RefreshChannel(shown != -1 ? shown : GetChannelList()->GetCurrentChannelId());
         break;
     }
     case kCmdStop:

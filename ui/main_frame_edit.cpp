@@ -75,7 +75,7 @@ void CMainFrame::ClearFolder(folder_id_t folder)
     }
     for (channel_id_t cid : channels) {
         onChannelCleared(cid);
-        if (shownChannel_ == cid)
+        if (shownChannel() == cid)
             static_cast<HeadlineUi *>(headlineList_)->Refresh();
     }
 }

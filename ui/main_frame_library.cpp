@@ -215,7 +215,7 @@ void CMainFrame::RefreshChannelList()
     IChannelList *list = GetChannelList();
     if (list == nullptr)
         return;
-    const channel_id_t shown = shownChannel_;
+    const channel_id_t shown = shownChannel();
     list->Refresh();
     if (shown == -1)
         return;
@@ -233,7 +233,6 @@ void CMainFrame::showChannel(channel_id_t cid)
     if (db == nullptr || !db->get_channel_without_raw(cid, channel))
         return;
     headlineView_->ShowChannelInBanner(channel, static_cast<unsigned>(db->items_in_channel(cid)));
-    shownChannel_ = cid;
     headlineList_->ShowChannel(cid);
 }
 
@@ -241,8 +240,11 @@ void CMainFrame::clearPage()
 {
     headlineList_->Clear();
     headlineView_->ClearBanner();
-    // The page's own record of its channel outlives Clear; the frame keeps its own.
-    shownChannel_ = -1;
+}
+
+channel_id_t CMainFrame::shownChannel() const
+{
+    return headlineView_ != nullptr ? headlineView_->GetShownChannelId() : -1;
 }
 
 void CMainFrame::UpdateChannelCount()

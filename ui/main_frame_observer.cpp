@@ -44,7 +44,7 @@ void CMainFrame::onItemsAdded(channel_id_t cid, const item_ids_t &iids)
             return;
         }
         GetChannelList()->RedrawChannel(cid);
-        if (shownChannel_ == cid)
+        if (shownChannel() == cid)
             showChannel(cid);
         GetLibraryTree()->UpdateCountsForChannel(cid);
         if (!iids.empty() && channelInFolder(db, cid, currentFolder_))
@@ -66,7 +66,7 @@ void CMainFrame::onItemsDeleted(channel_id_t cid, const item_ids_t &iids)
             db.set_deleted(cid, iid, true);
         GetChannelList()->RedrawChannel(cid);
         GetLibraryTree()->UpdateCountsForChannel(cid);
-        if (shownChannel_ == cid)
+        if (shownChannel() == cid)
             headlineView_->SetBannerUnreadCount(static_cast<unsigned>(db.items_in_channel(cid)));
         if (!iids.empty()) {
             if (channelInFolder(db, cid, currentFolder_))
@@ -80,7 +80,7 @@ void CMainFrame::onChannelChanged(channel_id_t cid)
 {
     guarded("CMainFrame::onChannelChanged", [&] {
         GetChannelList()->RedrawChannel(cid);
-        if (shownChannel_ == cid) {
+        if (shownChannel() == cid) {
             headlineList_->Clear();
             showChannel(cid);
         }
@@ -197,7 +197,7 @@ void CMainFrame::onChannelUpdateFinished(channel_id_t cid)
     guarded("CMainFrame::onChannelUpdateFinished", [&] {
         updatingChannel_ = -1;
         // The banner shows the state the update left (up to date, error), read from the record.
-        if (shownChannel_ == cid)
+        if (shownChannel() == cid)
             RefreshHeadlineView(true);
         SetChannelUpdating(cid, false);
         UpdateTrayIcon();
@@ -239,7 +239,7 @@ void CMainFrame::onChannelSelected(channel_id_t cid)
         const folder_id_t folder = currentFolder_;
         const channel_id_t stored = folder == -1 ? db.get_lib_sel_cid() : db.get_sel_cid(folder);
         if (cid != -1) {
-            if (shownChannel_ != cid)
+            if (shownChannel() != cid)
                 showChannel(cid);
             if (cid == stored)
                 return;
@@ -268,7 +268,7 @@ void CMainFrame::onChannelCleared(channel_id_t cid)
             GetLibraryTree()->UpdateAllCounts();
             FillTicker();
         } else {
-            if (shownChannel_ == cid)
+            if (shownChannel() == cid)
                 headlineView_->SetBannerUnreadCount(static_cast<unsigned>(db.items_in_channel(cid)));
             GetChannelList()->RedrawChannel(cid);
             GetLibraryTree()->UpdateCountsForChannel(cid);
@@ -286,7 +286,7 @@ void CMainFrame::onItemDeleted(channel_id_t cid, item_id_t iid)
         Zdb &db = engine_->database();
         db.set_deleted(cid, iid, true);
         const unsigned count = static_cast<unsigned>(db.items_in_channel(cid));
-        if (shownChannel_ == cid)
+        if (shownChannel() == cid)
             headlineView_->SetBannerUnreadCount(count);
         // The list's row, the tree's counts and the status bar follow the deletion at once.
         GetChannelList()->RedrawChannel(cid);

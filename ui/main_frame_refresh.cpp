@@ -123,7 +123,7 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
 void CMainFrame::SetChannelUpdating(channel_id_t cid, bool updating)
 {
     GetChannelList()->SetChannelUpdating(cid, updating);
-    if (!updating || cid != shownChannel_ || cid == -1)
+    if (!updating || cid != shownChannel() || cid == -1)
         return;
     headlineView_->SetBannerStatus(1);
 }
@@ -132,7 +132,7 @@ void CMainFrame::RefreshHeadlineView(bool clear)
 {
     const bool wasUpdating = headlineUpdating_;
     headlineUpdating_ = true;
-    const channel_id_t cid = shownChannel_;
+    const channel_id_t cid = shownChannel();
     if (clear)
         headlineList_->Clear();
     headlineView_->InvalidateBanner();

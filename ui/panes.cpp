@@ -157,5 +157,5 @@ void CHeadlineView::InvalidateBanner()
 
 channel_id_t CHeadlineView::GetShownChannelId() const
 {
-    return headlines_->GetChannelId();
+    return headlines_->shownChannelId();
 }

@@ -53,6 +53,7 @@ public:
     void SetBannerStatus(int status);
     void SetBannerFont(const std::string &face);
     void InvalidateBanner();
+    // The channel the headline page shows now; -1 while the page is blank.
     channel_id_t GetShownChannelId() const;
 
 protected:

@@ -1,94 +1,47 @@
 #include "ui/webkit_navigation.h"
 
-#include <cstdint>
-#include <dlfcn.h>
+#include "ui/webkit_view.h"
+
 #include <map>
 
-#include <wx/webview.h>
+#include <webkit2/webkit2.h>
 
 namespace {
 
-// GLib's GValue as laid out on every platform GLib supports: the type, then two 8-byte data words.
-struct GValueLayout {
-    std::size_t type;
-    std::uint64_t data[2];
-};
-static_assert(sizeof(GValueLayout) == 24);
-
-// WebKit's policy decision types that carry a navigation action.
-constexpr int kNavigationAction = 0;
-constexpr int kNewWindowAction = 1;
-
-struct GLibWebKitApi {
-    using HookFunc = int (*)(void *hint, unsigned count, const GValueLayout *params, void *data);
-    using GetType = std::size_t (*)();
-    using Lookup = unsigned (*)(const char *name, std::size_t type);
-    using AddHook = unsigned long (*)(unsigned signal, unsigned detail, HookFunc hook, void *data, void *destroy);
-    using ValueGetPointer = void *(*)(const GValueLayout *value);
-    using ValueGetInt = int (*)(const GValueLayout *value);
-    using Getter = void *(*)(void *object);
-    using Flag = int (*)(void *object);
-    using Text = const char *(*)(void *object);
-
-    template <typename F> static F find(const char *name) { return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name)); }
-
-    GetType webViewType = find<GetType>("webkit_web_view_get_type");
-    Lookup lookup = find<Lookup>("g_signal_lookup");
-    AddHook addHook = find<AddHook>("g_signal_add_emission_hook");
-    ValueGetPointer valueObject = find<ValueGetPointer>("g_value_get_object");
-    ValueGetInt valueEnum = find<ValueGetInt>("g_value_get_enum");
-    Getter actionOf = find<Getter>("webkit_navigation_policy_decision_get_navigation_action");
-    Flag isUserGesture = find<Flag>("webkit_navigation_action_is_user_gesture");
-    Getter requestOf = find<Getter>("webkit_navigation_action_get_request");
-    Text uriOf = find<Text>("webkit_uri_request_get_uri");
-
-    bool ok() const
-    {
-        return webViewType && lookup && addHook && valueObject && valueEnum && actionOf && isUserGesture &&
-               requestOf && uriOf;
-    }
-};
-
-const GLibWebKitApi &api()
-{
-    static const GLibWebKitApi instance;
-    return instance;
-}
-
 // The views being watched, by their WebKit view; the hook runs on the UI thread only, as they do.
-std::map<void *, WebKitNavigationGestures *> &watched()
+std::map<WebKitWebView *, WebKitNavigationGestures *> &watched()
 {
-    static std::map<void *, WebKitNavigationGestures *> views;
+    static std::map<WebKitWebView *, WebKitNavigationGestures *> views;
     return views;
 }
 
-int onDecidePolicy(void *, unsigned count, const GValueLayout *params, void *)
+// Runs for every "decide-policy" emission of every web view: (view, decision, decision type).
+gboolean onDecidePolicy(GSignalInvocationHint *, guint count, const GValue *params, gpointer)
 {
     if (count < 3)
-        return 1;
-    const GLibWebKitApi &glib = api();
-    const auto found = watched().find(glib.valueObject(&params[0]));
+        return TRUE;
+    const auto found = watched().find(static_cast<WebKitWebView *>(g_value_get_object(&params[0])));
     if (found == watched().end())
-        return 1;
-    const int type = glib.valueEnum(&params[2]);
-    if (type != kNavigationAction && type != kNewWindowAction)
-        return 1;
-    void *action = glib.actionOf(glib.valueObject(&params[1]));
-    void *request = action != nullptr ? glib.requestOf(action) : nullptr;
-    const char *uri = request != nullptr ? glib.uriOf(request) : nullptr;
+        return TRUE;
+    const auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&params[2]));
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return TRUE;
+    auto *decision = static_cast<WebKitNavigationPolicyDecision *>(g_value_get_object(&params[1]));
+    WebKitNavigationAction *action =
+        decision != nullptr ? webkit_navigation_policy_decision_get_navigation_action(decision) : nullptr;
+    WebKitURIRequest *request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+    const char *uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
     if (uri != nullptr)
-        found->second->record(uri, glib.isUserGesture(action) != 0);
-    return 1; // keep the hook
+        found->second->record(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
+    return TRUE; // keep the hook
 }
 
 bool installHook()
 {
     static const bool installed = [] {
-        const GLibWebKitApi &glib = api();
-        if (!glib.ok())
-            return false;
-        const unsigned signal = glib.lookup("decide-policy", glib.webViewType());
-        return signal != 0 && glib.addHook(signal, 0, onDecidePolicy, nullptr, nullptr) != 0;
+        const guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+        return signal != 0 && g_signal_add_emission_hook(signal, 0, onDecidePolicy, nullptr, nullptr) != 0;
     }();
     return installed;
 }
@@ -97,15 +50,12 @@ bool installHook()
 
 WebKitNavigationGestures::WebKitNavigationGestures(wxWebView &view)
 {
-#ifdef __WXGTK__
-    webView_ = view.GetNativeBackend();
-    if (webView_ != nullptr && installHook()) {
-        watched()[webView_] = this;
-        active_ = true;
-    }
-#else
-    (void)view;
-#endif
+    WebKitWebView *webView = webKitViewOf(view);
+    if (webView == nullptr || !installHook())
+        return;
+    webView_ = webView;
+    watched()[webView_] = this;
+    active_ = true;
 }
 
 WebKitNavigationGestures::~WebKitNavigationGestures()

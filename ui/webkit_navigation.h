@@ -2,13 +2,12 @@
 // Whether a navigation of a web view was started by the user. wx does not say on GTK (its navigation
 // event carries no kind there), so this asks WebKit: an emission hook on the view's "decide-policy"
 // signal, which runs before wx's handler, records for each address the view is about to load whether
-// WebKit counts it as a user gesture (a click or a key press, not a script or a redirect). Like
-// webkit_settings, it finds the GLib and WebKit calls at run time and needs none of their headers.
+// WebKit counts it as a user gesture (a click or a key press, not a script or a redirect).
+#include "ui/webkit_view.h"
+
 #include <map>
 #include <optional>
 #include <string>
-
-class wxWebView;
 
 class WebKitNavigationGestures {
 public:
@@ -27,7 +26,7 @@ public:
     void record(const std::string &url, bool userGesture) { gestures_[url] = userGesture; }
 
 private:
-    void *webView_ = nullptr;
+    WebKitWebView *webView_ = nullptr;
     bool active_ = false;
     std::map<std::string, bool> gestures_;
 };

@@ -2,8 +2,7 @@
 // Running the program's own scripts in a wxWebView's page without wx's round trip: on GTK the text goes to
 // WebKitGTK as UTF-8, once, and the call returns at once. wx's RunScript copies a script into wide text,
 // wraps it into a string for eval and waits for the answer, which for a script that carries a large piece
-// of page (the headline page's items) costs more than the page itself. The WebKit call is looked up at run
-// time, so the program needs no WebKit or GLib headers.
+// of page (the headline page's items) costs more than the page itself.
 
 #include <string>
 

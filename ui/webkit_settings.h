@@ -1,7 +1,6 @@
 #pragma once
-// Settings of the web engine behind a wxWebView that wx does not expose. On GTK the engine is WebKitGTK,
-// whose settings object and GObject properties are looked up at run time, so the program needs no WebKit
-// or GLib headers.
+// Settings of the web engine behind a wxWebView that wx does not expose, set through WebKitGTK's own
+// calls (wx on GTK shows its web views with WebKitGTK).
 
 #include <optional>
 #include <string>

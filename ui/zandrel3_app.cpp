@@ -76,7 +76,7 @@ bool CZandrel3App::OnInit()
     // wx's own messages and assertions never open a box: they go to the diagnostic log.
     zandrel::routeWxLogToDiagnosticLog();
     zandrel::routeToolkitMessagesToDiagnosticLog();
-    inspector_ = ZKWindowInspector::fromEnvironment();
+    reporter_ = ZKWindowReporter::fromEnvironment();
     dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
     bool started = false;
     try {

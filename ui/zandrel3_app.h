@@ -4,7 +4,7 @@
 // program like its close box on SIGTERM and SIGINT, and takes the process-wide services down in a fixed
 // order at the end (ui/logic/app_shutdown.h).
 #include "foundation/zk/common/zk_dialog_placement.h"
-#include "foundation/zk/common/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_reporter.h"
 #include "platform/single_instance.h"
 #include "ui/logic/instance_handover.h"
 
@@ -60,8 +60,8 @@ private:
     // Hand-overs received before the window was shown; posted to it once it is.
     std::vector<OpenRequest> pendingRequests_;
     bool shown_ = false;
-    // Tests that drive the program through the X server read its windows here (ZANDREL_INSPECT).
-    std::unique_ptr<ZKWindowInspector> inspector_;
+    // Tests that drive the program through the X server read its windows here (ZANDREL_WINDOW_REPORT).
+    std::unique_ptr<ZKWindowReporter> reporter_;
     std::unique_ptr<ZKDialogPlacement> dialogPlacement_;
 };
 

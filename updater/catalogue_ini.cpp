@@ -1,7 +1,6 @@
 #include "updater/catalogue_ini.h"
 
-#include "updater/file_utils.h"
-
+#include "foundation/file_utils.h"
 #include "platform/private_profile.h"
 
 namespace updater {

@@ -51,44 +51,6 @@ std::string randomSuffix()
 
 } // namespace
 
-std::error_code writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return {};
-}
-
-UniqueFd::~UniqueFd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-std::error_code UniqueFd::close()
-{
-    const int fd = release();
-    if (fd >= 0 && ::close(fd) != 0)
-        return lastError();
-    return {};
-}
-
 ContainedPath::ContainedPath(fs::path root, fs::path relative)
     : root_(std::move(root)), relative_(std::move(relative))
 {
@@ -263,6 +225,21 @@ std::error_code ContainedPath::remove() const
     if (::unlinkat(folder.get(), relative_.filename().c_str(), 0) != 0 && errno != ENOENT)
         return lastError();
     return {};
+}
+
+bool prepareWorkFolder(const fs::path &folder, bool empty)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status))
+        fs::remove(folder, ec);
+    else if (fs::is_directory(status) && empty) {
+        std::error_code removeError;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            fs::remove_all(it->path(), removeError);
+    }
+    fs::create_directories(folder, ec);
+    return fs::is_directory(fs::symlink_status(folder, ec));
 }
 
 } // namespace updater

@@ -1,5 +1,6 @@
 #pragma once
-#include "updater/file_utils.h"
+#include "foundation/file_utils.h"
+#include "platform/unique_fd.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,34 +13,8 @@
 
 namespace updater {
 
-// An open file descriptor, closed when the object goes.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept;
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now; the error of close(), if any.
-    std::error_code close();
-
-private:
-    int fd_ = -1;
-};
-
-// Writes all of bytes to fd, going on after interruptions; the error of the write that failed, if any.
-std::error_code writeAll(int fd, std::string_view bytes);
+using zandrel::platform::UniqueFd;
+using zandrel::platform::writeAll;
 
 // A file named by a path relative to a trusted folder, its root. Every operation reaches the file without
 // following a symbolic link below the root: each folder on the way is opened with O_NOFOLLOW from the one
@@ -85,5 +60,11 @@ private:
     std::filesystem::path root_;
     std::filesystem::path relative_;
 };
+
+// Makes one of the updater's working folders ("updater.tmp", "updater.bak") ready: a symbolic link or a file
+// that has the folder's name is removed (never followed), the folder is made (with its parents) when
+// missing, and, when empty is set, everything in it is deleted (links themselves, never what they point
+// to). True when a real folder, not a link, exists afterwards.
+bool prepareWorkFolder(const std::filesystem::path &folder, bool empty);
 
 } // namespace updater

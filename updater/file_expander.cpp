@@ -1,7 +1,8 @@
 #include "updater/file_expander.h"
 
-#include "updater/file_utils.h"
 #include "updater/szdd_decoder.h"
+
+#include "foundation/file_utils.h"
 
 namespace updater {
 

@@ -1,6 +1,6 @@
 #include "updater/install_journal.h"
 
-#include "updater/file_utils.h"
+#include "foundation/file_utils.h"
 
 #include <sodium.h>
 

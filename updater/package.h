@@ -1,5 +1,5 @@
 #pragma once
-#include "updater/version_number.h"
+#include "foundation/version_number.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,5 @@
 #include "updater/package_downloader.h"
 
-#include "updater/file_utils.h"
-
 #include <system_error>
 
 namespace updater {
@@ -46,11 +44,6 @@ bool PackageDownloader::hasFailed() const
 {
     std::lock_guard lock(mutex_);
     return status_ != StatusOk;
-}
-
-bool PackageDownloader::wasCancelled() const
-{
-    return cancelled();
 }
 
 void PackageDownloader::cancel()

@@ -31,7 +31,6 @@ public:
     std::uint32_t bytesReceived() const;
     bool isDone() const;
     bool hasFailed() const;
-    bool wasCancelled() const;
     void cancel();
     // What went wrong first, for the message shown to the user; empty while all is well.
     std::string failure() const;

@@ -1,8 +1,9 @@
 #include "updater/package_installer.h"
 
 #include "updater/file_expander.h"
-#include "updater/file_utils.h"
 #include "updater/install_journal.h"
+
+#include "foundation/file_utils.h"
 
 #include <cerrno>
 #include <new>

@@ -1,9 +1,9 @@
 #include "updater/update_session.h"
 
 #include "updater/catalogue_ini.h"
+#include "updater/contained_path.h"
 #include "updater/description_text.h"
 #include "updater/file_expander.h"
-#include "updater/file_utils.h"
 #include "updater/install_journal.h"
 #include "updater/package_downloader.h"
 

@@ -1,17 +1,14 @@
 #include "updater/updater_strings.h"
 
-#include <algorithm>
+#include "foundation/string_table.h"
+
 #include <array>
-#include <string_view>
-#include <utility>
 
 namespace updater {
 namespace {
 
-using Entry = std::pair<int, std::string_view>;
-
-// Sorted by id; a test checks the order.
-constexpr auto kTable = std::to_array<Entry>({
+// Sorted by id.
+constexpr auto kEntries = std::to_array<StringTable::Entry>({
     {kStrAboutMenu, "&About Dovudev/UD..."},
     {kStrColumnName, "Name"},
     {kStrColumnVersion, "Version"},
@@ -47,19 +44,14 @@ constexpr auto kTable = std::to_array<Entry>({
     {kStrCatalogueRefused, "The list of updates was refused."},
     {kStrAppName, "Dovudev/UD"},
 });
-
-static_assert(std::is_sorted(kTable.begin(), kTable.end(),
-                             [](const Entry &a, const Entry &b) { return a.first < b.first; }));
+constexpr StringTable kTable(kEntries);
+static_assert(kTable.isSorted());
 
 } // namespace
 
 std::string loadString(int id)
 {
-    const auto it = std::lower_bound(kTable.begin(), kTable.end(), id,
-                                     [](const Entry &entry, int wanted) { return entry.first < wanted; });
-    if (it == kTable.end() || it->first != id)
-        return {};
-    return std::string(it->second);
+    return kTable.load(id);
 }
 
 } // namespace updater

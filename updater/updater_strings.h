@@ -1,7 +1,7 @@
 #pragma once
 // The updater's own string table: every text its windows show, by numeric id. Texts are UTF-8; formats
-// keep their printf conversions ("%u", "%s"). The updater shares no code with the main program, so its
-// table is its own.
+// keep their printf conversions ("%u", "%s"). The look-up is the one both programs use
+// (foundation/string_table.h); the texts are the updater's own.
 #include <string>
 
 namespace updater {

@@ -72,12 +72,6 @@ void CZKSplitterWnd::SetColumnWidth(int column, int width)
     splitter->SetSashPosition(std::max(width, minimumColumnWidth_) + splitter->GetBorderSize());
 }
 
-void CZKSplitterWnd::SetMinimumColumnWidth(int width)
-{
-    minimumColumnWidth_ = std::max(width, 1);
-    applyMinimumSizes();
-}
-
 void CZKSplitterWnd::applyMinimumSizes()
 {
     for (std::size_t i = 0; i < splitters_.size(); ++i) {

@@ -50,8 +50,7 @@ public:
     int GetColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
 
-    // The smallest width of every column; values below 1 count as 1.
-    void SetMinimumColumnWidth(int width);
+    // The smallest width of every column.
     int GetMinimumColumnWidth() const { return minimumColumnWidth_; }
 
     void SetObserver(IZKSplitterObserver *observer) { m_pObserver = observer; }

@@ -99,9 +99,9 @@ bool ZKToolBar::GetToolEnabled(int id) const
     return index >= 0 && enabled_[index];
 }
 
-std::vector<ZKInspectedPart> ZKToolBar::InspectParts() const
+std::vector<ZKReportedPart> ZKToolBar::ReportParts() const
 {
-    std::vector<ZKInspectedPart> parts;
+    std::vector<ZKReportedPart> parts;
     for (int index = 0; layout_ && index < layout_->count(); ++index) {
         if (layout_->isSeparator(index))
             continue;

@@ -8,7 +8,7 @@
 // The buttons come from a table the caller gives (the kit knows no resources): ids, one SVG document per
 // button and the tip; id 0 is a separator.
 #include "foundation/tool_bar_layout.h"
-#include "foundation/zk/common/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_reporter.h"
 #include "foundation/zk/png_image_list.h"
 
 #include <wx/control.h>
@@ -25,7 +25,7 @@ struct ZKToolButton {
     std::string tip;      // UTF-8; made valid before it is shown
 };
 
-class ZKToolBar : public wxControl, public IZKInspectable {
+class ZKToolBar : public wxControl, public IZKReportable {
 public:
     static constexpr int kImageSize = 24;
 
@@ -58,7 +58,7 @@ public:
     void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
 
     // The buttons as a user sees them: id, tip, place on the screen, enabled.
-    std::vector<ZKInspectedPart> InspectParts() const override;
+    std::vector<ZKReportedPart> ReportParts() const override;
 
 protected:
     wxSize DoGetBestSize() const override;

@@ -269,7 +269,15 @@ int Zdb::busy_handler(void *self, int tries)
         // Woken in turn when the lock comes free; the first in line also looks again after a step of about
         // a millisecond (a little longer the longer it waits), for a lock of another process.
         const auto step = std::chrono::microseconds(std::min(1000 + 100 * tries, 10000));
-        db->gate_->wait_turn(db->waiter_, !db->background_ || db->checkpointing_, step);
+        const auto give_up = [db] {
+            return db->no_wait_ || std::chrono::steady_clock::now() - db->busy_since_ >= db->busy_limit_ ||
+                   (db->interrupted_ && db->interrupted_());
+        };
+        if (db->gate_->wait_turn(db->waiter_, !db->background_ || db->checkpointing_, step, give_up) ==
+            ZdbWriteGate::Turn::gave_up) {
+            db->gate_->leave(db->waiter_);
+            return 0;
+        }
         return 1;
     } catch (...) {
         return 0;
@@ -415,8 +423,8 @@ Zdb::CheckpointResult Zdb::checkpoint(CheckpointMode mode)
     // Waiting for the write lock and for readers, a checkpoint goes first in line: writers would only wait
     // for it longer.
     checkpointing_ = true;
-    const int rc = sqlite3_wal_checkpoint_v2(handle_, nullptr, sqlite_mode, &result.log_frames,
-                                             &result.copied_frames);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(handle_, nullptr, sqlite_mode, &result.log_frames, &result.copied_frames);
     checkpointing_ = false;
     if (mode != CheckpointMode::passive) {
         // It waited in line for the write lock and held it: the next writer in line goes now.

@@ -9,8 +9,9 @@ namespace {
 // How long a waiter that is not first in line sleeps before it looks again (so that Stop and the waiting
 // limit are noticed, and a lost wake-up costs no more than this).
 constexpr std::chrono::milliseconds safety_step{50};
-// A try at the lock takes microseconds; one that has not come back after this took the lock.
-constexpr std::chrono::milliseconds try_finished_after{10};
+// A try at the lock takes microseconds; one that has not come back after this took the lock. Generous: on
+// a busy machine (or under a sanitizer) a try that was only slow must not lose its place in line.
+constexpr std::chrono::milliseconds try_finished_after{100};
 // How often a background writer about to begin looks whether the foreground one has had its turn.
 constexpr std::chrono::milliseconds foreground_poll{2};
 // SQLite's own checkpoint threshold, for files without a checkpointer.
@@ -95,7 +96,9 @@ void ZdbWriteGate::begin_wait(Waiter &waiter)
     waiter.ticket = next_ticket_++;
 }
 
-bool ZdbWriteGate::wait_turn(Waiter &waiter, bool foreground, std::chrono::microseconds short_step)
+ZdbWriteGate::Turn ZdbWriteGate::wait_turn(Waiter &waiter, bool foreground,
+                                           std::chrono::microseconds short_step,
+                                           const std::function<bool()> &give_up)
 {
     std::unique_lock lock(mutex_);
     if (waiter.queued && waiter.foreground != foreground) {
@@ -106,7 +109,7 @@ bool ZdbWriteGate::wait_turn(Waiter &waiter, bool foreground, std::chrono::micro
         enqueue(waiter);
     }
     waiter.trying = false;
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
     const auto short_wait = std::chrono::duration_cast<Clock::duration>(short_step);
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -115,16 +118,30 @@ bool ZdbWriteGate::wait_turn(Waiter &waiter, bool foreground, std::chrono::micro
             waiter.woken = false;
             waiter.trying = true;
             waiter.trying_since = now;
-            return true;
+            return Turn::woken;
         }
         const bool first = line_.front() == &waiter;
         const Clock::time_point deadline = start + (first ? short_wait : Clock::duration(safety_step));
         // A background waiter never tries while a foreground one is in line.
         const bool stand_back = !foreground && foreground_waiting_ > 0;
-        if (now >= deadline && !stand_back) {
-            waiter.trying = true;
-            waiter.trying_since = now;
-            return false;
+        if (now >= deadline) {
+            if (first && !stand_back) {
+                // The first in line looks again itself: a lock of another process, or a holder that ended
+                // without a word.
+                waiter.trying = true;
+                waiter.trying_since = now;
+                return Turn::look_again;
+            }
+            // The others never try out of turn (one that did could slip ahead of those before it); they only
+            // ask now and then whether to give up (Stop, the waiting limit).
+            lock.unlock();
+            const bool gave_up = give_up && give_up();
+            lock.lock();
+            if (gave_up) {
+                return Turn::gave_up;
+            }
+            start = Clock::now();
+            continue;
         }
         waiter.woken_cv.wait_until(lock, stand_back ? std::max(deadline, now + safety_step) : deadline);
     }

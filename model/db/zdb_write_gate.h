@@ -6,7 +6,7 @@
 // before the pool's (background) ones, each group in the order it began to wait. When the lock comes free
 // (a commit, a rollback, a checkpoint that held it) only the first in line is woken; the others sleep on.
 // The first in line also tries again after a short step of its own, for a lock another process holds or a
-// holder that ended without a word; the others only after a long safety step. A waiter keeps its place
+// holder that ended without a word; the others never try out of turn. A waiter keeps its place
 // while it tries, and leaves the line once it holds the lock (its transaction began, or its statement
 // committed) or gives up; one whose try has not come back after a while took the lock with it. While a
 // foreground connection waits, background connections that have not begun to wait let it go first.
@@ -46,9 +46,16 @@ public:
 
     // Starts a new wait of the connection (a fresh ticket, last in its group).
     void begin_wait(Waiter &waiter);
-    // Waits for the waiter's turn: true when the lock came free for it, false when its step ran out (it then
-    // tries again anyway). `short_step` applies while it is first in line. It stays in line while it tries.
-    bool wait_turn(Waiter &waiter, bool foreground, std::chrono::microseconds short_step);
+    // How a wait for a turn ended.
+    enum class Turn {
+        woken,      // the lock came free for it
+        look_again, // it is first in line and its short step ran out: it tries anyway
+        gave_up,    // `give_up` said so (asked now and then while it is not first in line)
+    };
+    // Waits for the waiter's turn. `short_step` applies while it is first in line; the others wait until
+    // they are woken or first, so none tries out of turn. It stays in line while it tries.
+    Turn wait_turn(Waiter &waiter, bool foreground, std::chrono::microseconds short_step,
+                   const std::function<bool()> &give_up = {});
     // The connection leaves the line: it holds the lock now, or it gave up.
     void leave(Waiter &waiter);
     // The write lock came free: wakes the first in line.

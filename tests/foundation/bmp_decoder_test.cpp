@@ -27,7 +27,7 @@ void put32(Bytes &b, std::uint32_t v)
 
 // A BMP file: a Windows header of headerSize bytes (40 or more; masks from byte 40 when given), the
 // masks after a 40-byte header when asked, the palette (RGB triples stored as BGRx), then the data.
-struct BmpSpec {
+struct BmpShape {
     int width = 2;
     int height = 2;
     int bits = 24;
@@ -39,31 +39,31 @@ struct BmpSpec {
     std::uint32_t coloursUsed = 0;
 };
 
-Bytes bmp(const BmpSpec &spec)
+Bytes bmp(const BmpShape &shape)
 {
     Bytes header;
-    put32(header, spec.headerSize);
-    put32(header, static_cast<std::uint32_t>(spec.width));
-    put32(header, static_cast<std::uint32_t>(spec.height));
+    put32(header, shape.headerSize);
+    put32(header, static_cast<std::uint32_t>(shape.width));
+    put32(header, static_cast<std::uint32_t>(shape.height));
     put16(header, 1);
-    put16(header, static_cast<std::uint16_t>(spec.bits));
-    put32(header, spec.compression);
-    put32(header, static_cast<std::uint32_t>(spec.data.size()));
+    put16(header, static_cast<std::uint16_t>(shape.bits));
+    put32(header, shape.compression);
+    put32(header, static_cast<std::uint32_t>(shape.data.size()));
     put32(header, 2835);
     put32(header, 2835);
-    put32(header, spec.coloursUsed);
+    put32(header, shape.coloursUsed);
     put32(header, 0);
-    for (std::uint32_t mask : spec.masks)
+    for (std::uint32_t mask : shape.masks)
         put32(header, mask);
-    header.resize(std::max<std::size_t>(header.size(), spec.headerSize), 0);
-    for (std::uint32_t colour : spec.palette)
+    header.resize(std::max<std::size_t>(header.size(), shape.headerSize), 0);
+    for (std::uint32_t colour : shape.palette)
         put32(header, colour);
     Bytes file = {'B', 'M'};
-    put32(file, static_cast<std::uint32_t>(14 + header.size() + spec.data.size()));
+    put32(file, static_cast<std::uint32_t>(14 + header.size() + shape.data.size()));
     put32(file, 0);
     put32(file, static_cast<std::uint32_t>(14 + header.size()));
     file.insert(file.end(), header.begin(), header.end());
-    file.insert(file.end(), spec.data.begin(), spec.data.end());
+    file.insert(file.end(), shape.data.begin(), shape.data.end());
     return file;
 }
 
@@ -80,7 +80,7 @@ constexpr Rgba clear{0, 0, 0, 0};
 
 struct FormCase {
     const char *name;
-    BmpSpec spec;
+    BmpShape shape;
     // The picture's top-left, top-right, bottom-left and bottom-right pixels.
     std::array<Rgba, 4> corners;
 };
@@ -95,10 +95,10 @@ class BmpForms : public testing::TestWithParam<FormCase> {};
 TEST_P(BmpForms, DecodeToTheirPixels)
 {
     const FormCase &c = GetParam();
-    const auto picture = decodeBmp(bmp(c.spec));
+    const auto picture = decodeBmp(bmp(c.shape));
     ASSERT_TRUE(picture);
-    ASSERT_EQ(picture->width, c.spec.width);
-    ASSERT_EQ(picture->height, std::abs(c.spec.height));
+    ASSERT_EQ(picture->width, c.shape.width);
+    ASSERT_EQ(picture->height, std::abs(c.shape.height));
     const int right = picture->width - 1;
     const int bottom = picture->height - 1;
     EXPECT_EQ(at(*picture, 0, 0), c.corners[0]);
@@ -187,42 +187,44 @@ TEST(DecodeBmp, CoreHeaderWithThreeBytePaletteEntries)
 // What the decoder does not read, or what does not fit, is refused; nothing is read past the bytes.
 TEST(DecodeBmp, RefusesFormsItDoesNotReadAndPartsThatDoNotFit)
 {
-    const BmpSpec rgb24{2, 2, 24, 0, 40, {}, {}, Bytes(16, 0)};
-    const auto refused = [](const char *what, BmpSpec spec) { EXPECT_FALSE(decodeBmp(bmp(spec))) << what; };
-    BmpSpec spec = rgb24;
-    spec.compression = 4;
-    refused("JPEG inside", spec);
-    spec.compression = 5;
-    refused("PNG inside", spec);
-    spec = rgb24;
-    spec.headerSize = 64;
-    refused("OS/2 2.x header", spec);
-    spec = rgb24;
-    spec.bits = 2;
-    refused("two bits per pixel", spec);
-    spec = rgb24;
-    spec.compression = 1;
-    refused("RLE8 on 24 bits", spec);
-    refused("RLE8 top-down", BmpSpec{2, -2, 8, 1, 40, {}, {0xFF0000}, {0, 1}, 1});
+    const BmpShape rgb24{2, 2, 24, 0, 40, {}, {}, Bytes(16, 0)};
+    const auto refused = [](const char *what, BmpShape shape) {
+        EXPECT_FALSE(decodeBmp(bmp(shape))) << what;
+    };
+    BmpShape shape = rgb24;
+    shape.compression = 4;
+    refused("JPEG inside", shape);
+    shape.compression = 5;
+    refused("PNG inside", shape);
+    shape = rgb24;
+    shape.headerSize = 64;
+    refused("OS/2 2.x header", shape);
+    shape = rgb24;
+    shape.bits = 2;
+    refused("two bits per pixel", shape);
+    shape = rgb24;
+    shape.compression = 1;
+    refused("RLE8 on 24 bits", shape);
+    refused("RLE8 top-down", BmpShape{2, -2, 8, 1, 40, {}, {0xFF0000}, {0, 1}, 1});
     refused("mask that is not one run of bits",
-            BmpSpec{1, 1, 16, 3, 40, {0xF00F, 0x00F0, 0x0F00}, {}, Bytes(4, 0)});
+            BmpShape{1, 1, 16, 3, 40, {0xF00F, 0x00F0, 0x0F00}, {}, Bytes(4, 0)});
     refused("mask beyond sixteen bits",
-            BmpSpec{1, 1, 16, 3, 40, {0x1F0000, 0x07E0, 0x001F}, {}, Bytes(4, 0)});
-    spec = rgb24;
-    spec.data.resize(8);
-    refused("rows past the bytes", spec);
-    spec = rgb24;
-    spec.width = 0;
-    refused("no width", spec);
-    spec = rgb24;
-    spec.width = 5000;
-    refused("wider than the limit", spec);
+            BmpShape{1, 1, 16, 3, 40, {0x1F0000, 0x07E0, 0x001F}, {}, Bytes(4, 0)});
+    shape = rgb24;
+    shape.data.resize(8);
+    refused("rows past the bytes", shape);
+    shape = rgb24;
+    shape.width = 0;
+    refused("no width", shape);
+    shape = rgb24;
+    shape.width = 5000;
+    refused("wider than the limit", shape);
 
-    Bytes shortPalette = bmp(BmpSpec{2, 1, 8, 0, 40, {}, {}, {}, 0});
+    Bytes shortPalette = bmp(BmpShape{2, 1, 8, 0, 40, {}, {}, {}, 0});
     EXPECT_FALSE(decodeBmp(shortPalette)) << "a palette of 256 colours past the bytes";
     EXPECT_FALSE(decodeBmp(Bytes{'B', 'M', 0, 0}));
     EXPECT_FALSE(decodeBmp(Bytes{}));
-    Bytes giant = bmp(BmpSpec{4000, 4000, 8, 1, 40, {}, {0}, {0, 1}, 1});
+    Bytes giant = bmp(BmpShape{4000, 4000, 8, 1, 40, {}, {0}, {0, 1}, 1});
     EXPECT_FALSE(decodeBmp(giant, ImageLimits{1u << 20, 4096, 4096, 1u << 20})) << "pixels beyond the limit";
 }
 

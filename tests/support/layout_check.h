@@ -25,7 +25,7 @@ namespace zandrel::test {
 // One line per offending control of the window: what is wrong and the control's record.
 std::vector<std::string> layoutProblems(const WindowSnapshot &snapshot, const SnapshotRecord &window);
 
-// Whether a control of this kind (its inspector record) is held to its best size.
+// Whether a control of this kind (its reporter record) is held to its best size.
 bool keepsBestSize(const SnapshotRecord &control);
 
 struct LayoutReport {

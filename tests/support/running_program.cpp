@@ -41,12 +41,12 @@ int statusOf(int status)
 RunningProgram::RunningProgram(const std::filesystem::path &program,
                                const std::vector<std::string> &arguments, const std::filesystem::path &folder,
                                const Environment &extra)
-    : inspectFile_(folder / "inspect.txt"), outputFile_(folder / "output.txt")
+    : reportFile_(folder / "windows.txt"), outputFile_(folder / "output.txt")
 {
     std::filesystem::create_directories(folder);
-    std::filesystem::remove(inspectFile_);
+    std::filesystem::remove(reportFile_);
     Environment environment = extra;
-    environment["ZANDREL_INSPECT"] = inspectFile_.string();
+    environment["ZANDREL_WINDOW_REPORT"] = reportFile_.string();
     const std::vector<std::string> variables = childEnvironment(environment);
     std::vector<char *> envp;
     for (const std::string &variable : variables)

@@ -1,6 +1,6 @@
 #pragma once
 // A program under a real-input test: started as a child process with the test's environment (HOME and
-// the XDG folders of a TempHome), its window inspector writing to a file beside its output, and ended at
+// the XDG folders of a TempHome), its window reporter writing to a file beside its output, and ended at
 // the end with SIGTERM like a session that logs out. Its output (stdout and stderr) is kept in a file so
 // the test can check that the toolkit asserted nothing.
 #include "tests/support/window_snapshot.h"
@@ -20,7 +20,7 @@ class RunningProgram {
 public:
     using Environment = std::map<std::string, std::string>;
 
-    // Starts the program; folder receives "inspect.txt" and "output.txt". Extra variables are set (or,
+    // Starts the program; folder receives "windows.txt" and "output.txt". Extra variables are set (or,
     // with an empty value, removed) in the child's environment only.
     RunningProgram(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                    const std::filesystem::path &folder, const Environment &extra = {});
@@ -32,7 +32,7 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
 
-    WindowSnapshot snapshot() const { return WindowSnapshot::read(inspectFile_); }
+    WindowSnapshot snapshot() const { return WindowSnapshot::read(reportFile_); }
     // Waits until the condition holds on a snapshot; the last snapshot is kept for messages.
     bool waitFor(const std::function<bool(const WindowSnapshot &)> &condition,
                  std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -49,7 +49,7 @@ public:
 private:
     pid_t pid_ = -1;
     int exitStatus_ = -1;
-    std::filesystem::path inspectFile_;
+    std::filesystem::path reportFile_;
     std::filesystem::path outputFile_;
     WindowSnapshot last_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// What a real-input test reads of the program's windows: the records the program's window inspector
-// writes (ZANDREL_INSPECT; foundation/zk/common/zk_window_inspector.h), one per line, each a kind and
+// What a real-input test reads of the program's windows: the records the program's window reporter
+// writes (ZANDREL_WINDOW_REPORT; foundation/zk/common/zk_window_reporter.h), one per line, each a kind and
 // its key=value fields: window, control, menu, part (a tool bar button), row (of a list or tree),
 // status (a status bar pane), gtkwindow and gtkitem (the toolkit's own menus and dialogs).
 #include "tests/support/x_session.h"

@@ -1,7 +1,6 @@
 #include "tests/support/temp_home.h"
 #include "tests/updater/updater_test_support.h"
 #include "updater/contained_path.h"
-#include "updater/file_utils.h"
 
 #include <functional>
 #include <gtest/gtest.h>

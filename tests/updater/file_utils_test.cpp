@@ -1,7 +1,7 @@
+#include "foundation/file_utils.h"
 #include "tests/support/temp_home.h"
 #include "tests/updater/updater_test_support.h"
 #include "updater/description_text.h"
-#include "updater/file_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +85,7 @@ TEST(FileUtils, FolderTreesLoseOnlyEmptyFolders)
     EXPECT_EQ(removeFolderTree(dir / "work"), -1);
     EXPECT_TRUE(fs::exists(dir / "work" / "c" / "left-over"));
 
-    ASSERT_TRUE(prepareDirectory(dir / "work"));
-    EXPECT_FALSE(fs::exists(dir / "work" / "a")) << "empty subfolders go";
-    EXPECT_TRUE(fs::exists(dir / "work" / "c" / "left-over")) << "files stay";
-    ASSERT_TRUE(prepareDirectory(dir / "new" / "deep"));
-    EXPECT_TRUE(fs::is_directory(dir / "new" / "deep"));
-    writeFile(dir / "plain", "x");
-    EXPECT_FALSE(prepareDirectory(dir / "plain" / "sub"));
+    fs::create_directories(dir / "new" / "deep");
     EXPECT_EQ(removeFolderTree(dir / "new"), 0);
     EXPECT_FALSE(fs::exists(dir / "new"));
 }

@@ -71,6 +71,7 @@ private:
 
 void HeadlineUi::Clear()
 {
+    pageShown_ = false;
     ++page_;
     model_.clear();
     clearDocument();
@@ -79,6 +80,7 @@ void HeadlineUi::Clear()
 void HeadlineUi::ShowChannel(channel_id_t cid)
 {
     cid_ = cid;
+    pageShown_ = true;
     setBusy(true);
     struct BusyGuard {
         HeadlineUi *ui;

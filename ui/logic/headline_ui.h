@@ -31,6 +31,9 @@ public:
     void Refresh() override;
     bool UpdateItem(item_id_t iid) override;
     channel_id_t GetChannelId() const override { return cid_; }
+    // The channel the page shows now: the one last given to ShowChannel, -1 once Clear has blanked the
+    // page (GetChannelId keeps it, for Refresh). The window asks this, and keeps no record of its own.
+    channel_id_t shownChannelId() const { return pageShown_ ? cid_ : -1; }
 
     // Decides on an address the page is about to load (UTF-8) and runs its link; true only for
     // "about:blank", which may load. userInitiated is false for a navigation the user did not start
@@ -123,6 +126,8 @@ private:
     Zdb *db_ = nullptr;
     MObserver *listener_ = nullptr;
     channel_id_t cid_ = -1;
+    // Whether the page shows cid_ (false before the first ShowChannel and after Clear).
+    bool pageShown_ = false;
     // Counts the pages shown (and cleared), so that the rest of an older one is not built.
     std::uint64_t page_ = 0;
     bool busy_ = false;

@@ -2,17 +2,14 @@
 
 #include "ui/res/command_ids.h"
 
-#include <algorithm>
+#include "foundation/string_table.h"
+
 #include <array>
-#include <string_view>
-#include <utility>
 
 namespace {
 
-using Entry = std::pair<int, std::string_view>;
-
-// Sorted by id; a test checks the order.
-constexpr auto kTable = std::to_array<Entry>({
+// Sorted by id.
+constexpr auto kEntries = std::to_array<StringTable::Entry>({
     {kStrSocketsFailed, "Windows sockets initialization failed."},
     {kStrOutOfMemory, "Out of memory."},
     {kStrDeleteChannelFromLibrary, "Do you want to delete channel \"%s\" from the library?"},
@@ -116,13 +113,14 @@ constexpr auto kTable = std::to_array<Entry>({
     {kCmdChannelMenu, "Show the channel menu\nChannel Menu"},
     {kStrLoadingLibrary, "Loading library..."},
 });
+constexpr StringTable kTable(kEntries);
+static_assert(kTable.isSorted());
 
 } // namespace
 
 std::string loadString(int id)
 {
-    const auto it = std::ranges::lower_bound(kTable, id, {}, &Entry::first);
-    return it != kTable.end() && it->first == id ? std::string(it->second) : std::string();
+    return kTable.load(id);
 }
 
 std::string loadCommandPrompt(int commandId)

@@ -33,7 +33,7 @@ bool CUpdaterApp::OnInit()
     wxSetAssertHandler(assertToStderr);
     delete wxLog::SetActiveTarget(new wxLogStderr());
     SetAppDisplayName(wxString::FromUTF8(loadString(kStrAppName)));
-    inspector_ = ZKWindowInspector::fromEnvironment();
+    reporter_ = ZKWindowReporter::fromEnvironment();
     dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
     return true;
 }

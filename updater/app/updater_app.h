@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/zk/common/zk_dialog_placement.h"
-#include "foundation/zk/common/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_reporter.h"
 #include "updater/update_session.h"
 
 #include <memory>
@@ -29,8 +29,8 @@ private:
     UpdateSettings settings_;
     Mode mode_;
     CUpdaterDlg *dialog_ = nullptr;
-    // Tests that drive the program through the X server read its windows here (ZANDREL_INSPECT).
-    std::unique_ptr<ZKWindowInspector> inspector_;
+    // Tests that drive the program through the X server read its windows here (ZANDREL_WINDOW_REPORT).
+    std::unique_ptr<ZKWindowReporter> reporter_;
     std::unique_ptr<ZKDialogPlacement> dialogPlacement_;
 };
 

@@ -19,12 +19,12 @@
 //                                       not install (not packed, no signature, a name that leaves its
 //                                       folder), is not signed.
 #include "updater/catalogue_ini.h"
-#include "updater/file_utils.h"
 #include "updater/package_list.h"
 #include "updater/package_signature.h"
 #include "updater/szdd_decoder.h"
 #include "updater/szdd_encoder.h"
 
+#include "foundation/file_utils.h"
 #include "platform/private_profile.h"
 
 #include <cstdio>
@@ -51,7 +51,7 @@ int usage()
 // The secret key of a key file made by keygen, without its line break.
 std::optional<std::string> readSecretKey(const char *keyFile)
 {
-    auto key = updater::readWholeFile(keyFile, 4096);
+    auto key = readWholeFile(keyFile, 4096);
     if (!key) {
         std::fprintf(stderr, "%s: cannot read the key file\n", keyFile);
         return std::nullopt;
@@ -87,7 +87,7 @@ int sign(const char *keyFile, char **files, int count)
         return 1;
     int status = 0;
     for (int i = 0; i < count; ++i) {
-        const auto bytes = updater::readWholeFile(files[i]);
+        const auto bytes = readWholeFile(files[i]);
         if (!bytes) {
             std::fprintf(stderr, "%s: cannot read the file\n", files[i]);
             status = 1;
@@ -109,7 +109,7 @@ int pack(char **files, int count)
     for (int i = 0; i < count; ++i) {
         const std::filesystem::path file(files[i]);
         const std::string name = file.filename().string();
-        const auto bytes = name.empty() ? std::nullopt : updater::readWholeFile(file);
+        const auto bytes = name.empty() ? std::nullopt : readWholeFile(file);
         const std::string packedName = updater::packedName(name);
         const auto packed = bytes ? updater::szddPack(*bytes, name.back()) : std::nullopt;
         if (!packed) {
@@ -120,7 +120,7 @@ int pack(char **files, int count)
         // Checked the way the updater reads it back before anything is written.
         const auto expanded = updater::SzddDecoder::expand(*packed);
         const std::filesystem::path target = file.parent_path() / packedName;
-        if (!expanded || *expanded != *bytes || !updater::replaceFileAtomically(target, *packed, 0644)) {
+        if (!expanded || *expanded != *bytes || !replaceFileAtomically(target, *packed, 0644)) {
             std::fprintf(stderr, "%s: cannot write the packed file\n", target.c_str());
             status = 1;
             continue;
@@ -155,7 +155,7 @@ int signCatalogue(const char *keyFile, const char *catalogue)
     const auto key = readSecretKey(keyFile);
     if (!key)
         return 1;
-    const auto bytes = updater::readWholeFile(catalogue);
+    const auto bytes = readWholeFile(catalogue);
     if (!bytes) {
         std::fprintf(stderr, "%s: cannot read the catalogue\n", catalogue);
         return 1;
@@ -173,7 +173,7 @@ int signCatalogue(const char *keyFile, const char *catalogue)
         return 1;
     }
     const std::string signatureFile = std::string(catalogue) + ".sig";
-    if (!updater::replaceFileAtomically(signatureFile, *signature + "\n", 0644)) {
+    if (!replaceFileAtomically(signatureFile, *signature + "\n", 0644)) {
         std::fprintf(stderr, "%s: cannot write the signature\n", signatureFile.c_str());
         return 1;
     }

@@ -152,15 +152,20 @@ void ZandrelWindowTest::endProgram()
 
 SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::chrono::milliseconds limit)
 {
-    SnapshotRecord found;
+    const WindowFinder find = [title](const WindowSnapshot &s) { return s.window(title); };
+    std::optional<SnapshotRecord> found;
     waitUntil(
         [&](const WindowSnapshot &s) {
-            const SnapshotRecord *window = s.window(title);
-            if (window != nullptr)
+            if (const SnapshotRecord *window = find(s))
                 found = *window;
-            return window != nullptr;
+            return found.has_value();
         },
         "a window \"" + title + "\"", limit);
+    return found ? waitUntilStill(find, *found) : SnapshotRecord{};
+}
+
+SnapshotRecord ZandrelWindowTest::waitUntilStill(const WindowFinder &find, SnapshotRecord found)
+{
     // A new window may still be placed (the window manager's choice, then centred over its parent): input
     // waits until it stays where it is, as a user's eye does.
     ScreenRect last = found.rect();
@@ -168,7 +173,7 @@ SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::c
     for (const auto end = stillSince + 3s; std::chrono::steady_clock::now() < end;) {
         XSession::settle(50ms);
         const WindowSnapshot s = snap();
-        const SnapshotRecord *window = s.window(title);
+        const SnapshotRecord *window = find(s);
         if (window == nullptr)
             break;
         found = *window;
@@ -202,19 +207,22 @@ void ZandrelWindowTest::waitForQuiet(std::chrono::milliseconds quiet)
 
 SnapshotRecord ZandrelWindowTest::waitForMessage(const std::string &part, std::chrono::milliseconds limit)
 {
-    SnapshotRecord found;
+    const WindowFinder find = [part](const WindowSnapshot &s) -> const SnapshotRecord * {
+        for (const SnapshotRecord *window : s.all("window", {{"modal", "1"}, {"shown", "1"}}))
+            for (const SnapshotRecord *control : s.of(*window, "control"))
+                if (control->text("label").find(part) != std::string::npos)
+                    return window;
+        return nullptr;
+    };
+    std::optional<SnapshotRecord> found;
     waitUntil(
         [&](const WindowSnapshot &s) {
-            for (const SnapshotRecord *window : s.all("window", {{"modal", "1"}, {"shown", "1"}}))
-                for (const SnapshotRecord *control : s.of(*window, "control"))
-                    if (control->text("label").find(part) != std::string::npos) {
-                        found = *window;
-                        return true;
-                    }
-            return false;
+            if (const SnapshotRecord *window = find(s))
+                found = *window;
+            return found.has_value();
         },
         "a message with \"" + part + "\"", limit);
-    return found;
+    return found ? waitUntilStill(find, *found) : SnapshotRecord{};
 }
 
 bool ZandrelWindowTest::waitForWindowGone(const std::string &title, std::chrono::milliseconds limit)

@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the real-input tests of zandrel3: a fresh HOME, the built program started on it under the
 // test's X server (with a window manager), input given only through the X server, and judgement by what
-// the windows show (their inspector's records, screenshots) and what the program stored. Each test ends
+// the windows show (their reporter's records, screenshots) and what the program stored. Each test ends
 // with a screenshot in the build folder, the program closed as a session would close it, and a check that
 // the toolkit asserted nothing.
 #include "model/db/zdb_ids.h"
@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,11 @@ protected:
     // Waits for a shown window with this title; fails the test when none comes.
     SnapshotRecord waitForWindow(const std::string &title, std::chrono::milliseconds limit = 10s);
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
+    // Finds a window in a snapshot (null when it does not show).
+    using WindowFinder = std::function<const SnapshotRecord *(const WindowSnapshot &)>;
+    // Waits until the window the finder finds has stayed in its place for a moment (at most three
+    // seconds); its last record.
+    SnapshotRecord waitUntilStill(const WindowFinder &find, SnapshotRecord found);
     // Waits until the windows have not changed for a while (at most ten seconds).
     void waitForQuiet(std::chrono::milliseconds quiet = 600ms);
     // Waits for a modal dialog (a message box) with a text that contains the part; fails the test when

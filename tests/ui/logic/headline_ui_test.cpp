@@ -327,6 +327,18 @@ TEST_F(HeadlineUiTest, ChannelIdSurvivesClearAndRefreshShowsItAgain)
     EXPECT_TRUE(view.elements.contains(expand("iid:{a}")));
 }
 
+TEST_F(HeadlineUiTest, ShownChannelIsNoneWhileThePageIsBlank)
+{
+    EXPECT_EQ(view.shownChannelId(), -1);
+    show();
+    EXPECT_EQ(view.shownChannelId(), library.channel());
+    view.Clear();
+    EXPECT_EQ(view.shownChannelId(), -1) << "a blank page shows no channel";
+    EXPECT_EQ(view.GetChannelId(), library.channel());
+    view.Refresh();
+    EXPECT_EQ(view.shownChannelId(), library.channel()) << "Refresh shows the page's channel again";
+}
+
 // A channel with more items than a screen holds is written with its first screen, the rest added to the
 // page in pieces; an item of a later piece is on the page like any other.
 TEST_F(HeadlineUiTest, BigChannelIsWrittenWithItsFirstScreenAndTheRestAdded)

@@ -1,4 +1,4 @@
-#include "foundation/zk/common/zk_window_inspector.h"
+#include "foundation/zk/common/zk_window_reporter.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -373,9 +373,9 @@ private:
             describeStatusBar(out_, windowIndex, bar);
         else if (auto *toolBar = dynamic_cast<wxToolBar *>(child))
             describeToolBar(out_, windowIndex, index, toolBar);
-        if (auto *inspectable = dynamic_cast<IZKInspectable *>(child)) {
+        if (auto *reportable = dynamic_cast<IZKReportable *>(child)) {
             int row = 0;
-            for (const ZKInspectedPart &part : inspectable->InspectParts()) {
+            for (const ZKReportedPart &part : reportable->ReportParts()) {
                 Record record(out_, part.row ? "row" : "part");
                 record.field("window", windowIndex).field("control", index);
                 if (part.row)
@@ -398,30 +398,30 @@ private:
 
 } // namespace
 
-std::unique_ptr<ZKWindowInspector> ZKWindowInspector::fromEnvironment()
+std::unique_ptr<ZKWindowReporter> ZKWindowReporter::fromEnvironment()
 {
-    const char *variable = std::getenv("ZANDREL_INSPECT");
+    const char *variable = std::getenv("ZANDREL_WINDOW_REPORT");
     if (variable == nullptr || *variable == '\0')
         return nullptr;
     const std::string path = variable;
     // Programs this one starts (the updater) do not write over this program's file.
-    unsetenv("ZANDREL_INSPECT");
-    return std::make_unique<ZKWindowInspector>(path);
+    unsetenv("ZANDREL_WINDOW_REPORT");
+    return std::make_unique<ZKWindowReporter>(path);
 }
 
-ZKWindowInspector::ZKWindowInspector(std::string path) : path_(std::move(path))
+ZKWindowReporter::ZKWindowReporter(std::string path) : path_(std::move(path))
 {
     timer_.SetOwner(this);
-    Bind(wxEVT_TIMER, &ZKWindowInspector::onTimer, this);
+    Bind(wxEVT_TIMER, &ZKWindowReporter::onTimer, this);
     timer_.Start(kIntervalMs);
 }
 
-ZKWindowInspector::~ZKWindowInspector()
+ZKWindowReporter::~ZKWindowReporter()
 {
     timer_.Stop();
 }
 
-std::string ZKWindowInspector::snapshot()
+std::string ZKWindowReporter::snapshot()
 {
     Writer writer;
     std::set<GtkWindow *> known;
@@ -443,7 +443,7 @@ std::string ZKWindowInspector::snapshot()
     return writer.text();
 }
 
-void ZKWindowInspector::onTimer(wxTimerEvent &)
+void ZKWindowReporter::onTimer(wxTimerEvent &)
 {
     const std::string text = snapshot();
     if (text == last_)

@@ -7,7 +7,7 @@
 // windows (popup menus, native dialogs). A test reads it the way a screen reader would and then clicks and
 // types through the X server.
 //
-// It runs only when the environment variable ZANDREL_INSPECT names the file to write; the program is
+// It runs only when the environment variable ZANDREL_WINDOW_REPORT names the file to write; the program is
 // otherwise unchanged. The file is rewritten (atomically) a few times a second while its content changes.
 #include <wx/event.h>
 #include <wx/gdicmn.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 // One part of a custom-drawn control that a user can click: a tool bar's button, or a row of a list.
-struct ZKInspectedPart {
+struct ZKReportedPart {
     long long id = 0;
     std::string text;  // UTF-8: the part's tip or label
     wxRect screenRect; // in root window coordinates
@@ -29,20 +29,20 @@ struct ZKInspectedPart {
 };
 
 // A custom-drawn control names its clickable parts.
-class IZKInspectable {
+class IZKReportable {
 public:
-    virtual ~IZKInspectable() = default;
-    virtual std::vector<ZKInspectedPart> InspectParts() const = 0;
+    virtual ~IZKReportable() = default;
+    virtual std::vector<ZKReportedPart> ReportParts() const = 0;
 };
 
-class ZKWindowInspector : public wxEvtHandler {
+class ZKWindowReporter : public wxEvtHandler {
 public:
-    // An inspector writing to the file ZANDREL_INSPECT names, or null when that variable is not set. The
+    // A reporter writing to the file ZANDREL_WINDOW_REPORT names, or null when that variable is not set. The
     // variable is removed from the environment, so programs started from here do not inherit it.
-    static std::unique_ptr<ZKWindowInspector> fromEnvironment();
+    static std::unique_ptr<ZKWindowReporter> fromEnvironment();
 
-    explicit ZKWindowInspector(std::string path);
-    ~ZKWindowInspector() override;
+    explicit ZKWindowReporter(std::string path);
+    ~ZKWindowReporter() override;
 
     // The text of the windows as they are now.
     static std::string snapshot();

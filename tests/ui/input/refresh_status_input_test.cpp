@@ -1,0 +1,117 @@
+// The status bar during a refresh of many channels, as a user watches it after pressing F5: the unread
+// count it shows is the one the library's row shows, and it never says nothing is queued while rows still
+// read "Updating".
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "model/db/zdb.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+
+#include <httplib.h>
+
+#include <regex>
+#include <thread>
+
+namespace zandrel::test {
+namespace {
+
+class RefreshStatusInput : public ZandrelWindowTest {
+protected:
+    static constexpr int kChannels = 60;
+
+    void prepare()
+    {
+        for (int n = 0; n < kChannels; ++n) {
+            const std::string name = "Feed" + std::to_string(n);
+            std::vector<std::string> titles;
+            for (int i = 0; i < 5; ++i)
+                titles.push_back(name + " story " + std::to_string(i));
+            const std::string body = rss(name, titles);
+            // Answers that take a while, in different times, so that the refresh is watched while it runs.
+            server_.server().Get(
+                "/" + name + ".xml", [body, n](const httplib::Request &, httplib::Response &response) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 37 * (n % 9)));
+                    response.set_content(body, "text/xml");
+                });
+        }
+        std::filesystem::create_directories(dataFolder());
+        std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+        Zdb db(databaseFile().string());
+        db.recreate();
+        for (int n = 0; n < kChannels; ++n)
+            db.add_new_channel("Feed" + std::to_string(n), server_.url("/Feed" + std::to_string(n) + ".xml"));
+    }
+
+    struct Seen {
+        std::optional<int> statusUnread;
+        std::optional<int> libraryUnread;
+        bool queueIdle = true;
+        int updatingRows = 0;
+    };
+
+    Seen look()
+    {
+        Seen seen;
+        const WindowSnapshot s = snap();
+        const SnapshotRecord *frame = s.window("Zandrel");
+        if (frame == nullptr)
+            return seen;
+        std::smatch match;
+        if (const SnapshotRecord *counts = s.findIn(*frame, "status", {{"pane", "3"}})) {
+            const std::string text = counts->text("text");
+            if (std::regex_search(text, match, std::regex("unread items: ([0-9]+)")))
+                seen.statusUnread = std::stoi(match[1]);
+        }
+        if (const SnapshotRecord *queue = s.findIn(*frame, "status", {{"pane", "1"}})) {
+            const std::string text = queue->text("text");
+            seen.queueIdle = text.empty() || text.find("Queued 0 ") != std::string::npos;
+        }
+        for (const SnapshotRecord *row : s.of(*frame, "row")) {
+            const std::string text = row->text("text");
+            if (std::regex_match(text, match, std::regex("Library \\(([0-9]+)\\)")))
+                seen.libraryUnread = std::stoi(match[1]);
+            else if (text == "Library")
+                seen.libraryUnread = 0;
+            if (row->text("detail").find("Updating") != std::string::npos)
+                ++seen.updatingRows;
+        }
+        return seen;
+    }
+
+    LocalHttpServer server_;
+};
+
+TEST_F(RefreshStatusInput, TheStatusBarAgreesWithTheTreeAndTheRowsWhileARefreshRuns)
+{
+    prepare();
+    startProgram();
+    x().key("F5");
+    // A disagreement may last for the moment between two updates of the window, never longer.
+    int countsApart = 0;
+    int idleWhileUpdating = 0;
+    int looks = 0;
+    bool sawRefresh = false;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        const Seen seen = look();
+        ++looks;
+        sawRefresh = sawRefresh || !seen.queueIdle;
+        countsApart = seen.statusUnread == seen.libraryUnread ? 0 : countsApart + 1;
+        idleWhileUpdating = seen.queueIdle && seen.updatingRows > 0 ? idleWhileUpdating + 1 : 0;
+        EXPECT_LT(countsApart, 4) << "status " << seen.statusUnread.value_or(-1) << ", library row "
+                                  << seen.libraryUnread.value_or(-1);
+        EXPECT_LT(idleWhileUpdating, 4) << seen.updatingRows << " rows read Updating while nothing is queued";
+        if (sawRefresh && seen.queueIdle && seen.updatingRows == 0 && seen.statusUnread == kChannels * 5)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    screenshot("refreshed");
+    EXPECT_TRUE(sawRefresh);
+    const Seen last = look();
+    EXPECT_EQ(last.statusUnread, kChannels * 5);
+    EXPECT_EQ(last.libraryUnread, kChannels * 5);
+    EXPECT_EQ(last.updatingRows, 0);
+}
+
+} // namespace
+} // namespace zandrel::test
