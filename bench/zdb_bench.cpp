@@ -1,6 +1,7 @@
 // The library database under an update-like load: 100,000 items added to 1,000 channels (in 10 folders)
 // through Zdb, each with its duplicate test and cached counts, then every count and every channel's sorted
-// items read back. The baseline stores the same rows with one bare prepared statement in one transaction;
+// items read back. The baseline stores the same rows with one bare prepared statement (the items' own
+// insert statement and binding, without the duplicate test and the counts) in one transaction;
 // the ratios against it are printed after the run.
 
 #include "model/db/sqlite_stmt.h"
@@ -96,31 +97,11 @@ void BM_BarePreparedInserts(benchmark::State &state)
         sqlite3 *handle = lib.db.get_handle();
         sqlite_begin(handle);
         {
-            SQLiteStmt stmt(handle,
-                            "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
-                            "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
-                            "encl_url, encl_loc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            SQLiteStmt stmt(handle, ZdbItem::insert_sql());
             for (channel_id_t cid : lib.channels) {
                 for (int i = 0; i < items_per_channel; ++i) {
                     ZdbItem item = makeItem(cid, i);
-                    int p = 1;
-                    stmt.bind(p++, cid);
-                    stmt.bind(p++, item.get_title());
-                    stmt.bind(p++, item.get_subtitle());
-                    stmt.bind(p++, item.get_uid());
-                    stmt.bind(p++, item.get_author_name());
-                    stmt.bind(p++, item.get_author_email());
-                    stmt.bind(p++, item.get_url());
-                    stmt.bind(p++, item.get_comments_url());
-                    stmt.bind(p++, item.get_comments_feed());
-                    stmt.bind_time(p++, item.get_time());
-                    stmt.bind_bool(p++, false);
-                    stmt.bind_bool(p++, false);
-                    stmt.bind_bool(p++, false);
-                    stmt.bind(p++, item.get_rating());
-                    stmt.bind(p++, item.get_score());
-                    stmt.bind(p++, item.get_encl_url());
-                    stmt.bind(p++, item.get_encl_loc());
+                    item.bind_insert(stmt, cid);
                     if (stmt.step() != SQLITE_DONE) {
                         state.SkipWithError("bare insert failed");
                     }

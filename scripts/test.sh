@@ -33,14 +33,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$ASAN_DIR" && ctest --output-on-failure -LE "gui|input" -j "$jobs") || status=1
 
 # The real program under the same sanitizers, closed by SIGTERM during a folder import: only the program is
-# built that way; the display test that drives it is the one built above. Leaks of the toolkit's own
+# built that way; the real-input test that drives it is the one built above. Leaks of the toolkit's own
 # libraries are not the program's (tests/lsan_gui.supp).
 ASAN_GUI_DIR=${ASAN_GUI_BUILD_DIR:-$ROOT_DIR/build-asan-gui}
 cmake -S "$ROOT_DIR" -B "$ASAN_GUI_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_SANITIZE=ON -DZANDREL_GUI=ON \
   -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
 cmake --build "$ASAN_GUI_DIR" --parallel "$jobs" --target zandrel3
 ZANDREL3_PROGRAM="$ASAN_GUI_DIR/ui/zandrel3" LSAN_OPTIONS="suppressions=$ROOT_DIR/tests/lsan_gui.supp" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/tests/ui/ui_gui_tests" --gtest_filter='Zandrel3Close.*' ||
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/tests/ui/ui_input_tests" --gtest_filter='Zandrel3Close.*' ||
   status=1
 
 # The engine's threads (pool, scheduler, transfers) under ThreadSanitizer: only that test program is built.

@@ -2,6 +2,7 @@
 
 #include "foundation/log_file.h"
 #include "foundation/zk/wx_text.h"
+#include "ui/dialog_builder.h"
 #include "ui/edit_chn_data_dialog.h"
 #include "ui/logic/channel_properties_form.h"
 #include "ui/source_view_dialog.h"
@@ -16,28 +17,10 @@
 
 namespace {
 
-wxStaticText *addLabel(wxWindow *parent, wxSizer *sizer, const char *text)
+// A field's name, right-aligned before it.
+DialogCell fieldLabel(const char *text)
 {
-    auto *label = new wxStaticText(parent, wxID_ANY, text);
-    sizer->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
-    return label;
-}
-
-wxStaticText *makeErrorLabel(wxWindow *parent, int id)
-{
-    auto *label = new wxStaticText(parent, id, wxEmptyString);
-    label->SetForegroundColour(*wxRED);
-    label->Hide();
-    return label;
-}
-
-// The field and its error line below it, as one cell of the grid.
-wxSizer *withError(wxWindow *field, wxStaticText *error)
-{
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(field, 0, wxEXPAND);
-    column->Add(error, 0, wxTOP, 2);
-    return column;
+    return dialog_cells::control<wxStaticText>(wxID_ANY, text).align(wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
 }
 
 } // namespace
@@ -45,7 +28,7 @@ wxSizer *withError(wxWindow *field, wxStaticText *error)
 CChannelPropDialog::CChannelPropDialog(ZdbChannel *channel, wxWindow *parent)
     : wxDialog(parent, wxID_ANY, "Channel Properties", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      channel_(channel), titleAtOpening_(channel->get_name())
+      channel_(channel), titleAtOpening_(channel->get_name()), errors_(*wxRED)
 {
     CreateControls();
     FillControls();
@@ -58,73 +41,56 @@ CChannelPropDialog::CChannelPropDialog(ZdbChannel *channel, wxWindow *parent)
 
 void CChannelPropDialog::CreateControls()
 {
-    auto *grid = new wxFlexGridSizer(2, wxSize(8, 6));
-    grid->AddGrowableCol(1, 1);
-    grid->AddGrowableRow(4, 1);
-
-    addLabel(this, grid, "Channel Title:");
-    title_ = new wxTextCtrl(this, kIdTitle);
-    grid->Add(title_, 0, wxEXPAND);
-
-    addLabel(this, grid, "Link:");
-    address_ = new wxTextCtrl(this, kIdAddress);
-    addressError_ = makeErrorLabel(this, kIdAddressError);
-    grid->Add(withError(address_, addressError_), 0, wxEXPAND);
-
-    addLabel(this, grid, "Type:");
-    type_ = new wxStaticText(this, kIdType, wxEmptyString);
-    grid->Add(type_, 0, wxALIGN_CENTER_VERTICAL);
-
-    addLabel(this, grid, "Last updated:");
-    updated_ = new wxStaticText(this, kIdUpdated, wxEmptyString);
-    grid->Add(updated_, 0, wxALIGN_CENTER_VERTICAL);
-
-    addLabel(this, grid, "Description:");
-    description_ = new wxTextCtrl(this, kIdDescription, wxEmptyString, wxDefaultPosition, wxSize(360, 72),
-                                  wxTE_MULTILINE | wxTE_READONLY);
-    grid->Add(description_, 1, wxEXPAND);
-
-    addLabel(this, grid, "Interval, s:");
-    auto *intervalRow = new wxBoxSizer(wxHORIZONTAL);
-    interval_ = new wxStaticText(this, kIdInterval, wxEmptyString);
-    ignore_ = new wxCheckBox(this, kIdIgnore, "&Ignore");
-    intervalRow->Add(interval_, 1, wxALIGN_CENTER_VERTICAL);
-    intervalRow->Add(ignore_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
-    grid->Add(intervalRow, 0, wxEXPAND);
-
-    addLabel(this, grid, "Keep in history for:");
-    auto *keepRow = new wxBoxSizer(wxHORIZONTAL);
-    keepDays_ = new wxTextCtrl(this, kIdKeepDays);
-    keepRow->Add(keepDays_, 0, wxALIGN_CENTER_VERTICAL);
-    keepRow->Add(new wxStaticText(this, wxID_ANY, "day(s)"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
-    keepDaysError_ = makeErrorLabel(this, kIdKeepDaysError);
-    auto *keepColumn = new wxBoxSizer(wxVERTICAL);
-    keepColumn->Add(keepRow);
-    keepColumn->Add(keepDaysError_, 0, wxTOP, 2);
-    grid->Add(keepColumn, 0, wxEXPAND);
-
-    grid->AddSpacer(0);
-    protected_ = new wxCheckBox(this, kIdProtected, "&Protected");
-    grid->Add(protected_);
-
-    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    editData_ = new wxButton(this, kIdEditData, "Edit Data...");
-    buttons->Add(editData_);
-    buttons->Add(new wxButton(this, kIdViewSource, "View &Source"), 0, wxLEFT, 6);
-    buttons->AddStretchSpacer();
-    auto *ok = new wxButton(this, wxID_OK);
+    using namespace dialog_cells;
+    // A message under its field.
+    auto error = [this](ChannelPropertiesField field, int id) {
+        return errors_.label(field, id).border(wxTOP, 2);
+    };
+    wxButton *ok = nullptr;
+    SetSizerAndFit(buildSizer(
+        this,
+        column({
+            grid(2, wxSize(8, 6),
+                 {fieldLabel("Channel Title:"), control(title_, kIdTitle).expand(), fieldLabel("Link:"),
+                  column({control(address_, kIdAddress).expand(),
+                          error(ChannelPropertiesField::Address, kIdAddressError)})
+                      .expand(),
+                  fieldLabel("Type:"), control(type_, kIdType, wxEmptyString).align(wxALIGN_CENTER_VERTICAL),
+                  fieldLabel("Last updated:"),
+                  control(updated_, kIdUpdated, wxEmptyString).align(wxALIGN_CENTER_VERTICAL),
+                  fieldLabel("Description:"),
+                  control(description_, kIdDescription, wxEmptyString, wxDefaultPosition, wxSize(360, 72),
+                          wxTE_MULTILINE | wxTE_READONLY)
+                      .grow()
+                      .expand(),
+                  fieldLabel("Interval, s:"),
+                  row({control(interval_, kIdInterval, wxEmptyString).grow().align(wxALIGN_CENTER_VERTICAL),
+                       control(ignore_, kIdIgnore, "&Ignore")
+                           .align(wxALIGN_CENTER_VERTICAL)
+                           .border(wxLEFT, 8)})
+                      .expand(),
+                  fieldLabel("Keep in history for:"),
+                  column({row({control(keepDays_, kIdKeepDays).align(wxALIGN_CENTER_VERTICAL),
+                               control<wxStaticText>(wxID_ANY, "day(s)")
+                                   .align(wxALIGN_CENTER_VERTICAL)
+                                   .border(wxLEFT, 6)}),
+                          error(ChannelPropertiesField::KeepDays, kIdKeepDaysError)})
+                      .expand(),
+                  spacer(), control(protected_, kIdProtected, "&Protected")},
+                 {1}, {4})
+                .grow()
+                .expand()
+                .border(wxALL, 10),
+            errors_.label(ChannelPropertiesField::Definition, kIdDefinitionError)
+                .border(wxLEFT | wxRIGHT, 10),
+            row({control(editData_, kIdEditData, "Edit Data..."),
+                 control<wxButton>(kIdViewSource, "View &Source").border(wxLEFT, 6), stretchSpacer(),
+                 control(ok, wxID_OK).border(wxLEFT, 6), control<wxButton>(wxID_CANCEL).border(wxLEFT, 6)})
+                .expand()
+                .border(wxALL, 10),
+        })));
     // Enter in the fields confirms.
     ok->SetDefault();
-    buttons->Add(ok, 0, wxLEFT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL), 0, wxLEFT, 6);
-
-    definitionError_ = makeErrorLabel(this, kIdDefinitionError);
-
-    auto *top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    top->Add(definitionError_, 0, wxLEFT | wxRIGHT, 10);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
 }
 
 void CChannelPropDialog::FillControls()
@@ -205,17 +171,8 @@ void CChannelPropDialog::OnOK(wxCommandEvent &)
     input.definition = definition_;
     const ChannelPropertiesCheck check = checkChannelProperties(*channel_, input);
 
-    addressError_->Hide();
-    keepDaysError_->Hide();
-    definitionError_->Hide();
+    errors_.showOnly(check.errors, &ChannelPropertiesError::text);
     if (!check.accepted()) {
-        for (const ChannelPropertiesError &error : check.errors) {
-            wxStaticText *label = error.field == ChannelPropertiesField::Address    ? addressError_
-                                  : error.field == ChannelPropertiesField::KeepDays ? keepDaysError_
-                                                                                    : definitionError_;
-            label->SetLabelText(toWxText(error.text));
-            label->Show();
-        }
         const ChannelPropertiesField first = check.errors.front().field;
         if (first == ChannelPropertiesField::Address)
             address_->SetFocus();

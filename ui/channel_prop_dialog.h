@@ -8,6 +8,8 @@
 // Zdb::update_properties.
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_channel_edit.h"
+#include "ui/field_messages.h"
+#include "ui/logic/channel_properties_form.h"
 
 #include <wx/dialog.h>
 
@@ -79,7 +81,5 @@ private:
     wxCheckBox *ignore_ = nullptr;
     wxTextCtrl *keepDays_ = nullptr;
     wxButton *editData_ = nullptr;
-    wxStaticText *addressError_ = nullptr;
-    wxStaticText *keepDaysError_ = nullptr;
-    wxStaticText *definitionError_ = nullptr;
+    FieldMessages<ChannelPropertiesField> errors_;
 };

@@ -47,7 +47,7 @@ void finishLayout(wxDialog *dialog, wxBoxSizer *sizer)
 CConfirmChannelDeletionDialog::CConfirmChannelDeletionDialog(wxWindow *parent, Zdb &db,
                                                              const ZdbFolder &folder,
                                                              const channel_ids_t &channels)
-    : wxDialog(parent, kDlgConfirmChannelDeletion, kTextConfirmChannelDeletion),
+    : wxDialog(parent, kDlgConfirmChannelDeletion.id, kDlgConfirmChannelDeletion.caption),
       question_(channelDeletionQuestion(db, folder, channels))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
@@ -73,7 +73,7 @@ bool CConfirmChannelDeletionDialog::doNotAsk() const
 
 CConfirmFolderDeletionDialog::CConfirmFolderDeletionDialog(wxWindow *parent, const ZdbFolder &folder,
                                                            int channelCount)
-    : wxDialog(parent, kDlgConfirmFolderDeletion, kTextConfirmFolderDeletion),
+    : wxDialog(parent, kDlgConfirmFolderDeletion.id, kDlgConfirmFolderDeletion.caption),
       question_(folderDeletionQuestion(folder.get_name(), channelCount))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);

@@ -8,6 +8,8 @@
 #include "foundation/zk/dir_dialog.h"
 #include "foundation/zk/wx_text.h"
 #include "foundation/zk/zk_message_event.h"
+#include "ui/dialog_builder.h"
+#include "ui/res/dialog_resources.h"
 #include "ui/logic/import_messages.h"
 #include "ui/logic/import_url.h"
 #include "ui/res/string_table.h"
@@ -30,33 +32,36 @@ namespace {
 // Clipboard text longer than this is no address anyone copied on purpose.
 constexpr std::size_t kMaxClipboardUrlBytes = 2048;
 
-wxSizer *labelled(wxWindow *parent, const char *label, wxWindow *field)
+// A label over a field, spaced as a page's part.
+DialogCell labelled(const char *label, DialogCell field)
 {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxBOTTOM, 4);
-    column->Add(field, 0, wxEXPAND);
-    return column;
+    using namespace dialog_cells;
+    return column({control<wxStaticText>(wxID_ANY, label).border(wxBOTTOM, 4), field.expand()})
+        .expand()
+        .border(wxALL, 6);
 }
 
 // A label over a path field with a "Browse" button beside it.
-wxSizer *pathChooser(wxWindow *parent, const char *label, wxTextCtrl *path, wxWindowID browseId)
+DialogCell pathChooser(const char *label, wxTextCtrl *&path, int pathId, int browseId)
 {
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(path, 1, wxALIGN_CENTER_VERTICAL);
-    row->Add(new wxButton(parent, browseId, "Browse"), 0, wxLEFT, 6);
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxBOTTOM, 4);
-    column->Add(row, 0, wxEXPAND);
-    return column;
+    using namespace dialog_cells;
+    return labelled(label, row({control(path, pathId).grow().align(wxALIGN_CENTER_VERTICAL),
+                                control<wxButton>(browseId, "Browse").border(wxLEFT, 6)}));
 }
 
 // A page's action button, at the right of its row.
-wxSizer *buttonRow(wxButton *button)
+DialogCell actionRow(wxButton *&button, int id, const char *label)
 {
-    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(button);
-    return buttons;
+    using namespace dialog_cells;
+    return row({stretchSpacer(), control(button, id, label)}).expand().border(wxALL, 6);
+}
+
+// A page of the tool book with its parts one above the other.
+wxWindow *page(wxWindow *book, DialogCells parts)
+{
+    auto *page = new wxPanel(book);
+    page->SetSizer(buildSizer(page, dialog_cells::column(parts)));
+    return page;
 }
 
 // The file dialog's filter from the string table, without the empty pair that ends it there.
@@ -84,22 +89,15 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
       frame_(std::move(frame)), endpoint_(queueMessageEvents(*this)),
       downloaderMessage_(zandrel::platform::registerMessage(kImportDownloaderMessageName)), urlTimer_(this)
 {
-    book_ = new wxToolbook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTBK_HORZ_LAYOUT);
-    const wxSize iconSize(24, 24);
-    wxWithImages::Images images;
-    for (const char *icon : {"IMPORT_URL", "IMPORT_FILE", "IMPORT_FOLDER"})
-        images.push_back(loadSvgIcon(icon, iconSize));
-    book_->SetImages(images);
-    book_->AddPage(CreateUrlPage(book_), "Add URL", true, 0);
-    book_->AddPage(CreateFilePage(book_), "Add File", false, 1);
-    book_->AddPage(CreateFolderPage(book_), "Add Folder", false, 2);
-
-    auto *top = new wxBoxSizer(wxVERTICAL);
-    top->Add(book_, 1, wxEXPAND | wxALL, 8);
-    auto *close = new wxBoxSizer(wxHORIZONTAL);
-    close->AddStretchSpacer();
-    close->Add(new wxButton(this, wxID_CANCEL, "Close"));
-    top->Add(close, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    using namespace dialog_cells;
+    wxSizer *top = buildSizer(
+        this, column({made<wxToolbook>(book_, [this](wxWindow *parent) { return CreateBook(parent); })
+                          .grow()
+                          .expand()
+                          .border(wxALL, 8),
+                      row({stretchSpacer(), control<wxButton>(wxID_CANCEL, kTextClose)})
+                          .expand()
+                          .border(wxLEFT | wxRIGHT | wxBOTTOM, 8)}));
     // Room for an address; the height is what the pages need. Sized by its content, not as a whole
     // window: the frame the window manager adds later comes on top instead of squashing the pages.
     top->SetMinSize(wxSize(FromDIP(520), -1));
@@ -142,63 +140,57 @@ CImportDialog::~CImportDialog()
     urlTimer_.Stop();
 }
 
+wxToolbook *CImportDialog::CreateBook(wxWindow *parent)
+{
+    auto *book = new wxToolbook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTBK_HORZ_LAYOUT);
+    const wxSize iconSize(24, 24);
+    wxWithImages::Images images;
+    for (const char *icon : {"IMPORT_URL", "IMPORT_FILE", "IMPORT_FOLDER"})
+        images.push_back(loadSvgIcon(icon, iconSize));
+    book->SetImages(images);
+    book->AddPage(CreateUrlPage(book), "Add URL", true, 0);
+    book->AddPage(CreateFilePage(book), "Add File", false, 1);
+    book->AddPage(CreateFolderPage(book), "Add Folder", false, 2);
+    return book;
+}
+
 wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
 {
-    auto *page = new wxPanel(book);
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    url_ = new wxTextCtrl(page, kIdUrl);
-    sizer->Add(labelled(page, "Enter URL of a feed or an OPML file:", url_), 0, wxEXPAND | wxALL, 6);
-    makeVisibleUrl_ = new wxCheckBox(page, kIdMakeVisibleUrl, "&Make visible");
-    sizer->Add(makeVisibleUrl_, 0, wxLEFT | wxRIGHT, 6);
-
-    auto *info = new wxFlexGridSizer(2, wxSize(8, 4));
-    info->AddGrowableCol(1, 1);
-    info->Add(new wxStaticText(page, wxID_ANY, "Link information:"));
-    information_ = new wxStaticText(page, kIdInformation, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    info->Add(information_, 1, wxEXPAND);
-    info->Add(new wxStaticText(page, wxID_ANY, "Status:"));
-    status_ = new wxStaticText(page, kIdStatus, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                               wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    info->Add(status_, 1, wxEXPAND);
-    sizer->Add(info, 0, wxEXPAND | wxALL, 6);
-
-    add_ = new wxButton(page, kIdAdd, "&Add");
-    sizer->Add(buttonRow(add_), 0, wxEXPAND | wxALL, 6);
-    page->SetSizer(sizer);
-    return page;
+    using namespace dialog_cells;
+    // Texts that may be longer than the page end in an ellipsis.
+    auto info = [](wxStaticText *&text, int id) {
+        return control(text, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END)
+            .grow()
+            .expand();
+    };
+    return page(
+        book, {labelled("Enter URL of a feed or an OPML file:", control(url_, kIdUrl)),
+               control(makeVisibleUrl_, kIdMakeVisibleUrl, "&Make visible").border(wxLEFT | wxRIGHT, 6),
+               grid(2, wxSize(8, 4),
+                    {control<wxStaticText>(wxID_ANY, "Link information:"), info(information_, kIdInformation),
+                     control<wxStaticText>(wxID_ANY, "Status:"), info(status_, kIdStatus)},
+                    {1})
+                   .expand()
+                   .border(wxALL, 6),
+               actionRow(add_, kIdAdd, "&Add")});
 }
 
 wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
 {
-    auto *page = new wxPanel(book);
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    filePath_ = new wxTextCtrl(page, kIdFilePath);
-    wxSizer *chooser = pathChooser(page, "Choose a file to import:", filePath_, kIdBrowseFile);
-    sizer->Add(chooser, 0, wxEXPAND | wxALL, 6);
-    makeVisibleFile_ = new wxCheckBox(page, kIdMakeVisibleFile, "&Make visible");
-    sizer->Add(makeVisibleFile_, 0, wxLEFT | wxRIGHT, 6);
-    sizer->AddStretchSpacer();
-    importFile_ = new wxButton(page, kIdImportFile, "&Import");
-    sizer->Add(buttonRow(importFile_), 0, wxEXPAND | wxALL, 6);
-    page->SetSizer(sizer);
-    return page;
+    using namespace dialog_cells;
+    return page(book,
+                {pathChooser("Choose a file to import:", filePath_, kIdFilePath, kIdBrowseFile),
+                 control(makeVisibleFile_, kIdMakeVisibleFile, "&Make visible").border(wxLEFT | wxRIGHT, 6),
+                 stretchSpacer(), actionRow(importFile_, kIdImportFile, "&Import")});
 }
 
 wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
 {
-    auto *page = new wxPanel(book);
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    folderPath_ = new wxTextCtrl(page, kIdFolderPath);
-    wxSizer *chooser = pathChooser(page, "Choose a folder to import:", folderPath_, kIdBrowseFolder);
-    sizer->Add(chooser, 0, wxEXPAND | wxALL, 6);
-    newFolderName_ = new wxTextCtrl(page, kIdNewFolderName);
-    sizer->Add(labelled(page, "Create a folder:", newFolderName_), 0, wxEXPAND | wxALL, 6);
-    sizer->AddStretchSpacer();
-    importFolder_ = new wxButton(page, kIdImportFolder, "&Import");
-    sizer->Add(buttonRow(importFolder_), 0, wxEXPAND | wxALL, 6);
-    page->SetSizer(sizer);
-    return page;
+    using namespace dialog_cells;
+    return page(book, {pathChooser("Choose a folder to import:", folderPath_, kIdFolderPath, kIdBrowseFolder),
+                       labelled("Create a folder:", control(newFolderName_, kIdNewFolderName)),
+                       stretchSpacer(), actionRow(importFolder_, kIdImportFolder, "&Import")});
 }
 
 void CImportDialog::ShowFromClipboard()

@@ -95,6 +95,7 @@ public:
     bool IsFetchPending() const { return urlTimer_.IsRunning(); }
 
 private:
+    wxToolbook *CreateBook(wxWindow *parent);
     wxWindow *CreateUrlPage(wxWindow *book);
     wxWindow *CreateFilePage(wxWindow *book);
     wxWindow *CreateFolderPage(wxWindow *book);

@@ -11,7 +11,7 @@
 #include <wx/textctrl.h>
 
 CNewLibDirDialog::CNewLibDirDialog(wxWindow *parent, bool folderSelected)
-    : wxDialog(parent, kDlgNewLibDir, kTextAddLibraryFolder)
+    : wxDialog(parent, kDlgNewLibDir.id, kDlgNewLibDir.caption)
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, kTextFolderName), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));

@@ -5,6 +5,7 @@
 #include "foundation/url_protocol_registration.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
+#include "ui/dialog_builder.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/zdb_exception_dialog.h"
 
@@ -22,27 +23,30 @@ namespace {
 
 const wxColour kProblemColour(176, 0, 32);
 
-wxStaticBoxSizer *group(wxWindow *parent, const char *title)
+// A row of a group, and a group in a column: 4 pixels apart.
+DialogCell spaced(DialogCell cell)
 {
-    return new wxStaticBoxSizer(wxVERTICAL, parent, title);
+    return cell.border(wxALL, 4);
 }
 
-wxSizerFlags gap(wxWindow *window)
+DialogCell groupOf(const char *title, DialogCells cells)
 {
-    return wxSizerFlags().Border(wxALL, window->FromDIP(4));
+    return dialog_cells::group(title, cells).expand().border(wxALL, 4);
 }
 
 } // namespace
 
 CPrefsDialog::CPrefsDialog(wxWindow *parent, Zdb *db, PrefsDialogOptions options)
-    : wxDialog(parent, kDlgPrefs, kTextPreferences), db_(db), options_(options),
+    : wxDialog(parent, kDlgPrefs.id, kDlgPrefs.caption), db_(db), options_(options),
       registrar_([](std::string_view scheme) {
           return zandrel::registerUrlProtocol(scheme, scheme == "feed" ? "Feed Protocol" : "RSS Protocol",
                                               -169);
-      })
+      }),
+      problems_(kProblemColour)
 {
     build();
-    fill(prefsFormFrom(Prefs::instance().preferenceValues()));
+    // Stored texts come from a file: the controls get them made valid.
+    form_.fill(prefsFormFrom(Prefs::instance().preferenceValues()));
     showCacheSize();
     showDatabaseSize();
     updateEnabling();
@@ -52,121 +56,91 @@ CPrefsDialog::CPrefsDialog(wxWindow *parent, Zdb *db, PrefsDialogOptions options
 
 void CPrefsDialog::build()
 {
-    auto *columns = new wxBoxSizer(wxHORIZONTAL);
-    auto *left = new wxBoxSizer(wxVERTICAL);
-    auto *right = new wxBoxSizer(wxVERTICAL);
-
-    wxStaticBoxSizer *confirmations = group(this, kTextConfirmations);
-    wxWindow *box = confirmations->GetStaticBox();
-    confirmChannel_ = new wxCheckBox(box, kIdConfirmChannelDeletion, kTextChannelDeletion);
-    confirmFolder_ = new wxCheckBox(box, kIdConfirmFolderDeletion, kTextFolderDeletion);
-    confirmations->Add(confirmChannel_, gap(this));
-    confirmations->Add(confirmFolder_, gap(this));
-    left->Add(confirmations, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    wxStaticBoxSizer *proxy = group(this, kTextProxySettings);
-    box = proxy->GetStaticBox();
-    useProxy_ = new wxCheckBox(box, kIdUseProxy, kTextUseProxy);
-    proxy->Add(useProxy_, gap(this));
-    auto *urlRow = new wxBoxSizer(wxHORIZONTAL);
-    proxyUrlLabel_ = new wxStaticText(box, kIdProxyUrlLabel, kTextUrl);
-    proxyUrl_ = new wxTextCtrl(box, kIdProxyUrl, wxString(), wxDefaultPosition, wxSize(FromDIP(260), -1));
-    urlRow->Add(proxyUrlLabel_, wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
-    urlRow->Add(proxyUrl_, wxSizerFlags(1));
-    proxy->Add(urlRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-    proxyHint_ = new wxStaticText(box, kIdProxyHint, wxString());
-    proxyHint_->SetLabelText(kTextProxyHint);
-    proxy->Add(proxyHint_, gap(this));
-    addProblemLabel(box, proxy, PrefsField::proxyUrl);
-    auto *typeRow = new wxBoxSizer(wxHORIZONTAL);
-    proxyTypeLabel_ = new wxStaticText(box, kIdProxyTypeLabel, kTextType);
-    proxyHttp_ =
-        new wxRadioButton(box, kIdProxyHttp, kTextHttp, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    proxySocks5_ = new wxRadioButton(box, kIdProxySocks5, kTextSocks5);
-    typeRow->Add(proxyTypeLabel_, wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(8)));
-    typeRow->Add(proxyHttp_, wxSizerFlags().Border(wxRIGHT, FromDIP(8)));
-    typeRow->Add(proxySocks5_);
-    proxy->Add(typeRow, gap(this));
-    left->Add(proxy, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    wxStaticBoxSizer *display = group(this, kTextChannelDisplay);
-    box = display->GetStaticBox();
-    auto *fontRow = new wxBoxSizer(wxHORIZONTAL);
-    font_ = new wxTextCtrl(box, kIdFont, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1));
-    fontSize_ = new wxTextCtrl(box, kIdFontSize);
-    fontRow->Add(new wxStaticText(box, wxID_ANY, kTextFont),
-                 wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
-    fontRow->Add(font_, wxSizerFlags(1).Border(wxRIGHT, FromDIP(4)));
-    fontRow->Add(fontSize_);
-    display->Add(fontRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-    addProblemLabel(box, display, PrefsField::font);
-    addProblemLabel(box, display, PrefsField::fontSize);
-    auto *hiliteRow = new wxBoxSizer(wxHORIZONTAL);
-    hilite_ = new wxCheckBox(box, kIdHiliteNewItems, kTextHiliteNewItems);
-    hiliteColour_ = createColourChoice(box, kIdHiliteColour, Prefs::instance().newItemHiliteColor());
-    hiliteRow->Add(hilite_, wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(8)));
-    hiliteRow->Add(hiliteColour_);
-    display->Add(hiliteRow, gap(this));
-    left->Add(display, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    wxStaticBoxSizer *cache = group(this, kTextImageCache);
-    box = cache->GetStaticBox();
-    auto *cacheRow = new wxBoxSizer(wxHORIZONTAL);
-    cacheSize_ = new wxStaticText(box, kIdCacheSize, "0 B");
-    clearCache_ = new wxButton(box, kIdClearCache, kTextClear);
-    cacheRow->Add(new wxStaticText(box, wxID_ANY, kTextSize),
-                  wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
-    cacheRow->Add(cacheSize_, wxSizerFlags(1).Centre());
-    cacheRow->Add(clearCache_);
-    cache->Add(cacheRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-    right->Add(cache, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    wxStaticBoxSizer *tray = group(this, kTextTray);
-    box = tray->GetStaticBox();
-    minimiseToTray_ = new wxCheckBox(box, kIdMinimiseToTray, kTextMinimiseToTray);
-    trayHint_ = new wxStaticText(box, wxID_ANY, kTextNoTray);
-    tray->Add(minimiseToTray_, gap(this));
-    tray->Add(trayHint_, gap(this));
-    right->Add(tray, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    wxStaticBoxSizer *database = group(this, kTextDatabase);
-    box = database->GetStaticBox();
-    auto *databaseRow = new wxBoxSizer(wxHORIZONTAL);
-    databaseSize_ = new wxStaticText(box, kIdDatabaseSize, "0 B");
-    compact_ = new wxButton(box, kIdCompact, kTextCompact);
-    databaseRow->Add(new wxStaticText(box, wxID_ANY, kTextSize),
-                     wxSizerFlags().Centre().Border(wxRIGHT, FromDIP(4)));
-    databaseRow->Add(databaseSize_, wxSizerFlags(1).Centre());
-    databaseRow->Add(compact_);
-    database->Add(databaseRow, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-    compactHint_ = new wxStaticText(box, wxID_ANY, kTextCompactAfterRefresh);
-    database->Add(compactHint_, gap(this));
-    right->Add(database, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    wxStaticBoxSizer *protocols = group(this, kTextProtocols);
-    box = protocols->GetStaticBox();
-    protocols->Add(new wxStaticText(box, wxID_ANY, kTextMakeDefaultHandler), gap(this));
-    auto *protocolRow = new wxBoxSizer(wxHORIZONTAL);
-    protocolRow->Add(new wxButton(box, kIdRegisterFeed, kTextFeedProtocol),
-                     wxSizerFlags().Border(wxRIGHT, FromDIP(8)));
-    protocolRow->Add(new wxButton(box, kIdRegisterRss, kTextRssProtocol));
-    protocols->Add(protocolRow, gap(this));
-    right->Add(protocols, wxSizerFlags().Expand().Border(wxALL, FromDIP(4)));
-
-    columns->Add(left, wxSizerFlags(1).Expand());
-    columns->Add(right, wxSizerFlags(1).Expand());
-
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(columns, wxSizerFlags(1).Expand().Border(wxALL, FromDIP(4)));
-    status_ = new wxStaticText(this, wxID_ANY, wxString());
-    sizer->Add(status_, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, FromDIP(8)));
-    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto *close = new wxButton(this, wxID_OK, kTextClose);
-    close->SetDefault();
-    buttons->AddStretchSpacer();
-    buttons->Add(close);
-    sizer->Add(buttons, wxSizerFlags().Expand().Border(wxALL, FromDIP(8)));
-    SetSizer(sizer);
+    using namespace dialog_cells;
+    using Values = PrefsFormValues;
+    using Rules = PrefsEnabling;
+    // A message under its field, and a field that takes the focus when it is refused.
+    auto problem = [this](PrefsField field) { return problems_.label(field).border(wxLEFT | wxRIGHT, 4); };
+    auto refusable = [this](PrefsField field, DialogCell cell) { return problems_.focusFor({field}, cell); };
+    auto proxy = [this](DialogCell cell) { return form_.enabledBy(&Rules::proxyControls, cell); };
+    // "Size:", the size and the button that makes it smaller.
+    auto sizeRow = [](wxStaticText *&size, int sizeId, DialogCell button) {
+        return spaced(row({control<wxStaticText>(wxID_ANY, kTextSize).centre().border(wxRIGHT, 4),
+                           control(size, sizeId, "0 B").grow().centre(), button})
+                          .expand());
+    };
+    DialogCell hiliteColour = form_.enabledBy(
+        &Rules::colourButton, form_.bind<ColourChoiceCtrl>(
+                                  made([](wxWindow *parent) {
+                                      return createColourChoice(parent, kIdHiliteColour,
+                                                                Prefs::instance().newItemHiliteColor());
+                                  }),
+                                  [](ColourChoiceCtrl &colour, const Values &values) {
+                                      setColourChoiceValue(colour, values.hiliteColor);
+                                  },
+                                  [](const ColourChoiceCtrl &colour, Values &values) {
+                                      values.hiliteColor = colourChoiceValue(colour);
+                                  }));
+    DialogCell left = column({
+        groupOf(kTextConfirmations, {spaced(form_.check(&Values::confirmDeleteChannel,
+                                                        kIdConfirmChannelDeletion, kTextChannelDeletion)),
+                                     spaced(form_.check(&Values::confirmDeleteFolder,
+                                                        kIdConfirmFolderDeletion, kTextFolderDeletion))}),
+        groupOf(
+            kTextProxySettings,
+            {spaced(form_.check(&Values::useProxy, kIdUseProxy, kTextUseProxy)),
+             spaced(row({proxy(control<wxStaticText>(kIdProxyUrlLabel, kTextUrl)).centre().border(wxRIGHT, 4),
+                         proxy(refusable(PrefsField::proxyUrl, form_.edit(&Values::proxyUrl, kIdProxyUrl,
+                                                                          FromDIP(wxSize(260, -1)))))
+                             .grow()})
+                        .expand()),
+             spaced(proxy(control<wxStaticText>(kIdProxyHint, toWxLabelText(kTextProxyHint)))),
+             problem(PrefsField::proxyUrl),
+             spaced(
+                 row({proxy(control<wxStaticText>(kIdProxyTypeLabel, kTextType)).centre().border(wxRIGHT, 8),
+                      proxy(form_.radio(&Values::proxyTypeIndex, 0, kIdProxyHttp, kTextHttp, wxRB_GROUP,
+                                        Form::Radio::fallback))
+                          .border(wxRIGHT, 8),
+                      proxy(form_.radio(&Values::proxyTypeIndex, 1, kIdProxySocks5, kTextSocks5))}))}),
+        groupOf(kTextChannelDisplay,
+                {spaced(row({control<wxStaticText>(wxID_ANY, kTextFont).centre().border(wxRIGHT, 4),
+                             refusable(PrefsField::font,
+                                       form_.edit(&Values::font, kIdFont, FromDIP(wxSize(200, -1))))
+                                 .grow()
+                                 .border(wxRIGHT, 4),
+                             refusable(PrefsField::fontSize, form_.edit(&Values::fontSize, kIdFontSize))})
+                            .expand()),
+                 problem(PrefsField::font), problem(PrefsField::fontSize),
+                 spaced(row({form_.check(&Values::hiliteNewItems, kIdHiliteNewItems, kTextHiliteNewItems)
+                                 .centre()
+                                 .border(wxRIGHT, 8),
+                             hiliteColour}))}),
+    });
+    DialogCell right = column({
+        groupOf(kTextImageCache, {sizeRow(cacheSize_, kIdCacheSize,
+                                          form_.enabledBy(&Rules::clearCache,
+                                                          control(clearCache_, kIdClearCache, kTextClear)))}),
+        groupOf(kTextTray,
+                {spaced(form_.enabledBy(
+                     &Rules::minimiseToTray,
+                     form_.check(&Values::minimiseToTray, kIdMinimiseToTray, kTextMinimiseToTray))),
+                 spaced(form_.shownBy(&Rules::trayHint, control<wxStaticText>(wxID_ANY, kTextNoTray)))}),
+        groupOf(kTextDatabase,
+                {sizeRow(databaseSize_, kIdDatabaseSize,
+                         form_.enabledBy(&Rules::compact, control<wxButton>(kIdCompact, kTextCompact))),
+                 spaced(form_.shownBy(&Rules::compactHint,
+                                      control<wxStaticText>(wxID_ANY, kTextCompactAfterRefresh)))}),
+        groupOf(kTextProtocols,
+                {spaced(control<wxStaticText>(wxID_ANY, kTextMakeDefaultHandler)),
+                 spaced(row({control<wxButton>(kIdRegisterFeed, kTextFeedProtocol).border(wxRIGHT, 8),
+                             control<wxButton>(kIdRegisterRss, kTextRssProtocol)}))}),
+    });
+    SetSizer(buildSizer(
+        this, column({
+                  row({left.grow().expand(), right.grow().expand()}).grow().expand().border(wxALL, 4),
+                  control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT, 8),
+                  row({stretchSpacer(), defaultButton(wxID_OK, kTextClose)}).expand().border(wxALL, 8),
+              })));
     // Esc and the close box store nothing. The dialog has no Cancel button for Esc to press, so Esc is
     // taken before the controls see it (the close box ends the dialog with Cancel by itself).
     SetEscapeId(wxID_NONE);
@@ -194,51 +168,14 @@ void CPrefsDialog::build()
         wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { updateEnabling(); }, kIdProxySocks5);
 }
 
-wxStaticText *CPrefsDialog::addProblemLabel(wxWindow *parent, wxSizer *sizer, PrefsField field)
-{
-    auto *label = new wxStaticText(parent, wxID_ANY, wxString());
-    label->SetForegroundColour(kProblemColour);
-    label->Hide();
-    sizer->Add(label, wxSizerFlags().Border(wxLEFT | wxRIGHT, FromDIP(4)));
-    problems_[field] = label;
-    return label;
-}
-
-void CPrefsDialog::fill(const PrefsFormValues &values)
-{
-    confirmChannel_->SetValue(values.confirmDeleteChannel);
-    confirmFolder_->SetValue(values.confirmDeleteFolder);
-    minimiseToTray_->SetValue(values.minimiseToTray);
-    useProxy_->SetValue(values.useProxy);
-    // Stored texts come from a file: made valid before they reach a control.
-    proxyUrl_->ChangeValue(toWxText(values.proxyUrl));
-    (values.proxyTypeIndex == 1 ? proxySocks5_ : proxyHttp_)->SetValue(true);
-    font_->ChangeValue(toWxText(values.font));
-    hilite_->SetValue(values.hiliteNewItems);
-    setColourChoiceValue(*hiliteColour_, values.hiliteColor);
-    fontSize_->ChangeValue(toWxText(values.fontSize));
-}
-
 PrefsFormValues CPrefsDialog::formValues() const
 {
-    PrefsFormValues values;
-    values.confirmDeleteChannel = confirmChannel_->GetValue();
-    values.confirmDeleteFolder = confirmFolder_->GetValue();
-    values.minimiseToTray = minimiseToTray_->GetValue();
-    values.useProxy = useProxy_->GetValue();
-    values.proxyUrl = fromWxText(proxyUrl_->GetValue());
-    values.proxyTypeIndex = proxySocks5_->GetValue() ? 1 : 0;
-    values.font = fromWxText(font_->GetValue());
-    values.hiliteNewItems = hilite_->GetValue();
-    values.hiliteColor = colourChoiceValue(*hiliteColour_);
-    values.fontSize = fromWxText(fontSize_->GetValue());
-    return values;
+    return form_.read({});
 }
 
 wxString CPrefsDialog::problemText(PrefsField field) const
 {
-    const wxStaticText *label = problems_.at(field);
-    return label->IsShown() ? label->GetLabelText() : wxString();
+    return problems_.text(field);
 }
 
 wxString CPrefsDialog::statusText() const
@@ -248,18 +185,8 @@ wxString CPrefsDialog::statusText() const
 
 void CPrefsDialog::updateEnabling()
 {
-    const PrefsEnabling enabling =
-        prefsEnabling(formValues(), ImageCache::instance().totalSize(), options_.trayAvailable,
-                      options_.refreshRunning, db_ != nullptr);
-    for (wxWindow *control : std::initializer_list<wxWindow *>{proxyUrlLabel_, proxyUrl_, proxyHint_,
-                                                               proxyTypeLabel_, proxyHttp_, proxySocks5_})
-        control->Enable(enabling.proxyControls);
-    hiliteColour_->Enable(enabling.colourButton);
-    clearCache_->Enable(enabling.clearCache);
-    minimiseToTray_->Enable(enabling.minimiseToTray);
-    trayHint_->Show(enabling.trayHint);
-    compact_->Enable(enabling.compact);
-    compactHint_->Show(enabling.compactHint);
+    form_.apply(prefsEnabling(formValues(), ImageCache::instance().totalSize(), options_.trayAvailable,
+                              options_.refreshRunning, db_ != nullptr));
     Layout();
 }
 
@@ -287,19 +214,9 @@ void CPrefsDialog::onClose(wxCommandEvent &)
 {
     const PrefsFormValues values = formValues();
     const std::vector<FieldProblem> problems = checkPrefsForm(values);
-    for (auto &[field, label] : problems_)
-        label->Hide();
-    for (const FieldProblem &problem : problems) {
-        wxStaticText *label = problems_.at(problem.field);
-        label->SetLabelText(toWxText(problem.message));
-        label->Show();
-    }
+    problems_.showOnly(problems);
     if (!problems.empty()) {
-        const PrefsField first = problems.front().field;
-        (first == PrefsField::proxyUrl ? proxyUrl_
-         : first == PrefsField::font   ? font_
-                                       : fontSize_)
-            ->SetFocus();
+        problems_.focusFirst(problems);
         GetSizer()->SetSizeHints(this);
         Layout();
         return;

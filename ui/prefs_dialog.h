@@ -5,10 +5,11 @@
 // Esc and the close box store nothing. The cache, database and protocol buttons act at once.
 
 #include "ui/colour_choice.h"
+#include "ui/field_messages.h"
+#include "ui/form_controls.h"
 #include "ui/logic/prefs_form.h"
 
 #include <functional>
-#include <map>
 #include <string_view>
 
 #include <wx/dialog.h>
@@ -45,8 +46,6 @@ public:
 
 private:
     void build();
-    wxStaticText *addProblemLabel(wxWindow *parent, wxSizer *sizer, PrefsField field);
-    void fill(const PrefsFormValues &values);
     void updateEnabling();
     void showCacheSize();
     void showDatabaseSize();
@@ -61,26 +60,11 @@ private:
     PrefsDialogOptions options_;
     ProtocolRegistrar registrar_;
 
-    wxCheckBox *confirmChannel_ = nullptr;
-    wxCheckBox *confirmFolder_ = nullptr;
+    using Form = FormControls<PrefsFormValues, PrefsEnabling>;
+    Form form_;
+    FieldMessages<PrefsField> problems_;
     wxStaticText *cacheSize_ = nullptr;
     wxButton *clearCache_ = nullptr;
-    wxCheckBox *useProxy_ = nullptr;
-    wxStaticText *proxyUrlLabel_ = nullptr;
-    wxTextCtrl *proxyUrl_ = nullptr;
-    wxStaticText *proxyHint_ = nullptr;
-    wxStaticText *proxyTypeLabel_ = nullptr;
-    wxRadioButton *proxyHttp_ = nullptr;
-    wxRadioButton *proxySocks5_ = nullptr;
-    wxTextCtrl *font_ = nullptr;
-    wxTextCtrl *fontSize_ = nullptr;
-    wxCheckBox *hilite_ = nullptr;
-    ColourChoiceCtrl *hiliteColour_ = nullptr;
-    wxCheckBox *minimiseToTray_ = nullptr;
-    wxStaticText *trayHint_ = nullptr;
     wxStaticText *databaseSize_ = nullptr;
-    wxButton *compact_ = nullptr;
-    wxStaticText *compactHint_ = nullptr;
     wxStaticText *status_ = nullptr;
-    std::map<PrefsField, wxStaticText *> problems_;
 };

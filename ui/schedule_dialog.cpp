@@ -3,6 +3,7 @@
 #include "engine/prefs.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
+#include "ui/dialog_builder.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
 
@@ -46,8 +47,8 @@ LocalTime timeOf(const wxTimePickerCtrl &picker)
 
 CScheduleDialog::CScheduleDialog(wxWindow *parent, ScheduleSettings *settings, folder_id_t selectedFolder,
                                  Zdb &db, const zandrel::platform::Clock &clock)
-    : wxDialog(parent, kDlgSchedule, kTextSchedule), settings_(settings),
-      form_(ScheduleForm::read(*settings, selectedFolder, db, clock.now()))
+    : wxDialog(parent, kDlgSchedule.id, kDlgSchedule.caption), settings_(settings),
+      form_(ScheduleForm::read(*settings, selectedFolder, db, clock.now())), problems_(kProblemColour)
 {
     build();
     setFormValues(form_.initial());
@@ -57,89 +58,117 @@ CScheduleDialog::CScheduleDialog(wxWindow *parent, ScheduleSettings *settings, f
 
 void CScheduleDialog::build()
 {
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    const int border = FromDIP(4);
-
-    auto *what = new wxStaticBoxSizer(wxVERTICAL, this, kTextWhatToRefresh);
-    wxWindow *box = what->GetStaticBox();
-    entireLibrary_ = new wxRadioButton(box, kIdEntireLibrary, kTextEntireLibrary, wxDefaultPosition,
-                                       wxDefaultSize, wxRB_GROUP);
-    specificFolder_ = new wxRadioButton(box, kIdSpecificFolder, kTextSpecificFolder);
-    selectedFolder_ = new wxRadioButton(box, kIdSelectedFolder, kTextSelectedFolder);
-    auto *folders = new wxFlexGridSizer(2, border, FromDIP(8));
-    folders->Add(entireLibrary_);
-    folders->AddSpacer(0);
-    auto *scheduleName = new wxStaticText(box, kIdSpecificFolderName, wxString());
-    // Folder names keep their "&".
-    scheduleName->SetLabelText(toWxText(form_.scheduleFolderLabel()));
-    folders->Add(specificFolder_);
-    folders->Add(scheduleName, wxSizerFlags().Centre());
-    auto *selectedName = new wxStaticText(box, kIdSelectedFolderName, wxString());
-    selectedName->SetLabelText(toWxText(form_.selectedFolderLabel()));
-    folders->Add(selectedFolder_);
-    folders->Add(selectedName, wxSizerFlags().Centre());
-    what->Add(folders, wxSizerFlags().Border(wxALL, border));
-    sizer->Add(what, wxSizerFlags().Expand().Border(wxALL, FromDIP(8)));
-    addProblemLabel(what, ScheduleField::specificFolder);
-    addProblemLabel(what, ScheduleField::selectedFolder);
-
-    auto *when = new wxStaticBoxSizer(wxVERTICAL, this, kTextWhenToRefresh);
-    box = when->GetStaticBox();
-    onceOn_ = new wxRadioButton(box, kIdOnceOn, kTextOnceOn, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    onceEvery_ = new wxRadioButton(box, kIdOnceEvery, kTextOnceEvery);
-    continuously_ = new wxRadioButton(box, kIdContinuously, kTextContinuously);
-    // A hidden last button of the group stands for a stored "never": a toolkit radio group always has
-    // one button chosen, and none of the three visible ones may be.
-    never_ = new wxRadioButton(box, wxID_ANY, wxString());
-    never_->Hide();
-    auto *grid = new wxFlexGridSizer(2, border, FromDIP(8));
-
-    auto *onceRow = new wxBoxSizer(wxHORIZONTAL);
-    onceDate_ = new wxDatePickerCtrl(box, kIdOnceDate, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                     wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    onceTime_ = new wxTimePickerCtrl(box, kIdOnceTime);
-    onceRow->Add(onceDate_, wxSizerFlags().Centre());
-    onceRow->Add(new wxStaticText(box, wxID_ANY, kTextAt),
-                 wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT, border));
-    onceRow->Add(onceTime_, wxSizerFlags().Centre());
-    grid->Add(onceOn_, wxSizerFlags().Centre().Left());
-    grid->Add(onceRow);
-
-    auto *everyRow = new wxBoxSizer(wxHORIZONTAL);
-    everyCount_ = new wxTextCtrl(box, kIdEveryCount);
-    everySpin_ = new wxSpinButton(box, kIdEverySpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
-    everySpin_->SetRange(kMinEveryCount, kMaxEveryCount);
-    everyUnit_ = new wxChoice(box, kIdEveryUnit);
+    using namespace dialog_cells;
+    using Values = ScheduleFormValues;
+    using Rules = ScheduleEnabling;
+    // A message under the fields of its group.
+    auto problem = [this](ScheduleField field) {
+        return problems_.label(field).border(wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    };
+    // A folder's name beside its button; names keep their "&".
+    auto folderName = [](int id, const std::string &name) {
+        return control<wxStaticText>(id, toWxLabelText(name)).centre();
+    };
+    auto what = [this](int index, int id, const char *label, long style = 0) {
+        return controls_.radio(&Values::what, index, id, label, style,
+                               index == 0 ? Controls::Radio::fallback : Controls::Radio::plain);
+    };
+    auto when = [this](int index, int id, const char *label, long style = 0) {
+        return controls_.radio(&Values::when, index, id, label, style).align(wxALIGN_CENTER_VERTICAL);
+    };
+    auto time = [this](LocalTime Values::*field, int id) {
+        return controls_.bind<wxTimePickerCtrl>(
+            control<wxTimePickerCtrl>(id).centre(),
+            [field](wxTimePickerCtrl &picker, const Values &values) {
+                picker.SetTime((values.*field).hour, (values.*field).minute, (values.*field).second);
+            },
+            [field](const wxTimePickerCtrl &picker, Values &values) { values.*field = timeOf(picker); });
+    };
+    auto at = [] { return control<wxStaticText>(wxID_ANY, kTextAt).centre().border(wxLEFT | wxRIGHT, 4); };
+    const wxSize gap(8, 4);
+    DialogCell onceDate = controls_.bind<wxDatePickerCtrl>(
+        control<wxDatePickerCtrl>(kIdOnceDate, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
+                                  wxDP_DROPDOWN | wxDP_SHOWCENTURY)
+            .centre(),
+        // At noon, well away from the hours a clock change skips or repeats.
+        [](wxDatePickerCtrl &picker, const Values &values) {
+            picker.SetValue(toDateTime(values.onceDate, {12, 0, 0}));
+        },
+        [](const wxDatePickerCtrl &picker, Values &values) { values.onceDate = dateOf(picker.GetValue()); });
+    std::vector<wxString> units;
     for (int id : {kStrDay, kStrWorkingDay, kStrHour})
-        everyUnit_->Append(toWxText(loadString(id)));
-    everyTime_ = new wxTimePickerCtrl(box, kIdEveryTime);
-    everyRow->Add(everyCount_, wxSizerFlags().Centre());
-    everyRow->Add(everySpin_, wxSizerFlags().Centre().Border(wxRIGHT, border));
-    everyRow->Add(everyUnit_, wxSizerFlags().Centre());
-    everyRow->Add(new wxStaticText(box, wxID_ANY, kTextAt),
-                  wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT, border));
-    everyRow->Add(everyTime_, wxSizerFlags().Centre());
-    grid->Add(onceEvery_, wxSizerFlags().Centre().Left());
-    grid->Add(everyRow);
-
-    auto *pauseRow = new wxBoxSizer(wxHORIZONTAL);
-    pause_ = new wxTextCtrl(box, kIdPause);
-    pauseRow->Add(pause_, wxSizerFlags().Centre());
-    pauseRow->Add(new wxStaticText(box, wxID_ANY, kTextSecondsBetweenChannels),
-                  wxSizerFlags().Centre().Border(wxLEFT, border));
-    grid->Add(continuously_, wxSizerFlags().Centre().Left());
-    grid->Add(pauseRow);
-    when->Add(grid, wxSizerFlags().Border(wxALL, border));
-    addProblemLabel(when, ScheduleField::everyCount);
-    addProblemLabel(when, ScheduleField::pause);
-    sizer->Add(when, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, FromDIP(8)));
-
-    status_ = new wxStaticText(this, wxID_ANY, wxString());
+        units.push_back(toWxText(loadString(id)));
+    const auto everyCountAndUnit = &Rules::everyCountAndUnit;
+    SetSizer(buildSizer(
+        this,
+        column({
+            group(kTextWhatToRefresh,
+                  {grid(2, gap,
+                        {problems_.focusFor({ScheduleField::specificFolder, ScheduleField::selectedFolder},
+                                            what(0, kIdEntireLibrary, kTextEntireLibrary, wxRB_GROUP)),
+                         spacer(),
+                         controls_.enabledBy(&Rules::specificFolder,
+                                             what(1, kIdSpecificFolder, kTextSpecificFolder)),
+                         folderName(kIdSpecificFolderName, form_.scheduleFolderLabel()),
+                         what(2, kIdSelectedFolder, kTextSelectedFolder),
+                         folderName(kIdSelectedFolderName, form_.selectedFolderLabel())})
+                       .border(wxALL, 4),
+                   problem(ScheduleField::specificFolder), problem(ScheduleField::selectedFolder)})
+                .expand()
+                .border(wxALL, 8),
+            group(kTextWhenToRefresh,
+                  {grid(2, gap,
+                        {when(0, kIdOnceOn, kTextOnceOn, wxRB_GROUP),
+                         row({controls_.enabledBy(&Rules::onceDateTime, onceDate).into(onceDate_), at(),
+                              controls_.enabledBy(&Rules::onceDateTime, time(&Values::onceTime, kIdOnceTime))
+                                  .into(onceTime_)}),
+                         when(1, kIdOnceEvery, kTextOnceEvery),
+                         row({problems_
+                                  .focusFor(
+                                      {ScheduleField::everyCount},
+                                      controls_.enabledBy(everyCountAndUnit,
+                                                          controls_.edit(&Values::everyCount, kIdEveryCount)))
+                                  .centre()
+                                  .into(everyCount_),
+                              controls_
+                                  .enabledBy(everyCountAndUnit,
+                                             control<wxSpinButton>(kIdEverySpin, wxDefaultPosition,
+                                                                   wxDefaultSize, wxSP_VERTICAL))
+                                  .centre()
+                                  .border(wxRIGHT, 4)
+                                  .into(everySpin_),
+                              controls_
+                                  .enabledBy(everyCountAndUnit,
+                                             controls_.choice(&Values::every, kIdEveryUnit, units))
+                                  .centre(),
+                              at(),
+                              controls_.enabledBy(&Rules::everyTime, time(&Values::everyTime, kIdEveryTime))
+                                  .into(everyTime_)}),
+                         when(2, kIdContinuously, kTextContinuously),
+                         row({problems_
+                                  .focusFor({ScheduleField::pause},
+                                            controls_.enabledBy(&Rules::pause,
+                                                                controls_.edit(&Values::pause, kIdPause)))
+                                  .centre(),
+                              control<wxStaticText>(wxID_ANY, kTextSecondsBetweenChannels)
+                                  .centre()
+                                  .border(wxLEFT, 4)})})
+                       .border(wxALL, 4),
+                   // A hidden last button of the group stands for a stored "never": a toolkit radio group
+                   // always has one button chosen, and none of the three visible ones may be. Hidden, it
+                   // takes no room.
+                   controls_.radio(&Values::when, -1, wxID_ANY, wxString(), 0, Controls::Radio::fallback)
+                       .then([](wxWindow *never) { never->Hide(); }),
+                   problem(ScheduleField::everyCount), problem(ScheduleField::pause)})
+                .expand()
+                .border(wxLEFT | wxRIGHT, 8),
+            control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT | wxTOP, 8),
+            madeSizer([this](wxWindow *) { return CreateStdDialogButtonSizer(wxOK | wxCANCEL); })
+                .expand()
+                .border(wxALL, 8),
+        })));
     status_->SetForegroundColour(kProblemColour);
-    sizer->Add(status_, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxTOP, FromDIP(8)));
-    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL),
-               wxSizerFlags().Expand().Border(wxALL, FromDIP(8)));
-    SetSizer(sizer);
+    everySpin_->SetRange(kMinEveryCount, kMaxEveryCount);
 
     for (int id :
          {kIdEntireLibrary, kIdSpecificFolder, kIdSelectedFolder, kIdOnceOn, kIdOnceEvery, kIdContinuously})
@@ -178,68 +207,28 @@ void CScheduleDialog::build()
     });
 }
 
-void CScheduleDialog::addProblemLabel(wxSizer *sizer, ScheduleField field)
-{
-    auto *label =
-        new wxStaticText(static_cast<wxStaticBoxSizer *>(sizer)->GetStaticBox(), wxID_ANY, wxString());
-    label->SetForegroundColour(kProblemColour);
-    label->Hide();
-    sizer->Add(label, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(4)));
-    problems_[field] = label;
-}
-
 void CScheduleDialog::setFormValues(const ScheduleFormValues &values)
 {
-    (values.what == 2   ? selectedFolder_
-     : values.what == 1 ? specificFolder_
-                        : entireLibrary_)
-        ->SetValue(true);
-    wxRadioButton *const when[] = {onceOn_, onceEvery_, continuously_};
-    (values.when >= 0 && values.when <= 2 ? when[values.when] : never_)->SetValue(true);
-    everyUnit_->SetSelection(values.every >= 0 && values.every <= 2 ? values.every : 0);
-    // At noon, well away from the hours a clock change skips or repeats.
-    onceDate_->SetValue(toDateTime(values.onceDate, {12, 0, 0}));
-    onceTime_->SetTime(values.onceTime.hour, values.onceTime.minute, values.onceTime.second);
-    everyTime_->SetTime(values.everyTime.hour, values.everyTime.minute, values.everyTime.second);
-    everyCount_->ChangeValue(toWxText(values.everyCount));
+    controls_.fill(values);
     if (const auto count = everyCountButtonValue(values.everyCount))
         everySpin_->SetValue(*count);
-    pause_->ChangeValue(toWxText(values.pause));
     UpdateControls();
 }
 
 ScheduleFormValues CScheduleDialog::formValues() const
 {
-    ScheduleFormValues values = form_.initial();
-    values.what = selectedFolder_->GetValue() ? 2 : specificFolder_->GetValue() ? 1 : 0;
-    values.when = onceOn_->GetValue() ? 0 : onceEvery_->GetValue() ? 1 : continuously_->GetValue() ? 2 : -1;
-    values.every = everyUnit_->GetSelection();
-    values.onceDate = dateOf(onceDate_->GetValue());
-    values.onceTime = timeOf(*onceTime_);
     // Only the time of day of the periodic run is edited; it keeps the day it was set on.
-    values.everyTime = timeOf(*everyTime_);
-    values.everyCount = fromWxText(everyCount_->GetValue());
-    values.pause = fromWxText(pause_->GetValue());
-    return values;
+    return controls_.read(form_.initial());
 }
 
 void CScheduleDialog::UpdateControls()
 {
-    const ScheduleEnabling enabling = form_.enabling(formValues());
-    specificFolder_->Enable(enabling.specificFolder);
-    onceDate_->Enable(enabling.onceDateTime);
-    onceTime_->Enable(enabling.onceDateTime);
-    everyCount_->Enable(enabling.everyCountAndUnit);
-    everySpin_->Enable(enabling.everyCountAndUnit);
-    everyUnit_->Enable(enabling.everyCountAndUnit);
-    everyTime_->Enable(enabling.everyTime);
-    pause_->Enable(enabling.pause);
+    controls_.apply(form_.enabling(formValues()));
 }
 
 wxString CScheduleDialog::problemText(ScheduleField field) const
 {
-    const wxStaticText *label = problems_.at(field);
-    return label->IsShown() ? label->GetLabelText() : wxString();
+    return problems_.text(field);
 }
 
 wxString CScheduleDialog::statusText() const
@@ -250,13 +239,7 @@ wxString CScheduleDialog::statusText() const
 void CScheduleDialog::showProblems(const std::vector<ScheduleProblem> &problems)
 {
     shownProblems_ = problems;
-    for (auto &[field, label] : problems_)
-        label->Hide();
-    for (const ScheduleProblem &problem : problems) {
-        wxStaticText *label = problems_.at(problem.field);
-        label->SetLabelText(toWxText(problem.message));
-        label->Show();
-    }
+    problems_.showOnly(problems);
 }
 
 void CScheduleDialog::onValuesChanged()
@@ -279,16 +262,7 @@ void CScheduleDialog::onOk(wxCommandEvent &)
     const std::vector<ScheduleProblem> problems = form_.check(values);
     showProblems(problems);
     if (!problems.empty()) {
-        switch (problems.front().field) {
-        case ScheduleField::everyCount:
-            everyCount_->SetFocus();
-            break;
-        case ScheduleField::pause:
-            pause_->SetFocus();
-            break;
-        default:
-            entireLibrary_->SetFocus();
-        }
+        problems_.focusFirst(problems);
         GetSizer()->SetSizeHints(this);
         Layout();
         return;

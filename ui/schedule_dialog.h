@@ -5,17 +5,16 @@
 // writes nothing. Enter in any field, the time pickers' included, presses OK.
 
 #include "platform/clock.h"
+#include "ui/field_messages.h"
+#include "ui/form_controls.h"
 #include "ui/logic/schedule_form.h"
 
 #include <functional>
-#include <map>
 
 #include <wx/dialog.h>
 
 class Zdb;
-class wxChoice;
 class wxDatePickerCtrl;
-class wxRadioButton;
 class wxSpinButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -43,7 +42,6 @@ public:
 
 private:
     void build();
-    void addProblemLabel(wxSizer *sizer, ScheduleField field);
     void showProblems(const std::vector<ScheduleProblem> &problems);
     void onValuesChanged();
     void onOk(wxCommandEvent &event);
@@ -52,22 +50,15 @@ private:
     ScheduleForm form_;
     Commit commit_;
 
-    wxRadioButton *entireLibrary_ = nullptr;
-    wxRadioButton *specificFolder_ = nullptr;
-    wxRadioButton *selectedFolder_ = nullptr;
-    wxRadioButton *onceOn_ = nullptr;
-    wxRadioButton *onceEvery_ = nullptr;
-    wxRadioButton *continuously_ = nullptr;
-    wxRadioButton *never_ = nullptr;
+    using Controls = FormControls<ScheduleFormValues, ScheduleEnabling>;
+    Controls controls_;
     wxDatePickerCtrl *onceDate_ = nullptr;
     wxTimePickerCtrl *onceTime_ = nullptr;
     wxTextCtrl *everyCount_ = nullptr;
     wxSpinButton *everySpin_ = nullptr;
-    wxChoice *everyUnit_ = nullptr;
     wxTimePickerCtrl *everyTime_ = nullptr;
-    wxTextCtrl *pause_ = nullptr;
     wxStaticText *status_ = nullptr;
-    std::map<ScheduleField, wxStaticText *> problems_;
+    FieldMessages<ScheduleField> problems_;
     std::vector<ScheduleProblem> shownProblems_;
 };
 

@@ -80,7 +80,6 @@ public:
     std::int64_t column_int64(int col) const;
     // The integer clamped into the range of int, so that an out-of-range stored value never wraps.
     int column_int(int col) const;
-    int column_int_interval(int col) const { return column_int(col); }
     bool column_bool(int col) const { return column_int64(col) != 0; }
     int column_bytes(int col) const;
     // The text with its full byte length; empty for NULL.
@@ -97,6 +96,44 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     SQLiteStmtCache *cache_ = nullptr;
     std::string sql_; // the cache's key; kept only for a cached statement
+};
+
+// Reads the columns of a statement's current row in their order, from the first, into the fields of a
+// record: `SQLiteRowReader(stmt) >> id_ >> name_ >> SQLiteRowReader::time(time_)`. Each field's type picks
+// its column reader; a time must be marked with `time` (std::time_t is the type of std::int64_t here).
+class SQLiteRowReader {
+public:
+    struct Time {
+        std::time_t &value;
+    };
+    static Time time(std::time_t &value) { return {value}; }
+
+    explicit SQLiteRowReader(const SQLiteStmt &stmt) : stmt_(stmt) {}
+
+    SQLiteRowReader &operator>>(std::int64_t &value) { return read(value, &SQLiteStmt::column_int64); }
+    SQLiteRowReader &operator>>(int &value) { return read(value, &SQLiteStmt::column_int); }
+    SQLiteRowReader &operator>>(bool &value) { return read(value, &SQLiteStmt::column_bool); }
+    SQLiteRowReader &operator>>(std::string &value) { return read(value, &SQLiteStmt::column_string); }
+    SQLiteRowReader &operator>>(Time time) { return read(time.value, &SQLiteStmt::column_time); }
+    SQLiteRowReader &operator>>(ZdbBytes &bytes)
+    {
+        stmt_.column_blob(next_++, bytes);
+        return *this;
+    }
+
+    // The next column as text, for a field that is not stored as it is read.
+    std::string next_string() { return stmt_.column_string(next_++); }
+    int next_int() { return stmt_.column_int(next_++); }
+
+private:
+    template <class T, class Column> SQLiteRowReader &read(T &value, Column column)
+    {
+        value = (stmt_.*column)(next_++);
+        return *this;
+    }
+
+    const SQLiteStmt &stmt_;
+    int next_ = 0;
 };
 
 // Runs SQL text that returns no rows of interest; returns the SQLite result code (0 success).

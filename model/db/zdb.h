@@ -27,6 +27,7 @@
 #include <vector>
 
 struct sqlite3;
+struct ZdbCachedCount;
 
 class Zdb {
 public:
@@ -261,9 +262,21 @@ private:
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);
+    // A channel's or a folder's cached count (zdb_counts.cpp): read (-1 when not counted), set, recounted
+    // and stored, and read with a count of one never counted (stored when the write lock is free at once).
+    int read_cached_count(const ZdbCachedCount &count, std::int64_t key);
+    void set_cached_count(const ZdbCachedCount &count, std::int64_t key, int n, const char *function);
+    void recount(const ZdbCachedCount &count, std::int64_t key, const char *function);
+    int cached_or_counted(const ZdbCachedCount &count, std::int64_t key, const char *function,
+                          int (Zdb::*count_directly)(std::int64_t));
     // Steps a statement that stores a computed count; outside a transaction of this connection it does not
     // wait for the write lock. False when the lock was taken by another connection (nothing stored).
     bool try_store(SQLiteStmt &stmt, const char *message, const char *function);
+    // Runs an "UPDATE <table> SET <column> = ?1 WHERE <key> = ?2" that sets one value (an integer, a bool
+    // as 0 or 1, or text) of one row (zdb_internal.h).
+    template <class Value>
+    void update_value(const char *sql, const Value &value, std::int64_t key, const char *message,
+                      const char *function);
     std::int64_t last_insert_rowid() const;
     int changes() const;
     void delete_channel_row(channel_id_t cid);

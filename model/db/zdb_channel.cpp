@@ -35,42 +35,17 @@ const char *ZdbChannel::columns_without_raw()
 
 void ZdbChannel::read(const SQLiteStmt &stmt)
 {
-    int c = 0;
-    cid_ = stmt.column_int64(c++);
-    name_ = stmt.column_string(c++);
-    name_prot_ = stmt.column_bool(c++);
-    descr_ = stmt.column_string(c++);
-    url_ = stmt.column_string(c++);
-    site_url_ = stmt.column_string(c++);
-    logo_url_ = stmt.column_string(c++);
-    stmt.column_blob(c++, logo_);
-    data_ = stmt.column_string(c++);
-    type_ = static_cast<int>(toChannelType(stmt.column_int(c++)));
-    rating_ = stmt.column_int(c++);
-    published_ = stmt.column_time(c++);
-    updated_ = stmt.column_time(c++);
-    accessed_ = stmt.column_time(c++);
-    access_count_ = stmt.column_int(c++);
-    interval_ = stmt.column_int_interval(c++);
-    ignore_interval_ = stmt.column_bool(c++);
-    keep_ = stmt.column_int64(c++);
-    icon_url_ = stmt.column_string(c++);
-    icon_index_ = stmt.column_int(c++);
-    stmt.column_blob(c++, icon_);
-    icon_mime_type_ = stmt.column_string(c++);
-    etag_ = stmt.column_string(c++);
-    last_mod_ = stmt.column_string(c++);
-    status_ = stmt.column_int(c++);
-    raw_ = stmt.column_string(c++);
-    sortcol_ = stmt.column_string(c++);
-    sortord_ = stmt.column_int(c++);
-    login_ = stmt.column_string(c++);
+    SQLiteRowReader row(stmt);
+    row >> cid_ >> name_ >> name_prot_ >> descr_ >> url_ >> site_url_ >> logo_url_ >> logo_ >> data_;
+    type_ = static_cast<int>(toChannelType(row.next_int()));
+    row >> rating_ >> SQLiteRowReader::time(published_) >> SQLiteRowReader::time(updated_) >>
+        SQLiteRowReader::time(accessed_) >> access_count_ >> interval_ >> ignore_interval_ >> keep_ >>
+        icon_url_ >> icon_index_ >> icon_ >> icon_mime_type_ >> etag_ >> last_mod_ >> status_ >> raw_ >>
+        sortcol_ >> sortord_ >> login_;
     // Older releases stored the password as plain text; the secret layer reads both forms. A protected
     // value that cannot be decrypted (the user's key is lost) reads as no password, never as garbage.
-    password_ = zandrel::platform::unprotectSecret(stmt.column_string(c++)).value_or(std::string());
-    charset_ = stmt.column_string(c++);
-    icon_checked_ = stmt.column_time(c++);
-    logo_checked_ = stmt.column_time(c++);
+    password_ = zandrel::platform::unprotectSecret(row.next_string()).value_or(std::string());
+    row >> charset_ >> SQLiteRowReader::time(icon_checked_) >> SQLiteRowReader::time(logo_checked_);
 }
 
 std::int64_t ZdbChannel::keep_from_days(long long days)

@@ -35,23 +35,14 @@ int Zdb::get_all_channels(ZdbChannels &channels)
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_all_channels(ZdbChannels&)");
     SQLiteStmt stmt(stmts_, handle_, std::string("SELECT ") + ZdbChannel::columns() + " FROM channels");
-    int rows = 0;
-    while (stmt.next_row()) {
-        channels.emplace_back().read(stmt);
-        ++rows;
-    }
-    return rows;
+    return read_records(stmt, channels);
 }
 
 bool Zdb::read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel)
 {
     SQLiteStmt stmt(stmts_, handle_, sql);
     stmt.bind(1, cid);
-    if (!stmt.next_row()) {
-        return false;
-    }
-    channel.read(stmt);
-    return true;
+    return read_record(stmt, channel);
 }
 
 bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)

@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char *item_count_label = "Zdb::item_count";
 
+constexpr const char *store_total = "INSERT OR REPLACE INTO props (name, value) "
+                                    "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))";
+
 constexpr const char *channel_count_expr =
     "(SELECT count() FROM items WHERE items.cid = channels.cid AND items.deleted = 0)";
 
@@ -25,6 +28,39 @@ constexpr const char *folder_count_expr = "(SELECT count() FROM items, channels,
                                           " AND folder_channels.cid = channels.cid"
                                           " AND folder_channels.fid = folders.fid"
                                           " AND items.deleted = 0)";
+
+} // namespace
+
+// The cached count of the items of one channel or one folder: the statements that read it, set it and
+// recount it for the row whose key is bound, and the message of a failed store.
+struct ZdbCachedCount {
+    std::string read;
+    std::string set;
+    std::string recount;
+    const char *message;
+};
+
+namespace {
+
+const ZdbCachedCount &channel_cache()
+{
+    // Read from the index that holds the count: in the row it lies after the document.
+    static const ZdbCachedCount count{
+        std::string("SELECT num_items FROM channels INDEXED BY ") + channels_tail_index + " WHERE cid = ?",
+        "UPDATE channels SET num_items = ? WHERE cid = ?",
+        std::string("UPDATE channels SET num_items = ") + channel_count_expr + " WHERE cid = ?",
+        "Unable to set cached no. of items in channel"};
+    return count;
+}
+
+const ZdbCachedCount &folder_cache()
+{
+    static const ZdbCachedCount count{
+        "SELECT num_items FROM folders WHERE fid = ?", "UPDATE folders SET num_items = ? WHERE fid = ?",
+        std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE fid = ?",
+        "Cannot set folder item count"};
+    return count;
+}
 
 int to_int(std::int64_t value)
 {
@@ -77,9 +113,7 @@ int Zdb::item_count()
     if (n >= 0) {
         return to_int(n);
     }
-    SQLiteStmt stmt(stmts_, handle_,
-                    "INSERT OR REPLACE INTO props (name, value) "
-                    "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))");
+    SQLiteStmt stmt(stmts_, handle_, store_total);
     if (try_store(stmt, "Unable to set cached no. of items", "Zdb::item_count")) {
         stmt.finalize();
         n = get_num_items();
@@ -93,9 +127,7 @@ int Zdb::item_count()
 void Zdb::refresh_item_total()
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_,
-                    "INSERT OR REPLACE INTO props (name, value) "
-                    "VALUES ('num_items', (SELECT count() FROM items WHERE deleted = 0))");
+    SQLiteStmt stmt(stmts_, handle_, store_total);
     ZDB_EXPECT_DONE(stmt, "Unable to set cached no. of items", "Zdb::refresh_item_total");
 }
 
@@ -122,56 +154,25 @@ int Zdb::items_in_channel_impl(channel_id_t cid)
 
 int Zdb::cache_get_items_in_channel(channel_id_t cid)
 {
-    ZdbLock lock(*this);
-    // From the index that holds the count: in the row it lies after the document.
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("SELECT num_items FROM channels INDEXED BY ") + channels_tail_index +
-                        " WHERE cid = ?");
-    stmt.bind(1, cid);
-    return read_cached(stmt);
+    return read_cached_count(channel_cache(), cid);
 }
 
 void Zdb::cache_set_items_in_channel(channel_id_t cid, int n)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE channels SET num_items = ? WHERE cid = ?");
-    stmt.bind(1, n);
-    stmt.bind(2, cid);
-    ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
-                           "Zdb::cache_set_items_in_channel");
+    set_cached_count(channel_cache(), cid, n, "Zdb::cache_set_items_in_channel");
 }
 
 int Zdb::refresh_items_in_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("UPDATE channels SET num_items = ") + channel_count_expr + " WHERE cid = ?");
-    stmt.bind(1, cid);
-    ZDB_EXPECT_DONE_OR_ROW(stmt, "Unable to set cached no. of items in channel",
-                           "Zdb::refresh_items_in_channel");
-    stmt.finalize();
+    recount(channel_cache(), cid, "Zdb::refresh_items_in_channel");
     int n = cache_get_items_in_channel(cid);
     return n < 0 ? 0 : n;
 }
 
 int Zdb::items_in_channel(channel_id_t cid)
 {
-    ZdbLock lock(*this);
-    int n = cache_get_items_in_channel(cid);
-    if (n >= 0) {
-        return n;
-    }
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("UPDATE channels SET num_items = ") + channel_count_expr + " WHERE cid = ?");
-    stmt.bind(1, cid);
-    if (try_store(stmt, "Unable to set cached no. of items in channel", "Zdb::items_in_channel")) {
-        stmt.finalize();
-        n = cache_get_items_in_channel(cid);
-        if (n >= 0) {
-            return n;
-        }
-    }
-    return items_in_channel_impl(cid);
+    return cached_or_counted(channel_cache(), cid, "Zdb::items_in_channel", &Zdb::items_in_channel_impl);
 }
 
 void Zdb::refresh_channel_counts()
@@ -198,46 +199,65 @@ int Zdb::item_count_impl(folder_id_t fid)
 
 int Zdb::cache_get_item_count(folder_id_t fid)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "SELECT num_items FROM folders WHERE fid = ?");
-    stmt.bind(1, fid);
-    return read_cached(stmt);
+    return read_cached_count(folder_cache(), fid);
 }
 
 void Zdb::cache_set_item_count(folder_id_t fid, int n)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET num_items = ? WHERE fid = ?");
-    stmt.bind(1, n);
-    stmt.bind(2, fid);
-    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::cache_set_item_count");
+    set_cached_count(folder_cache(), fid, n, "Zdb::cache_set_item_count");
 }
 
 void Zdb::refresh_item_count(folder_id_t fid)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE fid = ?");
-    stmt.bind(1, fid);
-    ZDB_EXPECT_DONE_OR_ROW(stmt, "Cannot set folder item count", "Zdb::refresh_item_count");
+    recount(folder_cache(), fid, "Zdb::refresh_item_count");
 }
 
 int Zdb::item_count(folder_id_t fid)
 {
+    return cached_or_counted(folder_cache(), fid, "Zdb::item_count", &Zdb::item_count_impl);
+}
+
+int Zdb::read_cached_count(const ZdbCachedCount &count, std::int64_t key)
+{
     ZdbLock lock(*this);
-    int n = cache_get_item_count(fid);
+    SQLiteStmt stmt(stmts_, handle_, count.read);
+    stmt.bind(1, key);
+    return read_cached(stmt);
+}
+
+void Zdb::set_cached_count(const ZdbCachedCount &count, std::int64_t key, int n, const char *function)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, count.set);
+    stmt.bind(1, n);
+    stmt.bind(2, key);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, count.message, function);
+}
+
+void Zdb::recount(const ZdbCachedCount &count, std::int64_t key, const char *function)
+{
+    ZdbLock lock(*this);
+    SQLiteStmt stmt(stmts_, handle_, count.recount);
+    stmt.bind(1, key);
+    ZDB_EXPECT_DONE_OR_ROW(stmt, count.message, function);
+}
+
+int Zdb::cached_or_counted(const ZdbCachedCount &count, std::int64_t key, const char *function,
+                           int (Zdb::*count_directly)(std::int64_t))
+{
+    ZdbLock lock(*this);
+    int n = read_cached_count(count, key);
     if (n >= 0) {
         return n;
     }
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("UPDATE folders SET num_items = ") + folder_count_expr + " WHERE fid = ?");
-    stmt.bind(1, fid);
-    if (try_store(stmt, "Cannot set folder item count", "Zdb::item_count")) {
+    SQLiteStmt stmt(stmts_, handle_, count.recount);
+    stmt.bind(1, key);
+    if (try_store(stmt, count.message, function)) {
         stmt.finalize();
-        n = cache_get_item_count(fid);
+        n = read_cached_count(count, key);
     }
-    // Not stored (another connection is writing), or no such folder: count directly.
-    return n >= 0 ? n : item_count_impl(fid);
+    // Not stored (another connection is writing), or no such row: count directly.
+    return n >= 0 ? n : (this->*count_directly)(key);
 }
 
 int Zdb::item_count(const folder_ids_t &fids)

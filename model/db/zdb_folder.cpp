@@ -20,16 +20,6 @@ const char *ZdbFolder::columns()
 
 void ZdbFolder::read(const SQLiteStmt &stmt)
 {
-    int c = 0;
-    fid_ = stmt.column_int64(c++);
-    name_ = stmt.column_string(c++);
-    type_ = stmt.column_int(c++);
-    exp_ = stmt.column_bool(c++);
-    parent_fid_ = stmt.column_int64(c++);
-    level_ = stmt.column_int(c++);
-    lineage_ = stmt.column_string(c++);
-    sel_cid_ = stmt.column_int64(c++);
-    sortcol_ = stmt.column_string(c++);
-    sortord_ = stmt.column_int(c++);
-    data_ = stmt.column_string(c++);
+    SQLiteRowReader(stmt) >> fid_ >> name_ >> type_ >> exp_ >> parent_fid_ >> level_ >> lineage_ >>
+        sel_cid_ >> sortcol_ >> sortord_ >> data_;
 }

@@ -11,35 +11,20 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string folder_query(const char *where)
-{
-    return std::string("SELECT ") + ZdbFolder::columns() + " FROM folders WHERE " + where;
-}
-
-} // namespace
-
 bool Zdb::get_folder(folder_id_t fid, ZdbFolder &folder)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, folder_query("fid = ?"));
+    SQLiteStmt stmt(stmts_, handle_, record_query<ZdbFolder>("folders", "fid = ?"));
     stmt.bind(1, fid);
-    if (!stmt.next_row()) {
-        return false;
-    }
-    folder.read(stmt);
-    return true;
+    return read_record(stmt, folder);
 }
 
 void Zdb::get_folders_at_level(int level, ZdbFolders &folders)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, folder_query("level = ?"));
+    SQLiteStmt stmt(stmts_, handle_, record_query<ZdbFolder>("folders", "level = ?"));
     stmt.bind(1, level);
-    while (stmt.next_row()) {
-        folders.emplace_back().read(stmt);
-    }
+    read_records(stmt, folders);
 }
 
 void Zdb::get_folder_ids(folder_ids_t &fids)
@@ -153,20 +138,14 @@ folder_id_t Zdb::add_folder(folder_id_t parent, const std::string &name)
 
 void Zdb::set_expanded(folder_id_t fid, bool expanded)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET exp = ? WHERE fid = ?");
-    stmt.bind_bool(1, expanded);
-    stmt.bind(2, fid);
-    ZDB_EXPECT_DONE(stmt, "Zdb::set_expanded()", "Zdb::set_expanded");
+    update_value("UPDATE folders SET exp = ? WHERE fid = ?", expanded, fid, "Zdb::set_expanded()",
+                 "Zdb::set_expanded");
 }
 
 void Zdb::rename_folder(folder_id_t fid, const std::string &name)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET name = ? WHERE fid = ?");
-    stmt.bind(1, name);
-    stmt.bind(2, fid);
-    ZDB_EXPECT_DONE(stmt, "Zdb::rename_folder()", "Zdb::rename_folder");
+    update_value("UPDATE folders SET name = ? WHERE fid = ?", name, fid, "Zdb::rename_folder()",
+                 "Zdb::rename_folder");
 }
 
 void Zdb::add_folder_channel_impl(folder_id_t fid, channel_id_t cid)
@@ -290,10 +269,7 @@ void Zdb::set_sel_cid(folder_id_t fid, channel_id_t cid)
         set_lib_sel_cid(cid);
         return;
     }
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE folders SET sel_cid = ? WHERE fid = ?");
-    stmt.bind(1, cid);
-    stmt.bind(2, fid);
-    ZDB_EXPECT_DONE(stmt, "set_sel_cid", "Zdb::set_sel_cid");
+    update_value("UPDATE folders SET sel_cid = ? WHERE fid = ?", cid, fid, "set_sel_cid", "Zdb::set_sel_cid");
 }
 
 folder_id_t Zdb::get_cur_fid()

@@ -33,26 +33,38 @@ const char *ZdbItem::columns()
 
 void ZdbItem::read(const SQLiteStmt &stmt)
 {
-    int c = 0;
-    iid_ = stmt.column_int64(c++);
-    cid_ = stmt.column_int64(c++);
-    title_ = stmt.column_string(c++);
-    subtitle_ = stmt.column_string(c++);
-    uid_ = stmt.column_string(c++);
-    author_name_ = stmt.column_string(c++);
-    author_email_ = stmt.column_string(c++);
-    url_ = stmt.column_string(c++);
-    comments_url_ = stmt.column_string(c++);
-    comments_feed_ = stmt.column_string(c++);
-    time_ = stmt.column_time(c++);
-    visited_ = stmt.column_bool(c++);
-    deleted_ = stmt.column_bool(c++);
-    locked_ = stmt.column_bool(c++);
-    rating_ = stmt.column_int(c++);
-    score_ = stmt.column_int(c++);
-    encl_url_ = stmt.column_string(c++);
-    encl_loc_ = stmt.column_string(c++);
-    new_ = stmt.column_bool(c++);
+    SQLiteRowReader(stmt) >> iid_ >> cid_ >> title_ >> subtitle_ >> uid_ >> author_name_ >> author_email_ >>
+        url_ >> comments_url_ >> comments_feed_ >> SQLiteRowReader::time(time_) >> visited_ >> deleted_ >>
+        locked_ >> rating_ >> score_ >> encl_url_ >> encl_loc_ >> new_;
+}
+
+const char *ZdbItem::insert_sql()
+{
+    return "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, comments_url, "
+           "comments_feed, time, visited, deleted, locked, rating, score, encl_url, encl_loc) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+}
+
+void ZdbItem::bind_insert(SQLiteStmt &stmt, channel_id_t cid) const
+{
+    int p = 1;
+    stmt.bind(p++, cid);
+    stmt.bind_static(p++, title_);
+    stmt.bind_static(p++, subtitle_);
+    stmt.bind_static(p++, uid_);
+    stmt.bind_static(p++, author_name_);
+    stmt.bind_static(p++, author_email_);
+    stmt.bind_static(p++, url_);
+    stmt.bind_static(p++, comments_url_);
+    stmt.bind_static(p++, comments_feed_);
+    stmt.bind_time(p++, time_);
+    stmt.bind_bool(p++, visited_);
+    stmt.bind_bool(p++, deleted_);
+    stmt.bind_bool(p++, locked_);
+    stmt.bind(p++, rating_);
+    stmt.bind(p++, score_);
+    stmt.bind_static(p++, encl_url_);
+    stmt.bind_static(p++, encl_loc_);
 }
 
 std::string ZdbItem::get_time_text() const

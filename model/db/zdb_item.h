@@ -18,6 +18,11 @@ public:
     // The column list that `read` expects, in its order (the order of the table).
     static const char *columns();
     void read(const SQLiteStmt &stmt);
+    // The statement that stores the item as a new row (every column but iid and new, which the table
+    // gives), and the binding of its parameters: the channel, then the item's values. Texts are bound
+    // without copies: the item must stay unchanged until the statement has stepped.
+    static const char *insert_sql();
+    void bind_insert(SQLiteStmt &stmt, channel_id_t cid) const;
 
     item_id_t get_iid() const { return iid_; }
     channel_id_t get_cid() const { return cid_; }

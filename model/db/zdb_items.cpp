@@ -10,32 +10,13 @@
 
 #include <string>
 
-namespace {
-
-std::string item_query(const char *where)
-{
-    return std::string("SELECT ") + ZdbItem::columns() + " FROM items WHERE " + where;
-}
-
-int read_items(SQLiteStmt &stmt, ZdbItems &items)
-{
-    int rows = 0;
-    while (stmt.next_row()) {
-        items.emplace_back().read(stmt);
-        ++rows;
-    }
-    return rows;
-}
-
-} // namespace
-
 int Zdb::get_items(channel_id_t cid, ZdbItems &items)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_items");
-    SQLiteStmt stmt(stmts_, handle_, item_query("cid = ? AND deleted = 0"));
+    SQLiteStmt stmt(stmts_, handle_, record_query<ZdbItem>("items", "cid = ? AND deleted = 0"));
     stmt.bind(1, cid);
-    return read_items(stmt, items);
+    return read_records(stmt, items);
 }
 
 int Zdb::get_items_sorted(channel_id_t cid, ZdbItems &items, int column, int order)
@@ -43,25 +24,21 @@ int Zdb::get_items_sorted(channel_id_t cid, ZdbItems &items, int column, int ord
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_items_sorted");
     // The column name comes from the fixed table of item columns, never from the caller's text.
-    std::string sql = item_query("cid = ? AND deleted = 0 ORDER BY ");
+    std::string sql = record_query<ZdbItem>("items", "cid = ? AND deleted = 0 ORDER BY ");
     sql += item_column_name(column);
     sql += order == 0 ? " ASC" : " DESC";
     SQLiteStmt stmt(stmts_, handle_, sql);
     stmt.bind(1, cid);
-    return read_items(stmt, items);
+    return read_records(stmt, items);
 }
 
 bool Zdb::get_item(item_id_t iid, ZdbItem &item)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_item");
-    SQLiteStmt stmt(stmts_, handle_, item_query("iid = ?"));
+    SQLiteStmt stmt(stmts_, handle_, record_query<ZdbItem>("items", "iid = ?"));
     stmt.bind(1, iid);
-    if (!stmt.next_row()) {
-        return false;
-    }
-    item.read(stmt);
-    return true;
+    return read_record(stmt, item);
 }
 
 int Zdb::get_item_times(channel_id_t cid, std::vector<std::pair<item_id_t, std::time_t>> &items)
@@ -96,21 +73,12 @@ bool Zdb::is_locked(item_id_t iid)
     return stmt.next_row() && stmt.column_bool(0);
 }
 
-namespace {
-
-constexpr const char *insert_item_sql =
-    "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, comments_url, "
-    "comments_feed, time, visited, deleted, locked, rating, score, encl_url, encl_loc) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-} // namespace
-
 item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
 {
     // Called once per item: no profiler scope (each takes a process-wide lock twice).
     ZdbLock lock(*this);
     ZdbTransaction transaction(*this);
-    SQLiteStmt stmt(stmts_, handle_, insert_item_sql);
+    SQLiteStmt stmt(stmts_, handle_, ZdbItem::insert_sql());
     item_id_t iid = insert_row(stmt, item, cid);
     if (!item.get_deleted()) {
         add_to_counts(cid, 1);
@@ -129,7 +97,7 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     // Both statements serve the whole list; the items' texts are bound without copies (they outlive the
     // statements). This runs while the refresh holds the write lock, which every other writer waits for.
     SQLiteStmt known(stmts_, handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
-    SQLiteStmt insert(stmts_, handle_, insert_item_sql);
+    SQLiteStmt insert(stmts_, handle_, ZdbItem::insert_sql());
     for (const ZdbItem &item : items) {
         // The test sees the rows inserted before it, so a title twice in the list is stored once. (One
         // "INSERT ... SELECT ... WHERE NOT EXISTS" would do both, but SQLite builds a temporary table for
@@ -158,24 +126,7 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
 item_id_t Zdb::insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid)
 {
     // The texts are bound without copies: the item outlives the step.
-    int p = 1;
-    stmt.bind(p++, cid);
-    stmt.bind_static(p++, item.get_title());
-    stmt.bind_static(p++, item.get_subtitle());
-    stmt.bind_static(p++, item.get_uid());
-    stmt.bind_static(p++, item.get_author_name());
-    stmt.bind_static(p++, item.get_author_email());
-    stmt.bind_static(p++, item.get_url());
-    stmt.bind_static(p++, item.get_comments_url());
-    stmt.bind_static(p++, item.get_comments_feed());
-    stmt.bind_time(p++, item.get_time());
-    stmt.bind_bool(p++, item.get_visited());
-    stmt.bind_bool(p++, item.get_deleted());
-    stmt.bind_bool(p++, item.get_locked());
-    stmt.bind(p++, item.get_rating());
-    stmt.bind(p++, item.get_score());
-    stmt.bind_static(p++, item.get_encl_url());
-    stmt.bind_static(p++, item.get_encl_loc());
+    item.bind_insert(stmt, cid);
     // A failed insertion ends the whole transaction it belongs to: the guard rolls back and the caller
     // learns of it, so the items stored before it in the same transaction are not taken as saved.
     ZDB_EXPECT_DONE(stmt, "Error adding items", "Zdb::insert");
@@ -184,20 +135,14 @@ item_id_t Zdb::insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t ci
 
 void Zdb::set_visited(item_id_t iid, bool visited)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET visited = ? WHERE iid = ?");
-    stmt.bind_bool(1, visited);
-    stmt.bind(2, iid);
-    ZDB_EXPECT_DONE(stmt, "Zdb::set_item_visited()", "Zdb::set_visited");
+    update_value("UPDATE items SET visited = ? WHERE iid = ?", visited, iid, "Zdb::set_item_visited()",
+                 "Zdb::set_visited");
 }
 
 void Zdb::set_locked(item_id_t iid, bool locked)
 {
-    ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "UPDATE items SET locked = ? WHERE iid = ?");
-    stmt.bind_bool(1, locked);
-    stmt.bind(2, iid);
-    ZDB_EXPECT_DONE(stmt, "Zdb::set_locked()", "Zdb::set_locked");
+    update_value("UPDATE items SET locked = ? WHERE iid = ?", locked, iid, "Zdb::set_locked()",
+                 "Zdb::set_locked");
 }
 
 void Zdb::set_deleted(channel_id_t, item_id_t iid, bool deleted)

@@ -22,9 +22,9 @@ std::string programBytes(const std::string &name, int blocks)
 ReleaseServer::ReleaseServer()
 {
     fs::create_directories(root());
-    writeFileWithMode(root() / "zandrel3", "old zandrel3 program", 0755);
-    writeFileWithMode(root() / "readme.txt", "old readme\n", 0644);
-    writeFileWithMode(root() / "updater", "old updater program", 0755);
+    writeFileWithMode(root() / "zandrel3", kOldZandrel, 0755);
+    writeFileWithMode(root() / "readme.txt", kOldReadme, 0644);
+    writeFileWithMode(root() / "updater", kOldUpdater, 0755);
     writeLocalCatalogue();
 }
 
@@ -33,16 +33,18 @@ ReleaseServer::~ReleaseServer()
     release_ = true;
 }
 
-void ReleaseServer::writeLocalCatalogue()
+void ReleaseServer::writeLocalCatalogue(const std::string &coreVersion, const std::string &updaterVersion)
 {
-    writeFileWithMode(
-        localCatalogue(),
-        "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") +
-            "\nRemoteLocation=" + server_.url("/files") + "\nPublisherKey=" + signer_.publicKey() +
-            "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
-            "[Core]\nTitle=Zandrel\nVersion=3.2.0.0\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
-            "[Updater]\nTitle=Updater\nVersion=1.0.0.0\nNumFiles=1\nFile1=updater\n",
-        0644);
+    writeFileWithMode(localCatalogue(),
+                      "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") + "\nRemoteLocation=" +
+                          server_.url("/files") + "\nPublisherKey=" + signer_.publicKey() +
+                          "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
+                          "[Core]\nTitle=Zandrel\nVersion=" +
+                          coreVersion +
+                          "\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
+                          "[Updater]\nTitle=Updater\nVersion=" +
+                          updaterVersion + "\nNumFiles=1\nFile1=updater\n",
+                      0644);
 }
 
 Release ReleaseServer::standardRelease()
@@ -58,40 +60,66 @@ Release ReleaseServer::standardRelease()
     };
 }
 
-void ReleaseServer::publish(const Release &release)
+void ReleaseServer::publish(const Release &release, const std::string &rootKeys)
 {
-    std::string catalogue = "[Root]\nNumPackages=" + std::to_string(release.size()) + "\n";
-    for (std::size_t i = 0; i < release.size(); ++i)
-        catalogue += "Package" + std::to_string(i + 1) + "=" + release[i].section + "\n";
+    serveCatalogue(catalogueText(release, rootKeys));
     for (const auto &package : release) {
-        catalogue += "\n[" + package.section + "]\nTitle=" + package.title + "\nVersion=" + package.version +
-                     "\nRemoteLocation=" + package.section +
-                     "\nNumFiles=" + std::to_string(package.files.size()) + "\n";
         if (!package.description.empty()) {
-            catalogue += "DescriptionFile=about.txt\n";
             const std::string path = "/files/" + package.section + "/about.txt";
             if (package.descriptionStalls)
-                serveStalled(server_, path, package.description.substr(0, 4), release_);
+                serveStalled(path, package.description.substr(0, 4));
             else
                 server_.serve(path, package.description, "text/plain");
         }
-        for (std::size_t k = 0; k < package.files.size(); ++k) {
-            const auto &file = package.files[k];
+        for (const auto &file : package.files) {
             const std::string served = file.served.value_or(szddCompress(file.content));
-            const std::string n = std::to_string(k + 1);
-            catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," +
-                         std::to_string(served.size()) + "\nFileSignature" + n + "=" +
-                         file.signature.value_or(signer_.sign(served)) + "\n";
             const std::string path = "/files/" + package.section + "/" + file.remoteName;
             if (file.stalled)
-                serveStalled(server_, path, served.substr(0, 4), release_);
+                serveStalled(path, served.substr(0, 4));
+            else if (file.truncated)
+                serveTruncated(server_, path, served.substr(0, served.size() / 2), served.size());
             else if (file.available)
                 server_.serve(path, served, "application/octet-stream");
         }
     }
-    // The publisher signs the catalogue itself too.
+}
+
+std::string ReleaseServer::catalogueText(const Release &release, const std::string &rootKeys) const
+{
+    std::string catalogue = "[Root]\n" + rootKeys + "NumPackages=" + std::to_string(release.size()) + "\n";
+    for (std::size_t i = 0; i < release.size(); ++i)
+        catalogue += "Package" + std::to_string(i + 1) + "=" + release[i].section + "\n";
+    for (const auto &package : release) {
+        catalogue += "\n[" + package.section + "]\n";
+        if (!package.title.empty())
+            catalogue += "Title=" + package.title + "\n";
+        catalogue += "Version=" + package.version + "\nRemoteLocation=" + package.section + "\n" +
+                     package.extraKeys + "NumFiles=" + std::to_string(package.files.size()) + "\n";
+        if (!package.description.empty())
+            catalogue += "DescriptionFile=about.txt\n";
+        for (std::size_t k = 0; k < package.files.size(); ++k) {
+            const auto &file = package.files[k];
+            const std::string served = file.served.value_or(szddCompress(file.content));
+            const std::string signature = file.signature.value_or(signer_.sign(served));
+            const std::string n = std::to_string(k + 1);
+            catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," +
+                         std::to_string(served.size()) + "\n";
+            if (!signature.empty())
+                catalogue += "FileSignature" + n + "=" + signature + "\n";
+        }
+    }
+    return catalogue;
+}
+
+void ReleaseServer::serveCatalogue(const std::string &catalogue)
+{
+    servedCatalogue_ = catalogue;
     server_.serve("/updatersrc.ini", catalogue, "text/plain");
-    server_.serve("/updatersrc.ini.sig", forgedSignature_.value_or(signer_.sign(catalogue)), "text/plain");
+    // The publisher signs the catalogue itself too.
+    if (catalogueSigner_ != nullptr || forgedSignature_) {
+        servedSignature_ = (forgedSignature_ ? *forgedSignature_ : catalogueSigner_->sign(catalogue)) + "\n";
+        server_.serve("/updatersrc.ini.sig", servedSignature_, "text/plain");
+    }
 }
 
 UpdateSettings ReleaseServer::settings() const
@@ -105,7 +133,12 @@ UpdateSettings ReleaseServer::settings() const
 
 void ReleaseServer::publishStalledCatalogue()
 {
-    serveStalled(server_, "/updatersrc.ini", "[Root]\n", release_);
+    serveStalled("/updatersrc.ini", "[Root]\n");
+}
+
+void ReleaseServer::serveStalled(const std::string &path, const std::string &firstBytes)
+{
+    test::serveStalled(server_, path, firstBytes, release_);
 }
 
 std::string ReleaseServer::installedVersion(const std::string &section) const

@@ -2,19 +2,11 @@
 #include "updater/szdd_decoder.h"
 
 #include <gtest/gtest.h>
-#include <random>
 
 namespace updater {
 namespace {
 
-std::string randomBytes(std::size_t size, unsigned seed, int alphabet)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (auto &c : bytes)
-        c = char(random() % alphabet);
-    return bytes;
-}
+using test::randomBytes;
 
 TEST(SzddDecoder, ExpandsWhatTheEncoderPacked)
 {

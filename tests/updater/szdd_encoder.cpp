@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 
 namespace updater::test {
 namespace {
@@ -67,6 +68,15 @@ std::string szddCompress(std::string_view data, bool literalOnly, char missingCh
         out[controlAt] = char(control);
     }
     return out;
+}
+
+std::string randomBytes(std::size_t size, unsigned seed, int alphabet)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (auto &c : bytes)
+        c = char(random() % alphabet);
+    return bytes;
 }
 
 } // namespace updater::test

@@ -9,4 +9,8 @@ namespace updater::test {
 // they produce). With literalOnly, every byte is stored as a literal.
 std::string szddCompress(std::string_view data, bool literalOnly = false, char missingChar = '_');
 
+// Bytes of a fixed seed, each below `alphabet`: data that packs well with a small alphabet and hardly
+// with a large one.
+std::string randomBytes(std::size_t size, unsigned seed, int alphabet);
+
 } // namespace updater::test

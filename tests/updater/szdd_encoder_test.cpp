@@ -1,23 +1,16 @@
+#include "tests/updater/szdd_encoder.h"
 #include "updater/package.h"
 #include "updater/szdd_decoder.h"
 #include "updater/szdd_encoder.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 namespace updater {
 namespace {
 
-std::string randomBytes(std::size_t size, unsigned seed, int alphabet)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (auto &c : bytes)
-        c = char(random() % alphabet);
-    return bytes;
-}
+using test::randomBytes;
 
 // What the publisher packs, the updater expands to the same bytes: matches at every distance up to the
 // whole window, runs that overlap their own output, data far longer than the window.

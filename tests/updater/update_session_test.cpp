@@ -1,6 +1,7 @@
 #include "platform/private_profile.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/updater/release_server.h"
 #include "tests/updater/szdd_encoder.h"
 #include "tests/updater/updater_test_support.h"
 #include "updater/catalogue_ini.h"
@@ -20,47 +21,14 @@ namespace {
 
 using zandrel::test::LocalHttpServer;
 using zandrel::test::readFile;
-using zandrel::test::TempDir;
 using zandrel::test::writeFile;
 
-const std::string kOldZandrel = "old zandrel3 program";
-const std::string kOldReadme = "old readme\n";
-const std::string kOldUpdater = "old updater program";
-
-std::string newProgram(const std::string &name)
-{
-    std::string text = "\x7f"
-                       "ELF new " +
-                       name + " ";
-    for (int i = 0; i < 200; ++i)
-        text += "block " + std::to_string(i % 13) + " of " + name + "; ";
-    return text;
-}
-
-// A file as the publisher releases it.
-struct PublishedFile {
-    PublishedFile(std::string name, std::string content, std::string remoteName)
-        : name(std::move(name)), content(std::move(content)), remoteName(std::move(remoteName))
-    {
-    }
-
-    std::string name;
-    std::string content; // the installed bytes
-    std::string remoteName;
-    std::optional<std::string> served;    // what the server sends; by default the SZDD form of content
-    std::optional<std::string> signature; // by default the publisher's signature of what is served
-    bool available = true;                // false: the server answers 404
-    bool truncated = false;               // the server closes the connection halfway
-};
-
-struct PublishedPackage {
-    std::string section;
-    std::string version;
-    std::vector<PublishedFile> files;
-    std::string extraKeys;
-};
-
-using Release = std::vector<PublishedPackage>;
+using test::kOldReadme;
+using test::kOldZandrel;
+using test::programBytes;
+using test::PublishedFile;
+using test::PublishedPackage;
+using test::Release;
 
 class RecordingObserver : public MUpdateObserver {
 public:
@@ -82,96 +50,30 @@ class UpdateSessionTest : public ::testing::Test {
 public:
     UpdateSessionTest()
     {
-        fs::create_directories(root());
-        test::writeFileWithMode(root() / "zandrel3", kOldZandrel, 0755);
-        test::writeFileWithMode(root() / "readme.txt", kOldReadme, 0644);
-        test::writeFileWithMode(root() / "updater", kOldUpdater, 0755);
-        writeLocalCatalogue("3.2.0.0", "1.0.0.0");
         test::writeFileWithMode(outside() / "victim.txt", "data outside the install folder\n", 0644);
     }
-    ~UpdateSessionTest() override { release_ = true; }
 
-    fs::path root() const { return dir_ / "app"; }
-    fs::path localCatalogue() const { return root() / "updater.ini"; }
+    fs::path root() const { return publisher_.root(); }
+    fs::path localCatalogue() const { return publisher_.localCatalogue(); }
 
-    void writeLocalCatalogue(const std::string &coreVersion, const std::string &updaterVersion)
-    {
-        test::writeFileWithMode(localCatalogue(),
-                                "[Root]\nVersion=1\nRemoteBOM=" + server_.url("/updatersrc.ini") +
-                                    "\nRemoteLocation=" + server_.url("/files") +
-                                    "\nPublisherKey=" + signer_.publicKey() +
-                                    "\nNumPackages=2\nPackage1=Core\nPackage2=Updater\n\n"
-                                    "[Core]\nTitle=Zandrel\nVersion=" +
-                                    coreVersion +
-                                    "\nNumFiles=2\nFile1=zandrel3\nFile2=readme.txt\n\n"
-                                    "[Updater]\nTitle=Updater\nVersion=" +
-                                    updaterVersion + "\nNumFiles=1\nFile1=updater\n",
-                                0644);
-    }
-
+    // Core with a description file of its own (core.txt, served by the test), Updater; both newer.
     static Release standardRelease()
     {
         return {
-            {"Core",
-             "3.3.0.0",
-             {{"zandrel3", newProgram("zandrel3"), "zandrel3_"},
-              {"readme.txt", "new readme\n", "readme.tx_"}},
-             "DescriptionFile=core.txt\n"},
-            {"Updater", "1.1.0.0", {{"updater", newProgram("updater"), "update_"}}, ""},
+            {.section = "Core",
+             .version = "3.3.0.0",
+             .files = {{"zandrel3", programBytes("zandrel3"), "zandrel3_"},
+                       {"readme.txt", "new readme\n", "readme.tx_"}},
+             .extraKeys = "DescriptionFile=core.txt\n"},
+            {.section = "Updater",
+             .version = "1.1.0.0",
+             .files = {{"updater", programBytes("updater"), "update_"}}},
         };
     }
 
-    // Serves a remote catalogue and, unless catalogueSigner_ is cleared, its signature beside it (the
-    // publisher's, or catalogueSignature_ when that is set).
-    void serveCatalogue(const std::string &catalogue)
-    {
-        servedCatalogue_ = catalogue;
-        server_.serve("/updatersrc.ini", catalogue, "text/plain");
-        if (catalogueSigner_ || catalogueSignature_) {
-            servedSignature_ = catalogueSignature_.value_or(catalogueSigner_->sign(catalogue)) + "\n";
-            server_.serve("/updatersrc.ini.sig", servedSignature_, "text/plain");
-        }
-    }
-
-    // Serves the remote catalogue for a release and its files under /files/<section>/<remote name>.
     void publish(const Release &release, const std::string &rootKeys = "")
     {
-        serveCatalogue(catalogueText(release, rootKeys));
-        for (const auto &package : release) {
-            for (const auto &file : package.files) {
-                const std::string served = file.served.value_or(test::szddCompress(file.content));
-                const std::string path = "/files/" + package.section + "/" + file.remoteName;
-                if (file.truncated)
-                    test::serveTruncated(server_, path, served.substr(0, served.size() / 2), served.size());
-                else if (file.available)
-                    server_.serve(path, served, "application/octet-stream");
-            }
-        }
-    }
-
-    // The remote catalogue of a release, as the publisher writes it.
-    std::string catalogueText(const Release &release, const std::string &rootKeys = "") const
-    {
-        std::string catalogue =
-            "[Root]\n" + rootKeys + "NumPackages=" + std::to_string(release.size()) + "\n";
-        for (std::size_t i = 0; i < release.size(); ++i)
-            catalogue += "Package" + std::to_string(i + 1) + "=" + release[i].section + "\n";
-        for (const auto &package : release) {
-            catalogue += "\n[" + package.section + "]\nVersion=" + package.version +
-                         "\nRemoteLocation=" + package.section + "\n" + package.extraKeys +
-                         "NumFiles=" + std::to_string(package.files.size()) + "\n";
-            for (std::size_t k = 0; k < package.files.size(); ++k) {
-                const auto &file = package.files[k];
-                const std::string served = file.served.value_or(test::szddCompress(file.content));
-                const std::string signature = file.signature.value_or(signer_.sign(served));
-                const std::string n = std::to_string(k + 1);
-                catalogue += "File" + n + "=" + file.name + "," + file.remoteName + "," +
-                             std::to_string(served.size()) + "\n";
-                if (!signature.empty())
-                    catalogue += "FileSignature" + n + "=" + signature + "\n";
-            }
-        }
-        return catalogue;
+        publisher_.publish(release, rootKeys);
     }
 
     int fileHits(const Release &release) const
@@ -185,10 +87,7 @@ public:
 
     UpdateSettings settings() const
     {
-        UpdateSettings settings;
-        settings.updaterFolder = root();
-        settings.ownExecutable = root() / "updater";
-        settings.limits.timeout = std::chrono::seconds(20);
+        UpdateSettings settings = publisher_.settings();
         settings.limits.trustedCertificates = trustedCertificates_;
         return settings;
     }
@@ -226,17 +125,12 @@ public:
         return *https_;
     }
 
-    fs::path outside() const { return dir_ / "outside"; }
+    fs::path outside() const { return publisher_.folder() / "outside"; }
 
-    std::atomic<bool> release_{false};
-    TempDir dir_;
-    LocalHttpServer server_;
-    test::TestSigner signer_;
+    test::ReleaseServer publisher_;
+    LocalHttpServer &server_ = publisher_.server();
+    const test::TestSigner &signer_ = publisher_.signer();
     RecordingObserver observer_;
-    const test::TestSigner *catalogueSigner_ = &signer_;
-    std::optional<std::string> catalogueSignature_;
-    std::string servedCatalogue_;
-    std::string servedSignature_;
     std::unique_ptr<test::LocalHttpsServer> https_;
     fs::path trustedCertificates_;
 };
@@ -245,7 +139,7 @@ TEST_F(UpdateSessionTest, ReplacesTwoFilesAndItself)
 {
     const Release release = standardRelease();
     // The remote catalogue's own idea of the install folder is not followed.
-    const fs::path elsewhere = dir_ / "elsewhere";
+    const fs::path elsewhere = publisher_.folder() / "elsewhere";
     publish(release, "Location=" + elsewhere.string() + "\nRemoteBOM=http://127.0.0.1:1/other.ini\n");
     server_.serve("/files/Core/core.txt", "Line one\r\nLine two\n\x1Aignored", "text/plain");
 
@@ -261,9 +155,9 @@ TEST_F(UpdateSessionTest, ReplacesTwoFilesAndItself)
     EXPECT_EQ(session.outcome(), UpdateOutcome::Updated) << session.message();
     EXPECT_EQ(session.message(), "");
     EXPECT_EQ(outcomeText(session.outcome()), "The software was updated successfully.");
-    EXPECT_EQ(readFile(root() / "zandrel3"), newProgram("zandrel3"));
+    EXPECT_EQ(readFile(root() / "zandrel3"), programBytes("zandrel3"));
     EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");
-    EXPECT_EQ(readFile(root() / "updater"), newProgram("updater"));
+    EXPECT_EQ(readFile(root() / "updater"), programBytes("updater"));
     EXPECT_EQ(test::modeOf(root() / "zandrel3"), 0755u) << "the old file's mode is kept";
     EXPECT_EQ(test::modeOf(root() / "readme.txt"), 0644u);
     EXPECT_EQ(test::modeOf(root() / "updater"), 0755u);
@@ -285,10 +179,11 @@ TEST_F(UpdateSessionTest, NewPackageInstallsIntoTheRootFolder)
     Release release = standardRelease();
     release[0].version = "3.2.0.0";
     release[1].version = "1.0.0.0";
-    release.push_back({"Extras",
-                       "0.1",
-                       {{"extra.txt", "extra text", "extra.tx_"}},
-                       "Title=Extras\nLocation=Sub\nDescription=Inline text\nDescriptionFile=extras.txt\n"});
+    release.push_back(
+        {.section = "Extras",
+         .version = "0.1",
+         .files = {{"extra.txt", "extra text", "extra.tx_"}},
+         .extraKeys = "Title=Extras\nLocation=Sub\nDescription=Inline text\nDescriptionFile=extras.txt\n"});
     publish(release);
     server_.serve("/files/Extras/extras.txt", "fetched text", "text/plain");
 
@@ -312,8 +207,8 @@ TEST_F(UpdateSessionTest, FetchesAnHttpsCatalogueAndItsSignature)
 {
     const Release release = standardRelease();
     publish(release);
-    httpsServer().serve("/updatersrc.ini", servedCatalogue_, "text/plain");
-    httpsServer().serve("/updatersrc.ini.sig", servedSignature_, "text/plain");
+    httpsServer().serve("/updatersrc.ini", publisher_.servedCatalogue(), "text/plain");
+    httpsServer().serve("/updatersrc.ini.sig", publisher_.servedSignature(), "text/plain");
     setCatalogueAddress(httpsServer().url("/updatersrc.ini"));
 
     UpdateSession session(settings(), observer_);
@@ -346,7 +241,7 @@ TEST_F(UpdateSessionTest, ADescriptionThatStallsIsGivenUpAfterItsOwnTimeLimit)
     Release release = standardRelease();
     release[0].extraKeys = "Description=Inline text\nDescriptionFile=core.txt\n";
     publish(release);
-    test::serveStalled(server_, "/files/Core/core.txt", "Fetched te", release_);
+    publisher_.serveStalled("/files/Core/core.txt", "Fetched te");
 
     UpdateSettings limited = settings();
     limited.descriptionTimeout = std::chrono::milliseconds(300);
@@ -362,7 +257,7 @@ TEST_F(UpdateSessionTest, ADescriptionThatStallsIsGivenUpAfterItsOwnTimeLimit)
 
 TEST_F(UpdateSessionTest, ACatalogueThatStallsIsGivenUpAfterItsOwnTimeLimit)
 {
-    test::serveStalled(server_, "/updatersrc.ini", "[Root]\n", release_);
+    publisher_.publishStalledCatalogue();
     UpdateSettings limited = settings();
     limited.catalogueTimeout = std::chrono::milliseconds(300);
     const test::FolderSnapshot before = test::snapshotFolder(root());
@@ -419,7 +314,7 @@ const CheckEnd kCheckEnds[] = {
      "HTTP status 404"},
     {"remote_catalogue_unreadable",
      [](UpdateSessionTest &t) {
-         t.serveCatalogue("[Root]\nNumPackages=2\nPackage1=Core\n[Core]\nVersion=9\n");
+         t.publisher_.serveCatalogue("[Root]\nNumPackages=2\nPackage1=Core\n[Core]\nVersion=9\n");
      },
      UpdateOutcome::RemoteCatalogueNotFound, "Package2"},
     {"remote_catalogue_too_large",
@@ -457,7 +352,7 @@ TEST_F(UpdateSessionTest, StopDuringATransferInstallsNothing)
     release[0].files[0].available = false;
     publish(release);
     // The first file arrives in part, then the server stalls until the test ends.
-    test::serveStalled(server_, "/files/Core/zandrel3_", "SZDD", release_);
+    publisher_.serveStalled("/files/Core/zandrel3_", "SZDD");
     const test::FolderSnapshot before = test::snapshotFolder(root());
 
     UpdateSession session(settings(), observer_);
@@ -513,7 +408,7 @@ TEST_P(UpdateSessionFailure, LeavesTheInstallFolderAsItWas)
 
     bool sawNewZandrel = false;
     observer_.onInstall = [&](PhaseKind phase, unsigned) {
-        if (phase == PhaseInstall && readFile(root() / "zandrel3") == newProgram("zandrel3"))
+        if (phase == PhaseInstall && readFile(root() / "zandrel3") == programBytes("zandrel3"))
             sawNewZandrel = true;
     };
     UpdateSession session(settings(), observer_);
@@ -600,7 +495,8 @@ const RefusedRelease kRefusedReleases[] = {
      [](Release &r, const fs::path &, const test::TestSigner &) {
          // A new package whose section name no catalogue can hold: everything installs, then the local
          // catalogue cannot be written, and the whole installation is put back.
-         r.push_back({"a]b", "1.0", {{"extra.txt", "extra text", "extra.tx_"}}, ""});
+         r.push_back(
+             {.section = "a]b", .version = "1.0", .files = {{"extra.txt", "extra text", "extra.tx_"}}});
      },
      UpdateOutcome::Failed, "updater.ini' could not be written, so the installed files were put back", true,
      true},
@@ -613,13 +509,13 @@ const RefusedRelease kRefusedReleases[] = {
     // Hostile releases: whoever controls the server (or the path to it) without the publisher's key.
     {"unsigned_catalogue", [](Release &, const fs::path &, const test::TestSigner &) {},
      UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404",
-     false, false, 0, [](UpdateSessionTest &t) { t.catalogueSigner_ = nullptr; }},
+     false, false, 0, [](UpdateSessionTest &t) { t.publisher_.signCatalogueWith(nullptr); }},
     {"catalogue_signed_by_another_key", [](Release &, const fs::path &, const test::TestSigner &) {},
      UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
      false, 0,
      [](UpdateSessionTest &t) {
          static const test::TestSigner other;
-         t.catalogueSigner_ = &other;
+         t.publisher_.signCatalogueWith(&other);
      }},
     {"catalogue_altered_after_signing",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "65535.0"; },
@@ -627,7 +523,8 @@ const RefusedRelease kRefusedReleases[] = {
      false, 0,
      [](UpdateSessionTest &t) {
          // The signature of the release as published, served with a catalogue changed afterwards.
-         t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
+         t.publisher_.forgeCatalogueSignature(
+             t.signer_.sign(t.publisher_.catalogueText(UpdateSessionTest::standardRelease())));
      }},
     {"signed_file_listed_under_another_name",
      [](Release &r, const fs::path &, const test::TestSigner &) {
@@ -639,7 +536,8 @@ const RefusedRelease kRefusedReleases[] = {
      UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
      false, 0,
      [](UpdateSessionTest &t) {
-         t.catalogueSignature_ = t.signer_.sign(t.catalogueText(UpdateSessionTest::standardRelease()));
+         t.publisher_.forgeCatalogueSignature(
+             t.signer_.sign(t.publisher_.catalogueText(UpdateSessionTest::standardRelease())));
      }},
     {"version_part_65536",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "3.65536"; },
@@ -755,7 +653,7 @@ TEST_P(UpdateSessionKilled, TheNextStartFinishesTheRunFirst)
                                  << test::describe(before) << "after:\n"
                                  << test::describe(after);
     } else {
-        EXPECT_EQ(readFile(root() / "zandrel3"), newProgram("zandrel3"));
+        EXPECT_EQ(readFile(root() / "zandrel3"), programBytes("zandrel3"));
         EXPECT_EQ(readFile(root() / "readme.txt"), "new readme\n");
         EXPECT_EQ(catalogueVersion("Core"), "3.3.0.0");
         EXPECT_FALSE(fs::exists(root() / "updater.bak"));
@@ -765,13 +663,13 @@ TEST_P(UpdateSessionKilled, TheNextStartFinishesTheRunFirst)
 const KilledInstall kKilledInstalls[] = {
     {"between_two_files_of_a_package",
      [](const UpdateSessionTest &t, PhaseKind phase) {
-         return phase == PhaseInstall && readFile(t.root() / "zandrel3") == newProgram("zandrel3") &&
+         return phase == PhaseInstall && readFile(t.root() / "zandrel3") == programBytes("zandrel3") &&
                 readFile(t.root() / "readme.txt") == kOldReadme;
      },
      true},
     {"after_the_updater_replaced_itself",
      [](const UpdateSessionTest &t, PhaseKind phase) {
-         return phase == PhaseCleanTemp && readFile(t.root() / "updater") == newProgram("updater") &&
+         return phase == PhaseCleanTemp && readFile(t.root() / "updater") == programBytes("updater") &&
                 readIniString(t.localCatalogue(), "Core", "Version") == "3.3.0.0";
      },
      false},

@@ -4,6 +4,7 @@
 // byte sizes it shows.
 
 #include "engine/prefs.h"
+#include "ui/logic/field_problem.h"
 
 #include <cstdint>
 #include <string>
@@ -32,12 +33,7 @@ PreferenceValues preferenceValuesFrom(const PrefsFormValues &form);
 
 enum class PrefsField { proxyUrl, font, fontSize };
 
-struct FieldProblem {
-    PrefsField field;
-    std::string message;
-
-    bool operator==(const FieldProblem &) const = default;
-};
+using FieldProblem = FieldProblemOf<PrefsField>;
 
 inline constexpr std::size_t kMaxProxyUrlChars = 512;
 inline constexpr std::size_t kMaxFontChars = 256;

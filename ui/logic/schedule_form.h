@@ -5,6 +5,7 @@
 
 #include "engine/schedule_settings.h"
 #include "model/db/zdb_ids.h"
+#include "ui/logic/field_problem.h"
 
 #include <ctime>
 #include <optional>
@@ -61,12 +62,7 @@ struct ScheduleFormValues {
 
 enum class ScheduleField { specificFolder, selectedFolder, everyCount, pause };
 
-struct ScheduleProblem {
-    ScheduleField field;
-    std::string message;
-
-    bool operator==(const ScheduleProblem &) const = default;
-};
+using ScheduleProblem = FieldProblemOf<ScheduleField>;
 
 struct ScheduleEnabling {
     bool specificFolder = false; // the radio button

@@ -3,16 +3,23 @@
 // field they refuse. Texts that the string table already holds (questions, unit names, progress texts)
 // are loaded from there by id. Labels keep their "&" mnemonics.
 
+// A dialog's resource id and its caption.
+struct DialogResource {
+    int id;
+    const char *caption;
+};
+
 // Buttons shared by the dialogs.
 inline constexpr int kIdHelp = 57670;
 inline constexpr const char *kTextHelpButton = "?";
+inline constexpr const char *kTextClose = "Close";
 
-// "Please Wait" (203).
+// The progress window; its caption "Please Wait" is the string table's.
 inline constexpr int kDlgProgress = 203;
 inline constexpr int kIdProgressText = 1007;
 inline constexpr int kIdProgressBar = 1019;
 
-// "Zandrel Database Exception" (259).
+// The database error; its caption is the string table's.
 inline constexpr int kDlgZdbException = 259;
 inline constexpr const char *kTextDatabaseOperationFailed = "Database operation failed.";
 inline constexpr int kIdZdbFile = 1100;
@@ -26,11 +33,9 @@ inline constexpr const char *kTextZdbCode = "Error code:";
 inline constexpr const char *kTextZdbFunction = "Function:";
 inline constexpr const char *kTextZdbMessage = "Message:";
 
-// "Confirm Channel Deletion" (231) and "Confirm Folder Deletion" (229).
-inline constexpr int kDlgConfirmChannelDeletion = 231;
-inline constexpr int kDlgConfirmFolderDeletion = 229;
-inline constexpr const char *kTextConfirmChannelDeletion = "Confirm Channel Deletion";
-inline constexpr const char *kTextConfirmFolderDeletion = "Confirm Folder Deletion";
+// The deletion confirmations.
+inline constexpr DialogResource kDlgConfirmChannelDeletion{231, "Confirm Channel Deletion"};
+inline constexpr DialogResource kDlgConfirmFolderDeletion{229, "Confirm Folder Deletion"};
 inline constexpr int kIdQuestionIcon = 2000;
 inline constexpr int kIdQuestionText = 1037;
 inline constexpr int kIdDoNotAsk = 1038;
@@ -41,17 +46,13 @@ inline constexpr const char *kTextAlsoDeleteChannels = "&Also delete all enclose
 inline constexpr const char *kTextAlsoDeleteFromLibrary = "&Also delete from library";
 inline constexpr const char *kTextDeleteButton = "Delete";
 
-// "Add Library Folder" (164).
-inline constexpr int kDlgNewLibDir = 164;
-inline constexpr const char *kTextAddLibraryFolder = "Add Library Folder";
+inline constexpr DialogResource kDlgNewLibDir{164, "Add Library Folder"};
 inline constexpr int kIdNewFolderName = 1009;
 inline constexpr int kIdAddToSelected = 1034;
 inline constexpr const char *kTextFolderName = "Folder name:";
 inline constexpr const char *kTextAddToSelectedFolder = "&Add to selected folder";
 
-// "Preferences" (172).
-inline constexpr int kDlgPrefs = 172;
-inline constexpr const char *kTextPreferences = "Preferences";
+inline constexpr DialogResource kDlgPrefs{172, "Preferences"};
 inline constexpr int kIdConfirmChannelDeletion = 1010;
 inline constexpr int kIdClearCache = 1011;
 inline constexpr int kIdCacheSize = 1012;
@@ -97,7 +98,6 @@ inline constexpr const char *kTextMakeDefaultHandler =
     "Make Zandrel the default handler for these protocols:";
 inline constexpr const char *kTextFeedProtocol = "f&eed:";
 inline constexpr const char *kTextRssProtocol = "rss:";
-inline constexpr const char *kTextClose = "Close";
 // Shown beside "Minimise to tray" when the desktop shows no tray icons.
 inline constexpr const char *kTextNoTray = "The desktop shows no tray icons.";
 // Shown beside Compact while a refresh runs.
@@ -108,9 +108,7 @@ inline constexpr const char *kTextProtocolNotRegistered = "%s links could not be
 inline constexpr const char *kTextPrefsNotSaved =
     "The preferences could not be saved. Nothing was changed; try again or cancel.";
 
-// "Schedule" (242).
-inline constexpr int kDlgSchedule = 242;
-inline constexpr const char *kTextSchedule = "Schedule";
+inline constexpr DialogResource kDlgSchedule{242, "Schedule"};
 inline constexpr int kIdEntireLibrary = 1059;
 inline constexpr int kIdSpecificFolder = 1060;
 inline constexpr int kIdSpecificFolderName = 1061;

@@ -6,19 +6,17 @@
 
 namespace {
 
-constexpr MenuEntry kSeparator{0, {}};
-
 constexpr auto kFile = std::to_array<MenuEntry>({
     {kCmdNewChannel, "&New Channel...\tCtrl+N"},
     {kCmdNewFolder, "New &Folder...\tShift+Ctrl+N"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdAppExit, "E&xit\tAlt+F4"},
 });
 constexpr auto kEdit = std::to_array<MenuEntry>({
     {kCmdEditCopy, "&Copy\tCtrl+C"},
     {kCmdEditPaste, "&Paste\tCtrl+V"},
     {kCmdEditDelete, "&Delete\tDel"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdPreferences, "Pre&ferences...\tCtrl+,"},
 });
 constexpr auto kView = std::to_array<MenuEntry>({
@@ -31,15 +29,15 @@ constexpr auto kControls = std::to_array<MenuEntry>({
     {kCmdRefreshChannel, "Refresh &Channel\tShift+F5"},
     {kCmdStartSchedule, "S&tart Schedule\tCtrl+F5"},
     {kCmdStop, "&Stop\tEsc"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdEditSchedule, "&Edit Schedule..."},
-    kSeparator,
+    kMenuSeparator,
     {kCmdClearChannel, "Clear C&hannel\tCtrl+Shift+A"},
     {kCmdClearLibrary, "Cle&ar Library\tAlt+Ctrl+Shift+A"},
 });
 constexpr auto kHelp = std::to_array<MenuEntry>({
     {kCmdUpdate, "&Update"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdAppAbout, "&About Zandrel..."},
     {kCmdHomePage, "&Home Page"},
 });

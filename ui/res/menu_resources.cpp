@@ -1,12 +1,11 @@
 #include "ui/res/menu_resources.h"
 
 #include "ui/res/command_ids.h"
+#include "ui/res/resource_list.h"
 
 #include <array>
 
 namespace {
-
-constexpr MenuEntry kSeparator{0, {}};
 
 constexpr auto kChannel = std::to_array<MenuEntry>({
     {kCmdOpenChannel, "&Open\tEnter"},
@@ -14,7 +13,7 @@ constexpr auto kChannel = std::to_array<MenuEntry>({
     {kCmdCopyChannelLink, "Copy &Link"},
     {kCmdRefreshChannel, "&Refresh"},
     {kCmdEditDelete, "&Delete\tDel"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdChannelProperties, "&Properties\tAlt+Enter"},
 });
 constexpr auto kChannels = std::to_array<MenuEntry>({
@@ -23,7 +22,7 @@ constexpr auto kChannels = std::to_array<MenuEntry>({
 });
 constexpr auto kChannelHtml = std::to_array<MenuEntry>({
     {kCmdCopyChannelLink, "Copy &Link"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdChannelProperties, "&Properties"},
 });
 constexpr auto kItem = std::to_array<MenuEntry>({
@@ -36,41 +35,33 @@ constexpr auto kFolder = std::to_array<MenuEntry>({
     {kCmdNewFolder, "&New Folder..."},
     {kCmdRenameFolder, "&Rename"},
     {kCmdEditDelete, "&Delete"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdFolderRefresh, "Re&fresh"},
     {kCmdFolderClear, "&Clear"},
 });
 constexpr auto kSysTray = std::to_array<MenuEntry>({
     {kCmdShowApp, "&Show Zandrel"},
-    kSeparator,
+    kMenuSeparator,
     {kCmdAppExit, "E&xit\tAlt+F4"},
 });
 constexpr auto kMiniTicker = std::to_array<MenuEntry>({
     {kCmdCloseTicker, "&Close"},
 });
 
+constexpr auto kMenus = std::to_array<ResourceList<MenuEntry>>({
+    {kMenuChannel, kChannel},
+    {kMenuChannels, kChannels},
+    {kMenuChannelHtml, kChannelHtml},
+    {kMenuItem, kItem},
+    {kMenuChannelEmpty, kChannelEmpty},
+    {kMenuFolder, kFolder},
+    {kMenuSysTray, kSysTray},
+    {kMenuMiniTicker, kMiniTicker},
+});
+
 } // namespace
 
 std::span<const MenuEntry> findMenuResource(int id)
 {
-    switch (id) {
-    case kMenuChannel:
-        return kChannel;
-    case kMenuChannels:
-        return kChannels;
-    case kMenuChannelHtml:
-        return kChannelHtml;
-    case kMenuItem:
-        return kItem;
-    case kMenuChannelEmpty:
-        return kChannelEmpty;
-    case kMenuFolder:
-        return kFolder;
-    case kMenuSysTray:
-        return kSysTray;
-    case kMenuMiniTicker:
-        return kMiniTicker;
-    default:
-        return {};
-    }
+    return findResourceList(kMenus, id);
 }

@@ -21,5 +21,7 @@ struct MenuEntry {
     bool isSeparator() const { return command == 0; }
 };
 
+inline constexpr MenuEntry kMenuSeparator{0, {}};
+
 // The entries of the menu with that id, in order; empty when there is none.
 std::span<const MenuEntry> findMenuResource(int id);

@@ -1,6 +1,7 @@
 #include "ui/res/tool_bar_resources.h"
 
 #include "ui/res/command_ids.h"
+#include "ui/res/resource_list.h"
 
 #include <array>
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr auto kMain = std::to_array<ToolBarEntry>({
     {kCmdStop, "TOOLBAR_STOP"},
-    {0, {}},
+    kToolBarSeparator,
     {kCmdUpdate, "TOOLBAR_UPDATE"},
 });
 constexpr auto kLibrary = std::to_array<ToolBarEntry>({
@@ -26,20 +27,16 @@ constexpr auto kHeadlines = std::to_array<ToolBarEntry>({
     {kCmdChannelMenu, "HEADLINE_MENU"},
 });
 
+constexpr auto kToolBars = std::to_array<ResourceList<ToolBarEntry>>({
+    {kToolBarMain, kMain},
+    {kToolBarLibrary, kLibrary},
+    {kToolBarChannelList, kChannelList},
+    {kToolBarHeadlines, kHeadlines},
+});
+
 } // namespace
 
 std::span<const ToolBarEntry> findToolBarResource(int id)
 {
-    switch (id) {
-    case kToolBarMain:
-        return kMain;
-    case kToolBarLibrary:
-        return kLibrary;
-    case kToolBarChannelList:
-        return kChannelList;
-    case kToolBarHeadlines:
-        return kHeadlines;
-    default:
-        return {};
-    }
+    return findResourceList(kToolBars, id);
 }

@@ -17,5 +17,7 @@ struct ToolBarEntry {
     bool isSeparator() const { return command == 0; }
 };
 
+inline constexpr ToolBarEntry kToolBarSeparator{0, {}};
+
 // The buttons of the tool bar with that id, in order; empty when there is none.
 std::span<const ToolBarEntry> findToolBarResource(int id);

@@ -83,7 +83,6 @@ protected:
         return dump;
     }
 
-    zandrel::test::FailOnWxAssert failOnWxAssert;
     TempHome home;
     Zdb db{(home.home() / "zandrel.db").string()};
     channel_id_t cid = -1;
@@ -196,7 +195,6 @@ TEST_F(ChannelPropDialogTest, SecondEditDataStartsFromThePendingEditAndCancelKee
 
 TEST(SourceViewDialog, ShowsTheStoredDocumentRepairedAndReadOnly)
 {
-    zandrel::test::FailOnWxAssert failOnWxAssert;
     wxFrame *parent = new wxFrame(nullptr, wxID_ANY, "test parent");
     {
         CSourceViewDialog dialog("Feed", "<rss>caf\xc3\xa9 \xff</rss>", parent);

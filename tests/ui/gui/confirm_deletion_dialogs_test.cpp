@@ -45,7 +45,6 @@ ModalAnswer::Answer answerWith(Seen &seen, int alsoBoxId, bool tickDoNotAsk, int
 
 class ConfirmDeletionTest : public testing::Test {
 protected:
-    zandrel::test::FailOnWxAssert failOnAssert;
     ConfirmDeletionTest() : db((home.home() / "zandrel.db").string())
     {
         Prefs::instance().loadFrom(home.home() / "zandrel.ini");
@@ -151,7 +150,6 @@ TEST_F(ConfirmDeletionTest, FolderBoxFollowsTheChannelsOfTheWholeSubtree)
 
 TEST(NewLibDirDialog, OkWaitsForANameAndTheBoxForASelectedFolder)
 {
-    zandrel::test::FailOnWxAssert failOnAssert;
     {
         CNewLibDirDialog dialog(nullptr, false);
         EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());

@@ -49,7 +49,6 @@ protected:
         return result;
     }
 
-    zandrel::test::FailOnWxAssert failOnWxAssert;
     TempHome home;
     TempDir tree;
     Zdb db{(home.home() / "zandrel.db").string()};

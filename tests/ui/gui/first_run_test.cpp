@@ -9,9 +9,9 @@
 #include "model/db/zdb.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_feeds.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
-#include "tests/support/test_feeds.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/import_dialog.h"
@@ -39,12 +39,10 @@ using zandrel::test::pumpFor;
 using zandrel::test::pumpUntil;
 using zandrel::test::rss;
 
-class FirstRunTest : public testing::Test {
+class FirstRunTest : public zandrel::test::MainFrameFixture {
 protected:
-    FirstRunTest()
+    FirstRunTest() : MainFrameFixture(4)
     {
-        zandrel::initDataFolder();
-        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
         serve("/one.xml", rss("One", {"o1", "o2"}));
         serve("/two.xml", rss("Two", {"t1", "t2", "t3"}));
         serve("/three.xml", rss("Three", {"h1"}));
@@ -82,30 +80,13 @@ protected:
 
     void openFrame()
     {
-        CMainFrame::Options options;
-        options.pool = &pool;
-        options.dialogs.showDatabaseError = [](wxWindow *, const ZdbException &error) {
-            ADD_FAILURE() << error.what();
-        };
-        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::openFrame(failingOnDatabaseErrors()));
         frame->GetHeadlineUi()->setLinkOpener(
             [this](const std::string &url, std::function<void(bool)> reply) {
                 opened.push_back(url);
                 reply(true);
             });
         pumpFor(200ms);
-    }
-    void closeFrame() { zandrel::test::closeMainFrame(frame); }
-    void command(int id) { zandrel::test::sendCommand(*frame, id); }
-    CChannelListCtrl *list() { return frame->GetChannelListView()->list(); }
-    std::string treeText(folder_id_t fid)
-    {
-        CLibraryTree *tree = frame->GetLibraryTree();
-        return tree->GetItemText(tree->itemOf(fid)).utf8_string();
-    }
-    std::string script(const std::string &js)
-    {
-        return frame->GetHeadlineUi()->runPageScript(js).value_or("(script failed)");
     }
     // Clicks the page's link with the mouse, as the user would.
     void clickLink(const std::string &href)
@@ -154,19 +135,10 @@ protected:
         EXPECT_TRUE(frame->GetDatabase()->get_item(iid, record));
         return record;
     }
-    // The ids of the page's items in document order.
-    std::string pageItems()
-    {
-        return script("Array.from(document.querySelectorAll('[id^=\"iid:\"]')).map(function(e){return "
-                      "e.id.substring(4)}).join(',')");
-    }
 
-    zandrel::test::TempHome home;
     zandrel::test::TempDir files;
     const std::filesystem::path outline = files / "three feeds.opml";
     zandrel::test::LocalHttpServer server;
-    zandrel::ThreadPool pool{4};
-    wxWeakRef<CMainFrame> frame;
     std::mutex mutex;
     std::vector<std::string> fetched;
     std::vector<std::string> opened;

@@ -1,5 +1,6 @@
 #include "ui/headline_list_ctrl.h"
 
+#include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/logic/headline_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 #include "ui/res/dialog_resources.h"
 #include "ui/zdb_exception_dialog.h"
 
-#include <sqlite3.h>
 #include "ui/res/command_ids.h"
+#include <sqlite3.h>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -25,26 +26,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using zandrel::test::pumpFor;
+using zandrel::test::pumpUntil;
 using zandrel::test::RecordingObserver;
 using zandrel::test::TempLibrary;
-
-// Runs the event loop until the condition holds or the time is up; the condition's last answer.
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-void pumpFor(std::chrono::milliseconds time)
-{
-    pumpUntil([] { return false; }, time);
-}
 
 HeadlinePageModel testModel()
 {
@@ -70,7 +55,7 @@ protected:
         });
         ctrl->Attach(&library.db(), &observer);
         frame->Show();
-        EXPECT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));
+        EXPECT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }, 20s));
     }
 
     ~HeadlineListCtrlTest() override
@@ -82,7 +67,7 @@ protected:
     void showAndWait()
     {
         ctrl->ShowChannel(library.channel());
-        ASSERT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));
+        ASSERT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }, 20s));
     }
 
     std::string script(const std::string &js) { return ctrl->runPageScript(js).value_or("(script failed)"); }
@@ -147,7 +132,7 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
                                "<p>" + std::string(500, 'z') + "</p>");
     showAndWait();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
-    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; })) << script(count);
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
     std::string expected;
     for (item_id_t iid : ctrl->pageModel().itemIds())
         expected += (expected.empty() ? "" : ",") + id(iid);
@@ -181,7 +166,7 @@ TEST_F(HeadlineListCtrlTest, ChangesAskedForBeforeTheLoadAreMadeAfterIt)
     ctrl->ShowChannel(library.channel());
     library.db().set_visited(first, true);
     EXPECT_TRUE(ctrl->UpdateItem(first)); // the page is still loading
-    ASSERT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }));
+    ASSERT_TRUE(pumpUntil([this] { return ctrl->isPageLoaded(); }, 20s));
     EXPECT_EQ(script("document.getElementById('" + id(first) + "').className"), "item_0_1");
 }
 
@@ -278,7 +263,8 @@ TEST_F(HeadlineListCtrlTest, CopyLinkPutsTheChannelAddressOnTheClipboard)
 TEST_F(HeadlineListCtrlTest, DatabaseErrorOfACommandIsShownInTheErrorDialog)
 {
     showAndWait();
-    ASSERT_EQ(sqlite3_exec(library.db().get_handle(), "DROP TABLE items", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(library.db().get_handle(), "DROP TABLE items", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     std::string shownMessage;
     zandrel::test::ModalAnswer answer([&](wxDialog &dialog) {
         if (auto *shown = dynamic_cast<CZdbExceptionDialog *>(&dialog))
@@ -300,7 +286,7 @@ TEST_F(HeadlineListCtrlTest, PageMarkupScriptsDoNotRunButProgramScriptsDo)
                              "<a id=\"a\" href=\"javascript:document.title='link ran'\">x</a></body></html>",
                              "about:blank");
     pumpFor(500ms);
-    ASSERT_TRUE(pumpUntil([this] { return !ctrl->webView()->IsBusy(); }));
+    ASSERT_TRUE(pumpUntil([this] { return !ctrl->webView()->IsBusy(); }, 20s));
     wxString title;
     ASSERT_TRUE(ctrl->webView()->RunScript("document.title", &title));
     EXPECT_EQ(title, "t");

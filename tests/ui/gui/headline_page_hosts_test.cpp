@@ -7,6 +7,7 @@
 #include "engine/prefs.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/logic/headline_fixtures.h"
 #include "ui/res/html_resources.h"
 
@@ -26,20 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using zandrel::test::LocalHttpServer;
+using zandrel::test::pumpFor;
+using zandrel::test::pumpUntil;
 using zandrel::test::RecordingObserver;
 using zandrel::test::TempLibrary;
-
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // Answers every path with a picture, and remembers the paths asked for (as a proxy sees them: whole
 // addresses).
@@ -81,7 +72,7 @@ protected:
         ASSERT_TRUE(ctrl_->Create(frame_, wxDefaultPosition, frame_->GetClientSize()));
         ctrl_->Attach(&library_.db(), &observer_);
         frame_->Show();
-        ASSERT_TRUE(pumpUntil([this] { return ctrl_->isPageLoaded(); }));
+        ASSERT_TRUE(pumpUntil([this] { return ctrl_->isPageLoaded(); }, 20s));
     }
 
     ~HeadlinePageHosts() override
@@ -96,7 +87,7 @@ protected:
     void show()
     {
         ctrl_->ShowChannel(library_.channel());
-        ASSERT_TRUE(pumpUntil([this] { return ctrl_->isPageLoaded(); }));
+        ASSERT_TRUE(pumpUntil([this] { return ctrl_->isPageLoaded(); }, 20s));
         pumpUntil([] { return false; }, 1500ms);
     }
 
@@ -148,7 +139,7 @@ TEST_F(HeadlinePageHosts, ImagesOnTheUsersOwnMachineGetNoRequestUnlessTheFeedIsT
     // shows that the test would see a request.
     setChannelUrl(local.url("/feed.xml"));
     show();
-    EXPECT_TRUE(pumpUntil([&] { return local.asked("/named.png") && local.asked("/relative.png"); }));
+    EXPECT_TRUE(pumpUntil([&] { return local.asked("/named.png") && local.asked("/relative.png"); }, 20s));
     EXPECT_TRUE(local.asked("/raw.png"));
 }
 
@@ -162,13 +153,13 @@ TEST_F(HeadlinePageHosts, PicturesGoThroughTheProxyOfThePreferencesAndFollowItsC
     model.setStyle({"sans-serif", "small", true, 0xCCFFFF});
     open(std::move(model));
     show();
-    EXPECT_TRUE(pumpUntil([&] { return first.asked("http://img.example/one.png"); }))
+    EXPECT_TRUE(pumpUntil([&] { return first.asked("http://img.example/one.png"); }, 20s))
         << "the page's picture went around the proxy";
 
     useProxy(second);
     library_.addItem("Two", 2000, "http://news.example/2", "<img src=\"http://img.example/two.png\">");
     show();
-    EXPECT_TRUE(pumpUntil([&] { return second.asked("http://img.example/two.png"); }));
+    EXPECT_TRUE(pumpUntil([&] { return second.asked("http://img.example/two.png"); }, 20s));
     EXPECT_FALSE(first.asked("http://img.example/two.png"));
 }
 

@@ -2,6 +2,7 @@
 // the PNG file to write (scripts/screenshot-headlines.sh); skipped otherwise.
 #include "ui/headline_list_ctrl.h"
 
+#include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/logic/headline_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void pumpFor(std::chrono::milliseconds time)
-{
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(5ms);
-    }
-}
+using zandrel::test::pumpFor;
 
 TEST(HeadlineScreenshot, SavesThePageOfASmallChannel)
 {

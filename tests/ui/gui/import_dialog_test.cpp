@@ -81,7 +81,6 @@ protected:
         return pumpUntil([&] { return label(CImportDialog::kIdStatus) == status; }, timeout);
     }
 
-    zandrel::test::FailOnWxAssert failOnWxAssert;
     LocalHttpServer server;
     zandrel::ThreadPool pool{2};
     MessageQueue frame;

@@ -50,23 +50,15 @@ public:
     int shown = 0;
 };
 
-class ImportFileReadTest : public testing::Test {
+class ImportFileReadTest : public zandrel::test::MainFrameFixture {
 protected:
     ImportFileReadTest()
     {
-        zandrel::initDataFolder();
-        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
         Zdb db(zandrel::makeDataFilePath("zandrel.db").string());
         db.recreate();
     }
-    ~ImportFileReadTest() override { zandrel::test::closeMainFrame(frame); }
 
-    void openFrame()
-    {
-        CMainFrame::Options options;
-        options.pool = &pool;
-        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
-    }
+    void openFrame() { MainFrameFixture::openFrame({}); }
 
     // Puts the path on the file page and clicks its Import button with the mouse.
     void importFile(const std::filesystem::path &path)
@@ -84,11 +76,6 @@ protected:
         pumpFor(100ms);
         mouse.MouseClick();
     }
-
-    zandrel::test::FailOnWxAssert failOnWxAssert;
-    zandrel::test::TempHome home;
-    zandrel::ThreadPool pool{2};
-    wxWeakRef<CMainFrame> frame;
 };
 
 } // namespace

@@ -40,12 +40,10 @@ using zandrel::test::pumpUntil;
 const std::string kRss =
     "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
 
-class MainFrameImportTest : public testing::Test {
+class MainFrameImportTest : public zandrel::test::MainFrameFixture {
 protected:
     MainFrameImportTest()
     {
-        zandrel::initDataFolder();
-        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
         server.serve("/rss", kRss);
         Zdb db(zandrel::makeDataFilePath("zandrel.db").string());
         db.recreate();
@@ -53,18 +51,13 @@ protected:
         daily = db.add_new_channel("Daily", "http://127.0.0.1:9/daily");
         db.add_folder_channel(news, daily);
     }
-    ~MainFrameImportTest() override { zandrel::test::closeMainFrame(frame); }
+    ~MainFrameImportTest() override { closeFrame(); }
 
     void openFrame()
     {
-        CMainFrame::Options options;
-        options.pool = &pool;
-        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
-        frame->GetLibraryTree()->SelectFolder(news);
-        pumpFor(100ms);
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::openFrame({}));
+        selectFolder(news);
     }
-
-    void command(int id) { zandrel::test::sendCommand(*frame, id); }
 
     std::string status()
     {
@@ -73,11 +66,7 @@ protected:
             .utf8_string();
     }
 
-    zandrel::test::FailOnWxAssert failOnWxAssert;
-    zandrel::test::TempHome home;
     zandrel::test::LocalHttpServer server;
-    zandrel::ThreadPool pool{2};
-    wxWeakRef<CMainFrame> frame;
     folder_id_t news = -1;
     channel_id_t daily = -1;
 };

@@ -9,9 +9,9 @@
 #include "model/db/zdb.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_feeds.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
-#include "tests/support/test_feeds.h"
 #include "ui/channel_banner.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/channel_selection.h"
@@ -146,14 +146,9 @@ private:
     std::vector<std::string> order_;
 };
 
-class MainFrameRefreshTest : public testing::Test {
+class MainFrameRefreshTest : public zandrel::test::MainFrameFixture {
 protected:
-    MainFrameRefreshTest()
-    {
-        zandrel::initDataFolder();
-        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
-        prepareLibrary();
-    }
+    MainFrameRefreshTest() : MainFrameFixture(4) { prepareLibrary(); }
     ~MainFrameRefreshTest() override
     {
         feeds.release();
@@ -183,21 +178,10 @@ protected:
 
     void openFrame()
     {
-        CMainFrame::Options options;
-        options.pool = &pool;
-        options.dialogs.showDatabaseError = [](wxWindow *, const ZdbException &error) {
-            ADD_FAILURE() << error.what();
-        };
-        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::openFrame(failingOnDatabaseErrors()));
         pumpFor(200ms);
     }
-    void closeFrame() { zandrel::test::closeMainFrame(frame); }
 
-    void selectFolder(folder_id_t fid)
-    {
-        frame->GetLibraryTree()->SelectFolder(fid);
-        pumpFor(100ms);
-    }
     // Presses a key (with modifiers) in the focused window, as the user would.
     void press(int key, int modifiers = wxMOD_NONE)
     {
@@ -210,17 +194,11 @@ protected:
         list()->SetFocus();
         pumpUntil([&] { return list()->HasFocus(); }, 2s);
     }
-    CChannelListCtrl *list() { return frame->GetChannelListView()->list(); }
     // The row's second line says "Updating" in place of the update time.
     bool updatingRow(channel_id_t cid)
     {
         const std::string line = list()->rowText(cid).secondLine;
         return line.size() >= 8 && line.compare(line.size() - 8, 8, "Updating") == 0;
-    }
-    std::string treeText(folder_id_t fid)
-    {
-        CLibraryTree *tree = frame->GetLibraryTree();
-        return tree->GetItemText(tree->itemOf(fid)).utf8_string();
     }
     ZdbChannel channel(channel_id_t cid)
     {
@@ -245,10 +223,7 @@ protected:
             15s);
     }
 
-    zandrel::test::TempHome home;
     FeedServer feeds;
-    zandrel::ThreadPool pool{4};
-    wxWeakRef<CMainFrame> frame;
     folder_id_t news = -1, slow = -1, empty = -1;
     channel_id_t alpha = -1, beta = -1, missing = -1, stall = -1;
 };

@@ -90,16 +90,15 @@ private:
     std::vector<std::string> &calls_;
 };
 
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public zandrel::test::MainFrameFixture {
 protected:
     MainFrameTest()
     {
-        zandrel::initDataFolder();
-        Prefs::instance().loadFrom(zandrel::makeDataFilePath("zandrel.ini"));
         Prefs::instance().setLibraryPaneWidth(-1);
         Prefs::instance().setChannelPaneWidth(-1);
         Prefs::instance().setFramePos({});
     }
+    // Closed before the records its dialogs write into go.
     ~MainFrameTest() override { closeFrame(); }
 
     fs::path dataFile(const char *name) const { return zandrel::makeDataFilePath(name); }
@@ -140,7 +139,6 @@ protected:
     void openFrame()
     {
         CMainFrame::Options options;
-        options.pool = &pool;
         options.dialogs.showDatabaseError = [this](wxWindow *, const ZdbException &error) {
             databaseErrors.push_back(error.what());
         };
@@ -151,28 +149,11 @@ protected:
         options.dialogs.makeProgress = [this](wxWindow *) {
             return std::make_unique<RecordingProgress>(progress);
         };
-        ASSERT_NO_FATAL_FAILURE(zandrel::test::openMainFrame(frame, std::move(options)));
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::openFrame(std::move(options)));
         pumpFor(200ms);
     }
-    void closeFrame() { zandrel::test::closeMainFrame(frame); }
 
-    std::string treeText(folder_id_t fid)
-    {
-        CLibraryTree *tree = frame->GetLibraryTree();
-        return tree->GetItemText(tree->itemOf(fid)).utf8_string();
-    }
-    CChannelListCtrl *list() { return frame->GetChannelListView()->list(); }
     ChannelBanner *banner() { return frame->GetHeadlineView()->banner(); }
-    std::string script(const std::string &js)
-    {
-        return frame->GetHeadlineUi()->runPageScript(js).value_or("(script failed)");
-    }
-    // The ids of the page's items in document order.
-    std::string pageItems()
-    {
-        return script("Array.from(document.querySelectorAll('[id^=\"iid:\"]')).map(function(e){return "
-                      "e.id.substring(4)}).join(',')");
-    }
     std::string itemsOf(channel_id_t cid)
     {
         ZdbItems items;
@@ -183,11 +164,6 @@ protected:
         for (const ZdbItem &item : items)
             ids += (ids.empty() ? "" : ",") + std::to_string(item.get_iid());
         return ids;
-    }
-    void selectFolder(folder_id_t fid)
-    {
-        frame->GetLibraryTree()->SelectFolder(fid);
-        pumpFor(100ms);
     }
     // Clicks the channel's row with the mouse.
     void clickChannel(channel_id_t cid)
@@ -204,9 +180,6 @@ protected:
             pumpUntil([&] { return frame->GetHeadlineUi()->isPageLoaded() && !pageItems().empty(); }, 10s));
     }
 
-    zandrel::test::TempHome home;
-    zandrel::ThreadPool pool{2};
-    wxWeakRef<CMainFrame> frame;
     std::vector<std::string> databaseErrors;
     std::vector<StartUpProblem> startUpProblems;
     bool startWithNewLibrary = false;

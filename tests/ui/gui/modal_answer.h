@@ -17,25 +17,6 @@
 
 namespace zandrel::test {
 
-// While it lives, a wx assertion fails the running test (the program's main only prints them).
-class FailOnWxAssert {
-public:
-    FailOnWxAssert() : previous_(wxSetAssertHandler(&fail)) {}
-    ~FailOnWxAssert() { wxSetAssertHandler(previous_); }
-    FailOnWxAssert(const FailOnWxAssert &) = delete;
-    FailOnWxAssert &operator=(const FailOnWxAssert &) = delete;
-
-private:
-    static void fail(const wxString &file, int line, const wxString &func, const wxString &cond,
-                     const wxString &msg)
-    {
-        ADD_FAILURE() << "wx assertion " << file.utf8_string() << ":" << line << " " << func.utf8_string()
-                      << ": " << cond.utf8_string() << " " << msg.utf8_string();
-    }
-
-    wxAssertHandler_t previous_;
-};
-
 inline wxDialog *findModalDialog()
 {
     for (wxWindow *window : wxTopLevelWindows) {

@@ -55,7 +55,6 @@ void setText(wxDialog &dialog, int id, const char *utf8)
 
 class PrefsDialogTest : public testing::Test {
 protected:
-    zandrel::test::FailOnWxAssert failOnAssert;
     PrefsDialogTest() : db((home.home() / "zandrel.db").string())
     {
         ini = home.dataHome() / "Zandrel" / Prefs::fileName;

@@ -1,8 +1,15 @@
 #pragma once
 // Starting the built zandrel3 in a display test: the program with its arguments in the test's
-// environment, its end awaited with a limit, and a wait for a condition on what it writes.
+// environment, its end awaited with a limit, and a wait for a condition on what it writes; and the home
+// such tests start it in.
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,5 +60,28 @@ template <class Condition> bool waitUntil(Condition condition, std::chrono::mill
     }
     return true;
 }
+
+// A feed a later start hands over to the running program.
+inline constexpr const char *kHandedFeed =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Handed</title>"
+    "<item><title>One</title><link>http://127.0.0.1/1</link></item></channel></rss>";
+
+// The program's home in a test of its starts: HOME and the XDG folders in a temporary folder with the log
+// turned on, and kHandedFeed served at "/feed.xml".
+class ProgramStartTest : public testing::Test {
+protected:
+    ProgramStartTest()
+    {
+        std::filesystem::create_directories(logs);
+        server.serve("/feed.xml", kHandedFeed);
+    }
+
+    std::string log() const { return readFile(logs / "zandrel.log"); }
+
+    TempHome home;
+    const std::filesystem::path logs = home.stateHome() / "Zandrel/logs";
+    const std::filesystem::path data = home.dataHome() / "Zandrel";
+    LocalHttpServer server;
+};
 
 } // namespace zandrel::test

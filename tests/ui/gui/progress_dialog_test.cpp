@@ -18,7 +18,6 @@ using zandrel::test::pumpUntil;
 
 class ProgressDialogTest : public testing::Test {
 protected:
-    zandrel::test::FailOnWxAssert failOnAssert;
     ProgressDialogTest()
     {
         frame = new wxFrame(nullptr, wxID_ANY, "frame", wxPoint(40, 30), wxSize(700, 500));

@@ -45,7 +45,6 @@ bool chosen(wxDialog &dialog, int id)
 
 class ScheduleDialogTest : public testing::Test {
 protected:
-    zandrel::test::FailOnWxAssert failOnAssert;
     ScheduleDialogTest() : db((home.home() / "zandrel.db").string())
     {
         db.recreate();

@@ -31,8 +31,6 @@ using zandrel::test::startProgram;
 using zandrel::test::waitForExit;
 using zandrel::test::waitUntil;
 
-const char *const kFeed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Handed</title>"
-                          "<item><title>One</title><link>http://127.0.0.1/1</link></item></channel></rss>";
 const char *const kPassword = "pw-4711-secret";
 
 sockaddr_un socketAddress(const fs::path &path)
@@ -53,14 +51,8 @@ UniqueFd connectTo(const fs::path &path)
     return fd;
 }
 
-class Zandrel3HandoverSafety : public testing::Test {
+class Zandrel3HandoverSafety : public zandrel::test::ProgramStartTest {
 protected:
-    Zandrel3HandoverSafety()
-    {
-        fs::create_directories(logs);
-        server.serve("/feed.xml", kFeed);
-    }
-
     ~Zandrel3HandoverSafety() override
     {
         for (pid_t pid : running) {
@@ -69,7 +61,6 @@ protected:
         }
     }
 
-    std::string log() const { return readFile(logs / "zandrel.log"); }
     bool logHas(const std::string &text) const { return log().find(text) != std::string::npos; }
 
     // The address with a user name and password, as a "feed:" link.
@@ -92,9 +83,6 @@ protected:
         return waitUntil([&] { return logHas("InitInstance() exiting"); }, 30s);
     }
 
-    zandrel::test::TempHome home;
-    const fs::path logs = home.stateHome() / "Zandrel/logs";
-    zandrel::test::LocalHttpServer server;
     std::vector<pid_t> running;
 };
 

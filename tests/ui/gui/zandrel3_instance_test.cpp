@@ -20,24 +20,7 @@ using zandrel::test::startProgram;
 using zandrel::test::waitForExit;
 using zandrel::test::waitUntil;
 
-const char *const kFeed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Handed</title>"
-                          "<item><title>One</title><link>http://127.0.0.1/1</link></item></channel></rss>";
-
-class Zandrel3Instance : public testing::Test {
-protected:
-    Zandrel3Instance()
-    {
-        fs::create_directories(logs);
-        server.serve("/feed.xml", kFeed);
-    }
-
-    std::string log() const { return readFile(logs / "zandrel.log"); }
-
-    zandrel::test::TempHome home;
-    const fs::path logs = home.stateHome() / "Zandrel/logs";
-    const fs::path data = home.dataHome() / "Zandrel";
-    zandrel::test::LocalHttpServer server;
-};
+class Zandrel3Instance : public zandrel::test::ProgramStartTest {};
 
 TEST_F(Zandrel3Instance, ALaterStartHandsItsFeedLinkToTheRunningWindowAndEnds)
 {

@@ -13,7 +13,6 @@ namespace {
 
 TEST(ZdbExceptionDialog, ShowsEveryFieldOfTheError)
 {
-    zandrel::test::FailOnWxAssert failOnAssert;
     // The message carries a byte that is not UTF-8: it shows as a replacement character, not as nothing.
     const ZdbException error(5, "database is locked \xff", "zdb", 184, "Zdb::clear_channel");
     std::map<int, std::string> shown;

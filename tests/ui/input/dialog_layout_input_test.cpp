@@ -15,28 +15,6 @@ protected:
         x().key("Escape");
         waitForWindowGone(title);
     }
-
-    void clickPage(const std::string &page)
-    {
-        std::optional<SnapshotRecord> tool;
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                const SnapshotRecord *dialog = s.window("Add New Channel");
-                const SnapshotRecord *found =
-                    dialog != nullptr ? s.findIn(*dialog, "part", {{"text", page}}) : nullptr;
-                if (found != nullptr)
-                    tool = *found;
-                return found != nullptr;
-            },
-            "the page button " + page);
-        if (tool)
-            x().click(tool->rect().centre());
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                return s.find("part", {{"text", page}, {"checked", "1"}}) != nullptr;
-            },
-            "the page " + page + " chosen");
-    }
 };
 
 TEST_F(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
@@ -62,9 +40,9 @@ TEST_F(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
 
     x().key("ctrl+n");
     expectWholeLayout("Add New Channel", "add-new-channel-url");
-    clickPage("Add File");
+    clickImportPage("Add File");
     expectWholeLayout("Add New Channel", "add-new-channel-file");
-    clickPage("Add Folder");
+    clickImportPage("Add Folder");
     checkAndEscape("Add New Channel", "add-new-channel-folder");
 
     openChannelProperties(0);

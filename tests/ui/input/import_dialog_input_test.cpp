@@ -19,21 +19,6 @@ constexpr int kIdProgressBar = 1019;
 
 class ImportDialogInput : public LibraryWindowTest {
 protected:
-    void clickPage(const std::string &page)
-    {
-        std::optional<SnapshotRecord> tool;
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                const SnapshotRecord *found = s.find("part", {{"text", page}});
-                if (found != nullptr)
-                    tool = *found;
-                return found != nullptr;
-            },
-            "the page button " + page);
-        if (tool)
-            x().click(tool->rect().centre());
-    }
-
     bool enabled(int id)
     {
         const std::optional<SnapshotRecord> control = controlWithId("Add New Channel", id);
@@ -80,7 +65,7 @@ TEST_F(ImportDialogInput, TheFolderPageImportsWithEnterAndShowsItsProgress)
     startOnLibrary();
     x().key("ctrl+n");
     waitForWindow("Add New Channel");
-    clickPage("Add Folder");
+    clickImportPage("Add Folder");
     waitUntil(
         [&](const WindowSnapshot &) {
             return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");

@@ -61,6 +61,28 @@ void LibraryWindowTest::openChannelProperties(int row)
     waitForWindow("Channel Properties");
 }
 
+void LibraryWindowTest::clickImportPage(const std::string &page)
+{
+    std::optional<SnapshotRecord> tool;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *dialog = s.window("Add New Channel");
+            const SnapshotRecord *found =
+                dialog != nullptr ? s.findIn(*dialog, "part", {{"text", page}}) : nullptr;
+            if (found != nullptr)
+                tool = *found;
+            return found != nullptr;
+        },
+        "the page button " + page);
+    if (tool)
+        x().click(tool->rect().centre());
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            return s.find("part", {{"text", page}, {"checked", "1"}}) != nullptr;
+        },
+        "the page " + page + " chosen");
+}
+
 std::optional<SnapshotRecord> LibraryWindowTest::controlWithId(const std::string &windowTitle, int id)
 {
     const WindowSnapshot s = snap();

@@ -24,6 +24,10 @@ protected:
     // Opens a channel's properties as a user does: selected in the list, then Alt+Enter.
     void openChannelProperties(int row);
 
+    // Clicks a page button of "Add New Channel" ("Add URL", "Add File", "Add Folder") and waits until
+    // that page is chosen.
+    void clickImportPage(const std::string &page);
+
     // A control of a shown window by its id; clicks its middle.
     std::optional<SnapshotRecord> controlWithId(const std::string &windowTitle, int id);
     void clickId(const std::string &windowTitle, int id);

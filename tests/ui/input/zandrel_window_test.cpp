@@ -105,13 +105,15 @@ void ZandrelWindowTest::launchProgram(const std::vector<std::string> &arguments,
     extra.emplace("PATH", (home_.home() / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
     // The program as a user starts it: none of the test environment's web engine switches.
     extra.emplace("WEBKIT_DISABLE_COMPOSITING_MODE", "");
-    program_ = std::make_unique<RunningProgram>(ZANDREL3_PROGRAM, arguments,
-                                                home_.home() / ("run" + std::to_string(++runs_)), extra);
+    const char *program = std::getenv("ZANDREL3_PROGRAM");
+    program_ =
+        std::make_unique<RunningProgram>(program != nullptr && *program != '\0' ? program : ZANDREL3_PROGRAM,
+                                         arguments, home_.home() / ("run" + std::to_string(++runs_)), extra);
     ASSERT_TRUE(program_->started());
 }
 
 void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
-                                     RunningProgram::Environment extra)
+                                     RunningProgram::Environment extra, std::chrono::milliseconds limit)
 {
     ASSERT_NO_FATAL_FAILURE(launchProgram(arguments, std::move(extra)));
     waitUntil(
@@ -125,7 +127,7 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
                     return true;
             return false;
         },
-        "the main window with the library", 20s);
+        "the main window with the library", limit);
     // Input goes to the window the window manager made active, once the program has done what it does
     // at start (the library loaded, the stored folder and channel selected).
     waitUntil(

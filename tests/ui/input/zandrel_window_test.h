@@ -57,9 +57,11 @@ protected:
     // "Gamma" at the top; each channel's address is base + "/<name>.xml" and it holds three items.
     PreparedLibrary prepareLibrary(const std::string &base);
 
-    // Starts zandrel3 and waits until its main window shows the loaded library.
-    void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {});
-    // Starts zandrel3 (fake browser first on PATH) without waiting for any window.
+    // Starts zandrel3 and waits (at most `limit`) until its main window shows the loaded library.
+    void startProgram(const std::vector<std::string> &arguments = {}, RunningProgram::Environment extra = {},
+                      std::chrono::milliseconds limit = 20s);
+    // Starts zandrel3 (fake browser first on PATH) without waiting for any window. The program is the one
+    // built beside the tests, or the one the environment names in ZANDREL3_PROGRAM.
     void launchProgram(const std::vector<std::string> &arguments = {},
                        RunningProgram::Environment extra = {});
     // Closes the program with its close box (through the window manager's keyboard: Alt+F4) and waits

@@ -65,15 +65,8 @@ protected:
     void Exit(wxDialog *) override {}
 };
 
-// A wx assertion fails the test that caused it.
-void failOnAssert(const wxString &file, int line, const wxString &, const wxString &cond, const wxString &msg)
-{
-    ADD_FAILURE() << "wx assertion " << file << ":" << line << " " << cond << " " << msg;
-}
-
 class UpdaterDialogTest : public ::testing::Test {
 protected:
-    UpdaterDialogTest() { previousAssert_ = wxSetAssertHandler(failOnAssert); }
     ~UpdaterDialogTest() override
     {
         release_.releaseStalls();
@@ -81,7 +74,6 @@ protected:
             dialog_->Destroy();
             pumpFor(50ms);
         }
-        wxSetAssertHandler(previousAssert_);
     }
 
     void start(UpdateSettings settings)
@@ -155,7 +147,6 @@ protected:
     ModalAnswers answers_;
     CUpdaterDlg *dialog_ = nullptr;
     std::vector<int> statuses_;
-    wxAssertHandler_t previousAssert_ = nullptr;
 };
 
 TEST_F(UpdaterDialogTest, ChecksOffersAndInstallsEveryUpdate)

@@ -1,0 +1,120 @@
+// The program closed by SIGTERM while a folder import of a few thousand channel files runs: started on
+// an empty library, the import started as a user starts it (Ctrl+N, the dialog's "Add Folder" page, its
+// two fields and Alt+I for Import), then told to end. It must end cleanly (status 0, nothing from a
+// sanitizer when the program is a sanitizer build), leave a sound database, and have imported whole files
+// only: each channel with its place in a folder, or nothing of it.
+//
+// scripts/test.sh runs this test once more against the AddressSanitizer build of the program, named in
+// ZANDREL3_PROGRAM.
+#include "tests/ui/input/library_window_test.h"
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+namespace zandrel::test {
+namespace {
+
+constexpr int kFolders = 30;
+constexpr int kFilesPerFolder = 100;
+constexpr int kIdFolderPath = 1009;
+constexpr int kIdNewFolderName = 1044;
+constexpr int kIdImportFolder = 1036;
+
+// One number the database answers, read beside the running program; -1 when it cannot be read.
+long long scalar(const std::filesystem::path &database, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::string integrity(const std::filesystem::path &database)
+{
+    sqlite3 *db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+std::string channelFile(const std::string &name)
+{
+    return "<?xml version=\"1.0\"?><parsedef url=\"http://127.0.0.1:9/" + name + "\" name=\"" + name +
+           "\"><rules><start><table/></start><headline><td/></headline></rules></parsedef>";
+}
+
+class Zandrel3Close : public LibraryWindowTest {};
+
+TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImported)
+{
+    const std::filesystem::path channels = home_.home() / "channels";
+    for (int folder = 0; folder < kFolders; ++folder)
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const std::string name = "c" + std::to_string(folder) + "_" + std::to_string(file);
+            writeFile(channels / ("f" + std::to_string(folder)) / (name + ".qelx"), channelFile(name));
+        }
+    // A sanitizer build of the program starts slowly.
+    startProgram({}, {}, 60s);
+
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    clickImportPage("Add Folder");
+    clickId("Add New Channel", kIdFolderPath);
+    x().type(channels.string());
+    clickId("Add New Channel", kIdNewFolderName);
+    x().type("Imported");
+    // The button by its mnemonic, once the typed text has enabled it.
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> import = controlWithId("Add New Channel", kIdImportFolder);
+            return import.has_value() && import->flag("enabled");
+        },
+        "Import enabled");
+    x().key("alt+i");
+
+    // The import runs: SIGTERM once some files are in.
+    const long long total = kFolders * kFilesPerFolder;
+    waitUntil(
+        [&](const WindowSnapshot &) { return scalar(databaseFile(), "SELECT count(*) FROM channels") >= 20; },
+        "the import started", 60s);
+    const int status = program().stop(SIGTERM, 120s);
+
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    const std::string log = readFile(logFile());
+    EXPECT_NE(log.find("CDirImportProgressDialog::Run(): stopped after"), std::string::npos) << log;
+    EXPECT_NE(log.find("Zandrel3 shutting down."), std::string::npos) << log;
+
+    EXPECT_EQ(integrity(databaseFile()), "ok");
+    const long long imported = scalar(databaseFile(), "SELECT count(*) FROM channels");
+    EXPECT_GE(imported, 20);
+    EXPECT_LT(imported, total) << "the close did not stop the import";
+    // Whole files only: every channel has its place in a folder, and every place its channel.
+    EXPECT_EQ(scalar(databaseFile(),
+                     "SELECT count(*) FROM channels WHERE cid NOT IN (SELECT cid FROM folder_channels)"),
+              0);
+    EXPECT_EQ(scalar(databaseFile(),
+                     "SELECT count(*) FROM folder_channels WHERE cid NOT IN (SELECT cid FROM channels)"),
+              0);
+}
+
+} // namespace
+} // namespace zandrel::test
