@@ -958,7 +958,7 @@ NewsboatResult runNewsboat(const Site &site, int channels)
                                                              {"-q", "-u", (folder / "urls").string(), "-c",
                                                               cache.string(), "-C", (folder / "config").string(),
                                                               "-x", "reload"},
-                                                             {.waitForExit = true});
+                                                             {.waitForExit = true, .waitAtMost = {}});
         if (!spawned.succeeded() || storedItems(cache) != static_cast<long long>(channels) * s.items)
             return {};
         times.push_back(msSince(start));

@@ -106,8 +106,12 @@ std::vector<ZKReportedPart> ZKToolBar::ReportParts() const
         if (layout_->isSeparator(index))
             continue;
         const wxRect rect = GetItemRect(index);
-        parts.push_back({layout_->command(index), tips_[index].utf8_string(),
-                         wxRect(ClientToScreen(rect.GetTopLeft()), rect.GetSize()), enabled_[index]});
+        ZKReportedPart part;
+        part.id = layout_->command(index);
+        part.text = tips_[index].utf8_string();
+        part.screenRect = wxRect(ClientToScreen(rect.GetTopLeft()), rect.GetSize());
+        part.enabled = enabled_[index];
+        parts.push_back(std::move(part));
     }
     return parts;
 }

@@ -61,10 +61,12 @@ TEST(FrameMenu, EveryMenuItemAndKeyHasARuleInTheWindow)
     // What the window carries out; the keys of Cut, Undo and Save library stay for the views that may
     // handle them and are disabled in the window.
     const std::set<int> viewKeys = {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary};
-    for (const MenuBarEntry &menu : mainMenuBar())
-        for (const MenuEntry &entry : menu.items)
+    for (const MenuBarEntry &menu : mainMenuBar()) {
+        for (const MenuEntry &entry : menu.items) {
             if (!entry.isSeparator())
                 EXPECT_TRUE(frameCommandRule(entry.command, {}).handled) << entry.label;
+        }
+    }
     for (const AcceleratorEntry &entry : mainAccelerators())
         EXPECT_TRUE(frameCommandRule(entry.command, {}).handled || viewKeys.contains(entry.command))
             << entry.command;
