@@ -63,8 +63,9 @@ TEST(FrameMenu, EveryMenuItemAndKeyHasARuleInTheWindow)
     const std::set<int> viewKeys = {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary};
     for (const MenuBarEntry &menu : mainMenuBar()) {
         for (const MenuEntry &entry : menu.items) {
-            if (!entry.isSeparator())
-                EXPECT_TRUE(frameCommandRule(entry.command, {}).handled) << entry.label;
+            if (entry.isSeparator())
+                continue;
+            EXPECT_TRUE(frameCommandRule(entry.command, {}).handled) << entry.label;
         }
     }
     for (const AcceleratorEntry &entry : mainAccelerators())
