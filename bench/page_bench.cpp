@@ -9,8 +9,9 @@
 //                 of the page's own text (each build runs in a process of its own)
 //
 //   page_bench [--items=N[,N...]] [--rounds=N]
+#include "bench/bench_support.h"
+#include "bench/big_channel.h"
 #include "model/db/zdb.h"
-#include "model/db/zdb_transaction.h"
 #include "tests/support/temp_home.h"
 #include "ui/logic/headline_page_model.h"
 #include "ui/logic/page_script.h"
@@ -32,7 +33,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::inChild;
+using bench::median;
+using bench::msSince;
 
 struct Settings {
     std::vector<int> sizes{5000, 100000};
@@ -45,17 +49,6 @@ Settings &settings()
     return s;
 }
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The process's resident memory now and at its highest, in KiB.
 long residentKiB()
 {
@@ -65,67 +58,6 @@ long residentKiB()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return 0;
-}
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-template <class Result> Result inChild(const std::function<Result()> &work)
-{
-    static_assert(std::is_trivially_copyable_v<Result>);
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const Result result = work();
-        if (::write(fds[1], &result, sizeof result) != static_cast<ssize_t>(sizeof result))
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    Result result{};
-    const ssize_t n = ::read(fds[0], &result, sizeof result);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (n != static_cast<ssize_t>(sizeof result) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "a measuring process failed\n");
-        std::exit(1);
-    }
-    return result;
-}
-
-// A channel of `items` items as feeds give them: a title, a summary with a little markup and a relative
-// link, an address, a time; every fifth visited.
-channel_id_t makeChannel(Zdb &db, int items)
-{
-    ZdbChannel channel("Big channel", "", "http://news.test/feed", "http://news.test/");
-    const channel_id_t cid = db.add_channel(channel);
-    ZdbTransaction transaction(db);
-    ZdbItems batch;
-    for (int i = 0; i < items; ++i) {
-        const std::string id = std::to_string(i);
-        ZdbItem item(cid, "Headline number " + id + " of a busy channel",
-                     "<p>Story " + id +
-                         ": lorem ipsum <b>dolor</b> sit amet, consectetur adipiscing elit, sed do eiusmod "
-                         "tempor <a href=\"/more/" +
-                         id + "\">read more</a>.</p>",
-                     "http://news.test/story/" + id, 1100000000 + static_cast<std::time_t>(i) * 60);
-        batch.push_back(std::move(item));
-        if (batch.size() == 1000) {
-            db.add_new_items(cid, batch);
-            batch.clear();
-        }
-    }
-    db.add_new_items(cid, batch);
-    transaction.commit();
-    return cid;
 }
 
 struct Build {
@@ -169,7 +101,7 @@ Build buildOurs(const std::string &path, channel_id_t cid)
     build.wholeMs = msSince(view.start);
     build.firstScreenMs = view.documentMs;
     build.pageMiB = static_cast<double>(view.pageBytes) / (1 << 20);
-    build.heldMiB = static_cast<double>(peakKiB() - before) / 1024;
+    build.heldMiB = static_cast<double>(bench::peakRssKiB() - before) / 1024;
     return build;
 }
 
@@ -207,7 +139,7 @@ Build buildBare(const std::string &path, channel_id_t cid)
     sqlite3_close(db);
     build.wholeMs = msSince(start);
     build.pageMiB = static_cast<double>(page.size()) / (1 << 20);
-    build.heldMiB = static_cast<double>(peakKiB() - before) / 1024;
+    build.heldMiB = static_cast<double>(bench::peakRssKiB() - before) / 1024;
     return build;
 }
 
@@ -245,7 +177,7 @@ int main(int argc, char **argv)
         Zdb db(path);
         db.recreate();
         for (int items : s.sizes)
-            channels.push_back(makeChannel(db, items));
+            channels.push_back(bench::makeBigChannel(db, items));
     }
     std::printf("headline page of one channel, median of %d rounds (each build in a process of its own)\n\n",
                 s.rounds);

@@ -4,8 +4,9 @@
 // run: the same view given the whole page as one document, built beforehand (WebKit's own time for it).
 //
 //   page_view_bench [--items=N] [--rounds=N]
+#include "bench/bench_support.h"
+#include "bench/big_channel.h"
 #include "model/db/zdb.h"
-#include "model/db/zdb_transaction.h"
 #include "tests/support/temp_home.h"
 #include "ui/headline_list_ctrl.h"
 
@@ -24,18 +25,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::msSince;
 
 // The view, with its document writer at hand for the bare run.
 class BenchView : public CHeadlineListCtrl {
@@ -57,26 +49,6 @@ void pumpUntil(const std::function<bool()> &done)
         wxTheApp->Yield(true);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-}
-
-channel_id_t makeChannel(Zdb &db, int items)
-{
-    ZdbChannel channel("Big channel", "", "http://news.test/feed", "http://news.test/");
-    const channel_id_t cid = db.add_channel(channel);
-    ZdbTransaction transaction(db);
-    ZdbItems batch;
-    for (int i = 0; i < items; ++i) {
-        const std::string id = std::to_string(i);
-        batch.emplace_back(cid, "Headline number " + id + " of a busy channel",
-                           "<p>Story " + id +
-                               ": lorem ipsum <b>dolor</b> sit amet, consectetur adipiscing elit, sed do eiusmod "
-                               "tempor <a href=\"/more/" +
-                               id + "\">read more</a>.</p>",
-                           "http://news.test/story/" + id, 1100000000 + static_cast<std::time_t>(i) * 60);
-    }
-    db.add_new_items(cid, batch);
-    transaction.commit();
-    return cid;
 }
 
 } // namespace
@@ -108,7 +80,7 @@ int main(int argc, char **argv)
         zandrel::test::TempHome home;
         Zdb db((home.home() / "zandrel.db").string());
         db.recreate();
-        const channel_id_t cid = makeChannel(db, items);
+        const channel_id_t cid = bench::makeBigChannel(db, items);
         auto *frame = new wxFrame(nullptr, wxID_ANY, "headlines", wxPoint(0, 0), wxSize(900, 700));
         HeadlinePageModel model;
         model.setStyle({"sans-serif", "small", true, 0xCCFFFF});

@@ -19,6 +19,7 @@
 // the machine during every run. Medians of --rounds rounds (default 3); window calls over all rounds.
 //
 //   refresh_bench [--channels=N[,N...]] [--items=N] [--rounds=N] [--load=N] [--newsboat=PATH]
+#include "bench/bench_support.h"
 #include "engine/channel_update_job.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
@@ -68,7 +69,11 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::inChild;
+using bench::median;
+using bench::msSince;
+using bench::peakRssKiB;
 
 struct Settings {
     std::string newsboat;
@@ -85,11 +90,6 @@ Settings &settings()
     return s;
 }
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -104,19 +104,6 @@ double cpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-long peakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -126,47 +113,6 @@ double percentile(std::vector<double> v, double p)
 }
 
 // ---- processes --------------------------------------------------------------------------------------------
-
-// Runs work in a child process and hands back what it returns (a plain struct) through a pipe. The child
-// leaves with _exit: nothing of the parent's (its temporary folder) is destroyed by it.
-template <class Result> Result inChild(const std::function<Result()> &work)
-{
-    static_assert(std::is_trivially_copyable_v<Result>);
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const Result result = work();
-        const char *bytes = reinterpret_cast<const char *>(&result);
-        for (std::size_t done = 0; done < sizeof result;) {
-            const ssize_t n = ::write(fds[1], bytes + done, sizeof result - done);
-            if (n <= 0)
-                ::_exit(1);
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    Result result{};
-    char *bytes = reinterpret_cast<char *>(&result);
-    std::size_t done = 0;
-    while (done < sizeof result) {
-        const ssize_t n = ::read(fds[0], bytes + done, sizeof result - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (done != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "a measuring process failed\n");
-        std::exit(1);
-    }
-    return result;
-}
 
 // A child that keeps `threads` threads busy until it is killed.
 pid_t startLoad(int threads)

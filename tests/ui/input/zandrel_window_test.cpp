@@ -152,22 +152,26 @@ void ZandrelWindowTest::endProgram()
 
 SnapshotRecord ZandrelWindowTest::waitForWindow(const std::string &title, std::chrono::milliseconds limit)
 {
-    const WindowFinder find = [title](const WindowSnapshot &s) { return s.window(title); };
-    std::optional<SnapshotRecord> found;
+    return waitForStillWindow([title](const WindowSnapshot &s) { return s.window(title); },
+                              "a window \"" + title + "\"", limit);
+}
+
+SnapshotRecord ZandrelWindowTest::waitForStillWindow(const WindowFinder &find, const std::string &what,
+                                                     std::chrono::milliseconds limit)
+{
+    std::optional<SnapshotRecord> shown;
     waitUntil(
         [&](const WindowSnapshot &s) {
             if (const SnapshotRecord *window = find(s))
-                found = *window;
-            return found.has_value();
+                shown = *window;
+            return shown.has_value();
         },
-        "a window \"" + title + "\"", limit);
-    return found ? waitUntilStill(find, *found) : SnapshotRecord{};
-}
-
-SnapshotRecord ZandrelWindowTest::waitUntilStill(const WindowFinder &find, SnapshotRecord found)
-{
+        what, limit);
+    if (!shown)
+        return {};
     // A new window may still be placed (the window manager's choice, then centred over its parent): input
     // waits until it stays where it is, as a user's eye does.
+    SnapshotRecord found = *shown;
     ScreenRect last = found.rect();
     auto stillSince = std::chrono::steady_clock::now();
     for (const auto end = stillSince + 3s; std::chrono::steady_clock::now() < end;) {
@@ -214,15 +218,7 @@ SnapshotRecord ZandrelWindowTest::waitForMessage(const std::string &part, std::c
                     return window;
         return nullptr;
     };
-    std::optional<SnapshotRecord> found;
-    waitUntil(
-        [&](const WindowSnapshot &s) {
-            if (const SnapshotRecord *window = find(s))
-                found = *window;
-            return found.has_value();
-        },
-        "a message with \"" + part + "\"", limit);
-    return found ? waitUntilStill(find, *found) : SnapshotRecord{};
+    return waitForStillWindow(find, "a message with \"" + part + "\"", limit);
 }
 
 bool ZandrelWindowTest::waitForWindowGone(const std::string &title, std::chrono::milliseconds limit)

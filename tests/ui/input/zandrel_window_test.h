@@ -78,9 +78,10 @@ protected:
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
     // Finds a window in a snapshot (null when it does not show).
     using WindowFinder = std::function<const SnapshotRecord *(const WindowSnapshot &)>;
-    // Waits until the window the finder finds has stayed in its place for a moment (at most three
-    // seconds); its last record.
-    SnapshotRecord waitUntilStill(const WindowFinder &find, SnapshotRecord found);
+    // Waits for the window the finder finds (failing the test with `what` when none comes), then until it
+    // has stayed in its place for a moment (at most three seconds more); its last record.
+    SnapshotRecord waitForStillWindow(const WindowFinder &find, const std::string &what,
+                                      std::chrono::milliseconds limit);
     // Waits until the windows have not changed for a while (at most ten seconds).
     void waitForQuiet(std::chrono::milliseconds quiet = 600ms);
     // Waits for a modal dialog (a message box) with a text that contains the part; fails the test when
