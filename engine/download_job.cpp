@@ -15,14 +15,14 @@ void DownloadJob::run()
 {
     try {
         Downloader downloader(url_);
-        // Stop leaves the fetch alone; a closing program does not wait for it.
-        downloader.setCancelCheck([this] { return isShuttingDown(); });
+        // Stop and a closing program end the fetch.
+        downloader.setCancelCheck([this] { return isCancelled(); });
         // The body counts against the pool's budget while it arrives.
         std::optional<ByteBudget::Lease> lease;
         if (ByteBudget *budget = byteBudget()) {
             lease.emplace(*budget);
             downloader.setMemoryReserve([this, &lease](std::size_t bytes) {
-                return lease->hold(bytes, [this] { return isShuttingDown(); });
+                return lease->hold(bytes, [this] { return isCancelled(); });
             });
         }
         if (downloader.perform())

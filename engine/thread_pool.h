@@ -71,7 +71,7 @@ public:
 
     ByteBudget &byteBudget();
 
-    // The program closes: every job is cancelled, also those that Stop leaves alone (downloads), the jobs
+    // The program closes: every job is cancelled, also those that look only at the shutdown, the jobs
     // still waiting are dropped unrun, and jobs queued from now on are dropped. The running ones go on to
     // their end; jobCount() tells when they have. Returns at once.
     void beginShutdown();

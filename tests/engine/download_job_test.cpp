@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -63,6 +65,45 @@ TEST(DownloadJobTest, FailedDownloadDeliversAnEmptyBody)
         EXPECT_EQ(job->body(), "") << url;
         EXPECT_NE(job->result(), DownloadResult::Ok) << url;
     }
+}
+
+// The window counts the fetch among its refresh's jobs: Stop ends a fetch whose server has not answered,
+// and the job still arrives, empty, so that the window is free again at once.
+TEST(DownloadJobTest, StopEndsAFetchTheServerKeepsWaiting)
+{
+    zandrel::test::LocalHttpServer server;
+    std::atomic<bool> asked = false;
+    std::atomic<bool> release = false;
+    server.server().Get("/slow", [&](const httplib::Request &, httplib::Response &response) {
+        asked = true;
+        for (int i = 0; i < 400 && !release; ++i)
+            std::this_thread::sleep_for(50ms);
+        response.set_content("<rss/>", "text/xml");
+    });
+
+    MessageQueue queue;
+    ThreadPool pool(2);
+    pool.queue(std::make_unique<DownloadJob>(server.url("/slow"), queue.target(), importMessage));
+    for (int i = 0; i < 400 && !asked; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(asked);
+    pool.cancelAll();
+    std::optional<Message> message = queue.waitNext(5s);
+    release = true;
+    ASSERT_TRUE(message) << "the fetch went on after Stop";
+    std::unique_ptr<DownloadJob> job = message->takePayload<DownloadJob>();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->body(), "");
+    EXPECT_EQ(job->result(), DownloadResult::Cancelled);
+
+    // A fetch queued after Stop runs as any other.
+    server.serve("/page", "<html>hello</html>", "text/html");
+    pool.queue(std::make_unique<DownloadJob>(server.url("/page"), queue.target(), importMessage));
+    message = queue.waitNext(30s);
+    ASSERT_TRUE(message);
+    std::unique_ptr<DownloadJob> later = message->takePayload<DownloadJob>();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->body(), "<html>hello</html>");
 }
 
 } // namespace

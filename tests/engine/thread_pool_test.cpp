@@ -219,7 +219,7 @@ TEST(ThreadPoolTest, JobQueuedInAnEarlierGenerationIsBornCancelled)
     }
 }
 
-// Stop leaves the import dialog's fetch alone; the program's close ends it.
+// A job that looks only at the shutdown is left alone by Stop; the program's close ends it.
 TEST(ThreadPoolTest, OnlyTheShutdownReachesJobsThatIgnoreStop)
 {
     MessageQueue queue;

@@ -1,9 +1,16 @@
 // "Add New Channel" driven as a user drives it: an address typed and, once recognised, added with Enter;
-// the folder page whole at the dialog's size and its import started with Enter, showing its progress bar.
+// the folder page whole at the dialog's size and its import started with Enter, showing its progress bar;
+// the main window's Stop ends a fetch the server keeps waiting.
 #include "tests/ui/input/library_window_test.h"
 
 #include "tests/support/layout_check.h"
 #include "tests/support/local_http_server.h"
+#include "ui/res/command_ids.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
 
 namespace zandrel::test {
 namespace {
@@ -23,6 +30,16 @@ protected:
     {
         const std::optional<SnapshotRecord> control = controlWithId("Add New Channel", id);
         return control.has_value() && control->flag("enabled");
+    }
+    std::string status()
+    {
+        const std::optional<SnapshotRecord> control = controlWithId("Add New Channel", kIdStatus);
+        return control.has_value() ? control->text("label") : std::string();
+    }
+    bool toolEnabled(int command)
+    {
+        const std::optional<SnapshotRecord> button = tool(command);
+        return button.has_value() && button->flag("enabled");
     }
 };
 
@@ -50,6 +67,37 @@ TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)
     x().key("Return");
     waitForWindowGone("Add New Channel");
     waitUntil([&](const WindowSnapshot &) { return channelCount() == 3; }, "the channel added");
+}
+
+TEST_F(ImportDialogInput, StopInTheMainWindowEndsAFetchTheServerKeepsWaiting)
+{
+    // The address answers only when the test ends: the fetch is still running when Stop is clicked.
+    LocalHttpServer server;
+    std::atomic<bool> release = false;
+    server.server().Get("/slow.xml", [&release](const httplib::Request &, httplib::Response &response) {
+        for (int i = 0; i < 600 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        response.set_content("<rss/>", "text/xml");
+    });
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    x().type(server.url("/slow.xml"));
+    waitUntil([&](const WindowSnapshot &) { return status() == "Getting the document" && toolEnabled(kCmdStop); },
+              "the fetch running, Stop offered", 15s);
+    screenshot("fetching");
+
+    clickTool(kCmdStop);
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return status() == "Importing is not possible" && !toolEnabled(kCmdStop) &&
+                   toolEnabled(kCmdRefresh) && toolEnabled(kCmdNewChannel);
+        },
+        "the fetch ended and the window free again", 5s);
+    screenshot("stopped");
+    EXPECT_FALSE(enabled(kIdAdd));
+    EXPECT_EQ(statusPane(1), "") << "nothing queued any more";
+    release = true;
 }
 
 TEST_F(ImportDialogInput, TheFolderPageImportsWithEnterAndShowsItsProgress)
