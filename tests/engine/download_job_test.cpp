@@ -71,15 +71,18 @@ TEST(DownloadJobTest, FailedDownloadDeliversAnEmptyBody)
 // and the job still arrives, empty, so that the window is free again at once.
 TEST(DownloadJobTest, StopEndsAFetchTheServerKeepsWaiting)
 {
-    zandrel::test::LocalHttpServer server;
+    // The flags outlive the server, whose handler may still be running while it stops.
     std::atomic<bool> asked = false;
     std::atomic<bool> release = false;
+    zandrel::test::LocalHttpServer server;
     server.server().Get("/slow", [&](const httplib::Request &, httplib::Response &response) {
         asked = true;
         for (int i = 0; i < 400 && !release; ++i)
             std::this_thread::sleep_for(50ms);
         response.set_content("<rss/>", "text/xml");
     });
+    // Every handler is in place before the first request: adding one moves those that may be running.
+    server.serve("/page", "<html>hello</html>", "text/html");
 
     MessageQueue queue;
     ThreadPool pool(2);
@@ -97,7 +100,6 @@ TEST(DownloadJobTest, StopEndsAFetchTheServerKeepsWaiting)
     EXPECT_EQ(job->result(), DownloadResult::Cancelled);
 
     // A fetch queued after Stop runs as any other.
-    server.serve("/page", "<html>hello</html>", "text/html");
     pool.queue(std::make_unique<DownloadJob>(server.url("/page"), queue.target(), importMessage));
     message = queue.waitNext(30s);
     ASSERT_TRUE(message);

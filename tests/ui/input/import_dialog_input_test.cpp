@@ -72,8 +72,9 @@ TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)
 TEST_F(ImportDialogInput, StopInTheMainWindowEndsAFetchTheServerKeepsWaiting)
 {
     // The address answers only when the test ends: the fetch is still running when Stop is clicked.
-    LocalHttpServer server;
+    // The flag outlives the server, whose handler may still be running while it stops.
     std::atomic<bool> release = false;
+    LocalHttpServer server;
     server.server().Get("/slow.xml", [&release](const httplib::Request &, httplib::Response &response) {
         for (int i = 0; i < 600 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
