@@ -36,11 +36,6 @@ protected:
         const std::optional<SnapshotRecord> control = controlWithId("Add New Channel", kIdStatus);
         return control.has_value() ? control->text("label") : std::string();
     }
-    bool toolEnabled(int command)
-    {
-        const std::optional<SnapshotRecord> button = tool(command);
-        return button.has_value() && button->flag("enabled");
-    }
 };
 
 TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)

@@ -27,12 +27,6 @@ protected:
         return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") + server_.hits("/Gamma.xml");
     }
 
-    bool toolEnabled(int command)
-    {
-        const std::optional<SnapshotRecord> button = tool(command);
-        return button && button->flag("enabled");
-    }
-
     LocalHttpServer server_;
 };
 

@@ -284,6 +284,12 @@ std::optional<SnapshotRecord> ZandrelWindowTest::tool(int command)
     return std::nullopt;
 }
 
+bool ZandrelWindowTest::toolEnabled(int command)
+{
+    const std::optional<SnapshotRecord> button = tool(command);
+    return button.has_value() && button->flag("enabled");
+}
+
 void ZandrelWindowTest::clickTool(int command)
 {
     std::optional<SnapshotRecord> found;

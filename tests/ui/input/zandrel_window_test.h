@@ -99,6 +99,8 @@ protected:
     // A tool bar button by its command (in any pane of the main window).
     std::optional<SnapshotRecord> tool(int command);
     void clickTool(int command);
+    // Whether a tool bar button of the command shows and takes clicks.
+    bool toolEnabled(int command);
     // A control of a window by label (buttons, check boxes...) or by class and index among its kind.
     std::optional<SnapshotRecord> control(const std::string &windowTitle, const std::string &label);
     void clickControl(const std::string &windowTitle, const std::string &label);
