@@ -8,7 +8,7 @@ ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 
 PACKAGES=(
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config git ccache lld
   libcurl4-openssl-dev libxml2-dev libsqlite3-dev zlib1g-dev libminizip-dev
   libboost-dev libsodium-dev libfmt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
@@ -18,6 +18,10 @@ PACKAGES=(
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer libxtst-dev desktop-file-utils
 )
+
+# ccache (CMakeLists.txt uses it where it is installed) may reuse the compilations of files that include a
+# precompiled header only when it ignores the header's time stamps and the compiler's built-in macros.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 install_missing_packages() {
   local missing=()
@@ -44,9 +48,8 @@ configure() {
   cmake -S "$ROOT_DIR" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
-# configure_and_build <build folder> [cmake arguments...]: configures, then builds every target (tests and
-# benchmarks included).
+# configure_and_build <build folder> [cmake arguments...]: configures, then builds every target (the
+# benchmarks too where ZANDREL_BENCH is on).
 configure_and_build() {
-  configure "$@"
-  cmake --build "$1" --parallel "$(nproc)"
+  configure "$@" && cmake --build "$1" --parallel "$(nproc)"
 }

@@ -1,13 +1,65 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the headless tests, the display tests under
-# Xvfb, the real-input tests (the programs clicked and keyed through the X server), then the headless tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build in random order,
-# the real program built with those sanitizers and closed during a folder import, the engine's threaded
-# tests under ThreadSanitizer, and finally each fuzz target briefly (scripts/fuzz.sh).
+# Installs what is missing, builds, and runs every test: the headless tests, the display tests and the
+# real-input tests (the programs clicked and keyed through the X server; each of those tests on an X display
+# of its own, so they run in parallel), then in one AddressSanitizer + UndefinedBehaviorSanitizer build the
+# headless tests of the wx-free libraries again in random order and the real program closed during a folder
+# import, the engine's threaded tests under ThreadSanitizer, and finally each fuzz target briefly
+# (scripts/fuzz.sh). The benchmarks are not built here (scripts/bench.sh), but for the two that run briefly
+# as tests. At its end it prints the time each phase took.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-install_missing_packages
-configure_and_build "$BUILD_DIR"
+# The phases' names, wall times, CPU times (user + sys of the commands) and results, for the table at the end.
+phase_names=()
+phase_walls=()
+phase_cpus=()
+phase_results=()
+
+# CPU seconds (user + sys) the finished child processes of this shell took so far: `times` runs in this
+# shell (a command substitution would ask a subshell, whose children are its own).
+times_file=$(mktemp)
+children_cpu() {
+  times >"$times_file"
+  children_cpu_seconds=$(awk 'END { s = 0
+    for (i = 1; i <= NF; i++) { split($i, p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
+    printf "%d", s }' "$times_file")
+}
+
+# phase <name> <command...>: runs the command as one phase of the table; returns its status.
+phase() {
+  local name=$1
+  shift
+  local start=$SECONDS cpu_start rc=0
+  children_cpu
+  cpu_start=$children_cpu_seconds
+  echo "=== $name"
+  "$@" || rc=$?
+  phase_names+=("$name")
+  phase_walls+=($((SECONDS - start)))
+  children_cpu
+  phase_cpus+=($((children_cpu_seconds - cpu_start)))
+  if [ $rc -eq 0 ]; then phase_results+=(ok); else phase_results+=(FAILED); fi
+  return $rc
+}
+
+mmss() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+print_phases() {
+  local i total_wall=0 total_cpu=0
+  echo
+  printf '%-48s %7s %7s   %s\n' "Phase" "wall" "CPU" "result"
+  for i in "${!phase_names[@]}"; do
+    printf '%-48s %7s %7s   %s\n' "${phase_names[$i]}" "$(mmss "${phase_walls[$i]}")" \
+      "$(mmss "${phase_cpus[$i]}")" "${phase_results[$i]}"
+    total_wall=$((total_wall + phase_walls[i]))
+    total_cpu=$((total_cpu + phase_cpus[i]))
+  done
+  printf '%-48s %7s %7s\n' "total ($(nproc) processors)" "$(mmss "$total_wall")" "$(mmss "$total_cpu")"
+}
+trap 'print_phases; rm -f "$times_file"' EXIT
+
+phase "packages" install_missing_packages
+phase "build/: configure + build" configure_and_build "$BUILD_DIR" -DZANDREL_BENCH=OFF
 
 # Tests never reach the network: no proxy from the environment.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
@@ -15,43 +67,49 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 
 jobs=$(nproc)
 status=0
-(cd "$BUILD_DIR" && ctest --output-on-failure -LE "gui|input" -j "$jobs") || status=1
-if (cd "$BUILD_DIR" && ctest -N -L gui | grep -q 'Total Tests: [1-9]'); then
-  (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L gui) || status=1
-fi
-# The real-input tests: the built programs driven through the X server of their own display, with a window
-# manager (openbox) that the tests start and end themselves.
-if (cd "$BUILD_DIR" && ctest -N -L input | grep -q 'Total Tests: [1-9]'); then
-  (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L input) || status=1
-fi
+phase "headless tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -LE "gui|input" -j "$jobs" || status=1
+# The display tests and the real-input tests (the built programs driven through the X server, with a window
+# manager, openbox, that the tests start and end themselves): CTest starts each on an X display of its own
+# (scripts/own-display.sh), so they run side by side.
+phase "display tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L gui -j "$jobs" --no-tests=ignore ||
+  status=1
+phase "real-input tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L input -j "$jobs" --no-tests=ignore ||
+  status=1
 
+# One build under AddressSanitizer + UndefinedBehaviorSanitizer serves the headless tests of the libraries
+# that link no wx (label "wxfree") and the real program: only those are built.
 ASAN_DIR=${ASAN_BUILD_DIR:-$ROOT_DIR/build-asan}
-configure_and_build "$ASAN_DIR" -DZANDREL_SANITIZE=ON -DZANDREL_GUI=OFF -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
+asan_build() {
+  configure "$ASAN_DIR" -DZANDREL_SANITIZE=ON -DZANDREL_GUI=ON -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF &&
+    cmake --build "$ASAN_DIR" --parallel "$jobs" --target wx_free_tests zandrel3
+}
+phase "build-asan/: configure + build" asan_build
 export GTEST_SHUFFLE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$ASAN_DIR" && ctest --output-on-failure -LE "gui|input" -j "$jobs") || status=1
+phase "sanitizer: headless tests" ctest --test-dir "$ASAN_DIR" --output-on-failure -L wxfree -j "$jobs" || status=1
 
-# The real program under the same sanitizers, closed by SIGTERM during a folder import: only the program is
-# built that way; the real-input test that drives it is the one built above. Leaks of the toolkit's own
-# libraries are not the program's (tests/lsan_gui.supp).
-ASAN_GUI_DIR=${ASAN_GUI_BUILD_DIR:-$ROOT_DIR/build-asan-gui}
-cmake -S "$ROOT_DIR" -B "$ASAN_GUI_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_SANITIZE=ON -DZANDREL_GUI=ON \
-  -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
-cmake --build "$ASAN_GUI_DIR" --parallel "$jobs" --target zandrel3
-ZANDREL3_PROGRAM="$ASAN_GUI_DIR/ui/zandrel3" LSAN_OPTIONS="suppressions=$ROOT_DIR/tests/lsan_gui.supp" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/tests/ui/ui_input_tests" --gtest_filter='Zandrel3Close.*' ||
+# The real program under the same sanitizers, closed by SIGTERM during a folder import: the real-input test
+# that drives it is the one built in build/. Leaks of the toolkit's own libraries are not the program's
+# (tests/lsan_gui.supp).
+phase "sanitizer: program closed during an import" \
+  env ZANDREL3_PROGRAM="$ASAN_DIR/ui/zandrel3" LSAN_OPTIONS="suppressions=$ROOT_DIR/tests/lsan_gui.supp" \
+  "$ROOT_DIR/scripts/own-display.sh" "$BUILD_DIR/tests/ui/ui_input_tests" --gtest_filter='Zandrel3Close.*' ||
   status=1
 
 # The engine's threads (pool, scheduler, transfers) under ThreadSanitizer: only that test program is built.
 TSAN_DIR=${TSAN_BUILD_DIR:-$ROOT_DIR/build-tsan}
-cmake -S "$ROOT_DIR" -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TSAN=ON -DZANDREL_GUI=OFF \
-  -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF
-cmake --build "$TSAN_DIR" --parallel "$jobs" --target engine_tests
-TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT_DIR/tests/tsan.supp" "$TSAN_DIR/tests/engine/engine_tests" \
-  --gtest_filter='ThreadPool*:ByteBudget*:Scheduler*:Download*:EngineTest*' || status=1
+tsan_build() {
+  configure "$TSAN_DIR" -DZANDREL_TSAN=ON -DZANDREL_GUI=OFF -DZANDREL_BENCH=OFF -DZANDREL_FUZZ=OFF &&
+    cmake --build "$TSAN_DIR" --parallel "$jobs" --target engine_tests
+}
+phase "build-tsan/: configure + build" tsan_build
+phase "thread sanitizer: engine tests" env TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT_DIR/tests/tsan.supp" \
+  "$TSAN_DIR/tests/engine/engine_tests" --gtest_filter='ThreadPool*:ByteBudget*:Scheduler*:Download*:EngineTest*' ||
+  status=1
 
 # The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.
-"$ROOT_DIR/scripts/fuzz.sh" || status=1
+phase "build-fuzz/: configure + build" "$ROOT_DIR/scripts/fuzz.sh" --build-only
+phase "fuzz runs" "$ROOT_DIR/scripts/fuzz.sh" --run-only || status=1
 
 exit $status
