@@ -1,0 +1,1 @@
+// Compiled only to precompile its target's headers (cmake/ZandrelBuildSpeed.cmake).
