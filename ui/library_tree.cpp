@@ -128,6 +128,19 @@ void CLibraryTree::FillTree()
 {
     if (db_ == nullptr)
         return;
+    // Read before anything is taken down: a library that cannot be read leaves the rows as they were,
+    // and a tree still empty gets its "Library" row all the same.
+    std::vector<LibraryTreeNode> nodes;
+    try {
+        nodes = buildLibraryTree(*db_, counts_);
+    } catch (...) {
+        if (!GetRootItem().IsOk()) {
+            LibraryCounts none;
+            const wxTreeItemId root = AddRoot("root");
+            items_[-1] = AppendItem(root, fromUtf8(none.rootNode().text), 0, -1, new FolderData(-1));
+        }
+        throw;
+    }
     filling_ = true;
     const folder_id_t selected = GetCurrentFolderId();
     const wxTreeItemId firstVisible = GetFirstVisibleItem();
@@ -137,7 +150,7 @@ void CLibraryTree::FillTree()
     items_.clear();
     const wxTreeItemId root = AddRoot("root");
     std::vector<std::pair<wxTreeItemId, bool>> expand;
-    for (const LibraryTreeNode &node : buildLibraryTree(*db_, counts_)) {
+    for (const LibraryTreeNode &node : nodes) {
         const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
         const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text),
                                              node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
