@@ -3,6 +3,7 @@
 #include "foundation/log_file.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/favicon_drawing.h"
+#include "foundation/zk/popup_menu.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/channel_row.h"
@@ -414,7 +415,7 @@ void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
     const unsigned selected = GetSelectedCount();
     const int menuId = selected > 1 ? kMenuChannels : selected == 1 ? kMenuChannel : kMenuChannelEmpty;
     std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
-    PopupMenu(menu.get(), point);
+    showPopupMenu(*this, *menu, point);
 }
 
 void CChannelListCtrl::onKeyDown(wxKeyEvent &event)

@@ -1,6 +1,7 @@
 #include "ui/library_tree.h"
 
 #include "foundation/log_file.h"
+#include "foundation/zk/popup_menu.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/library_tree_model.h"
@@ -361,7 +362,7 @@ void CLibraryTree::onRightClick(wxTreeEvent &event)
     menuFolder_ = fid;
     menuItem_ = event.GetItem();
     std::unique_ptr<wxMenu> menu = buildContextMenu(kMenuFolder);
-    PopupMenu(menu.get());
+    showPopupMenu(*this, *menu);
 }
 
 void CLibraryTree::onKeyDown(wxTreeEvent &event)

@@ -116,5 +116,63 @@ TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImporte
               0);
 }
 
+// A close by signal ends the program within a few seconds whatever the user has open: a context menu
+// (the toolkit's own loop runs under the menu, the window's handler below it), a message box of a folder
+// import (shown from inside the import's own dialog).
+TEST_F(Zandrel3Close, ASignalWithAContextMenuOpenEndsTheProgramWithinFiveSeconds)
+{
+    startOnLibrary();
+    std::string newsRow;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *r : s.all("row"))
+                if (r->text("text").rfind("News", 0) == 0)
+                    newsRow = r->text("text");
+            return !newsRow.empty();
+        },
+        "the folder row");
+    clickRow(newsRow, 3);
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Rename").has_value(); }, "the folder's menu");
+    screenshot("menu-open");
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program().stop(SIGTERM, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_NE(readFile(logFile()).find("Zandrel3 shutting down."), std::string::npos);
+}
+
+TEST_F(Zandrel3Close, ASignalWithAFolderImportsMessageUpEndsTheProgramWithinFiveSeconds)
+{
+    const std::filesystem::path empty = home_.home() / "nothing here";
+    std::filesystem::create_directories(empty);
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    clickImportPage("Add Folder");
+    clickId("Add New Channel", kIdFolderPath);
+    x().type(empty.string());
+    clickId("Add New Channel", kIdNewFolderName);
+    x().type("Imported");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> import = controlWithId("Add New Channel", kIdImportFolder);
+            return import.has_value() && import->flag("enabled");
+        },
+        "Import enabled");
+    x().key("alt+i");
+    waitForMessage("Nothing to import.");
+    screenshot("message-up");
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program().stop(SIGINT, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
 } // namespace
 } // namespace zandrel::test
