@@ -4,21 +4,16 @@
 // the outside reader never removes the log the writer still writes into.
 
 #include "model/db/zdb.h"
+#include "tests/support/library_neighbours.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,68 +63,6 @@ std::string readLine(int fd)
     ::_exit(1);
 }
 
-// The device:inode text /proc/locks shows for a file ("08:01:1234").
-std::string lockKey(const std::string &path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return "<missing " + path + ">";
-    char key[64];
-    std::snprintf(key, sizeof key, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    return key;
-}
-
-// The POSIX locks `pid` holds on the file with `key`.
-int locksHeld(pid_t pid, const std::string &key)
-{
-    std::ifstream locks("/proc/locks");
-    int count = 0;
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, mode, owner, file;
-        fields >> number >> kind;
-        if (kind == "->")
-            fields >> kind; // a waiting lock
-        fields >> advisory >> mode >> owner >> file;
-        if (kind == "POSIX" && owner == std::to_string(pid) && file == key)
-            ++count;
-    }
-    return count;
-}
-
-// The files `pid` has open that were removed since.
-std::vector<std::string> removedFilesOpen(pid_t pid)
-{
-    std::vector<std::string> removed;
-    std::error_code error;
-    for (const auto &entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (target.find("zandrel.db") != std::string::npos && target.find("(deleted)") != std::string::npos)
-            removed.push_back(target);
-    }
-    return removed;
-}
-
-// What the `sqlite3` tool prints for one statement on the library (a real other program, closing the file
-// when it is done).
-std::string outsideRead(const std::string &path, const std::string &sql)
-{
-    const std::string command = "sqlite3 '" + path + "' \"" + sql + "\" 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "<popen failed>";
-    std::string output;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        output += buffer.data();
-    const int status = ::pclose(pipe);
-    if (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return status == 0 ? output : "<sqlite3 failed: " + output + ">";
-}
-
 TEST(ZdbNeighbours, AnOutsideReaderLosesNothingOfAWriterKilledAfterIt)
 {
     ASSERT_EQ(std::system("command -v sqlite3 >/dev/null"), 0)
@@ -170,7 +103,8 @@ TEST(ZdbNeighbours, AnOutsideReaderLosesNothingOfAWriterKilledAfterIt)
             EXPECT_EQ(outsideRead(path, "SELECT count(*) FROM channels"), std::to_string(1 + stored));
         EXPECT_GT(locksHeld(writer, dbKey), 0) << "after the outside reads, before " << name;
         EXPECT_TRUE(std::filesystem::exists(path + "-wal")) << "the log the writer writes into is in place";
-        EXPECT_TRUE(removedFilesOpen(writer).empty()) << removedFilesOpen(writer).front();
+        EXPECT_TRUE(removedFilesOpen(writer, "zandrel.db").empty())
+            << removedFilesOpen(writer, "zandrel.db").front();
         sendLine(commands[1], name);
         ASSERT_EQ(readLine(replies[0]), "stored") << name;
         ++stored;
