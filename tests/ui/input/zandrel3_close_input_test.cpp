@@ -10,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 namespace zandrel::test {
 namespace {
@@ -172,6 +174,42 @@ TEST_F(Zandrel3Close, ASignalWithAFolderImportsMessageUpEndsTheProgramWithinFive
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// Another program holds the library's write lock while the user makes a folder: the window tells once, in
+// plain words, that the library could not be written (no box after box from the idle updates), and a
+// SIGTERM with that message up ends the program within five seconds.
+TEST_F(Zandrel3Close, ASignalWithTheDatabaseErrorUpEndsTheProgramWithinFiveSeconds)
+{
+    startOnLibrary();
+    FILE *holder = ::popen(("sqlite3 '" + databaseFile().string() + "' >/dev/null 2>&1").c_str(), "w");
+    ASSERT_NE(holder, nullptr);
+    // The write lock, as a program that writes to the library holds it.
+    std::fputs("BEGIN IMMEDIATE;\n", holder);
+    std::fflush(holder);
+    XSession::settle(1s);
+    clickMenuTitle("File");
+    clickMenuItem("New Folder...");
+    waitForWindow("Add Library Folder");
+    x().type("Blocked");
+    x().key("Return");
+    const SnapshotRecord message = waitForMessage("could not be read or written", 20s);
+    screenshot("database-error");
+    XSession::settle(2s);
+    int boxes = 0;
+    for (const SnapshotRecord *window : snap().all("window"))
+        boxes += window->flag("modal") ? 1 : 0;
+    EXPECT_EQ(boxes, 1) << "one message, not one per idle update";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program().stop(SIGTERM, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    ::pclose(holder);
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    const std::string log = readFile(logFile());
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 200) << "no storm of log lines:\n" << log;
 }
 
 } // namespace
