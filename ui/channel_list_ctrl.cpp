@@ -293,8 +293,10 @@ void CChannelListCtrl::OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const
     try {
         drawRow(dc, rect, n);
     } catch (const std::exception &error) {
-        if (LogFile *log = LogFile::instance())
-            log->logError("Channel list: row %u not painted: %s", static_cast<unsigned>(n), error.what());
+        // Logged once per failure: a library that cannot be read fails every row at every paint.
+        if (LogFile *log = LogFile::instance(); log != nullptr && paintFailures_.insert(error.what()).second)
+            log->logError("Channel list: rows not painted (row %u first): %s", static_cast<unsigned>(n),
+                          error.what());
     }
 }
 

@@ -20,6 +20,9 @@ DatabaseErrorNotice::Kind DatabaseErrorNotice::kindOf(int code)
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
         return Kind::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Kind::Busy;
     default:
         return Kind::Other;
     }
@@ -44,6 +47,10 @@ std::string DatabaseErrorNotice::text(int code, const std::string &path)
         advice =
             "Changes are not kept: check that the file and its folder may be written, then quit and start "
             "Zandrel again.";
+        break;
+    case Kind::Busy:
+        advice =
+            "The last change was not kept. Close the other program that uses the library, then try again.";
         break;
     case Kind::Other:
         advice =

@@ -13,7 +13,7 @@
 
 class DatabaseErrorNotice {
 public:
-    enum class Kind { Damaged, DiskError, DiskFull, ReadOnly, Other };
+    enum class Kind { Damaged, DiskError, DiskFull, ReadOnly, Busy, Other };
 
     static Kind kindOf(int code);
     // The message for the user: what happened, the file, what to do.

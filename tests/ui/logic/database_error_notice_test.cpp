@@ -44,6 +44,7 @@ TEST(DatabaseErrorNotice, TheTextSaysWhatTheFileAndWhatToDoWithoutDetail)
                  {SQLITE_IOERR_WRITE, "disk reported an error", "Check the disk"},
                  {SQLITE_FULL, "disk is full", "free some space"},
                  {SQLITE_READONLY, "may not be written", "may be written"},
+                 {SQLITE_BUSY, "another program is using it", "Close the other program"},
                  {SQLITE_ERROR, "cannot be read as a library", "quit and start"}};
     for (const auto &c : cases) {
         const std::string text = DatabaseErrorNotice::text(c.code, "/home/u/.local/share/Zandrel/zandrel.db");
