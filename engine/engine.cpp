@@ -127,11 +127,17 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
         }
     } catch (const ZdbException &e) {
         // The channels queued so far stay queued. A wait that Stop ended is no failure.
-        if (LogFile *log = LogFile::instance(); log != nullptr && !generation->isCancelled())
-            log->logError("Engine::refreshThreadProc(): %s", e.get_message());
+        if (!generation->isCancelled()) {
+            if (LogFile *log = LogFile::instance())
+                log->logError("Engine::refreshThreadProc(): %s (code %d)", e.get_message(), e.get_code());
+            if (params.message != 0)
+                params.target.post(params.message, refreshFailed, e.get_code());
+        }
     } catch (const std::exception &e) {
         if (LogFile *log = LogFile::instance())
             log->logError("Engine::refreshThreadProc(): %s", e.what());
+        if (params.message != 0)
+            params.target.post(params.message, refreshFailed, -1);
     }
     // Always said, so a refresh that queued nothing is seen to be over.
     if (params.message != 0)

@@ -45,6 +45,9 @@ public:
     static constexpr std::uint64_t refreshStarted = 0; // understood by the frame; never posted
     static constexpr std::uint64_t channelQueued = 1;  // lParam: the channel id
     static constexpr std::uint64_t refreshQueued = 2;  // lParam: how many channels the refresh queued
+    // Posted just before refreshQueued when the refresh thread's database work failed (not when Stop
+    // ended it): lParam the SQLite code, -1 for another error.
+    static constexpr std::uint64_t refreshFailed = 3;
     // The longest the user-interface thread's connection waits for the database.
     static constexpr std::chrono::milliseconds foregroundBusyLimit{1000};
 

@@ -148,14 +148,43 @@ UniqueFd listenOn(const fs::path &path, std::string &error)
 
 enum class HandOverOutcome { Acknowledged, NoListener, NoAnswer, ForeignListener };
 
+// Connects without blocking past the deadline: a first instance that is stopped, or too busy to take
+// connections, has a full backlog, where a blocking connect would wait for room without end.
+enum class ConnectOutcome { Connected, NoListener, Full };
+
+ConnectOutcome connectBy(int fd, const sockaddr_un &address, Clock::time_point deadline)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return ConnectOutcome::Connected;
+    if (errno == EAGAIN)
+        return ConnectOutcome::Full;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return ConnectOutcome::NoListener;
+    if (!waitFor(fd, POLLOUT, deadline))
+        return ConnectOutcome::Full;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+        return error == EAGAIN ? ConnectOutcome::Full : ConnectOutcome::NoListener;
+    return ConnectOutcome::Connected;
+}
+
 HandOverOutcome handOver(const fs::path &path, const std::string &frame, Clock::time_point deadline)
 {
     sockaddr_un address;
-    if (!makeAddress(path, address))
+    if (path.empty() || !makeAddress(path, address))
         return HandOverOutcome::NoListener;
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid())
         return HandOverOutcome::NoListener;
+    switch (connectBy(fd.get(), address, deadline)) {
+    case ConnectOutcome::Connected:
+        break;
+    case ConnectOutcome::Full:
+        return HandOverOutcome::NoAnswer;
+    case ConnectOutcome::NoListener:
+        return HandOverOutcome::NoListener;
+    }
     // The argument may carry a password: it goes only to a listener of this user.
     if (!peerIsThisUser(fd.get()))
         return HandOverOutcome::ForeignListener;
@@ -325,14 +354,16 @@ InstanceServer::~InstanceServer()
 {
     stop();
     // Remove the socket while the lock is still held, so that no later instance's socket goes with it.
-    ::unlink(socketPath_.c_str());
-    ::close(listenFd_);
+    if (listenFd_ >= 0) {
+        ::unlink(socketPath_.c_str());
+        ::close(listenFd_);
+    }
     ::close(lockFd_);
 }
 
 void InstanceServer::start(Receiver receiver, Logger logger)
 {
-    if (!worker_)
+    if (!worker_ && listenFd_ >= 0)
         worker_ = std::make_unique<Worker>(listenFd_, std::move(receiver), std::move(logger));
 }
 
@@ -351,12 +382,12 @@ public:
     }
 };
 
-InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const Handover &handover,
-                            const InstanceClaimOptions &options)
+InstanceClaim claimInstance(const fs::path &lockFolder, const fs::path &socketFolder, std::string_view name,
+                            const Handover &handover, const InstanceClaimOptions &options)
 {
     InstanceClaim claim;
-    fs::path lockPath = folder / (std::string(name) + ".lock");
-    fs::path socketPath = folder / (std::string(name) + ".sock");
+    fs::path lockPath = lockFolder / (std::string(name) + ".lock");
+    fs::path socketPath = socketFolder.empty() ? fs::path() : socketFolder / (std::string(name) + ".sock");
     claim.failure = InstanceClaim::Failure::CannotSetUp;
     UniqueFd lock = openLockFile(lockPath, claim.message);
     if (!lock.valid())
@@ -365,34 +396,41 @@ InstanceClaim claimInstance(const fs::path &folder, std::string_view name, const
     const std::string frame = encodeHandover(handover);
     auto deadline = Clock::now() + options.deadline;
     bool connected = false;
+    bool foreign = false;
     for (;;) {
         if (tryLock(lock.get())) {
-            UniqueFd listener = listenOn(socketPath, claim.message);
-            if (!listener.valid())
-                return claim;
+            // The lock makes this the first instance; without a socket it takes no hand-overs, and the
+            // message says why.
+            claim.message.clear();
+            UniqueFd listener = socketPath.empty() ? UniqueFd() : listenOn(socketPath, claim.message);
+            if (socketPath.empty())
+                claim.message = "no folder for the instance socket";
             claim.role = InstanceClaim::Role::First;
             claim.failure = InstanceClaim::Failure::None;
-            claim.server = InstanceClaimer::make(std::move(lock), std::move(listener), socketPath);
+            claim.server = InstanceClaimer::make(std::move(lock), std::move(listener),
+                                                 claim.message.empty() ? socketPath : fs::path());
             return claim;
         }
         HandOverOutcome outcome = handOver(socketPath, frame, deadline);
-        if (outcome == HandOverOutcome::ForeignListener) {
-            claim.message = "the instance socket belongs to another user";
-            return claim;
-        }
         if (outcome == HandOverOutcome::Acknowledged) {
             claim.role = InstanceClaim::Role::HandedOver;
             claim.failure = InstanceClaim::Failure::None;
+            claim.message.clear();
             return claim;
         }
+        // A listener of another user gets nothing; the instance that holds the lock may still start to
+        // listen in its place until the deadline.
+        foreign = foreign || outcome == HandOverOutcome::ForeignListener;
         connected = connected || outcome == HandOverOutcome::NoAnswer;
         if (Clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(kRetryPause);
     }
+    // Another instance holds the lock: this start never runs beside it.
     claim.failure = InstanceClaim::Failure::NoAnswer;
-    claim.message =
-        connected ? "the running instance does not answer" : "the running instance does not listen";
+    claim.message = foreign     ? "the instance socket belongs to another user"
+                    : connected ? "the running instance does not answer"
+                                : "the running instance does not listen";
     return claim;
 }
 

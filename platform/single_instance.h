@@ -1,15 +1,15 @@
 #pragma once
-// One running instance per user. The first start holds a lock (flock) on "<name>.lock" in the runtime
-// folder for its whole life and listens on the Unix-domain socket "<name>.sock" beside it; a later start
-// connects, hands over its argument in a hand-over frame (platform/handover_frame.h), waits for the
-// acknowledgement and ends.
+// One running instance per user and library. The first start holds a lock (flock) on "<name>.lock" in
+// the user's own data folder for its whole life and listens on the Unix-domain socket "<name>.sock" in the
+// runtime folder; a later start connects, hands over its argument in a hand-over frame
+// (platform/handover_frame.h), waits for the acknowledgement and ends.
 //
-// The lock decides who is first, never a failed connect: a socket file left by a crashed instance is
-// removed by the next instance that gets the lock. Two starts at the same moment make exactly one first
-// instance; the other retries its connect until the first listens. Peers of another user (SO_PEERCRED)
-// and frames that do not decode are refused without an answer and without reaching the receiver; a later
-// start hands its argument only to a listener of its own user, and runs alone when another user's
-// process listens there.
+// The lock decides who is first, never a failed connect nor anything in the runtime folder: a socket file
+// left by a crashed instance is removed by the next instance that gets the lock, and a runtime folder
+// others can spoil only costs the hand-over. Two starts at the same moment make exactly one first
+// instance; the other retries its connect until the first listens, without blocking past its deadline.
+// Peers of another user (SO_PEERCRED) and frames that do not decode are refused without an answer and
+// without reaching the receiver; a later start hands its argument only to a listener of its own user.
 
 #include "platform/handover_frame.h"
 
@@ -54,17 +54,16 @@ private:
 
 struct InstanceClaim {
     enum class Role {
-        // This process is the first instance: `server` holds the lock and the socket.
+        // This process is the first instance: `server` holds the lock and the socket (no socket when
+        // `message` says why).
         First,
         // The running instance took the argument: this start ends.
         HandedOver,
-        // No instance answered in time, the lock or socket cannot be had, or another user's process
-        // listens on the socket: `message` says why.
+        // No instance answered in time, or the lock cannot be had: `message` says why.
         Failed,
     };
-    // Why a claim failed: the program runs alone when it could not set up its lock or socket (or finds a
-    // listener of another user), and ends when an instance holds the lock but does not take the
-    // hand-over.
+    // Why a claim failed: the program runs alone when it could not set up its lock, and ends when an
+    // instance holds the lock but does not take the hand-over (whatever is on the socket).
     enum class Failure {
         None,
         CannotSetUp,
@@ -81,8 +80,17 @@ struct InstanceClaimOptions {
     std::chrono::milliseconds deadline{5000};
 };
 
-// Becomes the first instance in `folder` under `name`, or hands `handover` to the one that is.
-InstanceClaim claimInstance(const std::filesystem::path &folder, std::string_view name,
+// Becomes the first instance under `name`, deciding by the lock in `lockFolder`, or hands `handover` to
+// the one that is through the socket in `socketFolder` (none when it is empty: the first instance then
+// takes no hand-overs, and a later start cannot reach it).
+InstanceClaim claimInstance(const std::filesystem::path &lockFolder,
+                            const std::filesystem::path &socketFolder, std::string_view name,
                             const Handover &handover, const InstanceClaimOptions &options = {});
+// The lock and the socket in one folder.
+inline InstanceClaim claimInstance(const std::filesystem::path &folder, std::string_view name,
+                                   const Handover &handover, const InstanceClaimOptions &options = {})
+{
+    return claimInstance(folder, folder, name, handover, options);
+}
 
 } // namespace zandrel::platform

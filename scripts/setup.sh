@@ -17,6 +17,7 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer libxtst-dev desktop-file-utils
+  sqlite3
 )
 
 # ccache (CMakeLists.txt uses it where it is installed) may reuse the compilations of files that include a

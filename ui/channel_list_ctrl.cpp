@@ -3,6 +3,7 @@
 #include "foundation/log_file.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/favicon_drawing.h"
+#include "foundation/zk/popup_menu.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/channel_row.h"
@@ -292,8 +293,10 @@ void CChannelListCtrl::OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const
     try {
         drawRow(dc, rect, n);
     } catch (const std::exception &error) {
-        if (LogFile *log = LogFile::instance())
-            log->logError("Channel list: row %u not painted: %s", static_cast<unsigned>(n), error.what());
+        // Logged once per failure: a library that cannot be read fails every row at every paint.
+        if (LogFile *log = LogFile::instance(); log != nullptr && paintFailures_.insert(error.what()).second)
+            log->logError("Channel list: rows not painted (row %u first): %s", static_cast<unsigned>(n),
+                          error.what());
     }
 }
 
@@ -414,7 +417,7 @@ void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
     const unsigned selected = GetSelectedCount();
     const int menuId = selected > 1 ? kMenuChannels : selected == 1 ? kMenuChannel : kMenuChannelEmpty;
     std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
-    PopupMenu(menu.get(), point);
+    showPopupMenu(*this, *menu, point);
 }
 
 void CChannelListCtrl::onKeyDown(wxKeyEvent &event)

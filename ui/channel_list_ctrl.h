@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -86,6 +88,8 @@ private:
     wxFont regular_;
     wxFont bold_;
     mutable std::map<channel_id_t, CachedIcon> icons_;
+    // The failures to paint a row already logged.
+    mutable std::set<std::string> paintFailures_;
     std::vector<wxBitmap> typeImages_;
     std::function<void()> activateHeadlines_;
     wxPoint dragStart_;

@@ -1,6 +1,8 @@
 #include "ui/frame_dialogs.h"
 
+#include "foundation/data_folder.h"
 #include "foundation/ustring.h"
+#include "model/db/zdb.h"
 #include "model/db/zdb_exception.h"
 #include "ui/progress_dialog.h"
 #include "ui/res/string_table.h"
@@ -63,13 +65,26 @@ void waitUntilMapped(wxWindow *owner)
     }
 }
 
+std::string databasePath()
+{
+    try {
+        return zandrel::makeDataFilePath(Zdb::file_name()).string();
+    } catch (const std::exception &) {
+        return Zdb::file_name();
+    }
+}
+
 } // namespace
 
 FrameDialogs defaultFrameDialogs()
 {
     FrameDialogs dialogs;
     dialogs.makeProgress = [](wxWindow *parent) { return std::make_unique<OwnedProgressDialog>(parent); };
-    dialogs.showDatabaseError = showZdbException;
+    dialogs.showDatabaseError = [](wxWindow *owner, const ZdbException &error) {
+        // The detail went to the log; the user reads what happened, the file and what to do.
+        showProgramMessage(owner, DatabaseErrorNotice::text(error.get_code(), databasePath()),
+                           loadString(kStrAppTitle), wxOK | wxICON_ERROR);
+    };
     dialogs.askStartUpProblem = askStartUpProblem;
     return dialogs;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The dialogs the main window shows for its own work, behind one small seam so that tests can stand in
 // for them: the progress dialog shown while an older library is converted, and the database error
-// dialog, and the question asked when the library cannot be opened or converted at start. The defaults
-// are the program's own (CProgressDialog, showZdbException, a message box).
+// message, and the question asked when the library cannot be opened or converted at start. The defaults
+// are the program's own (CProgressDialog, a message box in plain words naming the library, a message
+// box).
 #include "model/i_prog_dlg.h"
+#include "ui/logic/database_error_notice.h"
 #include "ui/logic/start_up_problem.h"
 
 #include <functional>
@@ -18,6 +20,9 @@ struct FrameDialogs {
     std::function<std::unique_ptr<IProgDlg>(wxWindow *parent)> makeProgress;
     // Shows the database error modally.
     std::function<void(wxWindow *owner, const ZdbException &error)> showDatabaseError;
+    // Which database errors met while the window runs are told and logged (each kind once); shared by
+    // every copy.
+    std::shared_ptr<DatabaseErrorNotice> databaseErrors = std::make_shared<DatabaseErrorNotice>();
     // Tells why the library cannot be opened or converted at start; true when the user chose to go on
     // with a new library (offered only when the problem allows it), false to quit.
     std::function<bool(wxWindow *owner, const StartUpProblem &problem)> askStartUpProblem;

@@ -18,10 +18,23 @@ bool guardedCall(wxWindow *owner, const FrameDialogs &dialogs, const char *where
         work();
         return true;
     } catch (const ZdbException &error) {
-        if (log != nullptr)
-            log->logError("%s: database error %d: %s", where, error.get_code(), error.what());
-        if (dialogs.showDatabaseError)
+        // The idle updates meet a broken library again and again: each kind is told once, each place and
+        // code logged once.
+        DatabaseErrorNotice *notice = dialogs.databaseErrors.get();
+        if (log != nullptr && (notice == nullptr || notice->shouldLog(where, error.get_code())))
+            log->logError("%s: database error %d: %s (%s line %d, %s)", where, error.get_code(), error.what(),
+                          error.get_file().c_str(), error.get_line(), error.get_function().c_str());
+        if (dialogs.showDatabaseError && (notice == nullptr || notice->shouldTell(error.get_code()))) {
+            struct Told {
+                DatabaseErrorNotice *notice;
+                ~Told()
+                {
+                    if (notice != nullptr)
+                        notice->told();
+                }
+            } told{notice};
             dialogs.showDatabaseError(owner, error);
+        }
     } catch (const std::bad_alloc &) {
         if (log != nullptr)
             log->logError("%s: out of memory", where);

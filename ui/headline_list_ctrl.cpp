@@ -4,6 +4,7 @@
 #include "foundation/message_pump.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/clipboard.h"
+#include "foundation/zk/popup_menu.h"
 #include "foundation/zk/wx_text.h"
 #include "foundation/zk/zk_message_event.h"
 #include "model/db/zdb_exception.h"
@@ -228,7 +229,7 @@ void CHeadlineListCtrl::popupMenu(int menuId, std::optional<std::pair<int, int>>
     std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
     const wxPoint at =
         screenPoint ? ScreenToClient(wxPoint(screenPoint->first, screenPoint->second)) : wxDefaultPosition;
-    PopupMenu(menu.get(), at);
+    showPopupMenu(*this, *menu, at);
 }
 
 void CHeadlineListCtrl::openExternal(const std::string &url, unsigned request)

@@ -1,6 +1,7 @@
 #include "ui/library_tree.h"
 
 #include "foundation/log_file.h"
+#include "foundation/zk/popup_menu.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/library_tree_model.h"
@@ -128,6 +129,19 @@ void CLibraryTree::FillTree()
 {
     if (db_ == nullptr)
         return;
+    // Read before anything is taken down: a library that cannot be read leaves the rows as they were,
+    // and a tree still empty gets its "Library" row all the same.
+    std::vector<LibraryTreeNode> nodes;
+    try {
+        nodes = buildLibraryTree(*db_, counts_);
+    } catch (...) {
+        if (!GetRootItem().IsOk()) {
+            LibraryCounts none;
+            const wxTreeItemId root = AddRoot("root");
+            items_[-1] = AppendItem(root, fromUtf8(none.rootNode().text), 0, -1, new FolderData(-1));
+        }
+        throw;
+    }
     filling_ = true;
     const folder_id_t selected = GetCurrentFolderId();
     const wxTreeItemId firstVisible = GetFirstVisibleItem();
@@ -137,7 +151,7 @@ void CLibraryTree::FillTree()
     items_.clear();
     const wxTreeItemId root = AddRoot("root");
     std::vector<std::pair<wxTreeItemId, bool>> expand;
-    for (const LibraryTreeNode &node : buildLibraryTree(*db_, counts_)) {
+    for (const LibraryTreeNode &node : nodes) {
         const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
         const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text),
                                              node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
@@ -348,7 +362,7 @@ void CLibraryTree::onRightClick(wxTreeEvent &event)
     menuFolder_ = fid;
     menuItem_ = event.GetItem();
     std::unique_ptr<wxMenu> menu = buildContextMenu(kMenuFolder);
-    PopupMenu(menu.get());
+    showPopupMenu(*this, *menu);
 }
 
 void CLibraryTree::onKeyDown(wxTreeEvent &event)

@@ -4,6 +4,7 @@
 #include "engine/prefs.h"
 #include "foundation/log_file.h"
 #include "foundation/message_pump.h"
+#include "foundation/zk/popup_menu.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/channel_list_ctrl.h"
 #include "ui/guarded_call.h"
@@ -320,6 +321,8 @@ void CMainFrame::onClose(wxCloseEvent &event)
     }
     positionTimer_.Stop();
     storeFramePosition();
+    // A context menu open now closes as with Escape: its handler returns, and the window goes after it.
+    cancelPopupMenu();
     ticker_.stop();
     schedule_.reset();
     heldBack_.clear();

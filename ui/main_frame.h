@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ class CModalDialogTracker;
 class IChannelList;
 class ZKMessageEvent;
 class ZKToolBar;
+class ZdbException;
 
 // Fixed message numbers of the frame.
 inline constexpr std::uint32_t WM_LOAD_LIBRARY = zandrel::platform::kMessageApp + 1;
@@ -214,6 +216,12 @@ private:
     // told why and may go on with a new library; false when the program ends instead.
     bool openLibraryDatabase();
     bool openExistingDatabase();
+    // Asks whether to set a database that cannot be used aside, and does; false when the user quits or
+    // it could not be renamed.
+    bool setAsideDamagedDatabase(const ZdbException &error);
+    // Fills the tree and the list from the open library; false when damage met there made the user quit.
+    bool showLibrary();
+    void fillFromLibrary();
     bool convertOrStartAnew();
     bool createNewLibrary();
     bool askStartUpProblem(const StartUpProblem &problem);
@@ -301,6 +309,8 @@ private:
     bool headlineUpdating_ = false;
     RefreshTracker refresh_;
     std::int64_t jobCount_ = 0;
+    // Why the last refresh ended early (the database code), until the next one starts.
+    std::optional<int> refreshFailure_;
     std::int64_t secondsToNextRun_ = -1;
     UpdaterLauncher updater_;
     TrayWindowPolicy trayPolicy_;

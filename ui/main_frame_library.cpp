@@ -19,6 +19,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -61,22 +62,55 @@ void CMainFrame::LoadLibrary()
         Close(true);
         return;
     }
+    if (!showLibrary()) {
+        loadFailed_ = true;
+        if (options_.onLoadFailed)
+            options_.onLoadFailed();
+        Close(true);
+    }
+}
+
+bool CMainFrame::showLibrary()
+{
+    // Damage inside a file that opened is met by whichever statement first reads the damaged pages: the
+    // user is offered the same choice as for a file that does not open at all.
+    std::optional<ZdbException> damage;
     guarded("CMainFrame::LoadLibrary", [&] {
-        CLibraryTree *tree = GetLibraryTree();
-        tree->Attach(&db, this);
-        tree->FillTree();
-        folder_id_t folder = db.get_cur_fid();
-        if (!tree->itemOf(folder).IsOk())
-            folder = -1;
-        restoring_ = true;
-        tree->SelectFolder(folder);
-        restoring_ = false;
-        currentFolder_ = folder;
-        ReloadChannelList();
-        UpdateChannelCount();
-        libraryLoaded_ = true;
+        try {
+            fillFromLibrary();
+        } catch (const ZdbException &error) {
+            restoring_ = false;
+            if (!databaseLooksDamaged(error.get_code()))
+                throw;
+            damage = error;
+        }
     });
     restoring_ = false;
+    if (!damage)
+        return true;
+    if (!setAsideDamagedDatabase(*damage) || !createNewLibrary())
+        return false;
+    guarded("CMainFrame::LoadLibrary", [&] { fillFromLibrary(); });
+    restoring_ = false;
+    return true;
+}
+
+void CMainFrame::fillFromLibrary()
+{
+    Zdb &db = engine_->database();
+    CLibraryTree *tree = GetLibraryTree();
+    tree->Attach(&db, this);
+    tree->FillTree();
+    folder_id_t folder = db.get_cur_fid();
+    if (!tree->itemOf(folder).IsOk())
+        folder = -1;
+    restoring_ = true;
+    tree->SelectFolder(folder);
+    restoring_ = false;
+    currentFolder_ = folder;
+    ReloadChannelList();
+    UpdateChannelCount();
+    libraryLoaded_ = true;
 }
 
 bool CMainFrame::openLibraryDatabase()
@@ -98,28 +132,35 @@ bool CMainFrame::openExistingDatabase()
         db.open();
         return true;
     } catch (const ZdbException &error) {
-        // A database that cannot be opened or brought up to date is never changed or half used: the user
-        // reads why, and a damaged file is only moved aside, and only when the user asks.
-        logDatabaseError("Cannot open the library database", db.get_path(), error);
-        db.close();
-        const std::string path = db.get_path();
-        const std::string aside = setAsideName(path);
-        if (!askStartUpProblem(databaseOpenProblem(path, error.get_code(), aside)))
+        if (!setAsideDamagedDatabase(error))
             return false;
-        try {
-            setAsideDatabase(path, aside);
-        } catch (const std::system_error &failure) {
-            if (LogFile *log = LogFile::instance())
-                log->logError("Cannot set the library database aside as %s: %s", aside.c_str(),
-                              failure.what());
-            askStartUpProblem(setAsideFailedProblem(path, aside, failure.code().message()));
-            return false;
-        }
-        if (LogFile *log = LogFile::instance())
-            log->log("The damaged library database was renamed to %s; starting with a new library",
-                     aside.c_str());
     }
     return createNewLibrary();
+}
+
+bool CMainFrame::setAsideDamagedDatabase(const ZdbException &error)
+{
+    // A database that cannot be opened, brought up to date or read is never changed or half used: the user
+    // reads why, and a damaged file is only moved aside, and only when the user asks.
+    Zdb &db = engine_->database();
+    logDatabaseError("Cannot open the library database", db.get_path(), error);
+    db.close();
+    const std::string path = db.get_path();
+    const std::string aside = setAsideName(path);
+    if (!askStartUpProblem(databaseOpenProblem(path, error.get_code(), aside)))
+        return false;
+    try {
+        setAsideDatabase(path, aside);
+    } catch (const std::system_error &failure) {
+        if (LogFile *log = LogFile::instance())
+            log->logError("Cannot set the library database aside as %s: %s", aside.c_str(), failure.what());
+        askStartUpProblem(setAsideFailedProblem(path, aside, failure.code().message()));
+        return false;
+    }
+    if (LogFile *log = LogFile::instance())
+        log->log("The damaged library database was renamed to %s; starting with a new library",
+                 aside.c_str());
+    return true;
 }
 
 bool CMainFrame::convertOrStartAnew()

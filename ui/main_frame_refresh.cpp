@@ -20,6 +20,7 @@ void CMainFrame::RefreshFolder(folder_id_t folder)
     if (!refresh_.canStart())
         return;
     refresh_.started();
+    refreshFailure_.reset();
     onRefreshStarted();
     engine_->startRefresh(folder);
 }
@@ -29,6 +30,7 @@ void CMainFrame::RefreshChannel(channel_id_t cid)
     if (cid == -1 || !refresh_.canStart())
         return;
     refresh_.started();
+    refreshFailure_.reset();
     // The Engine announces the channel (onChannelUpdateStarted) before it queues it.
     engine_->queueChannelUpdate(cid);
     // Posted after queueing, so it arrives after the pool's count that includes the job.
@@ -40,6 +42,7 @@ void CMainFrame::OnControlsUpdate(folder_id_t folder)
     if (!refresh_.canStart())
         return;
     refresh_.started();
+    refreshFailure_.reset();
     onRefreshStarted();
     try {
         // Posts its refresh-queued message itself once every channel is queued.
@@ -76,6 +79,12 @@ void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
         onRefreshStarted();
     } else if (wParam == Engine::channelQueued) {
         onChannelUpdateStarted(lParam);
+    } else if (wParam == Engine::refreshFailed) {
+        // The refresh thread could not read the channels: the refresh ends with what it queued, and the
+        // status bar says why until the next one starts.
+        refreshFailure_ = static_cast<int>(lParam);
+        if (LogFile *log = LogFile::instance())
+            log->logError("The refresh ended early: %s", refreshFailedText(*refreshFailure_).c_str());
     } else if (wParam == Engine::refreshQueued) {
         if (refresh_.queued())
             refreshEnded();

@@ -37,8 +37,11 @@ void CMainFrame::updateStatusPanes()
         if (bar != nullptr)
             bar->SetStatusText(wxString::FromUTF8(text), pane);
     };
-    if (const std::string text = queuePaneText(IsRefreshing(), jobCount_); queuePane_.update(text))
-        set(kQueuePane, text);
+    std::string queue = queuePaneText(IsRefreshing(), jobCount_);
+    if (queue.empty() && refreshFailure_)
+        queue = refreshFailedText(*refreshFailure_);
+    if (queuePane_.update(queue))
+        set(kQueuePane, queue);
     const std::string schedule =
         schedulePaneText(IsScheduleRunning(), headlineUpdating_, IsRefreshing(), secondsToNextRun_);
     if (schedulePane_.update(schedule)) {

@@ -3,6 +3,7 @@
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/font_from_text.h"
+#include "foundation/zk/popup_menu.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/logic/ticker_messages.h"
 #include "ui/logic/ticker_snap.h"
@@ -416,7 +417,7 @@ void CMiniTicker::ShowCloseMenu()
 {
     constexpr StripRect box = TickerFrameGeometry::kCloseBox;
     menuOpen_ = true;
-    PopupMenu(menu_.get(), box.left, box.bottom + 1);
+    showPopupMenu(*this, *menu_, wxPoint(box.left, box.bottom + 1));
     menuOpen_ = false;
 }
 

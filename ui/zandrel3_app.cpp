@@ -226,18 +226,30 @@ bool CZandrel3App::checkSingleInstance(const std::string &argument)
     if (ownRequest_.kind == CommandLineRequest::Kind::Refused)
         log->log("Command line argument refused: %s", ownRequest_.text);
 
-    std::filesystem::path folder;
+    // The lock that decides who runs lies beside the library, in the user's own data folder; the runtime
+    // folder only carries the socket of the hand-over, so a runtime folder others spoiled never makes a
+    // second instance run on the same library.
+    std::filesystem::path lockFolder;
     try {
-        folder = zandrel::platform::runtimeDir();
+        lockFolder = zandrel::initDataFolder();
     } catch (const std::exception &failure) {
         log->logError("Single instance: %s; running alone", failure.what());
         return true;
     }
+    std::filesystem::path socketFolder;
+    try {
+        socketFolder = zandrel::platform::runtimeDir();
+    } catch (const std::exception &failure) {
+        log->logError("Single instance: %s; a later start cannot hand over to this one", failure.what());
+    }
     zandrel::platform::InstanceClaim claim = zandrel::platform::claimInstance(
-        folder, kInstanceName, makeHandover(argument, ownRequest_, activationTokenFromEnvironment()));
+        lockFolder, socketFolder, kInstanceName,
+        makeHandover(argument, ownRequest_, activationTokenFromEnvironment()));
     using Role = zandrel::platform::InstanceClaim::Role;
     switch (claim.role) {
     case Role::First:
+        if (!claim.message.empty())
+            log->logError("Single instance: %s; a later start cannot hand over to this one", claim.message);
         instanceServer_ = std::move(claim.server);
         startInstanceServer();
         return true;
@@ -267,7 +279,8 @@ void CZandrel3App::startInstanceServer()
     instanceServer_->start(
         [](zandrel::platform::Handover handover) {
             if (wxTheApp != nullptr)
-                wxTheApp->CallAfter([handover = std::move(handover)] { wxGetApp().receiveHandover(handover); });
+                wxTheApp->CallAfter(
+                    [handover = std::move(handover)] { wxGetApp().receiveHandover(handover); });
         },
         [](const std::string &line) {
             if (LogFile *log = theLog())

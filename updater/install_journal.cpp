@@ -83,10 +83,78 @@ struct Parsed {
     std::vector<InstallJournal::Entry> entries;
 };
 
+// A path the journal names, accepted only below one of `folders`, and rebuilt from that folder: nothing
+// on the way from the folder to the file is taken from the journal as a root, so a link there is never
+// followed.
+std::optional<ContainedPath> containedIn(const ContainedPath &path, const std::vector<fs::path> &folders)
+{
+    const fs::path root = path.root().lexically_normal();
+    if (!root.is_absolute() || path.relative().empty() || path.relative().has_root_path())
+        return std::nullopt;
+    for (const auto &part : path.relative())
+        if (part == "..")
+            return std::nullopt;
+    for (const fs::path &folder : folders) {
+        const fs::path below = root.lexically_relative(folder.lexically_normal());
+        if (below.empty() || *below.begin() == "..")
+            continue;
+        const fs::path relative = below == "." ? path.relative() : below / path.relative();
+        const ContainedPath rebuilt(folder, relative);
+        if (rebuilt.path().lexically_normal() == path.path().lexically_normal())
+            return rebuilt;
+    }
+    return std::nullopt;
+}
+
+// A file mode as the journal writes it: one to four octal digits.
+std::optional<mode_t> readMode(const std::string &text)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("01234567") != std::string::npos)
+        return std::nullopt;
+    return static_cast<mode_t>(std::stoul(text, nullptr, 8) & 07777);
+}
+
+std::optional<InstallJournal::Entry> readEntry(const std::string &line,
+                                               const InstallJournal::Folders &folders)
+{
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    InstallJournal::Entry entry;
+    std::optional<ContainedPath> target;
+    if (kind == "restore") {
+        std::string modeText;
+        fields >> modeText;
+        const auto mode = readMode(modeText);
+        target = readPath(fields);
+        const auto backup = readPath(fields);
+        if (!mode || !target || !backup)
+            return std::nullopt;
+        entry.backup = containedIn(*backup, {folders.backup});
+        if (!entry.backup)
+            return std::nullopt;
+        entry.mode = *mode;
+    } else if (kind == "remove") {
+        target = readPath(fields);
+        if (!target)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    std::string rest;
+    if (fields >> rest)
+        return std::nullopt;
+    const auto contained = containedIn(*target, folders.install);
+    if (!contained)
+        return std::nullopt;
+    entry.target = *contained;
+    return entry;
+}
+
 // Lines: the header; "catalogue <fingerprint>"; then per target "restore <mode> <target> <backup>" or
-// "remove <target>". A journal that does not read whole is taken as written up to its damage: it was
-// written atomically, so that happens only when someone else changed it.
-std::optional<Parsed> parse(const std::string &text)
+// "remove <target>". It was written atomically by this updater, so a journal that does not read whole, or
+// names anything outside the folders it may name, was changed by someone else: none of it is followed.
+std::optional<Parsed> parse(const std::string &text, const InstallJournal::Folders &folders)
 {
     std::istringstream lines(text);
     std::string line;
@@ -97,31 +165,22 @@ std::optional<Parsed> parse(const std::string &text)
         return std::nullopt;
     parsed.catalogueBefore = line.substr(10);
     while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        fields >> kind;
-        InstallJournal::Entry entry;
-        if (kind == "restore") {
-            std::string mode;
-            fields >> mode;
-            const auto target = readPath(fields);
-            const auto backup = readPath(fields);
-            if (!target || !backup)
-                return std::nullopt;
-            entry.target = *target;
-            entry.backup = *backup;
-            entry.mode = static_cast<mode_t>(std::stoul(mode, nullptr, 8) & 07777);
-        } else if (kind == "remove") {
-            const auto target = readPath(fields);
-            if (!target)
-                return std::nullopt;
-            entry.target = *target;
-        } else {
+        auto entry = readEntry(line, folders);
+        if (!entry)
             return std::nullopt;
-        }
-        parsed.entries.push_back(std::move(entry));
+        parsed.entries.push_back(std::move(*entry));
     }
     return parsed;
+}
+
+// The free name beside the journal that a damaged one is renamed to.
+fs::path setAsideName(const fs::path &file)
+{
+    std::error_code ec;
+    fs::path name = file.string() + ".damaged";
+    for (int number = 2; fs::exists(fs::symlink_status(name, ec)); ++number)
+        name = file.string() + ".damaged-" + std::to_string(number);
+    return name;
 }
 
 } // namespace
@@ -159,17 +218,25 @@ bool InstallJournal::remove() const
     return !exists();
 }
 
-InstallJournal::Recovery InstallJournal::recover(const fs::path &catalogue) const
+InstallJournal::Recovery InstallJournal::recover(const fs::path &catalogue, const Folders &folders) const
 {
     Recovery recovery;
     if (!exists() || sodium_init() < 0)
         return recovery;
     recovery.found = true;
     const auto text = readWholeFile(file_, kMaxJournalBytes);
-    const auto parsed = text ? parse(*text) : std::nullopt;
+    const auto parsed = text ? parse(*text, folders) : std::nullopt;
     if (!parsed) {
-        // Not a journal this updater wrote: left alone, and the run goes on as if there were none.
-        recovery.found = false;
+        // Not followed, and moved out of the way so that the next runs are not held up by it; the backups
+        // it may name stay where they are.
+        recovery.damaged = true;
+        const fs::path aside = setAsideName(file_);
+        std::error_code ec;
+        fs::rename(file_, aside, ec);
+        if (!ec) {
+            syncFolderOf(file_);
+            recovery.setAsideAs = aside;
+        }
         return recovery;
     }
     recovery.rolledBack = fingerprint(catalogue) == parsed->catalogueBefore;

@@ -34,6 +34,17 @@ public:
         bool rolledBack = false; // its files were put back (false: the run had completed)
         // Targets that could not be put back (their backups and the journal are kept for the next try).
         std::vector<std::filesystem::path> unrestored;
+        // The journal could not be trusted (damaged, or naming a file outside the folders it may name):
+        // nothing was done after it, and it was renamed to setAsideAs (empty when the rename failed).
+        bool damaged = false;
+        std::filesystem::path setAsideAs;
+    };
+
+    // The folders a journal may name: its targets lie in one of the install folders, its backups in the
+    // backup folder.
+    struct Folders {
+        std::vector<std::filesystem::path> install;
+        std::filesystem::path backup;
     };
 
     explicit InstallJournal(std::filesystem::path file) : file_(std::move(file)) {}
@@ -48,7 +59,9 @@ public:
     bool remove() const;
     // Finishes what an interrupted run left: rolls it back unless its catalogue was recorded, deletes its
     // backups, and removes the journal once nothing is left to put back. Nothing when there is no journal.
-    Recovery recover(const std::filesystem::path &catalogue) const;
+    // A journal that does not read whole, or names a file outside `folders`, is not followed: it is set
+    // aside beside its name (".damaged", ".damaged-2"...) and reported as damaged.
+    Recovery recover(const std::filesystem::path &catalogue, const Folders &folders) const;
 
 private:
     std::filesystem::path file_;

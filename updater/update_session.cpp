@@ -476,7 +476,22 @@ void UpdateSession::recordInstall()
 
 bool UpdateSession::finishInterruptedInstall()
 {
-    const InstallJournal::Recovery recovery = InstallJournal(list_.journalPath()).recover(list_.listPath());
+    InstallJournal::Folders folders{{list_.rootLocation()}, list_.backupFolder()};
+    for (const auto &[section, package] : list_.localPackages())
+        folders.install.push_back(list_.installFolder(package));
+    const InstallJournal::Recovery recovery =
+        InstallJournal(list_.journalPath()).recover(list_.listPath(), folders);
+    if (recovery.damaged) {
+        // Not fatal: nothing of it was followed, and the run goes on as if there were none.
+        setMessage("The record of an interrupted installation, " + quoted(list_.journalPath().string()) +
+                   ", is damaged, so nothing was put back from it. " +
+                   (recovery.setAsideAs.empty()
+                        ? std::string("It could not be renamed; remove it to stop this message.")
+                        : "It was renamed to " + quoted(recovery.setAsideAs.string()) + ".") +
+                   " The old versions of the files it may name stay in " +
+                   quoted(list_.backupFolder().string()) + ".");
+        return true;
+    }
     if (!recovery.unrestored.empty()) {
         // Nothing is installed over a half-installed folder.
         std::string files;

@@ -18,7 +18,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -114,17 +113,26 @@ bool file_identity(const std::string &path, std::uint64_t &dev, std::uint64_t &i
 }
 
 // False for a file that holds something but not a database (its first 16 bytes are not SQLite's header).
-// A missing or empty file passes: SQLite makes the database in it.
-bool may_hold_database(const std::string &path)
+// A missing or empty file passes: SQLite makes the database in it. Read through the connection's own
+// descriptor before any statement: a descriptor of this process's own, once closed, would drop every lock
+// the process holds on the file (the locks of its other connections too), and a connection that has not
+// read the file yet has not opened the log beside it, so closing it leaves the log alone.
+bool may_hold_database(sqlite3 *handle)
 {
     static constexpr char header[] = "SQLite format 3"; // with its NUL, the 16 bytes
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr)
+        return false;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return false;
+    if (size == 0)
         return true;
     char first[sizeof header] = {};
-    in.read(first, sizeof first);
-    return in.gcount() == 0 ||
-           (in.gcount() == sizeof first && std::equal(first, first + sizeof first, header));
+    return size >= static_cast<sqlite3_int64>(sizeof first) &&
+           file->pMethods->xRead(file, first, sizeof first, 0) == SQLITE_OK &&
+           std::equal(first, first + sizeof first, header);
 }
 
 bool schema_has(sqlite3 *db, const char *type, const char *name)
@@ -289,15 +297,17 @@ void Zdb::open()
     ZdbLock lock(*this);
     close();
     configure_library();
-    // Refused before SQLite sees it: closing a connection to such a file drops the write-ahead log
-    // beside it, which may be all that is left of the library.
-    if (!may_hold_database(path_))
-        throw ZdbException(SQLITE_NOTADB, "Error opening database", "zdb", __LINE__, "Zdb::open");
     sqlite3 *handle = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
         throw ZdbException(rc, "Error opening database", "zdb", __LINE__, "Zdb::open");
+    }
+    // Refused before any statement reads it: a connection that has read such a file drops the write-ahead
+    // log beside it when it closes, and that log may be all that is left of the library.
+    if (!may_hold_database(handle)) {
+        sqlite3_close(handle);
+        throw ZdbException(SQLITE_NOTADB, "Error opening database", "zdb", __LINE__, "Zdb::open");
     }
     // The busy handler comes before the upgrade, so that two connections opening an older file at once
     // wait for each other's patch instead of failing.

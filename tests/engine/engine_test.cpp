@@ -16,10 +16,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sqlite3.h>
 #include <thread>
 #include <vector>
 
@@ -107,8 +110,8 @@ private:
 
 // One message of a refresh as the frame would see it.
 struct Event {
-    enum Kind { queued, queuedAll, delivered, count } kind;
-    std::int64_t value; // channel id, number queued, or job count
+    enum Kind { queued, queuedAll, failed, delivered, count } kind;
+    std::int64_t value; // channel id, number queued, database error code, or job count
     int result = -1;    // of a delivered job
 };
 
@@ -166,7 +169,10 @@ protected:
             if (message->id == engineMessage) {
                 const bool all = message->wParam == Engine::refreshQueued;
                 allQueued = allQueued || all;
-                events.push_back({all ? Event::queuedAll : Event::queued, message->lParam});
+                events.push_back({all                                        ? Event::queuedAll
+                                  : message->wParam == Engine::refreshFailed ? Event::failed
+                                                                             : Event::queued,
+                                  message->lParam});
             } else if (message->id == poolMessage) {
                 lastCount = message->lParam;
                 events.push_back({Event::count, message->lParam});
@@ -300,9 +306,9 @@ TEST_F(EngineTest, ChannelsOfOneSiteAskItForItsFaviconOnce)
     server.serve("/favicon.ico", std::string("\0\0\1\0icon", 8), "image/x-icon");
     std::vector<channel_id_t> cids;
     for (const char *name : {"a", "b", "c", "d"}) {
-        server.serve(std::string("/") + name,
-                     "<rss version='2.0'><channel><title>" + std::string(name) + "</title><link>" +
-                         server.url("/") + "</link><item><title>x</title></item></channel></rss>");
+        server.serve(std::string("/") + name, "<rss version='2.0'><channel><title>" + std::string(name) +
+                                                  "</title><link>" + server.url("/") +
+                                                  "</link><item><title>x</title></item></channel></rss>");
         ZdbChannel channel(name, "", server.url(std::string("/") + name), "");
         cids.push_back(engine->database().add_channel(channel));
     }
@@ -344,6 +350,29 @@ TEST_F(EngineTest, RefreshThatQueuesNothingStillEnds)
         EXPECT_EQ(Event::queuedAll, events[0].kind) << c.name;
         EXPECT_EQ(0, events[0].value) << c.name;
     }
+}
+
+// The refresh thread cannot read the library (its file was replaced by one that is no database): the
+// refresh says why and ends, and nothing was queued.
+TEST_F(EngineTest, ARefreshWhoseDatabaseWorkFailsSaysSoAndEnds)
+{
+    addChannel("kept");
+    const std::string database = engine->database().get_path();
+    engine->database().close();
+    for (const char *suffix : {"-wal", "-shm"})
+        std::filesystem::remove(database + suffix);
+    {
+        std::ofstream garbage(database, std::ios::binary | std::ios::trunc);
+        garbage << std::string(8192, 'Z');
+    }
+    engine->startRefresh(-1);
+    const std::vector<Event> events = collectRefresh();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(Event::failed, events[0].kind);
+    EXPECT_EQ(SQLITE_NOTADB, events[0].value & 0xff);
+    EXPECT_EQ(Event::queuedAll, events[1].kind);
+    EXPECT_EQ(0, events[1].value);
+    EXPECT_EQ(0, server.totalHits());
 }
 
 TEST_F(EngineTest, StopEndsARefreshInProgress)

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -348,37 +350,100 @@ TEST(SingleInstance, AListenerOfAnotherUserGetsNothing)
 
     const auto started = Clock::now();
     InstanceClaim later =
-        claimInstance(dir.path(), kName, {u"feed://user:secret@h/x", ""}, {.deadline = 5000ms});
+        claimInstance(dir.path(), kName, {u"feed://user:secret@h/x", ""}, {.deadline = 1000ms});
     EXPECT_EQ(later.role, InstanceClaim::Role::Failed);
-    EXPECT_EQ(later.failure, InstanceClaim::Failure::CannotSetUp) << "the start runs alone";
+    EXPECT_EQ(later.failure, InstanceClaim::Failure::NoAnswer)
+        << "the lock is held: the start never runs too";
     EXPECT_EQ(later.message, "the instance socket belongs to another user");
-    EXPECT_LT(Clock::now() - started, 1000ms);
-    // The listener saw the connection close without a byte.
+    EXPECT_LT(Clock::now() - started, 3000ms);
+    // The listener saw every connection close without a byte.
     ASSERT_EQ(::read(report[0], &byte, 1), 1);
     EXPECT_EQ(byte, '0');
 
     ::kill(planted, SIGKILL);
     waitChild(planted);
-    ::close(report[0]);
     ::close(report[1]);
+    for (char heard = 0; ::read(report[0], &heard, 1) == 1;)
+        EXPECT_EQ(heard, '0');
+    ::close(report[0]);
 }
 
-TEST(SingleInstance, AFolderWithoutRoomForTheLockOrSocketIsASetUpFailure)
+TEST(SingleInstance, AFolderWithoutRoomForTheLockIsASetUpFailure)
 {
     test::TempDir dir;
-    // A lock that cannot be made, and a socket path over the kernel's limit.
-    const std::filesystem::path missing = dir / "missing";
-    const std::filesystem::path deep = dir / std::string(120, 'd');
+    auto started = Clock::now();
+    InstanceClaim claim = claimInstance(dir / "missing", kName, {u"x", ""});
+    EXPECT_EQ(claim.role, InstanceClaim::Role::Failed);
+    EXPECT_EQ(claim.failure, InstanceClaim::Failure::CannotSetUp) << "the program then runs alone";
+    EXPECT_FALSE(claim.message.empty());
+    EXPECT_LT(Clock::now() - started, 1000ms) << "no waiting for an instance that cannot exist";
+}
+
+// The lock alone decides who runs: without a usable socket folder (a path over the kernel's limit, a
+// runtime folder another user made first, none at all) the holder of the lock runs and takes no
+// hand-overs, and a later start ends by its deadline instead of running beside it.
+TEST(SingleInstance, WithoutASocketTheLockStillKeepsALaterStartFromRunning)
+{
+    test::TempDir locks;
+    test::TempDir runtime;
+    const std::filesystem::path deep = runtime / std::string(120, 'd');
     std::filesystem::create_directory(deep);
-    for (const std::filesystem::path &folder : {missing, deep}) {
-        SCOPED_TRACE(folder.string());
-        auto started = Clock::now();
-        InstanceClaim claim = claimInstance(folder, kName, {u"x", ""});
-        EXPECT_EQ(claim.role, InstanceClaim::Role::Failed);
-        EXPECT_EQ(claim.failure, InstanceClaim::Failure::CannotSetUp) << "the program then runs alone";
-        EXPECT_FALSE(claim.message.empty());
-        EXPECT_LT(Clock::now() - started, 1000ms) << "no waiting for an instance that cannot exist";
+    const std::filesystem::path noFolder;
+    for (const std::filesystem::path &socketFolder : {deep, noFolder}) {
+        SCOPED_TRACE(socketFolder.string());
+        InstanceClaim first = claimInstance(locks.path(), socketFolder, kName, {});
+        ASSERT_EQ(first.role, InstanceClaim::Role::First) << first.message;
+        EXPECT_FALSE(first.message.empty()) << "it says why it takes no hand-overs";
+        first.server->start({});
+        for (const std::filesystem::path &laterSocketFolder : {deep, noFolder, runtime.path()}) {
+            const auto started = Clock::now();
+            InstanceClaim later =
+                claimInstance(locks.path(), laterSocketFolder, kName, {u"x", ""}, {.deadline = 300ms});
+            EXPECT_EQ(later.role, InstanceClaim::Role::Failed);
+            EXPECT_EQ(later.failure, InstanceClaim::Failure::NoAnswer) << later.message;
+            EXPECT_LT(Clock::now() - started, 2000ms);
+        }
     }
+}
+
+// A first instance that is stopped (SIGSTOP, a debugger) takes no connections; once its backlog is full a
+// blocking connect would wait for room without end. The later start gives up by its deadline.
+TEST(SingleInstance, AFullBacklogMakesTheLaterStartGiveUpByItsDeadline)
+{
+    test::TempDir locks;
+    test::TempDir runtime;
+    // The first instance's lock, and its socket that never accepts.
+    UniqueFd lock(::open((locks / "zandrel3.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.valid());
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (runtime / "zandrel3.sock").native();
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 0), 0);
+    std::vector<UniqueFd> waiting;
+    for (;;) {
+        UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (::connect(peer.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN) << "the backlog is full";
+            break;
+        }
+        waiting.push_back(std::move(peer));
+        ASSERT_LT(waiting.size(), 1000u);
+    }
+
+    const auto started = Clock::now();
+    const pid_t later = forkChild([&] {
+        ::alarm(20); // a start that blocks is ended here, and the test fails below
+        InstanceClaim claim =
+            claimInstance(locks.path(), runtime.path(), kName, {u"x", ""}, {.deadline = 1000ms});
+        return claim.failure == InstanceClaim::Failure::NoAnswer ? exitCodeOf(claim) : 1;
+    });
+    EXPECT_EQ(waitChild(later), kExitFailed);
+    EXPECT_LT(Clock::now() - started, 3000ms);
+    EXPECT_GE(Clock::now() - started, 900ms) << "it went on trying until its deadline";
 }
 
 TEST(SingleInstance, EndingTheFirstInstanceRemovesItsSocketAndFreesTheLock)

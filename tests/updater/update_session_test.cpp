@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -676,6 +677,158 @@ const KilledInstall kKilledInstalls[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(KilledInstall, UpdateSessionKilled, ::testing::ValuesIn(kKilledInstalls),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace updater
+
+namespace updater {
+namespace {
+
+std::string hexOf(const std::string &bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// A journal an interrupted run left, changed by someone else: the next start does not follow it, says so,
+// sets it aside and goes on; nothing outside the install folder is read, written or removed, and the start
+// after that runs as if there had been no journal.
+struct DamagedJournal {
+    const char *name;
+    // Changes the journal's lines (the header, the catalogue, then one line per file).
+    std::function<void(const UpdateSessionTest &, std::vector<std::string> &)> damage;
+};
+
+void PrintTo(const DamagedJournal &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Field `index` (from 0) of a line, replaced.
+void replaceField(std::string &line, std::size_t index, const std::string &value)
+{
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    ASSERT_LT(index, fields.size()) << line;
+    fields[index] = value;
+    line.clear();
+    for (const std::string &field : fields)
+        line += (line.empty() ? "" : " ") + field;
+}
+
+// The first line that puts a file back from its backup.
+std::string &firstRestore(std::vector<std::string> &lines)
+{
+    for (std::string &line : lines)
+        if (line.starts_with("restore "))
+            return line;
+    ADD_FAILURE() << "no restore line";
+    return lines.back();
+}
+
+class UpdateSessionDamagedJournal : public UpdateSessionTest,
+                                    public ::testing::WithParamInterface<DamagedJournal> {};
+
+TEST_P(UpdateSessionDamagedJournal, IsSetAsideAndTheRunGoesOn)
+{
+    publish(standardRelease());
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        RecordingObserver observer;
+        observer.onInstall = [&](PhaseKind phase, unsigned) {
+            if (phase == PhaseInstall && readFile(root() / "zandrel3") == programBytes("zandrel3") &&
+                readFile(root() / "readme.txt") == kOldReadme)
+                ::_exit(0);
+        };
+        UpdateSession session(settings(), observer);
+        session.runUntilWaiting();
+        if (session.install())
+            session.runUntilWaiting();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const fs::path journal = root() / "updater.bak" / "rollback.journal";
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(readFile(journal));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 3u);
+    GetParam().damage(*this, lines);
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    writeFile(journal, text);
+    const std::string installed = readFile(root() / "zandrel3");
+    const test::FolderSnapshot outsideBefore = test::snapshotFolder(outside());
+
+    UpdateSession next(settings(), observer_);
+    next.runUntilWaiting();
+    EXPECT_NE(next.message().find("is damaged, so nothing was put back"), std::string::npos)
+        << next.message();
+    EXPECT_EQ(next.state(), UpdaterState::AwaitUser) << next.message();
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(readFile(root() / "updater.bak" / "rollback.journal.damaged"), text);
+    EXPECT_EQ(readFile(root() / "zandrel3"), installed) << "nothing was put back";
+    EXPECT_EQ(test::snapshotFolder(outside()), outsideBefore);
+    next.cancel();
+    next.runUntilWaiting();
+
+    UpdateSession later(settings(), observer_);
+    later.runUntilWaiting();
+    EXPECT_EQ(later.message().find("damaged"), std::string::npos) << later.message();
+    EXPECT_EQ(later.state(), UpdaterState::AwaitUser) << later.message();
+    later.cancel();
+    later.runUntilWaiting();
+}
+
+const DamagedJournal kDamagedJournals[] = {
+    {"mode_not_octal",
+     [](const UpdateSessionTest &, auto &lines) { replaceField(firstRestore(lines), 1, "rw-r"); }},
+    {"mode_too_long", [](const UpdateSessionTest &,
+                         auto &lines) { replaceField(firstRestore(lines), 1, "777777777777777777777"); }},
+    {"line_cut_short", [](const UpdateSessionTest &,
+                          auto &lines) { firstRestore(lines).resize(firstRestore(lines).size() / 2); }},
+    {"path_not_hex",
+     [](const UpdateSessionTest &, auto &lines) { replaceField(firstRestore(lines), 3, "zz"); }},
+    {"unknown_line", [](const UpdateSessionTest &,
+                        auto &lines) { lines.push_back("chmod 777 " + hexOf("/") + " " + hexOf("etc")); }},
+    {"target_outside_the_install_folder",
+     [](const UpdateSessionTest &t, auto &lines) {
+         replaceField(firstRestore(lines), 2, hexOf(t.outside().string()));
+         replaceField(firstRestore(lines), 3, hexOf("victim.txt"));
+     }},
+    {"target_climbing_out_of_the_install_folder",
+     [](const UpdateSessionTest &t, auto &lines) {
+         replaceField(firstRestore(lines), 2, hexOf((t.root() / "..").string()));
+         replaceField(
+             firstRestore(lines), 3,
+             hexOf((t.outside().lexically_relative(t.root().parent_path()) / "victim.txt").string()));
+     }},
+    {"backup_outside_the_backup_folder",
+     [](const UpdateSessionTest &t, auto &lines) {
+         replaceField(firstRestore(lines), 4, hexOf(t.outside().string()));
+         replaceField(firstRestore(lines), 5, hexOf("victim.txt"));
+     }},
+    {"backup_in_the_install_folder",
+     [](const UpdateSessionTest &t, auto &lines) {
+         replaceField(firstRestore(lines), 4, hexOf(t.root().string()));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(DamagedJournal, UpdateSessionDamagedJournal, ::testing::ValuesIn(kDamagedJournals),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/logic/frame_status_texts.h"
 
+#include "ui/logic/start_up_problem.h"
 #include "ui/res/string_table.h"
 
 #include <fmt/format.h>
@@ -15,6 +16,11 @@ unsigned long unsignedCount(std::int64_t count)
 }
 
 } // namespace
+
+std::string refreshFailedText(int code)
+{
+    return "Refresh failed: " + plainDatabaseReason(code);
+}
 
 std::string queuePaneText(bool refreshing, std::int64_t jobCount)
 {

@@ -7,6 +7,9 @@
 
 // The queue pane: "Queued %lu channel(s)" while a refresh runs or jobs are queued; else empty.
 std::string queuePaneText(bool refreshing, std::int64_t jobCount);
+// The queue pane after a refresh whose database work failed (code: the SQLite code, -1 for another
+// error): "Refresh failed: " and the reason in plain words.
+std::string refreshFailedText(int code);
 
 // A span of seconds in a time-span format: %D whole days, %H, %M and %S hours, minutes and seconds of two
 // digits each, %% a percent sign; other characters as they stand. Negative spans count as 0.

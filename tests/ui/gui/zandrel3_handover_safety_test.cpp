@@ -88,13 +88,12 @@ protected:
 
 } // namespace
 
-// A runtime folder that others may enter is not used: the instance socket planted there (the lock held,
-// a listener waiting) is not even connected to, and the start runs alone.
-TEST_F(Zandrel3HandoverSafety, ARuntimeFolderOpenToOthersIsNotUsedAndTheStartRunsAlone)
+// A runtime folder that others may enter is not used: the instance socket planted there (a listener
+// waiting) is not even connected to. The lock beside the library decides: the start runs, and says that a
+// later start cannot hand over to it.
+TEST_F(Zandrel3HandoverSafety, ARuntimeFolderOpenToOthersIsNotUsedForTheSocket)
 {
     ASSERT_EQ(::chmod(home.runtimeDir().c_str(), 0777), 0);
-    UniqueFd lock(::open((home.runtimeDir() / "zandrel3.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
     const sockaddr_un address = socketAddress(home.runtimeDir() / "zandrel3.sock");
     UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
@@ -103,17 +102,20 @@ TEST_F(Zandrel3HandoverSafety, ARuntimeFolderOpenToOthersIsNotUsedAndTheStartRun
     ASSERT_GT(start({credentialedLink()}), 0);
     ASSERT_TRUE(waitForWindow()) << log();
     EXPECT_TRUE(logHas("Single instance: ")) << log();
-    EXPECT_TRUE(logHas("running alone")) << log();
+    EXPECT_TRUE(logHas("a later start cannot hand over to this one")) << log();
     EXPECT_EQ(::accept(listener.get(), nullptr, nullptr), -1) << "nobody connected to the planted socket";
     EXPECT_FALSE(logHas(kPassword));
 }
 
-// A listener of another user on the instance socket gets a connection that is closed at once, without a
-// byte; the start runs alone.
-TEST_F(Zandrel3HandoverSafety, AListenerOfAnotherUserGetsNothingAndTheStartRunsAlone)
+// The user's instance holds the lock beside the library, and a listener of another user sits on the
+// instance socket: it gets a connection closed at once, without a byte, and the start does not run
+// beside the instance on the same library.
+TEST_F(Zandrel3HandoverSafety, AListenerOfAnotherUserGetsNothingAndTheStartDoesNotRunTwice)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to listen as another user";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms::owner_all);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t planted = ::fork();
@@ -121,7 +123,7 @@ TEST_F(Zandrel3HandoverSafety, AListenerOfAnotherUserGetsNothingAndTheStartRunsA
         // The lock as the first instance holds it, and a socket that starts to listen as "nobody": the
         // kernel records the listener's credentials when it starts to listen.
         zandrel::platform::InstanceClaim claim =
-            zandrel::platform::claimInstance(home.runtimeDir(), "zandrel3", {});
+            zandrel::platform::claimInstance(data, home.runtimeDir(), "zandrel3", {});
         UniqueFd other(::socket(AF_UNIX, SOCK_STREAM, 0));
         const sockaddr_un address = socketAddress(home.runtimeDir() / "other.sock");
         char status = 'y';
@@ -146,17 +148,23 @@ TEST_F(Zandrel3HandoverSafety, AListenerOfAnotherUserGetsNothingAndTheStartRunsA
     ASSERT_EQ(status, 'y');
 
     ASSERT_GT(start({credentialedLink()}), 0);
-    ASSERT_TRUE(waitForWindow()) << log();
-    EXPECT_TRUE(logHas("Single instance: the instance socket belongs to another user; running alone"))
+    // It tells the user in a message box, which this test does not answer.
+    EXPECT_TRUE(waitUntil(
+        [&] { return logHas("Single instance: the instance socket belongs to another user"); }, 15s))
         << log();
+    EXPECT_FALSE(logHas("InitInstance() exiting")) << "no window on the same library";
+    EXPECT_FALSE(fs::exists(data / "zandrel.db"));
     char heard = 0;
     ASSERT_EQ(::read(report[0], &heard, 1), 1);
     EXPECT_EQ(heard, '0') << "the other user's listener got a byte";
     EXPECT_FALSE(logHas(kPassword));
     ::kill(planted, SIGKILL);
     waitForExit(planted, 5s);
-    ::close(report[0]);
     ::close(report[1]);
+    ::fcntl(report[0], F_SETFL, O_NONBLOCK);
+    for (char more = 0; ::read(report[0], &more, 1) == 1;)
+        EXPECT_EQ(more, '0') << "the other user's listener got a byte";
+    ::close(report[0]);
 }
 
 // Peers that connect to the running instance and send nothing (a stuck earlier start) do not hold up a

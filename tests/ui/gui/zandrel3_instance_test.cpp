@@ -1,6 +1,6 @@
 // One zandrel3 per user, with the built program: a later start hands its feed link to the running
-// window and ends without touching the data folder; an instance that holds the lock but never answers
-// makes a later start give up without opening the database.
+// window and ends without touching the library or the preferences; an instance that holds the lock but never
+// answers makes a later start give up without opening the database.
 #include "platform/single_instance.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
@@ -67,9 +67,11 @@ TEST_F(Zandrel3Instance, ALaterStartHandsItsFeedLinkToTheRunningWindowAndEnds)
 
 TEST_F(Zandrel3Instance, AnInstanceThatDoesNotAnswerMakesALaterStartGiveUpWithoutItsDatabase)
 {
-    // Holds the lock and listens, but never takes a hand-over.
+    // Holds the lock beside the library and listens, but never takes a hand-over.
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms::owner_all);
     zandrel::platform::InstanceClaim mute =
-        zandrel::platform::claimInstance(home.runtimeDir(), "zandrel3", {});
+        zandrel::platform::claimInstance(data, home.runtimeDir(), "zandrel3", {});
     ASSERT_EQ(mute.role, zandrel::platform::InstanceClaim::Role::First);
 
     const auto started = std::chrono::steady_clock::now();
@@ -81,7 +83,8 @@ TEST_F(Zandrel3Instance, AnInstanceThatDoesNotAnswerMakesALaterStartGiveUpWithou
     EXPECT_GE(std::chrono::steady_clock::now() - started, 4s) << "it waited for the answer";
     kill(later, SIGKILL);
     waitForExit(later, 5s);
-    EXPECT_FALSE(fs::exists(data)) << "no data folder, preferences or database";
+    EXPECT_FALSE(fs::exists(data / "zandrel.db")) << "no database";
+    EXPECT_FALSE(fs::exists(data / "zandrel.ini")) << "no preferences";
     EXPECT_EQ(server.totalHits(), 0);
 }
 

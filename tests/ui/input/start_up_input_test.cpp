@@ -3,7 +3,11 @@
 // (answered with the mouse), and what is left on disk.
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include "model/db/sqlite_stmt.h"
 #include "model/db/zdb.h"
+
+#include <fstream>
+#include <functional>
 
 #include <random>
 
@@ -105,6 +109,119 @@ TEST_F(StartUpInput, ADamagedDatabaseIsToldPlainlyThenQuitLeavesItAndANewLibrary
     Zdb db(databaseFile().string());
     EXPECT_NO_THROW(db.open());
     EXPECT_EQ(db.channel_count(), 0);
+}
+
+// A real library, closed (its log copied into the file), whose pages `damaged` picks are overwritten with
+// random bytes; the first page, which holds the schema, is left whole, so the file opens and the damage is
+// met by whichever statement first reads those pages.
+void damageLibrary(const fs::path &file, const std::function<std::vector<std::int64_t>(Zdb &)> &damaged)
+{
+    std::vector<std::int64_t> pages;
+    std::int64_t pageSize = 0;
+    {
+        Zdb db(file.string());
+        db.recreate();
+        for (int f = 0; f < 3; ++f) {
+            const folder_id_t fid = db.add_folder(-1, "Folder " + std::to_string(f));
+            for (int c = 0; c < 5; ++c) {
+                const channel_id_t cid =
+                    db.add_new_channel("Channel " + std::to_string(f) + "." + std::to_string(c),
+                                       "http://example.test/" + std::to_string(f * 10 + c));
+                db.add_folder_channel(fid, cid);
+                for (int i = 0; i < 20; ++i)
+                    db.insert(ZdbItem(cid, "Item " + std::to_string(i), std::string(300, 'd'),
+                                      "http://example.test/i", i),
+                              cid);
+            }
+        }
+        SQLiteStmt size(db.get_handle(), "PRAGMA page_size");
+        ASSERT_TRUE(size.next_row());
+        pageSize = size.column_int64(0);
+        pages = damaged(db);
+    }
+    ASSERT_FALSE(fs::exists(file.string() + "-wal")) << "the closed library is whole in its file";
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned seed = 40;
+    for (const std::int64_t page : pages) {
+        ASSERT_GT(page, 1);
+        out.seekp((page - 1) * pageSize);
+        out.write(randomBytes(static_cast<std::size_t>(pageSize), ++seed).data(), pageSize);
+    }
+    ASSERT_TRUE(out.good());
+}
+
+// The pages of every table and index, the schema's first page aside.
+std::vector<std::int64_t> everyPageButTheFirst(Zdb &db)
+{
+    SQLiteStmt count(db.get_handle(), "PRAGMA page_count");
+    EXPECT_TRUE(count.next_row());
+    std::vector<std::int64_t> pages;
+    for (std::int64_t page = 2; page <= count.column_int64(0); ++page)
+        pages.push_back(page);
+    return pages;
+}
+
+// The first page of one table.
+std::function<std::vector<std::int64_t>(Zdb &)> rootPageOf(const std::string &table)
+{
+    return [table](Zdb &db) {
+        SQLiteStmt root(db.get_handle(),
+                        "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?");
+        root.bind(1, table);
+        EXPECT_TRUE(root.next_row()) << table;
+        return std::vector<std::int64_t>{root.column_int64(0)};
+    };
+}
+
+// A library damaged inside opens, and the damage is met later in the start: the user is offered the same
+// plain message and choice as for a file that does not open, and both choices work. The window is never
+// shown without its "Library" row.
+TEST_F(StartUpInput, ALibraryDamagedInsideIsOfferedTheSameChoiceAsAGarbageFile)
+{
+    struct Case {
+        const char *name;
+        std::function<std::vector<std::int64_t>(Zdb &)> damaged;
+    };
+    const Case cases[] = {{"every page but the schema", everyPageButTheFirst},
+                          {"the folders", rootPageOf("folders")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *suffix : {"", "-wal", "-shm", ".damaged", ".damaged-wal", ".damaged-shm"})
+            fs::remove(databaseFile().string() + suffix);
+        damageLibrary(databaseFile(), c.damaged);
+        const std::string bytes = readFile(databaseFile());
+
+        launchProgram();
+        SnapshotRecord message = waitForMessage("cannot be opened", 20s);
+        std::string text = messageText(message);
+        EXPECT_NE(text.find(databaseFile().string()), std::string::npos) << text;
+        EXPECT_NE(text.find("damaged"), std::string::npos) << text;
+        EXPECT_NE(text.find("zandrel.db.damaged"), std::string::npos) << text;
+        for (const char *detail : {"sqlite", "Stmt", "Error code", "Exception"})
+            EXPECT_EQ(text.find(detail), std::string::npos) << detail << " in: " << text;
+        EXPECT_EQ(buttonsOf(message), (std::vector<std::string>{"Quit", "Start with a New Library"}));
+
+        clickInMessage(message, "Quit");
+        EXPECT_EQ(program().waitForExit(15s), 1) << program().output();
+        EXPECT_EQ(readFile(databaseFile()), bytes) << "left as it was";
+        EXPECT_FALSE(fs::exists(databaseFile().string() + ".damaged"));
+
+        launchProgram();
+        message = waitForMessage("cannot be opened", 20s);
+        clickInMessage(message, "Start with a New Library");
+        waitUntil(
+            [](const WindowSnapshot &s) {
+                return s.find("row", {{"text", "Library"}}) != nullptr;
+            },
+            "the main window with a new, empty library", 20s);
+        screenshot(std::string("new-library-") + c.name);
+        EXPECT_EQ(readFile(databaseFile().string() + ".damaged"), bytes) << "renamed beside itself";
+        EXPECT_TRUE(program().running());
+        EXPECT_EQ(program().stop(SIGTERM), 0);
+        Zdb db(databaseFile().string());
+        EXPECT_NO_THROW(db.open());
+        EXPECT_EQ(db.channel_count(), 0);
+    }
 }
 
 TEST_F(StartUpInput, AContentFileCutShortStillBringsTheLibraryIn)

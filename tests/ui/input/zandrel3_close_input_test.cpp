@@ -10,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 namespace zandrel::test {
 namespace {
@@ -114,6 +116,100 @@ TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImporte
     EXPECT_EQ(scalar(databaseFile(),
                      "SELECT count(*) FROM folder_channels WHERE cid NOT IN (SELECT cid FROM channels)"),
               0);
+}
+
+// A close by signal ends the program within a few seconds whatever the user has open: a context menu
+// (the toolkit's own loop runs under the menu, the window's handler below it), a message box of a folder
+// import (shown from inside the import's own dialog).
+TEST_F(Zandrel3Close, ASignalWithAContextMenuOpenEndsTheProgramWithinFiveSeconds)
+{
+    startOnLibrary();
+    std::string newsRow;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *r : s.all("row"))
+                if (r->text("text").rfind("News", 0) == 0)
+                    newsRow = r->text("text");
+            return !newsRow.empty();
+        },
+        "the folder row");
+    clickRow(newsRow, 3);
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Rename").has_value(); }, "the folder's menu");
+    screenshot("menu-open");
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program().stop(SIGTERM, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_NE(readFile(logFile()).find("Zandrel3 shutting down."), std::string::npos);
+}
+
+TEST_F(Zandrel3Close, ASignalWithAFolderImportsMessageUpEndsTheProgramWithinFiveSeconds)
+{
+    const std::filesystem::path empty = home_.home() / "nothing here";
+    std::filesystem::create_directories(empty);
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    clickImportPage("Add Folder");
+    clickId("Add New Channel", kIdFolderPath);
+    x().type(empty.string());
+    clickId("Add New Channel", kIdNewFolderName);
+    x().type("Imported");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> import = controlWithId("Add New Channel", kIdImportFolder);
+            return import.has_value() && import->flag("enabled");
+        },
+        "Import enabled");
+    x().key("alt+i");
+    waitForMessage("Nothing to import.");
+    screenshot("message-up");
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program().stop(SIGINT, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// Another program holds the library's write lock while the user makes a folder: the window tells once, in
+// plain words, that the library could not be written (no box after box from the idle updates), and a
+// SIGTERM with that message up ends the program within five seconds.
+TEST_F(Zandrel3Close, ASignalWithTheDatabaseErrorUpEndsTheProgramWithinFiveSeconds)
+{
+    startOnLibrary();
+    FILE *holder = ::popen(("sqlite3 '" + databaseFile().string() + "' >/dev/null 2>&1").c_str(), "w");
+    ASSERT_NE(holder, nullptr);
+    // The write lock, as a program that writes to the library holds it.
+    std::fputs("BEGIN IMMEDIATE;\n", holder);
+    std::fflush(holder);
+    XSession::settle(1s);
+    clickMenuTitle("File");
+    clickMenuItem("New Folder...");
+    waitForWindow("Add Library Folder");
+    x().type("Blocked");
+    x().key("Return");
+    const SnapshotRecord message = waitForMessage("could not be read or written", 20s);
+    screenshot("database-error");
+    XSession::settle(2s);
+    int boxes = 0;
+    for (const SnapshotRecord *window : snap().all("window"))
+        boxes += window->flag("modal") ? 1 : 0;
+    EXPECT_EQ(boxes, 1) << "one message, not one per idle update";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = program().stop(SIGTERM, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    ::pclose(holder);
+    const std::string output = program().output();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    const std::string log = readFile(logFile());
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 200) << "no storm of log lines:\n" << log;
 }
 
 } // namespace

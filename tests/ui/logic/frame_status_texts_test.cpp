@@ -1,6 +1,7 @@
 #include "ui/logic/frame_status_texts.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -10,6 +11,14 @@ TEST(FrameStatusTexts, QueuePaneShowsTheJobCountWhileRefreshing)
     EXPECT_EQ(queuePaneText(true, 0), "Queued 0 channel(s)") << "a refresh that is still queueing";
     EXPECT_EQ(queuePaneText(true, 12), "Queued 12 channel(s)");
     EXPECT_EQ(queuePaneText(false, 3), "Queued 3 channel(s)") << "jobs from another road";
+}
+
+TEST(FrameStatusTexts, AFailedRefreshSaysWhyInPlainWords)
+{
+    EXPECT_EQ(refreshFailedText(SQLITE_CORRUPT), "Refresh failed: the file is damaged");
+    EXPECT_EQ(refreshFailedText(SQLITE_IOERR_READ),
+              "Refresh failed: the disk reported an error while reading or writing it");
+    EXPECT_EQ(refreshFailedText(-1), "Refresh failed: an unexpected database error occurred");
 }
 
 TEST(FrameStatusTexts, TimeSpansCountWholeDays)

@@ -1,0 +1,80 @@
+#pragma once
+// What another program sees of a process's library: the POSIX locks the process holds on a file
+// (/proc/locks), the removed files it still has open (/proc/PID/fd), and what the `sqlite3` tool reads
+// (a real other program that opens and closes the library).
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zandrel::test {
+
+// The device:inode text /proc/locks shows for a file ("08:01:1234").
+inline std::string lockKey(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "<missing " + path + ">";
+    char key[64];
+    std::snprintf(key, sizeof key, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return key;
+}
+
+// The POSIX locks `pid` holds on the file with `key`.
+inline int locksHeld(pid_t pid, const std::string &key)
+{
+    std::ifstream locks("/proc/locks");
+    int count = 0;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, owner, file;
+        fields >> number >> kind;
+        if (kind == "->")
+            fields >> kind; // a waiting lock
+        fields >> advisory >> mode >> owner >> file;
+        if (kind == "POSIX" && owner == std::to_string(pid) && file == key)
+            ++count;
+    }
+    return count;
+}
+
+// The files named like `name` that `pid` has open and that were removed since.
+inline std::vector<std::string> removedFilesOpen(pid_t pid, const std::string &name)
+{
+    std::vector<std::string> removed;
+    std::error_code error;
+    for (const auto &entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.find(name) != std::string::npos && target.find("(deleted)") != std::string::npos)
+            removed.push_back(target);
+    }
+    return removed;
+}
+
+// What the `sqlite3` tool prints for one statement on the library ("<sqlite3 failed: ...>" when it fails).
+inline std::string outsideRead(const std::string &path, const std::string &sql)
+{
+    const std::string command = "sqlite3 -cmd '.timeout 5000' '" + path + "' \"" + sql + "\" 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "<popen failed>";
+    std::string output;
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+        output += buffer.data();
+    const int status = ::pclose(pipe);
+    if (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return status == 0 ? output : "<sqlite3 failed: " + output + ">";
+}
+
+} // namespace zandrel::test
