@@ -77,13 +77,16 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
 {
     if (!wxPanel::Create(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER))
         return false;
-    web_ = wxWebView::New();
-    if (web_ == nullptr)
-        return false;
-    if (!web_->Create(this, kHeadlineControlId, "", wxDefaultPosition, GetClientSize())) {
-        delete web_;
-        web_ = nullptr;
-        return false;
+    {
+        const WebEngineFolderScope folders;
+        web_ = wxWebView::New();
+        if (web_ == nullptr)
+            return false;
+        if (!web_->Create(this, kHeadlineControlId, "", wxDefaultPosition, GetClientSize())) {
+            delete web_;
+            web_ = nullptr;
+            return false;
+        }
     }
     scriptsDisabled_ = disablePageScripts(*web_);
     // The page's pictures come through the program's own road; the page loads nothing from the network.
