@@ -83,24 +83,6 @@ std::optional<std::string> urlText(CURLU *url)
     return std::string(text);
 }
 
-// A cleaned absolute http or https URL, parsed into a handle; null when it does not parse.
-CurlUrl parseWebUrl(const std::string &cleaned)
-{
-    if (!isWebScheme(schemeOf(cleaned)) || cleaned.find('\0') != std::string::npos)
-        return nullptr;
-    CurlUrl url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, cleaned.c_str(), kParseFlags) != CURLUE_OK)
-        return nullptr;
-    // A URL must name a host; the parser accepts some texts without one.
-    char *host = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
-        return nullptr;
-    CurlString ownedHost(host);
-    if (host == nullptr || *host == '\0')
-        return nullptr;
-    return url;
-}
-
 // Whether browsers and libcurl find the same host in a cleaned link. A browser reads "\" as "/" in a web
 // address, libcurl as a character of the user name or host: "http://127.0.0.1\@evil.example/" is
 // evil.example to libcurl and 127.0.0.1 to a browser, and "\\127.0.0.1\x" is a path to one and a host to
@@ -119,6 +101,25 @@ bool readsAlikeBeforePath(std::string_view cleaned)
     return rest.substr(0, rest.find_first_of("/?#")).find('\\') == std::string_view::npos;
 }
 
+// A cleaned absolute http or https URL, parsed into a handle; null when it does not parse.
+CurlUrl parseWebUrl(const std::string &cleaned)
+{
+    if (!isWebScheme(schemeOf(cleaned)) || cleaned.find('\0') != std::string::npos ||
+        !readsAlikeBeforePath(cleaned))
+        return nullptr;
+    CurlUrl url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, cleaned.c_str(), kParseFlags) != CURLUE_OK)
+        return nullptr;
+    // A URL must name a host; the parser accepts some texts without one.
+    char *host = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return nullptr;
+    CurlString ownedHost(host);
+    if (host == nullptr || *host == '\0')
+        return nullptr;
+    return url;
+}
+
 std::optional<std::string> checkedCleanUrl(const std::string &cleaned, UrlSchemes allowed)
 {
     const std::string scheme = schemeOf(cleaned);
@@ -131,8 +132,6 @@ std::optional<std::string> checkedCleanUrl(const std::string &cleaned, UrlScheme
         }
         return "mailto:" + cleaned.substr(7);
     }
-    if (!readsAlikeBeforePath(cleaned))
-        return std::nullopt;
     CurlUrl url = parseWebUrl(cleaned);
     if (!url)
         return std::nullopt;

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, PublicHostOfUrl,
                                          HostCase{"http://4294967296/", false},
                                          HostCase{"http://foo.0x7f/", false},
                                          HostCase{"http://08.0.0.1/", false}, HostCase{"not a url", false},
+                                         HostCase{"http://127.0.0.1\\@evil.example/", false},
                                          HostCase{"file:///etc/passwd", false}));
 
 INSTANTIATE_TEST_SUITE_P(
