@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 namespace zandrel {
 
@@ -39,8 +40,29 @@ std::string imageMimeType(std::span<const std::uint8_t> bytes)
     }
 }
 
+namespace {
+
+// Formats only the page's engine decodes (with its own decoders; the program never does): known by their
+// signature, within the size cap. WebP ("RIFF" size "WEBP") and AVIF (an ISO box "ftyp" naming "avif" or
+// "avis").
+std::string engineOnlyMimeType(std::string_view bytes)
+{
+    if (bytes.size() >= 16 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP")
+        return "image/webp";
+    if (bytes.size() >= 16 && bytes.substr(4, 4) == "ftyp" &&
+        (bytes.substr(8, 4) == "avif" || bytes.substr(8, 4) == "avis"))
+        return "image/avif";
+    return {};
+}
+
+} // namespace
+
 std::optional<PageImage> checkedPageImage(std::string bytes)
 {
+    if (bytes.size() > kPageImageLimits.maxBytes)
+        return std::nullopt;
+    if (std::string mimeType = engineOnlyMimeType(bytes); !mimeType.empty())
+        return PageImage{std::move(bytes), std::move(mimeType)};
     if (!isAcceptableImage(bytesOf(bytes), kPageImageLimits))
         return std::nullopt;
     PageImage image;

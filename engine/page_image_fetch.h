@@ -32,7 +32,9 @@ struct PageImage {
 std::optional<PageImage> fetchPageImage(const std::string &url, ImageHosts hosts,
                                         ByteBudget *budget = nullptr, std::function<bool()> cancelled = {});
 
-// A picture read back from a file (the image cache): the same check; nothing for bytes that fail it.
+// The check of a picture's bytes: PNG, GIF, JPEG, BMP and icon files as the program's own image check
+// passes them (foundation/image_check.h); WebP and AVIF, which only the page's engine decodes, by their
+// signature; nothing else (SVG among it). Also for a picture read back from a file (the image cache).
 std::optional<PageImage> checkedPageImage(std::string bytes);
 
 // The MIME type of a picture by its signature ("image/png"); empty for bytes of no known format.

@@ -95,6 +95,40 @@ TEST_F(PageImageFetch, OnlyCheckedPicturesFromAllowedAddressesArrive)
     }
 }
 
+// What the page may be given: the forms the program's image check passes, and WebP and AVIF (decoded only by
+// the page's engine) by their signature; no SVG, no markup, nothing over the cap.
+TEST_F(PageImageFetch, ThePicturesCheckKnowsTheFormatsThePageShows)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *mimeType; // empty: refused
+    };
+    const Case cases[] = {
+        {"PNG", png_, "image/png"},
+        {"GIF", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif"), "image/gif"},
+        {"JPEG", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/jpeg_baseline.jpg"), "image/jpeg"},
+        {"BMP", giantBmp(), "image/bmp"},
+        {"WebP",
+         std::string("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 34),
+         "image/webp"},
+        {"AVIF",
+         std::string("\0\0\0\x1c"
+                     "ftypavif\0\0\0\0avifmif1miaf",
+                     28),
+         "image/avif"},
+        {"broken GIF", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_lzw_garbage.gif"), ""},
+        {"SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>", ""},
+        {"markup", "<html>no picture</html>", ""},
+        {"WebP over the cap", "RIFF\0\0\0\0WEBP" + std::string(zandrel::kPageImageLimits.maxBytes, 'x'), ""},
+        {"nothing", "", ""},
+    };
+    for (const Case &c : cases) {
+        const std::optional<zandrel::PageImage> picture = zandrel::checkedPageImage(c.bytes);
+        EXPECT_EQ(picture ? picture->mimeType : std::string(), c.mimeType) << c.what;
+    }
+}
+
 // The body and the pixels the check decodes are held in the byte budget: a 60-byte picture declaring
 // 4096 x 4096 counts as the 64 MiB its check takes.
 TEST_F(PageImageFetch, ThePixelsOfTheCheckCountAgainstTheBudget)
