@@ -120,7 +120,8 @@ TEST_F(PageImageFetch, ThePicturesCheckKnowsTheFormatsThePageShows)
         {"broken GIF", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_lzw_garbage.gif"), ""},
         {"SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>", ""},
         {"markup", "<html>no picture</html>", ""},
-        {"WebP over the cap", "RIFF\0\0\0\0WEBP" + std::string(zandrel::kPageImageLimits.maxBytes, 'x'), ""},
+        {"WebP over the cap",
+         std::string("RIFF\0\0\0\0WEBP", 12) + std::string(zandrel::kPageImageLimits.maxBytes, 'x'), ""},
         {"nothing", "", ""},
     };
     for (const Case &c : cases) {
