@@ -293,19 +293,26 @@ void ChannelUpdateJob::refreshImages()
 {
     const std::time_t now = clock_->now();
     const auto cancelled = [this] { return isCancelled(); };
+    // The check of a picture decodes it: its pixels count against the budget on top of what the job holds,
+    // and are given back once it is done.
+    const std::uint64_t heldBefore = lease_ ? lease_->held() : 0;
+    const auto holdDecoded = [this, heldBefore](std::uint64_t bytes) {
+        return holdBytes(heldBefore + bytes);
+    };
     if (imageDue(channel_.get_icon_checked(), now)) {
         // A failed retrieval keeps the icon the channel had.
-        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_, favicons_.get());
+        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_, favicons_.get(), holdDecoded);
         channel_.set_icon_checked(now);
     }
     if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&
         imageDue(channel_.get_logo_checked(), now)) {
-        refreshLogo();
+        refreshLogo(holdDecoded);
         channel_.set_logo_checked(now);
     }
+    holdBytes(heldBefore);
 }
 
-void ChannelUpdateJob::refreshLogo()
+void ChannelUpdateJob::refreshLogo(const std::function<bool(std::uint64_t)> &holdDecoded)
 {
     Downloader downloader(channel_.get_logo_url());
     TransferLimits limits = Prefs::instance().transferLimits();
@@ -318,7 +325,7 @@ void ChannelUpdateJob::refreshLogo()
     // asked for again until the feed names it anew.
     const std::vector<unsigned char> bytes =
         downloader.perform() ? downloader.bodyBytes() : std::vector<unsigned char>{};
-    if (isAcceptableImage(bytes))
+    if (holdDecoded(decodedBytes(bytes, kLogoLimits)) && isAcceptableImage(bytes, kLogoLimits))
         channel_.set_logo(bytes);
     else
         channel_.set_logo_url(std::string());

@@ -11,6 +11,7 @@
 #include "platform/post_target.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -105,7 +106,7 @@ private:
     ItemsToStore itemsToStore(Zdb &db) const;
     // The favicon and the logo, each when never asked for or a day after the last attempt.
     void refreshImages();
-    void refreshLogo();
+    void refreshLogo(const std::function<bool(std::uint64_t)> &holdDecoded);
     std::string databasePath() const;
     // Holds that many bytes of the pool's budget (waiting for them when they do not fit); false when Stop
     // ended the wait. Always true off a pool.

@@ -8,10 +8,10 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <cstring>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -327,16 +327,31 @@ private:
     CURLcode code_ = CURLE_OK;
 };
 
+void appendLine(HeaderList &list, const std::string &line)
+{
+    curl_slist *grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    list.release();
+    list.reset(grown);
+}
+
+std::mutex resolveListMutex;
+std::vector<std::string> resolveListEntries;
+
+HeaderList resolveList()
+{
+    std::lock_guard lock(resolveListMutex);
+    HeaderList list;
+    for (const std::string &entry : resolveListEntries)
+        appendLine(list, entry);
+    return list;
+}
+
 HeaderList conditionalHeaders(const HttpProperties &properties)
 {
     HeaderList list;
-    auto append = [&list](const std::string &line) {
-        curl_slist *grown = curl_slist_append(list.get(), line.c_str());
-        if (grown == nullptr)
-            throw std::bad_alloc();
-        list.release();
-        list.reset(grown);
-    };
+    auto append = [&list](const std::string &line) { appendLine(list, line); };
     const std::string lastModified = getHttpValidator(properties, HttpValidator::LastModified);
     if (!lastModified.empty())
         append("If-Modified-Since: " + lastModified);
@@ -387,6 +402,12 @@ Downloader::Downloader(std::string url, Observer *observer) : observer_(observer
 Downloader::Downloader(std::string url, HttpProperties properties, Observer *observer)
     : observer_(observer), url_(std::move(url)), properties_(std::move(properties))
 {
+}
+
+void Downloader::setResolveList(std::vector<std::string> entries)
+{
+    std::lock_guard lock(resolveListMutex);
+    resolveListEntries = std::move(entries);
 }
 
 void Downloader::setLimits(const TransferLimits &limits)
@@ -450,6 +471,9 @@ bool Downloader::perform()
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)
         options.set(CURLOPT_HTTPHEADER, headers.get());
+    const HeaderList resolves = resolveList();
+    if (resolves)
+        options.set(CURLOPT_RESOLVE, resolves.get());
     ProxyEndpoints proxies;
     if (publicHostsOnly_) {
         // A connection to a proxy goes where the user chose, and the proxy resolves the names itself: the

@@ -73,6 +73,11 @@ public:
 
     bool perform();
 
+    // For tests: host names every transfer of the process resolves to the given addresses instead of asking
+    // the resolver, in libcurl's "host:port:address" form (CURLOPT_RESOLVE); empty for none. The addresses
+    // are checked like any other the transfer connects to.
+    static void setResolveList(std::vector<std::string> entries);
+
     DownloadResult result() const { return result_; }
     // The final status as the server sent it; 0 when no response came.
     long responseCode() const { return responseCode_; }

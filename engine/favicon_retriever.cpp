@@ -109,7 +109,7 @@ std::string FaviconRetriever::findIconLink(const std::string &page, const std::s
 }
 
 bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
-                        FaviconMemo *memo)
+                        FaviconMemo *memo, const std::function<bool(std::uint64_t)> &holdDecoded)
 {
     FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
                                channel.get_raw());
@@ -120,7 +120,9 @@ bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bo
         return false;
     // Bytes no decoder may safely be given leave the stored icon as it was.
     const std::vector<unsigned char> bytes = retriever.iconBytes();
-    if (!isAcceptableImage(bytes))
+    if (holdDecoded && !holdDecoded(decodedBytes(bytes, kFaviconLimits)))
+        return false;
+    if (!isAcceptableImage(bytes, kFaviconLimits))
         return false;
     channel.set_icon_url(retriever.iconUrl());
     channel.set_icon_mime_type(retriever.contentType());

@@ -75,8 +75,11 @@ private:
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
 // a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
 // (may be empty) ends the retrieval; publicHostsOnly as FaviconRetriever::setPublicHostsOnly; `memo` (may
-// be null) shares the site's answers with the retrievals of the same limit.
+// be null) shares the site's answers with the retrievals of the same limit. `holdDecoded` (may be
+// empty) is asked for the bytes the icon's pixels take once decoded before the icon is checked; false
+// leaves the stored icon as it was.
 bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {},
-                        bool publicHostsOnly = true, FaviconMemo *memo = nullptr);
+                        bool publicHostsOnly = true, FaviconMemo *memo = nullptr,
+                        const std::function<bool(std::uint64_t)> &holdDecoded = {});
 
 } // namespace zandrel

@@ -3,11 +3,13 @@
 #include "engine/downloader.h"
 #include "foundation/log_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -84,7 +86,7 @@ fs::path uniqueName(const fs::path &path)
     return path.parent_path() / (path.stem().string() + "-" + id + path.extension().string());
 }
 
-bool writeFileAtomically(const fs::path &file, const std::string &bytes)
+bool writeFileAtomically(const fs::path &file, std::string_view bytes)
 {
     const fs::path temporary = file.string() + ".tmp";
     {
@@ -264,4 +266,81 @@ fs::path ImageCache::fetch(const std::string &url)
     entries_.insert_or_assign(url, path);
     save();
     return path;
+}
+
+fs::path ImageCache::cachedFile(const std::string &url) const
+{
+    const auto known = entries_.find(url);
+    std::error_code error;
+    if (known == entries_.end() || !isInsideFolder(known->second) ||
+        !fs::is_regular_file(known->second, error))
+        return {};
+    return known->second;
+}
+
+bool ImageCache::store(const std::string &url, std::string_view bytes)
+{
+    if (folder_.empty() || url.empty())
+        return false;
+    fs::path path;
+    const auto known = entries_.find(url);
+    if (known != entries_.end() && isInsideFolder(known->second)) {
+        path = known->second;
+    } else {
+        const std::size_t slash = url.rfind('/');
+        const std::string name = slash == std::string::npos ? std::string() : url.substr(slash + 1);
+        path = name.empty() || name == "." || name == ".." ? folder_ / "image" : localName(url);
+        std::error_code error;
+        if (fs::exists(path, error))
+            path = uniqueName(path);
+    }
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    // Only the program's user reads what the pages showed.
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!writeFileAtomically(path, bytes)) {
+        logErrorLine("ImageCache: could not write %s", path.string());
+        return false;
+    }
+    entries_.insert_or_assign(url, path);
+    trimToLimit(url);
+    save();
+    return true;
+}
+
+void ImageCache::trimToLimit(const std::string &keep)
+{
+    struct Held {
+        fs::file_time_type time;
+        std::uintmax_t size;
+        std::string url;
+    };
+    std::vector<Held> held;
+    std::uint64_t total = 0;
+    for (const auto &[url, path] : entries_) {
+        std::error_code error;
+        if (!isInsideFolder(path))
+            continue;
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (error)
+            continue;
+        const fs::file_time_type time = fs::last_write_time(path, error);
+        if (error)
+            continue;
+        held.push_back({time, size, url});
+        total += size;
+    }
+    if (total <= sizeLimit_)
+        return;
+    std::ranges::sort(held, [](const Held &a, const Held &b) { return a.time < b.time; });
+    for (const Held &oldest : held) {
+        if (total <= sizeLimit_)
+            break;
+        if (oldest.url == keep)
+            continue;
+        std::error_code ignored;
+        fs::remove(entries_.at(oldest.url), ignored);
+        entries_.erase(oldest.url);
+        total -= oldest.size;
+    }
 }

@@ -171,13 +171,14 @@ bool isNumber(std::string_view value)
            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// An image address the page may load: http or https, and on a public host unless any host is allowed.
+// The program's own address for an image the page may show: http or https, and on a public host unless
+// any host is allowed.
 std::optional<std::string> pictureAddress(std::string_view raw, std::string_view base, ImageHosts hosts)
 {
     std::optional<std::string> address = resolveUrl(base, raw, UrlSchemes::Web);
-    if (address && hosts == ImageHosts::Public && !hasPublicHost(*address))
+    if (!address || (hosts == ImageHosts::Public && !hasPublicHost(*address)))
         return std::nullopt;
-    return address;
+    return pageImageAddress(*address, hosts);
 }
 
 // The value to write for an allowed attribute, or nothing when the value is refused.
@@ -257,8 +258,8 @@ void appendEscaped(std::string_view text, std::string &out)
 
 class Writer {
 public:
-    Writer(std::string_view base, ImageHosts images, std::set<std::string> *imageOrigins, std::string &out)
-        : base_(base), images_(images), imageOrigins_(imageOrigins), out_(out)
+    Writer(std::string_view base, ImageHosts images, std::string &out)
+        : base_(base), images_(images), out_(out)
     {
     }
 
@@ -319,10 +320,6 @@ private:
             xmlFree(raw);
             if (!value)
                 continue;
-            if (allowed->kind == Attr::Picture && imageOrigins_ != nullptr) {
-                if (std::optional<std::string> origin = urlOrigin(*value))
-                    imageOrigins_->insert(std::move(*origin));
-            }
             out_ += ' ';
             out_ += name;
             out_ += "=\"";
@@ -333,14 +330,12 @@ private:
 
     std::string_view base_;
     ImageHosts images_;
-    std::set<std::string> *imageOrigins_;
     std::string &out_;
 };
 
 } // namespace
 
-std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHosts images,
-                         std::set<std::string> *imageOrigins)
+std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHosts images)
 {
     if (html.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return {};
@@ -357,7 +352,7 @@ std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHost
     if (root == nullptr)
         return escapeHtml(html);
     // html and body are unwrapped like any element outside the list; head is dropped.
-    Writer(base, images, imageOrigins, out).children(root, 0);
+    Writer(base, images, out).children(root, 0);
     return out;
 }
 

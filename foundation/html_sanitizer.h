@@ -10,27 +10,21 @@
 // https or mailto, image sources (src) http or https, after resolving a relative one against the
 // base; anything else is dropped with its attribute. Images are kept only from public hosts
 // (foundation/public_address.h) unless the caller allows every host (the feed itself came from such a
-// host). Elements that carry code or other documents
+// host), and every image kept is named by the program's own address for it
+// (foundation/page_image_address.h): the page's web engine never loads a picture from the network itself.
+// Elements that carry code or other documents
 // (script, style, iframe, object, form, svg...) are dropped with everything inside them; any other
 // element outside the list is dropped but its content is kept. Comments go. Every text and attribute
 // value is escaped again on the way out, and attribute values are always quoted.
-#include <set>
+#include "foundation/page_image_address.h"
+
 #include <string>
 #include <string_view>
 
-// Where images of a sanitised text may come from.
-enum class ImageHosts {
-    Public, // only public hosts: no loopback, private, link-local... address, no "localhost"
-    Any,    // any host: for a feed that was itself fetched from a host that is not public
-};
-
 // The safe form of the HTML text; base is the address relative links are resolved against (empty:
-// relative links are dropped). The input is read as UTF-8, ill-formed bytes becoming U+FFFD. When
-// imageOrigins is given, the origin ("http://img.example:8080") of every image kept is added to it, so
-// that the page's content policy can allow exactly those.
+// relative links are dropped). The input is read as UTF-8, ill-formed bytes becoming U+FFFD.
 std::string sanitizeHtml(std::string_view html, std::string_view base = {},
-                         ImageHosts images = ImageHosts::Public,
-                         std::set<std::string> *imageOrigins = nullptr);
+                         ImageHosts images = ImageHosts::Public);
 
 // Text made safe for HTML text and for quoted attribute values: & < > " ' become character
 // references; control characters other than tab, line feed and carriage return (NUL among them) and

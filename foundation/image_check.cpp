@@ -164,7 +164,6 @@ std::optional<ImageInfo> probeBmp(Bytes b)
     return single(le32s(b, 18), h < 0 ? -h : h);
 }
 
-
 // The first frame of a GIF: every allocation is the size the header declared, and any code the LZW
 // stream cannot hold refuses the image.
 class GifFirstFrame {
@@ -231,7 +230,8 @@ private:
         if (pos >= b_.size())
             return std::nullopt;
         const int minCodeSize = b_[pos++];
-        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                          0);
         if (!decodeLzw(pos, minCodeSize, indices))
             return std::nullopt;
 
@@ -360,7 +360,6 @@ private:
 
     Bytes b_;
 };
-
 
 // One image of an icon file: a PNG of at most 256 x 256, or an uncompressed bitmap header whose rows and
 // mask fit in its bytes.
@@ -509,6 +508,19 @@ std::optional<GifFrame> decodeGifFirstFrame(Bytes bytes)
 int gifInterlacedRow(int n, int height)
 {
     return GifFirstFrame::interlacedRow(n, height);
+}
+
+std::uint64_t decodedBytes(Bytes bytes, const ImageLimits &limits)
+{
+    if (bytes.empty() || bytes.size() > limits.maxBytes)
+        return 0;
+    const ImageFormat format = sniffImageFormat(bytes);
+    if (format == ImageFormat::Ico)
+        return static_cast<std::uint64_t>(kMaxIconSide) * kMaxIconSide * 4;
+    const std::optional<ImageInfo> info = probeImage(bytes, format);
+    if (!info || !withinLimits(*info, limits))
+        return 0;
+    return static_cast<std::uint64_t>(info->width) * static_cast<std::uint64_t>(info->height) * 4;
 }
 
 bool isAcceptableImage(Bytes bytes, const ImageLimits &limits)

@@ -20,6 +20,11 @@ struct ImageLimits {
     std::uint64_t maxTotalPixels = 32u << 20;
 };
 
+// What each use of a picture may be: favicons are drawn at 16 x 16 and a channel's logo in its banner,
+// so nothing larger is worth decoding (a few bytes of run-length data can declare 4096 x 4096).
+inline constexpr ImageLimits kFaviconLimits{1u << 20, 512, 512, 512u * 512u};
+inline constexpr ImageLimits kLogoLimits{4u << 20, 1024, 1024, 1024u * 1024u};
+
 // The size an image's header declares: for a GIF the largest frame and the sum over all frames.
 struct ImageInfo {
     int width = 0;
@@ -50,9 +55,9 @@ struct GifFrame {
     int width = 0;
     int height = 0;
     bool interlaced = false;
-    int transparent = -1;                // the transparent colour index, -1 for none
-    std::vector<std::uint8_t> palette;   // RGB triples
-    std::vector<std::uint8_t> indices;   // width x height, in stored row order
+    int transparent = -1;              // the transparent colour index, -1 for none
+    std::vector<std::uint8_t> palette; // RGB triples
+    std::vector<std::uint8_t> indices; // width x height, in stored row order
 };
 
 // Decodes the first frame; nothing when the header or the LZW data is broken, or the data ends before
@@ -64,6 +69,12 @@ int gifInterlacedRow(int n, int height);
 
 // The largest image an icon file can hold.
 inline constexpr int kMaxIconSide = 256;
+
+// The bytes a decoder given these limits takes for the picture's pixels (4 per pixel of the size the
+// header declares; for an icon file its largest possible image), so that they can be counted before it
+// runs; 0 when nothing would be decoded: the header is short, malformed or of no known format, or the
+// size is beyond the limits.
+std::uint64_t decodedBytes(std::span<const std::uint8_t> bytes, const ImageLimits &limits);
 
 // Whether the bytes start with the PNG signature.
 bool hasPngSignature(std::span<const std::uint8_t> bytes);

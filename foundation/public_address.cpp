@@ -14,12 +14,15 @@ struct Block {
     int bits;
 };
 
-// IPv4 blocks no feed may name: "this network" (0.0.0.0 among it), private, shared address space,
-// loopback, link-local (169.254.169.254, the cloud metadata address, among it), private, private,
+// IPv4 blocks no feed may name, from the special-purpose address registry: "this network" (0.0.0.0
+// among it), private, shared address space (carrier-grade NAT), loopback, link-local (169.254.169.254,
+// the cloud metadata address, among it), private, the protocol assignments 192.0.0.0/24, the three
+// documentation blocks, the former 6to4 relay anycast block, private, benchmarking (198.18.0.0/15),
 // multicast, and the reserved block with the broadcast address.
 constexpr Block kLocalIpv4[] = {
-    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16},
-    {0xAC100000, 12}, {0xC0A80000, 16}, {0xE0000000, 4},  {0xF0000000, 4},
+    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},  {0xA9FE0000, 16},
+    {0xAC100000, 12}, {0xC0000000, 24}, {0xC0000200, 24}, {0xC0586300, 24}, {0xC0A80000, 16},
+    {0xC6120000, 15}, {0xC6336400, 24}, {0xCB007100, 24}, {0xE0000000, 4},  {0xF0000000, 4},
 };
 
 bool inBlock(std::uint32_t address, const Block &block)
@@ -193,12 +196,32 @@ bool isPublicIpv6(const std::array<std::uint8_t, 16> &a)
     // IPv4-mapped (::ffff:a.b.c.d): a socket connects to the IPv4 address.
     if (allZero(a, 0, 10) && a[10] == 0xFF && a[11] == 0xFF)
         return isPublicIpv4(embeddedIpv4(a, 12));
-    // The well-known NAT64 prefix 64:ff9b::/96 reaches the IPv4 address it carries.
-    if (a[0] == 0x00 && a[1] == 0x64 && a[2] == 0xFF && a[3] == 0x9B && allZero(a, 4, 12))
-        return isPublicIpv4(embeddedIpv4(a, 12));
+    // IPv4-translated (::ffff:0:a.b.c.d), which a stateless translator turns into the IPv4 address.
+    if (allZero(a, 0, 8) && a[8] == 0xFF && a[9] == 0xFF && a[10] == 0 && a[11] == 0)
+        return false;
+    // The well-known NAT64 prefix 64:ff9b::/96 reaches the IPv4 address it carries; 64:ff9b:1::/48 is
+    // for translators inside one network.
+    if (a[0] == 0x00 && a[1] == 0x64 && a[2] == 0xFF && a[3] == 0x9B) {
+        if (a[4] == 0x00 && a[5] == 0x01)
+            return false;
+        return allZero(a, 4, 12) ? isPublicIpv4(embeddedIpv4(a, 12)) : true;
+    }
+    // Discard-only 100::/64 and the dummy prefix 100:0:0:1::/64.
+    if (a[0] == 0x01 && a[1] == 0x00 && allZero(a, 2, 6) && a[6] == 0x00 && a[7] <= 0x01)
+        return false;
+    // 2001::/23: the protocol assignments, Teredo 2001::/32 (its client's address inside) and
+    // benchmarking 2001:2::/48 among them. 2001:db8::/32 and 3fff::/20 are for documentation.
+    if (a[0] == 0x20 && a[1] == 0x01 && (a[2] & 0xFE) == 0x00)
+        return false;
+    if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0x0D && a[3] == 0xB8)
+        return false;
+    if (a[0] == 0x3F && a[1] == 0xFF && (a[2] & 0xF0) == 0x00)
+        return false;
     // 6to4 (2002::/16) carries its relay's IPv4 address.
     if (a[0] == 0x20 && a[1] == 0x02)
         return isPublicIpv4(embeddedIpv4(a, 2));
+    if (a[0] == 0x5F && a[1] == 0x00) // segment routing identifiers 5f00::/16
+        return false;
     if ((a[0] & 0xFE) == 0xFC) // unique local fc00::/7
         return false;
     if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) // link-local fe80::/10

@@ -3,7 +3,9 @@
 // feed names is loaded only from a public address: a feed must not make the program (or the web engine
 // of the headline page) send requests to the user's router, a service on the user's own computer or the
 // cloud's metadata address. Refused are the loopback, private, shared (carrier-grade NAT), link-local,
-// unique-local, multicast, reserved and unspecified addresses, in every form a resolver or a browser
+// unique-local, multicast, reserved, unspecified, benchmarking, documentation and translation addresses
+// and the tunnels that carry a local IPv4 address (the special-purpose registries' blocks that are not
+// reachable from everywhere), in every form a resolver or a browser
 // reads as a number ("0x7f000001", "2130706433", "0177.0.0.1", "127.1", "::ffff:10.0.0.1"), the names
 // "localhost" and "*.localhost", and any host that is not a well-formed name or address (a browser could
 // read it otherwise than we do). Every other name is public: where it resolves to is checked by the

@@ -2,6 +2,7 @@
 
 #include "foundation/public_address.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 
@@ -82,10 +83,29 @@ std::optional<std::string> urlText(CURLU *url)
     return std::string(text);
 }
 
+// Whether browsers and libcurl find the same host in a cleaned link. A browser reads "\" as "/" in a web
+// address, libcurl as a character of the user name or host: "http://127.0.0.1\@evil.example/" is
+// evil.example to libcurl and 127.0.0.1 to a browser, and "\\127.0.0.1\x" is a path to one and a host to
+// the other. So no "\" may come before the path: among the slashes after the scheme (or at the start of
+// a relative link) nor in the host part after them. In the path, query and fragment it is harmless.
+bool readsAlikeBeforePath(std::string_view cleaned)
+{
+    const std::string scheme = schemeOf(cleaned);
+    std::string_view rest = cleaned.substr(scheme.empty() ? 0 : scheme.size() + 1);
+    const std::size_t slashes = std::min(rest.find_first_not_of("/\\"), rest.size());
+    if (rest.substr(0, slashes).find('\\') != std::string_view::npos)
+        return false;
+    if (scheme.empty() && slashes < 2)
+        return true; // a path, query or fragment
+    rest.remove_prefix(slashes);
+    return rest.substr(0, rest.find_first_of("/?#")).find('\\') == std::string_view::npos;
+}
+
 // A cleaned absolute http or https URL, parsed into a handle; null when it does not parse.
 CurlUrl parseWebUrl(const std::string &cleaned)
 {
-    if (!isWebScheme(schemeOf(cleaned)) || cleaned.find('\0') != std::string::npos)
+    if (!isWebScheme(schemeOf(cleaned)) || cleaned.find('\0') != std::string::npos ||
+        !readsAlikeBeforePath(cleaned))
         return nullptr;
     CurlUrl url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, cleaned.c_str(), kParseFlags) != CURLUE_OK)
@@ -142,6 +162,8 @@ std::optional<std::string> resolveUrl(std::string_view base, std::string_view li
         return std::nullopt;
     if (!schemeOf(cleaned).empty())
         return checkedCleanUrl(cleaned, allowed);
+    if (!readsAlikeBeforePath(cleaned))
+        return std::nullopt;
 
     CurlUrl url = parseWebUrl(cleanLink(base));
     if (!url || cleaned.find('\0') != std::string::npos)
@@ -247,38 +269,103 @@ bool startsWithMailto(std::string_view token)
     return true;
 }
 
-// One token of the text with the user information of its addresses replaced.
-void appendWithoutCredentials(std::string_view token, std::string &out)
+// The longest user information looked for, and how many "@" a password may hold.
+constexpr std::size_t kMaxUserInfo = 1024;
+constexpr int kMaxAtSignsInPassword = 8;
+
+bool isHostChar(char c)
 {
-    if (token.find("://") == std::string_view::npos) {
-        // A proxy address without a scheme: "user:pw@host:port". A mail address has no ":" before its "@".
-        const std::size_t at = token.find('@');
-        const std::string_view user = token.substr(0, at);
-        if (at != std::string_view::npos && user.find(':') != std::string_view::npos &&
-            user.find('/') == std::string_view::npos && !startsWithMailto(token)) {
-            out += "***";
-            out += token.substr(at);
-            return;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_' || c == ':' || c == '[' || c == ']' || c == '%';
+}
+
+// Whether a host (and port) follows the "@" at `at`, ending where an address's host ends.
+bool hostFollows(std::string_view text, std::size_t at)
+{
+    std::size_t end = at + 1;
+    while (end < text.size() && isHostChar(text[end]))
+        ++end;
+    if (end == at + 1)
+        return false;
+    return end == text.size() || text[end] == '/' || text[end] == '?' || text[end] == '#' ||
+           endsToken(text[end]);
+}
+
+// A user name as it comes before the ":" of a password: not empty, without the characters that end an
+// address's host part.
+bool isUserName(std::string_view user)
+{
+    return !user.empty() && user.find_first_of("/?#@ ") == std::string_view::npos;
+}
+
+// Whether the text between an address's "://" and an "@" followed by a host is user information: a
+// user name alone, or a user name, ":" and a password holding anything ("/", "?", "#", "@" and blanks
+// among it). A blank after one of the characters that end a host part ends the address instead, so
+// that "http://h:80/ for someone@example.com" keeps its words.
+bool isUserInfo(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    if (text.find_first_of("/?# ") == std::string_view::npos)
+        return true;
+    const std::size_t colon = text.find(':');
+    const std::size_t blank = text.find(' ');
+    if (blank != std::string_view::npos &&
+        text.substr(0, blank).find_first_of("/?#@") != std::string_view::npos)
+        return false;
+    return colon != std::string_view::npos && isUserName(text.substr(0, colon));
+}
+
+// The same for an address without a scheme ("user:pw@proxy:3128"): a password is needed, so that a
+// mail address is not taken for one.
+bool isBareUserInfo(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    return colon != std::string_view::npos && colon + 1 < text.size() && isUserName(text.substr(0, colon)) &&
+           !startsWithMailto(text) && text.find("://") == std::string_view::npos;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Where the user information ending at the "@" at `at` starts, not before `from`; npos when the text
+// before that "@" is no user information.
+std::size_t userInfoStart(std::string_view text, std::size_t from, std::size_t at)
+{
+    // The address cannot reach back over a line break, a quote or an angle bracket, nor further than any
+    // user information is long (which keeps a long text with many "@" quick to go through).
+    std::size_t bound = std::max(from, at > kMaxUserInfo ? at - kMaxUserInfo : 0);
+    for (std::size_t i = at; i > bound; --i) {
+        const char c = text[i - 1];
+        if (c == '\r' || c == '\n' || c == '"' || c == '\'' || c == '<' || c == '>') {
+            bound = i;
+            break;
         }
-        out += token;
-        return;
     }
-    std::size_t from = 0;
-    for (std::size_t sep = token.find("://"); sep != std::string_view::npos; sep = token.find("://", from)) {
-        const std::size_t hostStart = sep + 3;
-        std::size_t hostEnd = token.find_first_of("/?#", hostStart);
-        if (hostEnd == std::string_view::npos)
-            hostEnd = token.size();
-        const std::size_t at = token.substr(hostStart, hostEnd - hostStart).rfind('@');
-        out += token.substr(from, hostStart - from);
-        if (at != std::string_view::npos) {
-            out += "***";
-            from = hostStart + at;
-        } else {
-            from = hostStart;
-        }
-    }
-    out += token.substr(from);
+    const std::size_t scheme = text.substr(bound, at - bound).rfind("://");
+    if (scheme != std::string_view::npos &&
+        isUserInfo(text.substr(bound + scheme + 3, at - bound - scheme - 3)))
+        return bound + scheme + 3;
+    // Without a scheme the user information is the word before the "@", or, when a blank in the password
+    // split it, the word before that too.
+    std::size_t word = at;
+    while (word > bound && !isBlank(text[word - 1]))
+        --word;
+    if (isBareUserInfo(text.substr(word, at - word)))
+        return word;
+    if (word == at || text.substr(word, at - word).find(':') != std::string_view::npos)
+        return std::string_view::npos;
+    std::size_t before = word;
+    while (before > bound && isBlank(text[before - 1]))
+        --before;
+    std::size_t previous = before;
+    while (previous > bound && !isBlank(text[previous - 1]))
+        --previous;
+    if (previous < before && isBareUserInfo(text.substr(previous, before - previous)))
+        return previous;
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -287,20 +374,33 @@ std::string withoutCredentials(std::string_view text)
 {
     if (text.find('@') == std::string_view::npos)
         return std::string(text);
+    // Every "@" that a host follows may end the user information of an address: the text back to the
+    // address's "://" (or, without a scheme, to the word with the password's ":") is replaced. A password
+    // may hold any character, so where the user information cannot be told apart from the rest of the
+    // address, more is hidden rather than less.
     std::string out;
     out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (endsToken(text[at])) {
-            out += text[at++];
+    std::size_t done = 0;
+    for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+        if (!hostFollows(text, at))
             continue;
+        const std::size_t start = userInfoStart(text, done, at);
+        if (start == std::string_view::npos)
+            continue;
+        // A password may hold "@" and what looks like a host after it ("user:p@s/s@proxy"): the user
+        // information runs to the last "@" that ends user information starting at the same place.
+        std::size_t later = at;
+        for (int n = 0;
+             n < kMaxAtSignsInPassword && (later = text.find('@', later + 1)) != std::string_view::npos;
+             ++n) {
+            if (hostFollows(text, later) && userInfoStart(text, done, later) == start)
+                at = later;
         }
-        std::size_t end = at;
-        while (end < text.size() && !endsToken(text[end]))
-            ++end;
-        appendWithoutCredentials(text.substr(at, end - at), out);
-        at = end;
+        out += text.substr(done, start - done);
+        out += "***";
+        done = at;
     }
+    out += text.substr(done);
     return out;
 }
 

@@ -14,7 +14,9 @@ enum class UrlSchemes {
 
 // The URL as it would be followed, when its scheme is allowed and it parses: leading and trailing
 // control characters and blanks removed, tabs and line breaks inside removed, the scheme and host
-// normalised, blanks and non-ASCII bytes percent-encoded. No result for anything else.
+// normalised, blanks and non-ASCII bytes percent-encoded. No result for anything else, nor for a "\"
+// before the path (a browser reads it as "/", libcurl as part of the host: the two would reach different
+// hosts).
 std::optional<std::string> checkedUrl(std::string_view url, UrlSchemes allowed = UrlSchemes::Web);
 
 // True when checkedUrl gives a result.
@@ -50,8 +52,10 @@ std::string siteRootWithSlash(std::string_view url);
 
 // Text with every user name and password inside an address replaced: "http://user:pw@host/x" becomes
 // "http://***@host/x", in any address in the text ("feed:https://u:p@h/"), and so does a proxy address
-// without a scheme ("user:pw@proxy:3128" becomes "***@proxy:3128"). The diagnostic log writes every text
-// through this. Mail addresses ("mailto:a@b", "a@b") stay as they are.
+// without a scheme ("user:pw@proxy:3128" becomes "***@proxy:3128"), whatever the password holds ("/",
+// "?", "#", "@", a blank). Where the end of a password cannot be told from the rest of the address, more
+// is hidden rather than less. The diagnostic log writes every text through this. Mail addresses
+// ("mailto:a@b", "a@b") stay as they are.
 std::string withoutCredentials(std::string_view text);
 
 // Splits a response header line into name (everything before the first ':', not trimmed) and value

@@ -96,7 +96,7 @@ void ChannelBanner::SetLogo(const std::vector<std::uint8_t> &bytes)
     if (bytes != logoBytes_ || (!logo_.IsOk() && logoBytes_.empty())) {
         logoBytes_ = bytes;
         // Decoded here, once per new logo, never at paint time; a logo that cannot be read is left out.
-        std::optional<wxImage> image = decodeImage(logoBytes_);
+        std::optional<wxImage> image = decodeImage(logoBytes_, kLogoLimits);
         logo_ = image ? *image : wxImage();
         ++logoDecodes_;
     }

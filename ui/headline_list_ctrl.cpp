@@ -12,6 +12,7 @@
 #include "ui/logic/page_script.h"
 #include "ui/logic/web_proxy.h"
 #include "ui/menu_builder.h"
+#include "ui/page_image_scheme.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/string_table.h"
 #include "ui/webkit_script.h"
@@ -77,15 +78,21 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
 {
     if (!wxPanel::Create(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER))
         return false;
-    web_ = wxWebView::New();
-    if (web_ == nullptr)
-        return false;
-    if (!web_->Create(this, kHeadlineControlId, "", wxDefaultPosition, GetClientSize())) {
-        delete web_;
-        web_ = nullptr;
-        return false;
+    {
+        const WebEngineFolderScope folders;
+        web_ = wxWebView::New();
+        if (web_ == nullptr)
+            return false;
+        if (!web_->Create(this, kHeadlineControlId, "", wxDefaultPosition, GetClientSize())) {
+            delete web_;
+            web_ = nullptr;
+            return false;
+        }
     }
     scriptsDisabled_ = disablePageScripts(*web_);
+    // The page's pictures come through the program's own road; the page loads nothing from the network.
+    if (!registerPageImageScheme(*web_))
+        wxLogWarning("The headline page cannot show pictures.");
     gestures_ = std::make_unique<WebKitNavigationGestures>(*web_);
     if (!gestures_->active())
         wxLogWarning("The headline page cannot tell the user's clicks from other navigations.");

@@ -2,7 +2,13 @@
 
 #include "ui/webkit_view.h"
 
+#include "platform/xdg_paths.h"
+
 #include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 bool disablePageScripts(wxWebView &view)
 {
@@ -36,4 +42,32 @@ bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri)
                                                            settings);
     webkit_network_proxy_settings_free(settings);
     return true;
+}
+
+WebEngineFolderScope::WebEngineFolderScope()
+{
+    namespace fs = std::filesystem;
+    static bool placed = false;
+    if (placed)
+        return;
+    placed = true;
+    const std::string folder = std::string(zandrel::platform::kApplicationFolderName) + "/webkit";
+    for (const char *base : {g_get_user_data_dir(), g_get_user_cache_dir()}) {
+        // Folders made here are the user's alone; one that exists keeps its mode.
+        const fs::path path = fs::path(base) / folder;
+        for (const fs::path &made : {path.parent_path(), path}) {
+            std::error_code error;
+            if (fs::create_directories(made, error))
+                fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+        }
+    }
+    const char *name = g_get_prgname();
+    programName_ = name != nullptr ? name : "";
+    g_set_prgname(folder.c_str());
+}
+
+WebEngineFolderScope::~WebEngineFolderScope()
+{
+    if (programName_)
+        g_set_prgname(programName_->empty() ? nullptr : programName_->c_str());
 }

@@ -16,3 +16,19 @@ bool disablePageScripts(wxWebView &view);
 // ("http://host:3128", "socks5://user:pw@host:1080"), or follow the system's proxy settings when there is
 // none. The session is shared by the program's web views. True when the engine took the setting.
 bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri);
+
+// While it lives, a web view made (the program's first) gives the web engine's shared context its data
+// and cache folders inside the program's own ($XDG_DATA_HOME/Zandrel/webkit and
+// $XDG_CACHE_HOME/Zandrel/webkit, mode 0700) rather than folders of its own beside them. The engine names
+// those folders after the program's name when its first view is made; the name is changed for that
+// moment only.
+class WebEngineFolderScope {
+public:
+    WebEngineFolderScope();
+    ~WebEngineFolderScope();
+    WebEngineFolderScope(const WebEngineFolderScope &) = delete;
+    WebEngineFolderScope &operator=(const WebEngineFolderScope &) = delete;
+
+private:
+    std::optional<std::string> programName_;
+};

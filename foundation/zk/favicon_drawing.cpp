@@ -11,9 +11,6 @@
 
 namespace {
 
-// Favicons are small; anything larger than this is no favicon worth decoding.
-constexpr ImageLimits kFaviconLimits{1u << 20, 1024, 1024, 4u << 20};
-
 wxImage toFaviconSize(wxImage image, wxImageResizeQuality quality)
 {
     if (!image.HasAlpha())

@@ -443,6 +443,51 @@ TEST_F(EngineTest, RefreshStoppedWhileAnotherProcessHoldsTheLockIsIdleWithinASec
     }
 }
 
+// A BMP of the given size whose 8-bit run-length data ends at once: 60 bytes that decode to width x height
+// pixels.
+std::string emptyRle8Bmp(std::uint32_t width, std::uint32_t height)
+{
+    std::string file = "BM";
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file += static_cast<char>(value >> (8 * i));
+    };
+    for (const std::uint32_t value : {60u, 0u, 58u, 40u, width, height})
+        put(value, 4);
+    put(1, 2);
+    put(8, 2);
+    for (const std::uint32_t value : {1u, 2u, 2835u, 2835u, 1u, 0u, 0x00FF0000u})
+        put(value, 4);
+    file += std::string("\0\1", 2);
+    return file;
+}
+
+// The check of a channel's logo decodes it: the pixels count against the pool's byte budget, not only the
+// few bytes that came in, and are given back when the job ends.
+TEST_F(EngineTest, ALogosDecodedPixelsCountAgainstTheByteBudget)
+{
+    server.serve("/logo.bmp", emptyRle8Bmp(1024, 1024), "image/bmp");
+    server.serve("/pictured",
+                 "<?xml version='1.0'?><rss version='2.0'><channel><title>Pictured</title>"
+                 "<image><url>" +
+                     server.url("/logo.bmp") +
+                     "</url></image>"
+                     "<item><title>One</title><link>http://127.0.0.1/1</link></item></channel></rss>");
+    ZdbChannel channel("Pictured", "", server.url("/pictured"), "");
+    const channel_id_t cid = engine->database().add_channel(channel);
+    ThreadPool pool(1, 1ull << 30);
+    MessageQueue results;
+    pool.queue(std::make_unique<ChannelUpdateJob>(cid, results.target(), engine->database().get_path()));
+    std::optional<Message> message = results.waitNext(60s);
+    ASSERT_TRUE(message);
+    auto job = message->takePayload<ChannelUpdateJob>();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(ChannelUpdateJob::finished, job->result());
+    EXPECT_EQ(1, server.hits("/logo.bmp"));
+    EXPECT_GE(pool.byteBudget().peak(), 1024u * 1024u * 4u);
+    EXPECT_EQ(pool.byteBudget().inUse(), 0u);
+}
+
 // Documents far over the pool's byte budget: each job waits its turn for memory and none fails; the
 // bytes counted at once stay within the budget plus what one job holds.
 TEST_F(EngineTest, JobsOverTheByteBudgetWaitTheirTurnAndAllFinish)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -200,6 +201,65 @@ TEST_F(ImageCacheTest, ClearDeletesOnlyFilesInsideTheCacheFolder)
     EXPECT_FALSE(fs::exists(folder() / ImageCache::indexName));
     EXPECT_EQ(readFile(outside / "precious.txt"), "keep me");
     EXPECT_EQ(cache().totalSize(), 0u);
+}
+
+// The page's pictures are kept under the address's last segment and found again by their address, also
+// after the index is read anew; a name taken by another address is made unique, and an address that
+// ends with "/" still gets a file. The folder is the user's alone.
+TEST_F(ImageCacheTest, StoredPicturesAreFoundAgainAfterARestart)
+{
+    EXPECT_TRUE(cache().cachedFile("http://h.example/a.png").empty());
+    ASSERT_TRUE(cache().store("http://h.example/a.png", "first"));
+    ASSERT_TRUE(cache().store("http://other.example/a.png", "second"));
+    ASSERT_TRUE(cache().store("http://h.example/", "third"));
+    EXPECT_EQ(cache().cachedFile("http://h.example/a.png"), folder() / "a.png");
+    EXPECT_NE(cache().cachedFile("http://other.example/a.png"), folder() / "a.png");
+    EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    cache().load();
+    EXPECT_EQ(readFile(cache().cachedFile("http://h.example/a.png")), "first");
+    EXPECT_EQ(readFile(cache().cachedFile("http://other.example/a.png")), "second");
+    EXPECT_EQ(readFile(cache().cachedFile("http://h.example/")), "third");
+    EXPECT_GT(cache().totalSize(), 0u);
+
+    // Stored again: the same file, new bytes.
+    ASSERT_TRUE(cache().store("http://h.example/a.png", "again"));
+    EXPECT_EQ(readFile(folder() / "a.png"), "again");
+
+    // A file the index names outside the folder is never served, nor one that is gone.
+    writeIndex("IMCH 2\nhttp://h.example/p.png=/etc/hostname\nhttp://h.example/gone.png=" +
+               (folder() / "gone.png").string() + "\n");
+    cache().load();
+    EXPECT_TRUE(cache().cachedFile("http://h.example/p.png").empty());
+    EXPECT_TRUE(cache().cachedFile("http://h.example/gone.png").empty());
+
+    cache().setFolder({});
+    EXPECT_FALSE(cache().store("http://h.example/b.png", "no folder"));
+}
+
+// Over the size limit the oldest pictures go first; the one just stored stays.
+TEST_F(ImageCacheTest, TheOldestPicturesGoWhenTheLimitIsReached)
+{
+    cache().setSizeLimit(250);
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 3; ++i) {
+        const std::string url = "http://h.example/" + std::to_string(i) + ".png";
+        ASSERT_TRUE(cache().store(url, std::string(100, 'x')));
+        // Written a minute apart, oldest first.
+        fs::last_write_time(cache().cachedFile(url), now - std::chrono::minutes(10 - i));
+    }
+    EXPECT_TRUE(cache().cachedFile("http://h.example/0.png").empty());
+    EXPECT_FALSE(fs::exists(folder() / "0.png"));
+    EXPECT_FALSE(cache().cachedFile("http://h.example/1.png").empty());
+    EXPECT_FALSE(cache().cachedFile("http://h.example/2.png").empty());
+
+    ASSERT_TRUE(cache().store("http://h.example/big.png", std::string(300, 'x')));
+    EXPECT_FALSE(cache().cachedFile("http://h.example/big.png").empty()) << "the newest stays, alone";
+    EXPECT_TRUE(cache().cachedFile("http://h.example/1.png").empty());
+    EXPECT_TRUE(cache().cachedFile("http://h.example/2.png").empty());
+    cache().load();
+    EXPECT_EQ(cache().entries().size(), 1u);
+    cache().setSizeLimit(ImageCache::defaultSizeLimit);
 }
 
 } // namespace

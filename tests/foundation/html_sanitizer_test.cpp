@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MailLink", "<a href=\"mailto:someone@example.com\">mail</a>",
              "<a href=\"mailto:someone@example.com\">mail</a>"},
         Case{"Image", "<img src=\"http://example.com/p.png\" alt=\"p\" width=\"20\" height=\"10%\">",
-             "<img src=\"http://example.com/p.png\" alt=\"p\" width=\"20\" height=\"10%\">"},
+             "<img src=\"zandrel-image:public/http%3A%2F%2Fexample.com%2Fp.png\" alt=\"p\" width=\"20\" "
+             "height=\"10%\">"},
         Case{"ListsAndTables",
              "<ul><li>a</li></ul><table border=1><tr><td colspan=2 align=CENTER>c</td></tr></table>",
              "<ul><li>a</li></ul><table border=\"1\"><tr><td colspan=\"2\" "
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Script", "before<script>alert(1)</script>after", "beforeafter"},
         Case{"ScriptUppercase", "<SCRIPT SRC=http://evil/x.js></SCRIPT>ok", "ok"},
         Case{"ImageOnError", "<img src=\"http://example.com/x.png\" onerror=\"alert(1)\">",
-             "<img src=\"http://example.com/x.png\">"},
+             "<img src=\"zandrel-image:public/http%3A%2F%2Fexample.com%2Fx.png\">"},
         Case{"JavascriptHref", "<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
         Case{"JavascriptHrefMixedCaseAndBlanks", "<a href=\"  JaVaScRiPt:alert(1)\">x</a>", "<a>x</a>"},
         Case{"JavascriptHrefWithTabEntity", "<a href=\"jav&#x09;ascript:alert(1)\">x</a>", "<a>x</a>"},
@@ -98,42 +99,70 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ClosingThePageDivs", "</div></div><div id=\"iid:1\">fake</div>", "<div>fake</div>"},
         Case{"Comment", "a<!-- <script>x</script> -->b", "ab"},
         Case{"BadNumber", "<img width=\"100px;background:url(x)\" src=\"http://e.com/a\">",
-             "<img src=\"http://e.com/a\">"}),
+             "<img src=\"zandrel-image:public/http%3A%2F%2Fe.com%2Fa\">"}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(SanitizeHtml, RelativeLinksAreResolvedAgainstTheBaseOrDropped)
 {
     const char *html = "<a href=\"/x.html\">a</a><img src=\"pic.png\"><a href=\"//other.example/y\">b</a>";
     EXPECT_EQ(sanitizeHtml(html, "http://h.example/news/a.html"),
-              "<a href=\"http://h.example/x.html\">a</a><img src=\"http://h.example/news/pic.png\">"
+              "<a href=\"http://h.example/x.html\">a</a><img "
+              "src=\"zandrel-image:public/http%3A%2F%2Fh.example%2Fnews%2Fpic.png\">"
               "<a href=\"http://other.example/y\">b</a>");
     EXPECT_EQ(sanitizeHtml(html), "<a>a</a><img><a>b</a>");
     // A base that is no web address does not make a relative link usable.
     EXPECT_EQ(sanitizeHtml("<a href=\"x\">a</a>", "javascript:alert(1)"), "<a>a</a>");
 }
 
-// Images named by a feed load only from public hosts, unless the feed itself came from a host that is
-// not; the origins of the images kept are what the page's content policy allows.
+// Images named by a feed are kept only from public hosts, unless the feed itself came from a host that
+// is not; every image kept is named by the program's own address for it, which carries the rule.
 TEST(SanitizeHtml, ImagesOnlyFromPublicHostsUnlessEveryHostIsAllowed)
 {
     const std::string html =
         "<img src=\"http://192.168.1.1/apply.cgi?reboot=1\" alt=\"r\">"
         "<img src=\"http://127.0.0.1:631/admin\"><img src=\"http://[::1]/\">"
         "<img src=\"http://0x7f000001/\"><img src=\"//169.254.169.254/latest\">"
-        "<img src=\"http://localhost./x\"><img src=\"/own.png\">"
+        "<img src=\"http://localhost./x\"><img src=\"/own.png\"><img src=\"http://198.18.0.1/x\">"
+        "<img src=\"http://127.0.0.1\\@img.example/x.png\">"
         "<img src=\"http://img.example:8080/a.png\"><img src=\"https://cdn.example/b.png\">";
-    std::set<std::string> origins;
-    EXPECT_EQ(sanitizeHtml(html, "http://10.0.0.5/feed/", ImageHosts::Public, &origins),
-              "<img alt=\"r\"><img><img><img><img><img><img>"
-              "<img src=\"http://img.example:8080/a.png\"><img src=\"https://cdn.example/b.png\">");
-    EXPECT_EQ(origins, (std::set<std::string>{"http://img.example:8080", "https://cdn.example"}));
+    EXPECT_EQ(sanitizeHtml(html, "http://10.0.0.5/feed/", ImageHosts::Public),
+              "<img alt=\"r\"><img><img><img><img><img><img><img><img>"
+              "<img src=\"" +
+                  pageImageAddress("http://img.example:8080/a.png", ImageHosts::Public) + "\"><img src=\"" +
+                  pageImageAddress("https://cdn.example/b.png", ImageHosts::Public) + "\">");
 
     // A home server's feed shows its own images.
-    origins.clear();
     EXPECT_EQ(sanitizeHtml("<img src=\"/own.png\"><img src=\"http://0x7f000001/\">", "http://10.0.0.5/feed/",
-                           ImageHosts::Any, &origins),
-              "<img src=\"http://10.0.0.5/own.png\"><img src=\"http://127.0.0.1/\">");
-    EXPECT_EQ(origins, (std::set<std::string>{"http://10.0.0.5", "http://127.0.0.1"}));
+                           ImageHosts::Any),
+              "<img src=\"" + pageImageAddress("http://10.0.0.5/own.png", ImageHosts::Any) +
+                  "\"><img src=\"" + pageImageAddress("http://127.0.0.1/", ImageHosts::Any) + "\">");
+}
+
+// The program's picture address carries the web address and its host rule there and back; nothing else
+// reads as one, and a public-only address naming a host that is not public is refused when read.
+TEST(PageImageAddress, CarriesTheAddressAndItsRule)
+{
+    const std::string url = "https://img.example:8443/a b/\xc3\xa9.png?x=1&y=%41#f";
+    const std::string address = pageImageAddress(url, ImageHosts::Public);
+    EXPECT_EQ(address.find_first_of("\"'<>&? #\\"), std::string::npos) << address;
+    const auto read = readPageImageAddress(address);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->url, "https://img.example:8443/a%20b/%c3%a9.png?x=1&y=%41#f");
+    EXPECT_EQ(read->hosts, ImageHosts::Public);
+    const auto any = readPageImageAddress(pageImageAddress("http://127.0.0.1/x.png", ImageHosts::Any));
+    ASSERT_TRUE(any);
+    EXPECT_EQ(any->url, "http://127.0.0.1/x.png");
+    EXPECT_EQ(any->hosts, ImageHosts::Any);
+
+    for (const std::string &refused :
+         {pageImageAddress("http://127.0.0.1/x.png", ImageHosts::Public),
+          pageImageAddress("http://127.0.0.1\\@img.example/x.png", ImageHosts::Any),
+          pageImageAddress("file:///etc/passwd", ImageHosts::Any),
+          std::string("zandrel-image:other/http%3A%2F%2Fh"),
+          std::string("zandrel-image:public/http%3A%2F%2Fh%2"),
+          std::string("zandrel-image:public/http%3A%2F%2Fh%zz"), std::string("http://img.example/x.png"),
+          std::string("zandrel-image:"), std::string()})
+        EXPECT_FALSE(readPageImageAddress(refused)) << refused;
 }
 
 TEST(SanitizeHtml, DeepNestingAndBadBytesEndInBoundedSafeText)
@@ -163,9 +192,14 @@ TEST(EscapeHtml, EscapesEveryMarkupCharacter)
 TEST(EscapeHtml, ControlCharactersBecomeTheReplacementCharacter)
 {
     using namespace std::string_literals;
-    EXPECT_EQ(escapeHtml("a\0b\x01" "c\x1B[31m\x7F"s), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD[31m\xEF\xBF\xBD");
+    EXPECT_EQ(escapeHtml("a\0b\x01"
+                         "c\x1B[31m\x7F"s),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD[31m\xEF\xBF\xBD");
     EXPECT_EQ(escapeHtml("tab\tline\nreturn\r"), "tab\tline\nreturn\r");
-    EXPECT_EQ(sanitizeHtml("<p>before\0after</p>"s), "<p>before\xEF\xBF\xBD" "after</p>");
+    EXPECT_EQ(sanitizeHtml("<p>before\0after</p>"s), "<p>before\xEF\xBF\xBD"
+                                                     "after</p>");
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::uint8_t> imageFile(const std::string &name)
 {
-    const std::string text = zandrel::test::readFile(std::filesystem::path(ZANDREL_TEST_DATA) / "images" / name);
+    const std::string text =
+        zandrel::test::readFile(std::filesystem::path(ZANDREL_TEST_DATA) / "images" / name);
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
@@ -56,6 +57,69 @@ TEST(IsAcceptableImage, SoundImagesPassAndHostileOnesDoNot)
     EXPECT_FALSE(isAcceptableImage({}));
     // Within the limits only: the valid PNG is 4 x 4.
     EXPECT_FALSE(isAcceptableImage(imageFile("png_valid.png"), ImageLimits{1u << 20, 3, 3, 9}));
+}
+
+// A BMP of the given size holding 8-bit run-length data that ends at once: 60 bytes, whatever size it
+// declares, which a decoder still has to allocate and clear in full.
+std::vector<std::uint8_t> emptyRle8Bmp(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> file;
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    file = {'B', 'M'};
+    put(60, 4);
+    put(0, 4);
+    put(58, 4);
+    put(40, 4);
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4); // RLE8
+    put(2, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(1, 4); // one palette entry
+    put(0, 4);
+    put(0x00FF0000, 4);
+    file.push_back(0); // end of bitmap
+    file.push_back(1);
+    return file;
+}
+
+// A picture is decoded only up to the size its use needs (favicons drawn at 16 x 16, logos in the
+// banner), and what its pixels take once decoded is known before the decoder runs, to be counted
+// against the byte budget: 0 for a picture that will not be decoded at all.
+TEST(PictureLimits, EachUseDecodesOnlyPicturesOfItsSize)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> bytes;
+        const ImageLimits &limits;
+        bool acceptable;
+        std::uint64_t decoded;
+    };
+    const ImageLimits any{};
+    const Case cases[] = {
+        {"60-byte BMP of 4096 x 4096 as a favicon", emptyRle8Bmp(4096, 4096), kFaviconLimits, false, 0},
+        {"60-byte BMP of 4096 x 4096 as a logo", emptyRle8Bmp(4096, 4096), kLogoLimits, false, 0},
+        {"60-byte BMP of 4096 x 4096 elsewhere", emptyRle8Bmp(4096, 4096), any, true, 64u << 20},
+        {"favicon at the limit", emptyRle8Bmp(512, 512), kFaviconLimits, true, 512u * 512u * 4u},
+        {"favicon one row over", emptyRle8Bmp(512, 513), kFaviconLimits, false, 0},
+        {"logo at the limit", emptyRle8Bmp(1024, 1024), kLogoLimits, true, 4u << 20},
+        {"logo one column over", emptyRle8Bmp(1025, 1), kLogoLimits, false, 0},
+        {"the overlapping-palette favicon", imageFile("bmp8_rle8_bad_free.bmp"), kFaviconLimits, true,
+         16u * 16u * 4u},
+        {"a PNG favicon", imageFile("png_valid.png"), kFaviconLimits, true, 4u * 4u * 4u},
+        {"an icon file", imageFile("ico_dib32.ico"), kFaviconLimits, true, 256u * 256u * 4u},
+        {"no picture", std::vector<std::uint8_t>{'<', 'p', '>'}, kFaviconLimits, false, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(isAcceptableImage(c.bytes, c.limits), c.acceptable) << c.what;
+        EXPECT_EQ(decodedBytes(c.bytes, c.limits), c.decoded) << c.what;
+    }
 }
 
 // An icon file passes when its directory and every image in it are sound.

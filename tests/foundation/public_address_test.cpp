@@ -72,6 +72,28 @@ INSTANTIATE_TEST_SUITE_P(
                              "\xef\xbd\x8f\xef\xbd\x93\xef\xbd\x94/",
                              false}));
 
+// The rest of the special-purpose registries' blocks that are not reachable from everywhere, each at
+// its edges, and the IPv6 forms that carry a local IPv4 address to a translator or a tunnel.
+INSTANTIATE_TEST_SUITE_P(
+    SpecialPurpose, PublicHostOfUrl,
+    testing::Values(HostCase{"http://198.18.0.1/", false}, HostCase{"http://198.19.255.255/", false},
+                    HostCase{"http://198.17.255.255/", true}, HostCase{"http://198.20.0.0/", true},
+                    HostCase{"http://192.0.0.1/", false}, HostCase{"http://192.0.0.255/", false},
+                    HostCase{"http://192.0.1.0/", true}, HostCase{"http://192.0.2.1/", false},
+                    HostCase{"http://198.51.100.7/", false}, HostCase{"http://203.0.113.9/", false},
+                    HostCase{"http://192.88.99.1/", false}, HostCase{"http://203.0.114.1/", true},
+                    HostCase{"http://[64:ff9b:1::a00:1]/", false},
+                    HostCase{"http://[64:ff9b:1:ffff::8.8.8.8]/", false},
+                    HostCase{"http://[64:ff9b::8.8.8.8]/", true},
+                    HostCase{"http://[::ffff:0:7f00:1]/", false},
+                    HostCase{"http://[::ffff:0:808:808]/", false}, HostCase{"http://[2001::1]/", false},
+                    HostCase{"http://[2001:0:4136:e378:8000:63bf:3fff:fdd2]/", false},
+                    HostCase{"http://[2001:2::1]/", false}, HostCase{"http://[2001:1ff::1]/", false},
+                    HostCase{"http://[2001:db8::1]/", false}, HostCase{"http://[3fff::1]/", false},
+                    HostCase{"http://[100::1]/", false}, HostCase{"http://[100:0:0:1::1]/", false},
+                    HostCase{"http://[5f00::1]/", false}, HostCase{"http://[2001:200::1]/", true},
+                    HostCase{"http://[2001:db9::1]/", true}, HostCase{"http://[100:0:0:2::1]/", true}));
+
 // A host no parser reads the same way as a name or an address is refused too.
 INSTANTIATE_TEST_SUITE_P(Malformed, PublicHostOfUrl,
                          testing::Values(HostCase{"http://256.0.0.1/", false},
@@ -79,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, PublicHostOfUrl,
                                          HostCase{"http://4294967296/", false},
                                          HostCase{"http://foo.0x7f/", false},
                                          HostCase{"http://08.0.0.1/", false}, HostCase{"not a url", false},
+                                         HostCase{"http://127.0.0.1\\@evil.example/", false},
                                          HostCase{"file:///etc/passwd", false}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +123,8 @@ TEST(PublicAddress, NumericAddressesAsTheResolverGivesThem)
 {
     for (const char *local :
          {"127.0.0.1", "::1", "10.1.2.3", "::ffff:10.0.0.1", "169.254.169.254", "100.64.0.1", "fd00::1",
-          "fe80::1", "0.0.0.0", "::", "224.0.0.251", "ff02::fb", "192.168.0.10"})
+          "fe80::1", "0.0.0.0", "::", "224.0.0.251", "ff02::fb", "192.168.0.10", "198.18.0.1", "192.0.0.8",
+          "64:ff9b:1::a00:1", "::ffff:0:a00:1", "2001:0:4136:e378:8000:63bf:3fff:fdd2"})
         EXPECT_FALSE(isPublicAddress(local)) << local;
     for (const char *remote : {"93.184.216.34", "2606:4700:4700::1111", "8.8.8.8", "::ffff:8.8.8.8"})
         EXPECT_TRUE(isPublicAddress(remote)) << remote;
@@ -116,7 +140,7 @@ TEST(PublicAddress, HostsAsWritten)
     EXPECT_FALSE(isPublicHost("a..b"));
     EXPECT_FALSE(isPublicHost("exa mple.com"));
     EXPECT_TRUE(isPublicHost("Example.COM"));
-    EXPECT_TRUE(isPublicHost("[2001:db8::1]"));
+    EXPECT_TRUE(isPublicHost("[2606:4700::1]"));
 }
 
 TEST(PublicAddress, OriginsNameSchemeHostAndPort)

@@ -95,6 +95,29 @@ INSTANTIATE_TEST_SUITE_P(Refused, ResolveUrl,
                                          ResolveCase{"javascript:x", "a.html", std::nullopt},
                                          ResolveCase{"not a url", "a.html", std::nullopt}));
 
+// A backslash before the path is a "/" to a browser and part of the user name or host to libcurl: the two
+// would reach different hosts, so such a link is refused, absolute or relative. After the host it only
+// changes the path the server sees and stays.
+INSTANTIATE_TEST_SUITE_P(
+    BackslashBeforeThePath, ResolveUrl,
+    testing::Values(ResolveCase{"http://h/p", "http://127.0.0.1\\@evil.example/x.png", std::nullopt},
+                    ResolveCase{"http://h/p", "http://127.0.0.1:80\\@evil.example/x.png", std::nullopt},
+                    ResolveCase{"http://h/p", "https://[::1]\\@evil.example/", std::nullopt},
+                    ResolveCase{"http://h/p", "http://u:p\\@evil.example/", std::nullopt},
+                    ResolveCase{"http://h/p", "http://evil.example\\", std::nullopt},
+                    ResolveCase{"http://h/p", "http:\\\\127.0.0.1/x", std::nullopt},
+                    ResolveCase{"http://h/p", "http:/\\127.0.0.1/x", std::nullopt},
+                    ResolveCase{"http://h/p", "http:\\/127.0.0.1/x", std::nullopt},
+                    ResolveCase{"http://h/p", "\\\\127.0.0.1\\x.png", std::nullopt},
+                    ResolveCase{"http://h/p", "/\\127.0.0.1/x.png", std::nullopt},
+                    ResolveCase{"http://h/p", "\\x.png", std::nullopt},
+                    ResolveCase{"http://h/p", "//127.0.0.1\\@evil.example/x", std::nullopt},
+                    ResolveCase{"http://h\\@e/p", "x.png", std::nullopt},
+                    ResolveCase{"http://h/p", "http://h/a\\b.png", "http://h/a\\b.png"},
+                    ResolveCase{"http://h/p", "a\\b.png", "http://h/a\\b.png"},
+                    ResolveCase{"http://h/p", "http://h/x?a=\\@evil", "http://h/x?a=\\@evil"},
+                    ResolveCase{"http://h/p", "http://h/x#\\@evil", "http://h/x#\\@evil"}));
+
 TEST(ResolveUrl, MailtoPassesOnlyWhenAsked)
 {
     EXPECT_EQ(resolveUrl("http://h/p", "mailto:a@b.example", UrlSchemes::WebAndMail), "mailto:a@b.example");
@@ -166,10 +189,26 @@ TEST(WithoutCredentials, UserNamesAndPasswordsOfAddressesAreHidden)
         {"http://u:p:q@r@h/", "http://***@h/"},
         {"user:pw@proxy.example:3128", "***@proxy.example:3128"},
         {"proxy user:pw@10.0.0.1:8080 refused", "proxy ***@10.0.0.1:8080 refused"},
+        // Passwords holding the characters that end a host part, an "@", or a blank.
+        {"user:p/ss@proxy:3128", "***@proxy:3128"},
+        {"proxy user:p?ss@proxy:3128 refused", "proxy ***@proxy:3128 refused"},
+        {"user:p#ss@proxy:3128", "***@proxy:3128"},
+        {"user:p@ss@proxy:3128", "***@proxy:3128"},
+        {"user:p ss@proxy:3128", "***@proxy:3128"},
+        {"http://user:p#ss@proxy/", "http://***@proxy/"},
+        {"http://user:p/ss@proxy:3128/x?y=1", "http://***@proxy:3128/x?y=1"},
+        {"https://user:p?ss@proxy", "https://***@proxy"},
+        {"socks5://user:p ss@proxy:1080 failed", "socks5://***@proxy:1080 failed"},
+        {"http://user:p@s/s@proxy/", "http://***@proxy/"},
+        {"http://user:%2F@proxy/ and user:x/y@p2:8080", "http://***@proxy/ and ***@p2:8080"},
         // No credentials: left alone.
         {"http://h/a@b", "http://h/a@b"},
         {"mailto:someone@example.com", "mailto:someone@example.com"},
         {"written by someone@example.com", "written by someone@example.com"},
+        {"Note: someone@example.com", "Note: someone@example.com"},
+        {"http://example.com/@someone", "http://example.com/@someone"},
+        {"see http://h/ or someone@example.com", "see http://h/ or someone@example.com"},
+        {"http://h:80/ for someone@example.com", "http://h:80/ for someone@example.com"},
         {"no address here", "no address here"},
         {"", ""},
     };

@@ -3,6 +3,7 @@
 #include "engine/prefs.h"
 #include "foundation/base64.h"
 #include "foundation/html_sanitizer.h"
+#include "foundation/page_image_address.h"
 #include "foundation/public_address.h"
 #include "foundation/time_stamp.h"
 #include "foundation/url_utils.h"
@@ -22,24 +23,11 @@
 
 namespace {
 
-// The image sources of the page's content policy: the origins of the images the sanitiser kept, or
-// every web address for a feed whose images may come from any host; nothing at all without images.
-std::string imageSources(const std::set<std::string> &origins, bool anyHost)
+// The image sources of the page's content policy: the program's own address scheme, under which every
+// picture of the page is named; the page loads nothing from the network itself.
+std::string imageSources()
 {
-    if (anyHost)
-        return "http: https:";
-    if (origins.empty())
-        return "'none'";
-    std::string sources;
-    for (const std::string &origin : origins) {
-        // A policy names hosts by name or IPv4 address only; anything else is left out (and so blocked).
-        if (origin.find_first_of("[]; ,'\"") != std::string::npos)
-            continue;
-        if (!sources.empty())
-            sources += ' ';
-        sources += origin;
-    }
-    return sources.empty() ? "'none'" : sources;
+    return std::string(kPageImageScheme) + ":";
 }
 
 // The item template's placeholders, in the order the page's description lists them.
@@ -186,9 +174,6 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
         return a.second != b.second ? a.second < b.second : a.first < b.first;
     });
     shown_.reserve(order_.size());
-    // The first screen's images name the origins the page's content policy allows (items added later show
-    // images of those origins only).
-    std::set<std::string> imageOrigins;
     std::string body;
     ZdbItem item;
     for (; next_ < order_.size() && shown_.size() < firstItems; ++next_) {
@@ -196,10 +181,10 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
         const item_id_t iid = order_[next_].first;
         if (!db.get_item(iid, item) || item.get_deleted())
             continue;
-        fillItemTemplate(item, body, &imageOrigins);
+        fillItemTemplate(item, body);
         shown_.push_back(iid);
     }
-    auto [document, tail] = pageAroundBody(imageSources(imageOrigins, imagesFromAnyHost_));
+    auto [document, tail] = pageAroundBody();
     document += body;
     document += tail;
     sink.document(pageTemplate_.empty() ? std::string() : std::move(document));
@@ -266,8 +251,7 @@ bool HeadlinePageModel::isLocalFeed(const std::string &channelUrl)
     return host && !isPublicHost(*host);
 }
 
-void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &out,
-                                         std::set<std::string> *imageOrigins) const
+void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &out) const
 {
     if (itemTemplate_.empty())
         throw std::runtime_error("Failed to load item template");
@@ -281,7 +265,7 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     values[Cid] = std::to_string(cid_);
     values[Title] = escapeHtml(item.get_title());
     const ImageHosts images = imagesFromAnyHost_ ? ImageHosts::Any : ImageHosts::Public;
-    values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images, imageOrigins);
+    values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images);
     values[Unvisited] = item.get_visited() ? "0" : "1";
     values[Locked] = item.get_locked() ? "1" : "0";
     values[LockText] = escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock));
@@ -302,13 +286,13 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     out += itemPieces_.texts.back();
 }
 
-std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody(const std::string &imageSources) const
+std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
 {
     const Template cut = cutTemplate(pageTemplate_, pageFields);
     const std::array<std::string, pageFields.size()> values{cssSafeText(style_.font),
                                                             hiliteColorText(style_.hiliteColor),
                                                             cssSafeText(style_.fontSize),
-                                                            imageSources,
+                                                            imageSources(),
                                                             {}};
     // The body goes where the template names it (the program's template names it once).
     std::pair<std::string, std::string> around;
@@ -324,11 +308,10 @@ std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody(const std:
     return around;
 }
 
-std::string HeadlinePageModel::fillPageTemplate(const std::string &body,
-                                                const std::string &imageSources) const
+std::string HeadlinePageModel::fillPageTemplate(const std::string &body) const
 {
     if (pageTemplate_.empty())
         return {};
-    const auto [head, tail] = pageAroundBody(imageSources);
+    const auto [head, tail] = pageAroundBody();
     return head + body + tail;
 }

@@ -113,9 +113,9 @@ public:
 
     // The HTML of one item, for the page's channel.
     std::string renderItem(const ZdbItem &item) const;
-    // The whole page around a body, its content policy allowing images from imageSources (a policy
-    // source list); empty when the page template is missing.
-    std::string fillPageTemplate(const std::string &body, const std::string &imageSources = "'none'") const;
+    // The whole page around a body, its content policy allowing images of the program's own address
+    // scheme only (foundation/page_image_address.h); empty when the page template is missing.
+    std::string fillPageTemplate(const std::string &body) const;
 
     // Whether a channel's address names a host that is not public: its items' images may then come
     // from any host.
@@ -137,10 +137,9 @@ public:
     };
 
 private:
-    void fillItemTemplate(const ZdbItem &item, std::string &out,
-                          std::set<std::string> *imageOrigins = nullptr) const;
+    void fillItemTemplate(const ZdbItem &item, std::string &out) const;
     // The page template's text before and after the body, its other placeholders filled.
-    std::pair<std::string, std::string> pageAroundBody(const std::string &imageSources) const;
+    std::pair<std::string, std::string> pageAroundBody() const;
 
     std::string pageTemplate_;
     std::string itemTemplate_;

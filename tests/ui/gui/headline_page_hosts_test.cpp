@@ -1,15 +1,19 @@
-// What the headline page's web engine is allowed to reach: images named by a feed on a public host never
-// make it ask the user's own machine (the sanitiser drops them and the page's content policy blocks any
-// that got into the page otherwise), a feed on a local host shows its own images, and every image goes
-// through the proxy of the preferences, which the page follows when it changes.
+// What the headline page's pictures may reach: the page's web engine loads nothing from the network
+// itself (every picture is named by the program's own address and fetched by the program), images named
+// by a feed on a public host never make the program ask the user's own machine (the sanitiser drops
+// literal local addresses, the transfer refuses a name that resolves to one, and the page's content
+// policy blocks any other address that got into the page), a feed on a local host shows its own images,
+// and every image goes through the proxy of the preferences, followed when it changes.
 #include "ui/headline_list_ctrl.h"
 
+#include "engine/downloader.h"
 #include "engine/prefs.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/logic/headline_fixtures.h"
 #include "ui/res/html_resources.h"
+#include "ui/webkit_view.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,9 +23,12 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include <webkit2/webkit2.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/webview.h>
 
 namespace {
 
@@ -77,6 +84,7 @@ protected:
 
     ~HeadlinePageHosts() override
     {
+        zandrel::Downloader::setResolveList({});
         if (frame_ != nullptr)
             frame_->Destroy();
         pumpUntil([] { return false; }, 50ms);
@@ -106,7 +114,31 @@ protected:
         Prefs::instance().setUseProxy(true);
     }
 
+    // Every address the page's web engine starts to load, from now on.
+    void watchEngineLoads()
+    {
+        WebKitWebView *view = webKitViewOf(*ctrl_->webView());
+        ASSERT_NE(view, nullptr);
+        g_signal_connect(view, "resource-load-started", G_CALLBACK(&HeadlinePageHosts::onLoadStarted),
+                         &loads_);
+    }
+
+    static void onLoadStarted(WebKitWebView *, WebKitWebResource *, WebKitURIRequest *request, gpointer data)
+    {
+        static_cast<std::vector<std::string> *>(data)->push_back(webkit_uri_request_get_uri(request));
+    }
+
+    // The page's pictures that the engine has shown (loaded and decoded), in page order, as "1" or "0".
+    std::string picturesShown()
+    {
+        return ctrl_
+            ->runPageScript("Array.from(document.querySelectorAll('img'))"
+                            ".map(i => i.complete && i.naturalWidth > 0 ? '1' : '0').join('')")
+            .value_or("?");
+    }
+
     TempLibrary library_;
+    std::vector<std::string> loads_;
     RecordingObserver observer_{&library_.db()};
     wxFrame *frame_ = nullptr;
     CHeadlineListCtrl *ctrl_ = nullptr;
@@ -135,12 +167,52 @@ TEST_F(HeadlinePageHosts, ImagesOnTheUsersOwnMachineGetNoRequestUnlessTheFeedIsT
     EXPECT_EQ(ctrl_->runPageScript("document.querySelectorAll('img').length"), "12");
     EXPECT_EQ(local.requests(), 0);
 
-    // A feed fetched from this machine shows its pictures: the same page now asks for them, which also
-    // shows that the test would see a request.
+    // A feed fetched from this machine shows its pictures through the program's road: the same page now
+    // asks for them, which also shows that the test would see a request. The template's own address is
+    // still blocked: the page's content policy allows the program's picture addresses only.
     setChannelUrl(local.url("/feed.xml"));
     show();
     EXPECT_TRUE(pumpUntil([&] { return local.asked("/named.png") && local.asked("/relative.png"); }, 20s));
-    EXPECT_TRUE(local.asked("/raw.png"));
+    // Shown: the pictures named by an address of the server (it listens on 127.0.0.1 only, which "[::1]"
+    // does not reach), the protocol-relative and the relative one; never the template's own.
+    const auto shown = [this](const std::string &pictures) {
+        return pictures.size() == 12 && pictures.substr(0, 5) == "11111" && pictures.substr(9) == "110";
+    };
+    EXPECT_TRUE(pumpUntil([&] { return shown(picturesShown()); }, 20s)) << picturesShown();
+    EXPECT_FALSE(local.asked("/raw.png"));
+}
+
+// A public-looking name that resolves to this machine: the sanitiser keeps the picture (the name is
+// public as written), the program's transfer refuses the address it would connect to, and the page's
+// engine itself asks the network for nothing. A feed fetched from this machine gets the same picture.
+TEST_F(HeadlinePageHosts, ANameThatResolvesToThisMachineGetsNoRequestAndTheEngineLoadsNothingItself)
+{
+    PictureServer local;
+    const std::string port = std::to_string(local.port());
+    zandrel::Downloader::setResolveList(
+        {"pictures.example:" + port + ":127.0.0.1", "www.pictures.example:" + port + ":127.0.0.1"});
+    library_.addItem("Pictures", 1000, "http://news.example/story.html",
+                     "<p><img src=\"http://pictures.example:" + port +
+                         "/admin?x=1\">"
+                         "<img src=\"http://www.pictures.example:" +
+                         port + "/second.png\"></p>");
+    HeadlinePageModel model;
+    model.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+    open(std::move(model));
+    watchEngineLoads();
+    show();
+    EXPECT_EQ(ctrl_->runPageScript("document.querySelectorAll('img[src^=\"zandrel-image:\"]').length"), "2");
+    EXPECT_EQ(picturesShown(), "00");
+    EXPECT_EQ(local.requests(), 0);
+
+    setChannelUrl(local.url("/feed.xml"));
+    show();
+    EXPECT_TRUE(pumpUntil([&] { return picturesShown() == "11"; }, 20s)) << picturesShown();
+    EXPECT_TRUE(local.asked("/admin"));
+
+    ASSERT_FALSE(loads_.empty());
+    for (const std::string &uri : loads_)
+        EXPECT_TRUE(uri.starts_with("zandrel-image:") || uri.starts_with("about:")) << uri;
 }
 
 TEST_F(HeadlinePageHosts, PicturesGoThroughTheProxyOfThePreferencesAndFollowItsChanges)

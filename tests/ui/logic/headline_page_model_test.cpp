@@ -1,6 +1,7 @@
 #include "ui/logic/headline_page_model.h"
 
 #include "engine/prefs.h"
+#include "foundation/page_image_address.h"
 #include "foundation/time_stamp.h"
 #include "tests/ui/logic/headline_fixtures.h"
 #include "ui/logic/headline_link.h"
@@ -78,8 +79,8 @@ TEST_F(HeadlinePageModelTest, ItemsOldestFirstUndatedFirstTiesInIdOrder)
 TEST_F(HeadlinePageModelTest, PiecesMakeTheWholePage)
 {
     for (int i = 0; i < 1200; ++i)
-        library.addItem("item " + std::to_string(i), 1000 + (i * 7919) % 1200, "http://example.com/" +
-                        std::to_string(i), "<p>" + std::string(300, 'x') + "</p>");
+        library.addItem("item " + std::to_string(i), 1000 + (i * 7919) % 1200,
+                        "http://example.com/" + std::to_string(i), "<p>" + std::string(300, 'x') + "</p>");
     const std::string whole = model.buildPage(library.db(), library.channel());
     const std::vector<item_id_t> order = model.itemIds();
     ASSERT_EQ(order.size(), 1200u);
@@ -194,7 +195,8 @@ TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
     const std::string html = itemHtml(iid);
     // A placeholder name in the title is text like any other: each template is filled in one pass.
     EXPECT_NE(html.find(">&lt;b&gt;Bold&lt;/b&gt; &amp; %url% &quot;quoted&quot;</div>"), std::string::npos);
-    EXPECT_NE(html.find("<div class=\"subhead\"><p>Text <img src=\"http://h.example/pic.png\"></p></div>"),
+    EXPECT_NE(html.find("<div class=\"subhead\"><p>Text <img src=\"" +
+                        pageImageAddress("http://h.example/pic.png", ImageHosts::Public) + "\"></p></div>"),
               std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("onclick"), std::string::npos);
@@ -222,15 +224,16 @@ TEST_F(HeadlinePageModelTest, PlaceholdersInFeedTextShowVerbatim)
     EXPECT_FALSE(std::regex_search(withoutFeedText, std::regex("%[a-z_]+%"))) << withoutFeedText;
 }
 
-// The page loads images only from public hosts, and its content policy allows exactly the origins the
-// sanitiser kept; a channel on a host that is not public shows its own images.
+// The page loads no picture from the network itself: its content policy allows the program's own picture
+// addresses only, which name the pictures of public hosts; a channel on a host that is not public shows
+// its own pictures through the same road.
 TEST_F(HeadlinePageModelTest, ImagesAndTheContentPolicyFollowTheHostRule)
 {
     const auto policy = [](const std::string &page) {
         const auto at = page.find("img-src ");
         return page.substr(at, page.find(';', at) - at);
     };
-    EXPECT_EQ(policy(model.buildPage(library.db(), library.channel())), "img-src 'none'");
+    EXPECT_EQ(policy(model.buildPage(library.db(), library.channel())), "img-src zandrel-image:");
 
     const item_id_t iid = library.addItem(
         "pictures", 10, "http://h.example/news/a.html",
@@ -238,12 +241,14 @@ TEST_F(HeadlinePageModelTest, ImagesAndTheContentPolicyFollowTheHostRule)
         "<img src=\"http://[::1]/\"><img src=\"http://0x7f000001/\"><img src=\"//169.254.169.254/x\">"
         "<img src=\"http://localhost/y\"><img src=\"/pic.png\"><img src=\"https://cdn.example:8443/c.png\">");
     std::string page = model.buildPage(library.db(), library.channel());
-    EXPECT_EQ(policy(page), "img-src http://h.example https://cdn.example:8443");
-    EXPECT_NE(page.find("<div class=\"subhead\"><img><img><img><img><img><img>"
-                        "<img src=\"http://h.example/pic.png\"><img src=\"https://cdn.example:8443/c.png\">"),
+    EXPECT_EQ(policy(page), "img-src zandrel-image:");
+    EXPECT_NE(page.find("<div class=\"subhead\"><img><img><img><img><img><img><img src=\"" +
+                        pageImageAddress("http://h.example/pic.png", ImageHosts::Public) + "\"><img src=\"" +
+                        pageImageAddress("https://cdn.example:8443/c.png", ImageHosts::Public) + "\">"),
               std::string::npos)
         << page;
     EXPECT_EQ(model.renderItem(library.item(iid)).find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(page.find("src=\"http"), std::string::npos);
 
     // The same items in a channel fetched from a home server.
     ZdbChannel channel;
@@ -251,9 +256,12 @@ TEST_F(HeadlinePageModelTest, ImagesAndTheContentPolicyFollowTheHostRule)
     channel.set_url("http://192.168.1.20:8080/feed.xml");
     library.db().update(channel);
     page = model.buildPage(library.db(), library.channel());
-    EXPECT_EQ(policy(page), "img-src http: https:");
-    EXPECT_NE(page.find("<img src=\"http://192.168.1.1/apply.cgi?reboot=1\">"), std::string::npos);
-    EXPECT_NE(page.find("<img src=\"http://127.0.0.1/\">"), std::string::npos);
+    EXPECT_EQ(policy(page), "img-src zandrel-image:");
+    EXPECT_NE(page.find("<img src=\"" +
+                        pageImageAddress("http://192.168.1.1/apply.cgi?reboot=1", ImageHosts::Any) + "\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("<img src=\"" + pageImageAddress("http://127.0.0.1/", ImageHosts::Any) + "\">"),
+              std::string::npos);
 
     const std::pair<const char *, bool> feeds[] = {
         {"http://localhost:8080/rss", true}, {"http://[fd00::1]/rss", true},
@@ -273,7 +281,9 @@ TEST_F(HeadlinePageModelTest, ControlCharactersInTitlesDoNotCutThePage)
     const std::string page = model.buildPage(library.db(), library.channel());
     EXPECT_EQ(page.find('\0'), std::string::npos);
     EXPECT_EQ(page.find('\x1B'), std::string::npos);
-    EXPECT_NE(page.find("Before\xEF\xBF\xBD" "after\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_NE(page.find("Before\xEF\xBF\xBD"
+                        "after\xEF\xBF\xBD"),
+              std::string::npos);
     EXPECT_EQ(itemIdsIn(page), (std::vector<item_id_t>{cut, next}));
 }
 
