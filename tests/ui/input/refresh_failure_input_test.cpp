@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace zandrel::test {
 namespace {
@@ -90,6 +91,13 @@ TEST_F(RefreshFailureInput, FailedChannelsAreMarkedInTheirRowsTheBannerTheStatus
     const std::string good = rowDetail("Good");
     EXPECT_NE(good.find("(2)"), std::string::npos) << good;
     EXPECT_EQ(good.find("Error"), std::string::npos) << good;
+
+    // The pointer resting on a failed row shows its tip.
+    if (const std::optional<SnapshotRecord> stoppedRow = row("Stopped")) {
+        x().hover(stoppedRow->rect().centre());
+        std::this_thread::sleep_for(1500ms);
+        screenshot("tip");
+    }
 
     clickRow("Missing");
     std::vector<std::string> banner;
