@@ -464,7 +464,7 @@ private:
         if (job->result() != zandrel::ChannelUpdateJob::cancelled && job->newItemCount() > 0) {
             // CLibraryTree::UpdateCountsForChannel with the carried counts.
             const auto start = Clock::now();
-            std::optional<folder_ids_t> changed = job->counts() ? tree_.apply(*job->counts()) : std::nullopt;
+            std::optional<folder_ids_t> changed = job->counts() ? tree_.apply(cid, *job->counts()) : std::nullopt;
             if (!changed) {
                 tree_.load(engine_.database());
                 changed = folder_ids_t{};

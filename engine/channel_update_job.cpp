@@ -63,6 +63,7 @@ void ChannelUpdateJob::run()
             result_ = cancelled;
         } else {
             result_ = failed;
+            failureText_ = e.what();
             if (LogFile *log = LogFile::instance())
                 log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
         }
@@ -150,11 +151,14 @@ void ChannelUpdateJob::updateOn(Zdb &db)
 void ChannelUpdateJob::download(Zdb &db)
 {
     ZdbChannel loaded = channel_;
+    attempted_ = true;
     Downloader downloader(channel_.get_url(), requestProperties_, this);
     if (lease_)
         downloader.setMemoryReserve([this](std::size_t bytes) { return holdBytes(bytes); });
     downloader.perform();
     downloadResult_ = downloader.result();
+    httpStatus_ = downloader.responseCode();
+    transferError_ = downloader.errorText();
     imagesFromAnyHost_ = downloader.reachedLocalHost();
     // Stop stores nothing, whatever part of the answer had arrived.
     if (downloadResult_ == DownloadResult::Cancelled || isCancelled()) {
@@ -165,7 +169,7 @@ void ChannelUpdateJob::download(Zdb &db)
     switch (downloadResult_) {
     case DownloadResult::Ok:
         takeDocument(downloader);
-        channel_.set_status(ChannelStatus::UpToDate);
+        channel_.set_status(documentRefused() ? ChannelStatus::Failed : ChannelStatus::UpToDate);
         break;
     case DownloadResult::NotModified:
         channel_.set_status(ChannelStatus::UpToDate);
@@ -196,9 +200,13 @@ void ChannelUpdateJob::download(Zdb &db)
     // What to write is found by reads, without the write lock: a refresh that finds nothing to do (a 304,
     // a failure that changes nothing, a document with nothing new whose items are retired already)
     // writes nothing and never waits for other workers' transactions.
+    // A refused document has no items to store and spares nothing from the purge: it touches no item.
+    const bool documentTaken = downloadResult_ == DownloadResult::Ok && !documentRefused_;
     ItemsToStore store;
-    if (downloadResult_ == DownloadResult::Ok)
+    if (documentTaken)
         store = itemsToStore(db);
+    if (store.fresh.empty())
+        keepShownTime(loaded);
     if (!store.needed() && loaded == channel_)
         return;
 
@@ -210,7 +218,7 @@ void ChannelUpdateJob::download(Zdb &db)
     if (!db.channel_exists(cid_))
         throw std::runtime_error("No channel to update");
     int added = 0;
-    if (downloadResult_ == DownloadResult::Ok) {
+    if (documentTaken) {
         // Expiry moves with the clock only: no expired row a moment ago, none now.
         if (store.purge)
             db.purge_channel(cid_, store.titles);
@@ -220,6 +228,8 @@ void ChannelUpdateJob::download(Zdb &db)
         added = db.add_new_items(cid_, store.fresh);
         if (added != 0)
             channel_.set_updated(clock_->now());
+        else
+            keepShownTime(loaded);
     }
     db.update_refreshed(loaded, channel_);
     std::optional<Zdb::ChannelCounts> counts;
@@ -232,6 +242,9 @@ void ChannelUpdateJob::download(Zdb &db)
 
 void ChannelUpdateJob::takeDocument(Downloader &downloader)
 {
+    // A refused document leaves the record as it was: its validators too, so that the next refresh asks
+    // for the whole document again instead of hearing that nothing changed.
+    const ZdbChannel before = channel_;
     const HttpProperties response = downloader.properties();
     const std::string lastModified = getHttpValidator(response, HttpValidator::LastModified);
     if (!lastModified.empty())
@@ -250,10 +263,19 @@ void ChannelUpdateJob::takeDocument(Downloader &downloader)
     // ends parses nothing) and kept until the job ends.
     if (!holdBytes(document.capacity() + documentCost(document.size())))
         return;
-    if (std::unique_ptr<MFeedParser> parser = createFeedParser(document, channel_, *clock_))
-        parser->parse(channel_, items_);
-    else
+    bool wellFormed = true;
+    if (std::unique_ptr<MFeedParser> parser = createFeedParser(document, channel_, *clock_, &wellFormed)) {
+        if (wellFormed) {
+            parseStarted_ = clock_->now();
+            parser->parse(channel_, items_);
+            parseEnded_ = clock_->now();
+            return;
+        }
+        documentRefused_ = true;
+        channel_ = before;
+    } else {
         result_ = noParser;
+    }
 }
 
 std::uint64_t ChannelUpdateJob::documentCost(std::size_t documentBytes)
@@ -287,6 +309,13 @@ ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
     store.purge = !db.expired_items(cid_, store.titles).empty();
     store.retire = db.has_new_items(cid_);
     return store;
+}
+
+void ChannelUpdateJob::keepShownTime(const ZdbChannel &loaded)
+{
+    const std::time_t published = channel_.get_published();
+    if (parseStarted_ != -1 && published >= parseStarted_ && published <= parseEnded_)
+        channel_.set_published(loaded.get_published());
 }
 
 void ChannelUpdateJob::refreshImages()

@@ -28,7 +28,9 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 // writes back what it changed. It then delivers itself to its target with WM_CHANNEL_UPDATE_RESULT, also
 // when the channel was not due, the update failed or it was cancelled.
 //
-// Only a transfer that completed with status 200 stores anything of the document; a cancelled job (Stop)
+// Only a transfer that completed with status 200 stores anything of the document, and only when its XML
+// is well formed: a broken document marks the channel failed and stores nothing of itself (a name or
+// items made of fragments would replace good ones); a cancelled job (Stop)
 // stores nothing at all, also when Stop ends its wait for the database. The record is written back column
 // by column, only the columns a refresh owns and only those it changed, so that an edit made meanwhile (a
 // new name, interval override, login or password) is kept and a refresh that finds nothing new writes
@@ -86,6 +88,17 @@ public:
     static constexpr std::uint64_t trimAfterBytes = 4u << 20;
     // How the channel's document transfer ended; NetworkError also when none was made.
     DownloadResult downloadResult() const { return downloadResult_; }
+    // Whether the channel was due and its document was asked for.
+    bool attempted() const { return attempted_; }
+    // The final HTTP status of the transfer (0: no answer) and the transfer library's words when it got no
+    // answer.
+    long httpStatus() const { return httpStatus_; }
+    const std::string &transferError() const { return transferError_; }
+    // The document arrived but is no feed: no parser takes it, or its XML has markup errors (nothing of it
+    // is taken then: a broken document's fragments are no names or items).
+    bool documentRefused() const { return documentRefused_ || result_ == noParser; }
+    // What ended a failed run (an exception's text); empty otherwise.
+    const std::string &failureText() const { return failureText_; }
 
 private:
     void update();
@@ -104,6 +117,9 @@ private:
         bool needed() const { return !fresh.empty() || purge || retire; }
     };
     ItemsToStore itemsToStore(Zdb &db) const;
+    // A refresh that stores no new items leaves the time the channel shows as it was: a feed without a date
+    // of its own is dated by its parse, which is no update to show.
+    void keepShownTime(const ZdbChannel &loaded);
     // The favicon and the logo, each when never asked for or a day after the last attempt.
     void refreshImages();
     void refreshLogo(const std::function<bool(std::uint64_t)> &holdDecoded);
@@ -121,6 +137,15 @@ private:
     int newItemCount_ = 0;
     std::optional<Zdb::ChannelCounts> counts_;
     DownloadResult downloadResult_ = DownloadResult::NetworkError;
+    bool attempted_ = false;
+    // The clock's reading before and after the parse: a published time between them is the parser's
+    // stand-in for a feed without a date.
+    std::time_t parseStarted_ = -1;
+    std::time_t parseEnded_ = -1;
+    long httpStatus_ = 0;
+    std::string transferError_;
+    bool documentRefused_ = false;
+    std::string failureText_;
     // The feed came from a host that is not public: its pictures may come from any host.
     bool imagesFromAnyHost_ = false;
     std::string databasePath_;

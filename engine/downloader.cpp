@@ -431,6 +431,7 @@ bool Downloader::perform()
     body_.clear();
     contentType_.clear();
     responseCode_ = 0;
+    errorText_.clear();
     connectedAddress_.clear();
     result_ = DownloadResult::NetworkError;
     if (publicHostsOnly_ && !hasPublicHost(url_)) {
@@ -488,10 +489,14 @@ bool Downloader::perform()
     // A proxy option that fails ends the transfer: going out directly would
     // bypass the user's proxy.
     applyProxy(options, proxy);
-    if (!options.ok())
+    if (!options.ok()) {
+        errorText_ = "The transfer could not be set up (check the proxy settings)";
         return false;
+    }
 
     const CURLcode code = curl_easy_perform(handle.get());
+    if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR)
+        errorText_ = curl_easy_strerror(code);
     long status = 0;
     if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         responseCode_ = status;

@@ -81,6 +81,9 @@ public:
     DownloadResult result() const { return result_; }
     // The final status as the server sent it; 0 when no response came.
     long responseCode() const { return responseCode_; }
+    // The transfer library's words for a transfer that ended without an answer ("Couldn't connect to
+    // server"); empty when it got one.
+    const std::string &errorText() const { return errorText_; }
     std::string body() const { return body_; }
     // The body, moved out (the downloader's copy is then empty).
     std::string takeBody() { return std::move(body_); }
@@ -106,6 +109,7 @@ private:
     std::string body_;
     HttpProperties properties_;
     long responseCode_ = 0;
+    std::string errorText_;
     std::string contentType_;
     DownloadResult result_ = DownloadResult::NetworkError;
     std::function<bool()> cancelled_;

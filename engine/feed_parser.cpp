@@ -215,8 +215,11 @@ std::unique_ptr<MFeedParser> createXmlFeedParser(XmlDocument &document, const za
 }
 
 std::unique_ptr<MFeedParser> createFeedParser(const std::string &body, const ZdbChannel &channel,
-                                              const zandrel::platform::Clock &clock)
+                                              const zandrel::platform::Clock &clock, bool *wellFormed)
 {
+    bool xmlWellFormed = false;
+    if (wellFormed != nullptr)
+        *wellFormed = true;
     const bool scraped = channel.get_type() == static_cast<int>(ChannelType::Qel);
     // A scraped channel's page is HTML: its root, read from the start tag alone, says so without a whole
     // parse of the page as XML that the page scraper would only follow with its own.
@@ -225,9 +228,12 @@ std::unique_ptr<MFeedParser> createFeedParser(const std::string &body, const Zdb
         if (root != "rss" && root != "RDF" && root != "feed")
             return std::make_unique<FeedParserQel>(body, clock);
     }
-    if (XmlDocument document = parseXmlMemory(body)) {
-        if (auto parser = createXmlFeedParser(document, clock))
+    if (XmlDocument document = parseXmlMemory(body, {}, {}, &xmlWellFormed)) {
+        if (auto parser = createXmlFeedParser(document, clock)) {
+            if (wellFormed != nullptr)
+                *wellFormed = xmlWellFormed;
             return parser;
+        }
     }
     if (scraped)
         return std::make_unique<FeedParserQel>(body, clock);

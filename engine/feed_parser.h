@@ -96,10 +96,13 @@ private:
 
 // The parser for a downloaded body: by the document's root element ("rss", "RDF", "feed"), or the page
 // scraper for a channel of type 3 whose body no XML parser takes; none otherwise. The body is read through
-// the safe XML entry point, so a document can never fetch or read anything it names.
+// the safe XML entry point, so a document can never fetch or read anything it names. A document with
+// markup errors is still parsed as far as it goes; wellFormed, when given, tells whether the XML read had
+// none (a scraped page, read as HTML, counts as well formed).
 std::unique_ptr<MFeedParser>
 createFeedParser(const std::string &body, const ZdbChannel &channel,
-                 const zandrel::platform::Clock &clock = zandrel::platform::SystemClock::instance());
+                 const zandrel::platform::Clock &clock = zandrel::platform::SystemClock::instance(),
+                 bool *wellFormed = nullptr);
 
 // The XML parser for a parsed document, which it takes over; none (the document left with the caller)
 // when the root is none of the three.

@@ -163,8 +163,8 @@ void guardEntities(xmlParserCtxt *ctxt, std::size_t inputSize)
     auto budget = std::make_unique<EntityBudget>();
     budget->ctxt = ctxt;
     budget->lookup = ctxt->sax->getEntity;
-    budget->limit = std::max(kEntityFloorBytes, inputSize > SIZE_MAX / kEntityRatio ? SIZE_MAX
-                                                                                      : inputSize * kEntityRatio);
+    budget->limit = std::max(kEntityFloorBytes,
+                             inputSize > SIZE_MAX / kEntityRatio ? SIZE_MAX : inputSize * kEntityRatio);
     ctxt->sax->getEntity = countingGetEntity;
     Budgets &all = budgets();
     std::lock_guard lock(all.mutex);
@@ -186,7 +186,8 @@ bool isAsciiLetter(char c)
 // found without regard to case; npos when it is not closed.
 std::size_t pastRawText(std::string_view bytes, std::size_t from, std::string_view name)
 {
-    for (std::size_t at = bytes.find("</", from); at != std::string_view::npos; at = bytes.find("</", at + 2)) {
+    for (std::size_t at = bytes.find("</", from); at != std::string_view::npos;
+         at = bytes.find("</", at + 2)) {
         if (at + 2 + name.size() > bytes.size())
             return std::string_view::npos;
         bool same = true;
@@ -401,8 +402,11 @@ void XmlParserContextFree::operator()(xmlParserCtxt *ctxt) const noexcept
     xmlFreeParserCtxt(ctxt);
 }
 
-XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url, const std::string &encoding)
+XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url, const std::string &encoding,
+                           bool *wellFormed)
 {
+    if (wellFormed != nullptr)
+        *wellFormed = false;
     initXmlParser();
     if (!acceptable(bytes))
         return nullptr;
@@ -416,6 +420,8 @@ XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url, const
         logEntityRefusal();
         return nullptr;
     }
+    if (wellFormed != nullptr)
+        *wellFormed = doc && ctxt->wellFormed != 0;
     return doc;
 }
 
@@ -476,8 +482,8 @@ XmlParserContext createHtmlSaxContext(std::string_view bytes, const std::string 
 namespace {
 
 // The first start tag ends the parse: its local name is kept in the context's private pointer.
-void takeRootName(void *ctx, const xmlChar *localname, const xmlChar *, const xmlChar *, int, const xmlChar **,
-                  int, int, const xmlChar **)
+void takeRootName(void *ctx, const xmlChar *localname, const xmlChar *, const xmlChar *, int,
+                  const xmlChar **, int, int, const xmlChar **)
 {
     auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
     try {

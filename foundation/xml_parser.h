@@ -52,9 +52,10 @@ using XmlParserContext = std::unique_ptr<xmlParserCtxt, XmlParserContextFree>;
 
 // Parses XML bytes. url names the document in libxml2's messages and is the base of relative
 // references; nothing is ever loaded from it. encoding overrides the document's declaration when not
-// empty.
+// empty. Markup errors are passed over where the parser can (a tree is still made); wellFormed, when
+// given, tells whether there were none.
 XmlDocument parseXmlMemory(std::string_view bytes, const std::string &url = {},
-                           const std::string &encoding = {});
+                           const std::string &encoding = {}, bool *wellFormed = nullptr);
 
 // Reads a file whole and parses it as XML bytes; null when it is no regular file, is larger than
 // kMaxDocumentBytes (foundation/file_reader.h), or cannot be read or parsed.

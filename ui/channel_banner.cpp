@@ -22,6 +22,8 @@ std::uint32_t channelBannerHeightMessage()
 namespace {
 
 const wxColour kDescriptionColour(0x63, 0x66, 0x63);
+// A failure's status line, readable on the black strip.
+const wxColour kFailureColour(0xFF, 0x6A, 0x6A);
 
 wxString fromUtf8(const std::string &text)
 {
@@ -88,6 +90,31 @@ void ChannelBanner::SetUnreadCount(unsigned count)
 void ChannelBanner::SetStatus(int status)
 {
     content_.status = status;
+    changed();
+}
+
+std::vector<ZKReportedPart> ChannelBanner::ReportParts() const
+{
+    std::vector<ZKReportedPart> parts;
+    if (!IsShownOnScreen())
+        return parts;
+    const BannerLines shown = lines();
+    const wxRect screen(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    for (const std::string *line : {&shown.title, &shown.description, &shown.updated, &shown.status}) {
+        if (line->empty())
+            continue;
+        ZKReportedPart part;
+        part.id = static_cast<long long>(parts.size());
+        part.text = *line;
+        part.screenRect = screen;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+void ChannelBanner::SetFailure(const std::string &reason)
+{
+    content_.failure = reason;
     changed();
 }
 
@@ -159,6 +186,8 @@ void ChannelBanner::onPaint(wxPaintEvent &)
     area.y += drawLine(dc, lines.description, area);
     dc.SetFont(info);
     area.y += drawLine(dc, lines.updated, area);
+    if (lines.failed)
+        dc.SetTextForeground(kFailureColour);
     area.y += drawLine(dc, lines.status, area);
 
     requested_ = area.y + kBannerMargin;

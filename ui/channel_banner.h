@@ -3,6 +3,7 @@
 // reflection, its name, its description, when it was last updated, and its unread count or state. It
 // keeps copies of everything it shows (it never reads the database) and, after each paint, posts its
 // parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs.
+#include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/logic/banner_model.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 // The number of "ZandrelChannelBannerHeightMsg" (registered on first use; start-up asks for it first).
 std::uint32_t channelBannerHeightMessage();
 
-class ChannelBanner : public wxWindow {
+class ChannelBanner : public wxWindow, public IZKReportable {
 public:
     ChannelBanner() = default;
     bool Create(wxWindow *parent);
@@ -26,6 +27,8 @@ public:
     void SetTime(std::time_t time);
     void SetUnreadCount(unsigned count);
     void SetStatus(int status);
+    // Why the last refresh failed (shown after "Error"); empty when not known.
+    void SetFailure(const std::string &reason);
     void SetLogo(const std::vector<std::uint8_t> &bytes);
     void ClearLogo();
     // Empties title and description and forgets the time; logo, unread count and status stay.
@@ -39,6 +42,8 @@ public:
     int requestedHeight() const { return requested_; }
     // How often the logo was decoded (once per SetLogo with new bytes).
     unsigned logoDecodes() const { return logoDecodes_; }
+    // The painted lines, top to bottom, for the tests that read the window.
+    std::vector<ZKReportedPart> ReportParts() const override;
 
 private:
     void onPaint(wxPaintEvent &event);

@@ -27,6 +27,7 @@ constexpr int kImageSize = 16;
 constexpr int kIconColumn = kImageSize + 5;
 const wxColour kStripe(0xED, 0xF3, 0xFE);
 const wxColour kCountBlue(0, 0, 255);
+const wxColour kFailedRed(0xC0, 0x00, 0x00);
 
 wxString fromUtf8(const std::string &text)
 {
@@ -206,7 +207,28 @@ ChannelRowText CChannelListCtrl::rowText(channel_id_t cid) const
     ZdbChannel channel;
     if (db_ == nullptr || rowOf(cid) < 0 || !db_->get_channel_without_raw(cid, channel))
         return {};
-    return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid));
+    return channelRowText(channel, db_->items_in_channel(cid), updating_.contains(cid), failureReason(cid));
+}
+
+std::string CChannelListCtrl::failureReason(channel_id_t cid) const
+{
+    return failureReasons_ ? failureReasons_(cid) : std::string();
+}
+
+void CChannelListCtrl::updateTip(const wxPoint &point)
+{
+    const int row = VirtualHitTest(point.y);
+    std::string tip;
+    if (row != wxNOT_FOUND && static_cast<size_t>(row) < rows_.size())
+        tip = rowText(rows_[static_cast<size_t>(row)]).tip;
+    const int tipRow = tip.empty() ? wxNOT_FOUND : row;
+    if (tipRow == tipRow_ && (tipRow == wxNOT_FOUND || GetToolTipText() == fromUtf8(tip)))
+        return;
+    tipRow_ = tipRow;
+    if (tip.empty())
+        UnsetToolTip();
+    else
+        SetToolTip(fromUtf8(tip));
 }
 
 std::vector<ZKReportedPart> CChannelListCtrl::ReportParts() const
@@ -222,6 +244,9 @@ std::vector<ZKReportedPart> CChannelListCtrl::ReportParts() const
         part.row = true;
         part.selected = IsSelected(row);
         part.detail = text.count + " " + text.secondLine;
+        // The tip the row shows under the pointer.
+        if (!text.tip.empty())
+            part.detail += " [" + text.tip + "]";
         parts.push_back(std::move(part));
     }
     return parts;
@@ -311,7 +336,7 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     const bool selected = IsSelected(n);
     const bool updating = updating_.contains(rows_[n]);
     const int count = db_->items_in_channel(rows_[n]);
-    const ChannelRowText row = channelRowText(channel, count, updating);
+    const ChannelRowText row = channelRowText(channel, count, updating, failureReason(rows_[n]));
 
     const wxColour text = selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
@@ -332,7 +357,9 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
                 name.x, name.y);
 
     dc.SetFont(regular_);
-    dc.SetTextForeground(selected ? text : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    const wxColour secondColour =
+        row.failed ? kFailedRed : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    dc.SetTextForeground(selected ? text : secondColour);
     dc.DrawText(wxControl::Ellipsize(fromUtf8(row.secondLine), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
                 name.x, name.y + nameHeight);
 
@@ -369,6 +396,7 @@ void CChannelListCtrl::onLeftDown(wxMouseEvent &event)
 void CChannelListCtrl::onMotion(wxMouseEvent &event)
 {
     event.Skip();
+    updateTip(event.GetPosition());
     if (!dragArmed_ || !event.LeftIsDown()) {
         dragArmed_ = false;
         return;

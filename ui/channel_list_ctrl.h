@@ -2,7 +2,8 @@
 // The channel list of the middle pane: a virtual, owner-drawn list holding only the channel ids of its
 // rows. Each row is painted from the channel's record: favicon (or the format's image, or the refresh
 // image while the channel updates), the name (bold when the channel has items) with the count of its
-// items right-aligned, and a second line with the format and the last update time or "Updating".
+// items right-aligned, and a second line with the format and the last update time or "Updating"; a
+// channel whose last refresh failed is marked on that line and says why in the row's tip.
 #include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/i_channel_list.h"
 #include "ui/logic/channel_row.h"
@@ -25,6 +26,11 @@ public:
 
     // What the space bar asks of the main window (it activates the headline pane).
     void setActivateHeadlines(std::function<void()> activate) { activateHeadlines_ = std::move(activate); }
+    // Why a channel's last refresh in this run failed (empty when it did not); asked when a row is drawn.
+    void setFailureReasons(std::function<std::string(channel_id_t)> reasons)
+    {
+        failureReasons_ = std::move(reasons);
+    }
 
     void Attach(Zdb *db, MObserver *listener) override;
     void RedrawChannel(channel_id_t cid) override;
@@ -60,6 +66,9 @@ protected:
 
 private:
     void drawRow(wxDC &dc, const wxRect &rect, size_t n) const;
+    std::string failureReason(channel_id_t cid) const;
+    // Shows the tip of the row under the mouse pointer (a failed channel's reason), or none.
+    void updateTip(const wxPoint &point);
     void onClick(wxCommandEvent &event);
     void onDoubleClick(wxCommandEvent &event);
     void onContextMenu(wxContextMenuEvent &event);
@@ -92,6 +101,9 @@ private:
     mutable std::set<std::string> paintFailures_;
     std::vector<wxBitmap> typeImages_;
     std::function<void()> activateHeadlines_;
+    std::function<std::string(channel_id_t)> failureReasons_;
+    // The row whose tip shows (wxNOT_FOUND: none).
+    int tipRow_ = wxNOT_FOUND;
     wxPoint dragStart_;
     bool dragArmed_ = false;
 };

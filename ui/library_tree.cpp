@@ -254,7 +254,7 @@ void CLibraryTree::UpdateCountsForChannel(channel_id_t cid)
 
 void CLibraryTree::UpdateCountsForChannel(channel_id_t cid, const std::optional<Zdb::ChannelCounts> &counts)
 {
-    const std::optional<folder_ids_t> changed = counts ? counts_.apply(*counts) : std::nullopt;
+    const std::optional<folder_ids_t> changed = counts ? counts_.apply(cid, *counts) : std::nullopt;
     if (!changed) {
         UpdateCountsForChannel(cid);
         return;

@@ -133,6 +133,7 @@ bool CMainFrame::createClient()
     headlineList_ = headlineView_->headlines();
     const auto activate = [this] { ActivateHeadlineView(); };
     channelView_->list()->setActivateHeadlines(activate);
+    channelView_->list()->setFailureReasons([this](channel_id_t cid) { return failureOf(cid); });
     CLibraryTree *tree = libraryView_->tree();
     tree->setActivateHeadlines(activate);
     tree->setCommandSink([this](int command, folder_id_t folder) { folderCommand(command, folder); });

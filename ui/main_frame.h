@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +229,10 @@ private:
     void convertOlderLibrary();
     void showChannel(channel_id_t cid);
     void clearPage();
+    // main_frame_refresh.cpp
+    // Notes a finished update's failure (its reason for the row, the banner and the log) or its success.
+    void noteUpdateOutcome(const zandrel::ChannelUpdateJob &job);
+    std::string failureOf(channel_id_t cid) const;
     // main_frame_commands.cpp
     void createMenuBar();
     void createMainToolBar();
@@ -311,6 +316,10 @@ private:
     std::int64_t jobCount_ = 0;
     // Why the last refresh ended early (the database code), until the next one starts.
     std::optional<int> refreshFailure_;
+    // Why each channel's last refresh in this run failed; a refresh that succeeds takes its entry away.
+    std::map<channel_id_t, std::string> failures_;
+    // Channels that failed since the running refresh began; told in the status bar when it ends.
+    int failedInRefresh_ = 0;
     std::int64_t secondsToNextRun_ = -1;
     UpdaterLauncher updater_;
     TrayWindowPolicy trayPolicy_;

@@ -273,7 +273,8 @@ void CMainFrame::showChannel(channel_id_t cid)
     ZdbChannel channel;
     if (db == nullptr || !db->get_channel_without_raw(cid, channel))
         return;
-    headlineView_->ShowChannelInBanner(channel, static_cast<unsigned>(db->items_in_channel(cid)));
+    headlineView_->ShowChannelInBanner(channel, static_cast<unsigned>(db->items_in_channel(cid)),
+                                       failureOf(cid));
     headlineList_->ShowChannel(cid);
 }
 

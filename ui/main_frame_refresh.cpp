@@ -11,9 +11,12 @@
 #include "ui/headline_list_ctrl.h"
 #include "ui/i_channel_list.h"
 #include "ui/library_tree.h"
+#include "ui/logic/channel_failure.h"
 #include "ui/panes.h"
+#include "ui/res/string_table.h"
 
 #include <wx/app.h>
+#include <wx/statusbr.h>
 
 void CMainFrame::RefreshFolder(folder_id_t folder)
 {
@@ -103,6 +106,10 @@ void CMainFrame::onThreadPoolMessage(std::int64_t count)
 void CMainFrame::refreshEnded()
 {
     engine_->refreshEnded();
+    // The message pane says how many channels failed until the next message replaces it, or "Ready".
+    const std::string failed = failedChannelsText(failedInRefresh_);
+    SetStatusText(wxString::FromUTF8(failed.empty() ? loadString(kStrReady) : failed), 0);
+    failedInRefresh_ = 0;
     onRefreshFinished();
     // A refresh a schedule fired is over: the schedule marks its run and counts down again.
     if (schedule_ && schedule_->refreshEnded())
@@ -119,6 +126,7 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
     const channel_id_t cid = job->channelId();
     // A cancelled job stored nothing: it finished with no new items.
     const bool added = job->result() != zandrel::ChannelUpdateJob::cancelled && job->newItemCount() > 0;
+    noteUpdateOutcome(*job);
     if (added) {
         unread_ = true;
         // A refresh adds and removes no channels: their number is counted when those change, not here. The
@@ -127,6 +135,40 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
         UpdateTrayIcon();
     }
     onChannelUpdateFinished(cid);
+}
+
+void CMainFrame::noteUpdateOutcome(const zandrel::ChannelUpdateJob &job)
+{
+    using zandrel::ChannelUpdateJob;
+    const channel_id_t cid = job.channelId();
+    const ZdbChannel &channel = job.channel();
+    // A cancelled job, or one that found the channel not due, says nothing new of it.
+    if (job.result() == ChannelUpdateJob::cancelled)
+        return;
+    const bool failed = job.result() == ChannelUpdateJob::failed ||
+                        (job.attempted() && channel.get_status() == static_cast<int>(ChannelStatus::Failed));
+    if (!failed) {
+        if (job.attempted())
+            failures_.erase(cid);
+        return;
+    }
+    ChannelFailure failure;
+    failure.download = job.downloadResult();
+    failure.httpStatus = job.httpStatus();
+    failure.transferError = job.transferError();
+    failure.documentRefused = job.documentRefused();
+    failure.runError = job.failureText();
+    const std::string reason = channelFailureReason(failure);
+    failures_[cid] = reason;
+    ++failedInRefresh_;
+    if (LogFile *log = LogFile::instance())
+        log->logError("%s", channelFailureLogLine(channel.get_name(), channel.get_url(), reason).c_str());
+}
+
+std::string CMainFrame::failureOf(channel_id_t cid) const
+{
+    const auto found = failures_.find(cid);
+    return found != failures_.end() ? found->second : std::string();
 }
 
 void CMainFrame::SetChannelUpdating(channel_id_t cid, bool updating)

@@ -114,12 +114,14 @@ void CHeadlineView::onTool(wxCommandEvent &event)
     wxQueueEvent(headlines_, forward);
 }
 
-void CHeadlineView::ShowChannelInBanner(const ZdbChannel &channel, unsigned unread)
+void CHeadlineView::ShowChannelInBanner(const ZdbChannel &channel, unsigned unread,
+                                        const std::string &failure)
 {
     banner_->SetTitle(channel.get_name());
     banner_->SetDescription(channel.get_descr());
-    banner_->SetTime(channel.get_published() != -1 ? channel.get_published() : channel.get_updated());
+    banner_->SetTime(channelShownTime(channel));
     banner_->SetStatus(channel.get_status());
+    banner_->SetFailure(failure);
     banner_->SetUnreadCount(unread);
     if (channel.has_logo()) {
         ZdbBytes logo;

@@ -47,7 +47,8 @@ public:
     ChannelBanner *banner() const { return banner_; }
     int bannerHeight() const { return bannerHeight_; }
 
-    void ShowChannelInBanner(const ZdbChannel &channel, unsigned unread);
+    // failure: why the channel's last refresh failed (empty when it did not, or when that is not known).
+    void ShowChannelInBanner(const ZdbChannel &channel, unsigned unread, const std::string &failure = {});
     void ClearBanner();
     void SetBannerUnreadCount(unsigned count);
     void SetBannerStatus(int status);

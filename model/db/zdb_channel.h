@@ -32,6 +32,8 @@ public:
     static std::int64_t keep_from_days(long long days);
     // The longest history a user or a channel file may ask for, in days (100 years).
     static constexpr int max_keep_days = 36500;
+    // The history of a channel that names no keep time (a keep of 0 or less), in days.
+    static constexpr int default_keep_days = 30;
 
     channel_id_t get_cid() const { return cid_; }
     void set_cid(channel_id_t cid) { cid_ = cid; }

@@ -14,7 +14,7 @@
 inline constexpr const char *channels_tail_index = "channels_tail_ix";
 
 // Deleted items stay this long before a purge removes them when the channel names no keep time.
-inline constexpr std::int64_t default_keep_seconds = 2592000;
+inline constexpr std::int64_t default_keep_seconds = ZdbChannel::default_keep_days * std::int64_t{86400};
 
 // "SELECT <the record's columns> FROM <table> WHERE <where>", for ZdbFolder, ZdbItem and ZdbChannel.
 template <class Record> std::string record_query(const char *table, const char *where)

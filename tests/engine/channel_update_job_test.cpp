@@ -417,6 +417,17 @@ TEST_F(ChannelUpdate, FailedRefreshMarksTheChannelAndKeepsEverything)
              site.set("/rss", page);
          },
          DownloadResult::Ok},
+        // Broken XML: its fragments would rename the channel and become items; the channel keeps its name
+        // and its validators and is marked failed.
+        {"broken XML",
+         [&] {
+             FeedSite::Resource broken;
+             broken.body = "<rss version='2.0'><channel><title>Bad <b>broken</x></title>"
+                           "<item><title>fragment</title></item></channel></rss>";
+             broken.etag = "\"broken\"";
+             site.set("/rss", broken);
+         },
+         DownloadResult::Ok},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,11 +440,17 @@ TEST_F(ChannelUpdate, FailedRefreshMarksTheChannelAndKeepsEverything)
         EXPECT_EQ(c.result, job->downloadResult());
         EXPECT_EQ(0, job->newItemCount());
         const ZdbChannel after = stored(cid);
+        EXPECT_EQ(static_cast<int>(ChannelStatus::Failed), after.get_status());
+        EXPECT_EQ(before.get_name(), after.get_name());
         if (c.result == DownloadResult::Ok) {
-            // A document no parser takes is still stored; the channel counts as up to date.
-            EXPECT_EQ(ChannelUpdateJob::noParser, job->result());
-            EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), after.get_status());
+            // A document that is no feed is refused: no parser takes it (it is still stored), or its XML
+            // is broken (nothing of it is stored).
+            EXPECT_TRUE(job->documentRefused());
+            EXPECT_EQ(std::string(c.name) == "broken XML" ? ChannelUpdateJob::finished
+                                                          : ChannelUpdateJob::noParser,
+                      job->result());
         } else {
+            EXPECT_TRUE(job->httpStatus() == 404 || job->httpStatus() == 500) << job->httpStatus();
             EXPECT_EQ(ChannelUpdateJob::finished, job->result());
             EXPECT_EQ(static_cast<int>(ChannelStatus::Failed), after.get_status());
             EXPECT_EQ(before.get_raw(), after.get_raw());
@@ -445,6 +462,32 @@ TEST_F(ChannelUpdate, FailedRefreshMarksTheChannelAndKeepsEverything)
         EXPECT_EQ(c.result == DownloadResult::Ok ? iconHits + 1 : iconHits, site.hits("/favicon.ico"));
         EXPECT_EQ(before.icon(), after.icon());
     }
+}
+
+// The time a channel shows (its published time) moves with news only: a feed without a date of its own
+// that brings nothing new, a 304 or a failure leave it where the last refresh with news put it.
+TEST_F(ChannelUpdate, ShownTimeMovesOnlyWithNews)
+{
+    site.setFeed("/rss", Format::Rss, {"a", "b"}, "");
+    const channel_id_t cid = addChannel("/rss");
+    ASSERT_EQ(2, refreshOne(cid)->newItemCount());
+    const std::time_t first = stored(cid).get_published();
+    EXPECT_EQ(clock.now(), first);
+
+    clock.advance(3600);
+    ASSERT_EQ(0, refreshOne(cid)->newItemCount());
+    EXPECT_EQ(first, stored(cid).get_published()) << "the same document again";
+
+    site.setStatus("/rss", 404);
+    clock.advance(3600);
+    ASSERT_EQ(0, refreshOne(cid)->newItemCount());
+    EXPECT_EQ(first, stored(cid).get_published()) << "a failure";
+
+    site.setFeed("/rss", Format::Rss, {"a", "b", "c"}, "");
+    clock.advance(3600);
+    ASSERT_EQ(1, refreshOne(cid)->newItemCount());
+    EXPECT_EQ(clock.now(), stored(cid).get_published()) << "news";
+    EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), stored(cid).get_status());
 }
 
 TEST_F(ChannelUpdate, IncompleteTransferStoresNoDocumentAndNoValidators)
@@ -649,8 +692,9 @@ TEST_F(ChannelUpdate, ImagesAreAskedForAtMostOnceADay)
         for (const auto &t : titles)
             items += "<item><title>" + t + "</title></item>";
         FeedSite::Resource feed;
-        feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() + "</link><image><url>" +
-                    site.url("/missing-logo.png") + "</url></image>" + items + "</channel></rss>";
+        feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() +
+                    "</link><image><url>" + site.url("/missing-logo.png") + "</url></image>" + items +
+                    "</channel></rss>";
         feed.etag = etag;
         site.set("/rss", feed);
     };
@@ -752,11 +796,11 @@ TEST_F(ChannelUpdate, RefreshThatFindsNothingNewWritesNothing)
     EXPECT_EQ(before, fileVersion()) << "a 304 wrote to the file";
 
     // A dated document again and again without validators: the first time the items lose their new mark
-    // and the document is stored; after that nothing is written. (A feed without a date is dated by
-    // its download, which is a change.)
+    // and the document is stored; after that nothing is written.
     FeedSite::Resource same;
-    same.body = "<rss version='2.0'><channel><title>RSS channel</title><lastBuildDate>Mon, 11 Jul 2005 08:30:00 "
-                "GMT</lastBuildDate><item><title>a</title></item><item><title>b</title></item></channel></rss>";
+    same.body =
+        "<rss version='2.0'><channel><title>RSS channel</title><lastBuildDate>Mon, 11 Jul 2005 08:30:00 "
+        "GMT</lastBuildDate><item><title>a</title></item><item><title>b</title></item></channel></rss>";
     site.set("/rss", same);
     clock.advance(60);
     ASSERT_EQ(0, refreshOne(cid)->newItemCount());
@@ -807,7 +851,8 @@ TEST_F(ChannelUpdate, ChannelDeletedDuringItsRefreshLeavesNoRowsBehind)
     ASSERT_TRUE(job);
     EXPECT_EQ(ChannelUpdateJob::failed, job->result());
     EXPECT_EQ(0, job->newItemCount());
-    SQLiteStmt orphans(db.get_handle(), "SELECT count() FROM items WHERE cid NOT IN (SELECT cid FROM channels)");
+    SQLiteStmt orphans(db.get_handle(),
+                       "SELECT count() FROM items WHERE cid NOT IN (SELECT cid FROM channels)");
     ASSERT_TRUE(orphans.next_row());
     EXPECT_EQ(0, orphans.column_int64(0));
     EXPECT_EQ(2, db.item_count());

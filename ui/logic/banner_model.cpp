@@ -7,8 +7,10 @@
 
 #include <fmt/printf.h>
 
-std::string bannerStatusText(int status, unsigned unread)
+std::string bannerStatusText(int status, unsigned unread, const std::string &failure)
 {
+    if (status == 2 && !failure.empty())
+        return channelStateText(status) + ": " + failure;
     if (status != 0 && status != 3)
         return channelStateText(status);
     if (unread == 0)
@@ -22,9 +24,14 @@ BannerLines bannerLines(const BannerContent &content)
     BannerLines lines;
     lines.title = displayText(content.title);
     lines.description = displayText(content.description);
-    if (!lines.title.empty() && content.time != -1) {
+    if (lines.title.empty())
+        return lines;
+    const bool timeKnown = content.time > 0;
+    if (timeKnown)
         lines.updated = loadString(kStrLastUpdated) + ": " + TimeStamp(content.time).utcText();
-        lines.status = bannerStatusText(content.status, content.unread);
+    if (timeKnown || content.status == 1 || content.status == 2) {
+        lines.status = bannerStatusText(content.status, content.unread, content.failure);
+        lines.failed = content.status == 2;
     }
     return lines;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the channel banner shows and how high it is, without a window: the channel's name, its
 // description, "Last updated: <time>" and a status line (the unread count, or the state while the
-// channel is updating or failed). The banner asks its pane for exactly the height its text needs.
+// channel is updating, or "Error: <reason>" when its last refresh failed). The banner asks its pane for
+// exactly the height its text needs.
 #include <ctime>
 #include <string>
 
@@ -11,6 +12,8 @@ struct BannerContent {
     std::time_t time = -1;
     unsigned unread = 0;
     int status = 0;
+    // Why the last refresh failed, when the status says it did (empty: not known in this run).
+    std::string failure;
 };
 
 // The lines the banner draws, top to bottom; an empty text is not drawn and takes no height.
@@ -19,6 +22,8 @@ struct BannerLines {
     std::string description;
     std::string updated;
     std::string status;
+    // The status line tells of a failure (drawn in the warning colour).
+    bool failed = false;
 };
 
 // The banner's margin on every side, in pixels.
@@ -29,9 +34,12 @@ inline constexpr int kBannerDescriptionPoints = 10;
 inline constexpr int kBannerInfoPoints = 8;
 
 // "No unread items", "1 unread item", "%lu unread items" for status 0 (idle) or 3 (up to date); the
-// state text for any other status.
-std::string bannerStatusText(int status, unsigned unread);
+// state text for any other status, with ": <reason>" after "Error" when a reason is given.
+std::string bannerStatusText(int status, unsigned unread, const std::string &failure = {});
 
+// With a title: the update line when the shown time is a time after the start of 1970 (a row converted
+// from an older library may hold 0), and the status line with it, or without it while the channel updates
+// or failed (a channel that never succeeded still says why).
 BannerLines bannerLines(const BannerContent &content);
 
 // The line heights of the three fonts in pixels.

@@ -4,6 +4,7 @@
 #include "foundation/url_utils.h"
 #include "foundation/ustring.h"
 #include "model/parsedef_loader.h"
+#include "ui/logic/channel_row.h"
 #include "ui/res/string_table.h"
 
 #include <charconv>
@@ -52,12 +53,13 @@ ChannelPropertiesView ChannelPropertiesView::of(const ZdbChannel &channel)
     view.title = makeValidUtf8(channel.get_name());
     view.address = makeValidUtf8(channel.get_url());
     view.typeText = getChannelTypeName(channel.get_type());
-    const std::time_t shown = channel.get_published() != -1 ? channel.get_published() : channel.get_updated();
-    view.updatedText = TimeStamp(shown).localText();
+    view.updatedText = TimeStamp(channelShownTime(channel)).localText();
     view.description = makeValidUtf8(channel.get_descr());
     view.intervalText =
         channel.get_interval() == -1 ? loadString(kStrNotSet) : std::to_string(channel.get_interval());
-    view.keepDaysText = std::to_string(channel.get_keep() / kSecondsPerDay);
+    // A channel that names no keep time keeps deleted items for the default time: that is what it shows.
+    view.keepDaysText = std::to_string(channel.get_keep() > 0 ? channel.get_keep() / kSecondsPerDay
+                                                              : std::int64_t{ZdbChannel::default_keep_days});
     view.protectedTitle = channel.get_name_prot();
     view.ignoreInterval = channel.get_ignore_interval();
     view.ignoreEnabled = channel.get_interval() != -1;

@@ -18,10 +18,12 @@ std::string channelStateText(int status)
 
 std::time_t channelShownTime(const ZdbChannel &channel)
 {
-    return channel.get_published() != -1 ? channel.get_published() : channel.get_updated();
+    const std::time_t shown = channel.get_published() > 0 ? channel.get_published() : channel.get_updated();
+    return shown > 0 ? shown : -1;
 }
 
-ChannelRowText channelRowText(const ZdbChannel &channel, int itemCount, bool updating)
+ChannelRowText channelRowText(const ZdbChannel &channel, int itemCount, bool updating,
+                              const std::string &failureReason)
 {
     ChannelRowText row;
     row.name = displayText(channel.get_name());
@@ -30,10 +32,19 @@ ChannelRowText channelRowText(const ZdbChannel &channel, int itemCount, bool upd
         row.count = "(" + std::to_string(itemCount) + ")";
     const int type = static_cast<int>(toChannelType(channel.get_type()));
     row.image = updating ? kChannelImageUpdating : type;
-    row.secondLine = getChannelTypeName(channel.get_type()) + " \xC2\xB7 ";
-    if (updating)
-        row.secondLine += channelStateText(1);
-    else
-        row.secondLine += TimeStamp(channelShownTime(channel)).localText();
+    static const std::string separator = " \xC2\xB7 ";
+    row.secondLine = getChannelTypeName(channel.get_type());
+    if (updating) {
+        row.secondLine += separator + channelStateText(1);
+        return row;
+    }
+    row.failed = channel.get_status() == static_cast<int>(ChannelStatus::Failed);
+    if (row.failed) {
+        row.secondLine += separator + channelStateText(2);
+        row.tip = failureReason.empty() ? loadString(kStrFailEarlier) : failureReason;
+    }
+    // A channel never updated shows no time, and no separator for it.
+    if (const std::time_t shown = channelShownTime(channel); shown != -1)
+        row.secondLine += separator + TimeStamp(shown).localText();
     return row;
 }

@@ -63,13 +63,31 @@ std::string formatTimeSpan(std::string_view format, std::int64_t seconds)
     return text;
 }
 
+std::string withoutDaysField(std::string_view format)
+{
+    std::string text(format);
+    // The days and the separator that follows them.
+    if (const std::size_t days = text.find("%D"); days != std::string::npos)
+        text.erase(days, days + 2 < text.size() ? 3 : 2);
+    return text;
+}
+
 std::string schedulePaneText(bool scheduleRunning, bool headlineUpdating, bool refreshing,
                              std::int64_t secondsToNextRun)
 {
     if (!scheduleRunning || headlineUpdating || refreshing || secondsToNextRun < 0)
         return {};
-    return fmt::sprintf(loadString(kStrRefreshIn),
-                        formatTimeSpan(loadString(kStrTimeSpanFormat), secondsToNextRun));
+    const std::string format = loadString(kStrTimeSpanFormat);
+    return fmt::sprintf(
+        loadString(kStrRefreshIn),
+        formatTimeSpan(secondsToNextRun < 86400 ? withoutDaysField(format) : format, secondsToNextRun));
+}
+
+std::string failedChannelsText(int failed)
+{
+    if (failed <= 0)
+        return {};
+    return fmt::sprintf(loadString(failed == 1 ? kStrChannelFailed : kStrChannelsFailed), failed);
 }
 
 std::string countsPaneText(std::int64_t channels, std::int64_t items)

@@ -15,10 +15,18 @@ std::string refreshFailedText(int code);
 // digits each, %% a percent sign; other characters as they stand. Negative spans count as 0.
 std::string formatTimeSpan(std::string_view format, std::int64_t seconds);
 
+// A time-span format without its days field and the separator after it ("%D.%H:%M:%S" gives "%H:%M:%S").
+std::string withoutDaysField(std::string_view format);
+
 // The schedule pane: "Refresh in 1.02:03:04" while the schedule runs, the page is not being rebuilt and
-// no refresh runs; empty otherwise, and empty while no next run is known (seconds -1).
+// no refresh runs ("Refresh in 00:00:03" while less than a day remains); empty otherwise, and empty while
+// no next run is known (seconds -1).
 std::string schedulePaneText(bool scheduleRunning, bool headlineUpdating, bool refreshing,
                              std::int64_t secondsToNextRun);
+
+// The message pane after a refresh in which channels failed: "1 channel failed", "%d channels failed";
+// empty when none failed.
+std::string failedChannelsText(int failed);
 
 // The counts pane: "Channels: %lu, unread items: %lu".
 std::string countsPaneText(std::int64_t channels, std::int64_t items);

@@ -32,7 +32,14 @@ LibraryTreeNode nodeOf(Zdb &db, const ZdbFolder &folder)
     node.name = displayText(folder.get_name());
     folder_ids_t tree;
     db.get_folder_tree(folder.get_fid(), tree);
-    node.count = db.item_count(tree);
+    // Each channel once, however many folders of the tree hold it.
+    channel_ids_t channels;
+    for (folder_id_t fid : tree)
+        db.get_channels(fid, channels);
+    std::int64_t count = 0;
+    for (channel_id_t cid : channels)
+        count += db.items_in_channel(cid);
+    node.count = count > INT_MAX ? INT_MAX : static_cast<int>(count);
     node.text = libraryItemText(node.name, node.count);
     node.bold = node.count != 0;
     node.expanded = folder.get_exp();
@@ -54,7 +61,12 @@ void LibraryCounts::load(Zdb &db)
     // Results of refreshes committed before this point are in what is read below.
     const std::uint64_t seen = db.committed_counts_sequence();
     folders_.clear();
+    channels_.clear();
     order_.clear();
+    std::map<channel_id_t, int> channelCounts;
+    db.get_channel_counts(channelCounts);
+    for (const auto &[cid, count] : channelCounts)
+        channels_[cid] = {count, seen};
     // Every level that holds a folder, so that a gap in the levels loses nothing.
     folder_ids_t ids;
     db.get_folder_ids(ids);
@@ -75,8 +87,7 @@ void LibraryCounts::load(Zdb &db)
             kept.parent = folder.get_parent_fid();
             kept.level = level;
             kept.expanded = folder.get_exp();
-            kept.own = db.item_count(folder.get_fid());
-            kept.seen = seen;
+            db.get_channels(folder.get_fid(), kept.channels);
             order_.push_back(folder.get_fid());
         }
     }
@@ -84,21 +95,28 @@ void LibraryCounts::load(Zdb &db)
     totalSeen_ = seen;
 }
 
-std::optional<folder_ids_t> LibraryCounts::apply(const Zdb::ChannelCounts &counts)
+std::optional<folder_ids_t> LibraryCounts::apply(channel_id_t cid, const Zdb::ChannelCounts &counts)
 {
-    if (counts.total < 0 || counts.sequence == 0)
+    const auto channel = channels_.find(cid);
+    if (counts.total < 0 || counts.channel < 0 || counts.sequence == 0 || channel == channels_.end())
         return std::nullopt;
+    // The folders that held the channel when the refresh stored its items are the ones the tree links it
+    // to; any difference means the links changed meanwhile.
+    std::size_t holders = 0;
     for (const auto &[fid, count] : counts.folders) {
-        if (count < 0 || !folders_.contains(fid))
+        const auto folder = folders_.find(fid);
+        if (count < 0 || folder == folders_.end() || !folder->second.channels.contains(cid))
             return std::nullopt;
     }
+    for (const auto &[fid, folder] : folders_)
+        holders += folder.channels.contains(cid) ? 1 : 0;
+    if (holders != counts.folders.size())
+        return std::nullopt;
+    if (counts.sequence > channel->second.seen)
+        channel->second = {counts.channel, counts.sequence};
     folder_ids_t changed;
     for (const auto &[fid, count] : counts.folders) {
-        Folder &folder = folders_.at(fid);
-        if (counts.sequence > folder.seen) {
-            folder.own = count;
-            folder.seen = counts.sequence;
-        }
+        const Folder &folder = folders_.at(fid);
         changed.insert(fid);
         // Every folder above it shows its count too.
         changed.insert(folder.ancestors.begin(), folder.ancestors.end());
@@ -112,12 +130,18 @@ std::optional<folder_ids_t> LibraryCounts::apply(const Zdb::ChannelCounts &count
 
 int LibraryCounts::treeCount(folder_id_t fid, const Folder &folder) const
 {
-    // The folder and every folder whose lineage passes through it, as Zdb::get_folder_tree finds them.
+    // The channels of the folder and of every folder whose lineage passes through it, as
+    // Zdb::get_folder_tree finds them, each once.
     const std::string below = folder.lineage + std::to_string(fid) + "/";
-    std::int64_t sum = folder.own;
+    channel_ids_t channels = folder.channels;
     for (const auto &[other, kept] : folders_) {
         if (other != fid && kept.lineage.compare(0, below.size(), below) == 0)
-            sum += kept.own;
+            channels.insert(kept.channels.begin(), kept.channels.end());
+    }
+    std::int64_t sum = 0;
+    for (channel_id_t cid : channels) {
+        if (const auto found = channels_.find(cid); found != channels_.end())
+            sum += found->second.count;
     }
     return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
 }

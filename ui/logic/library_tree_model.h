@@ -1,7 +1,9 @@
 #pragma once
 // What the library tree shows, read from the database without a window: the top item "Library" with the
 // number of undeleted items in the library, then every folder under its parent, level by level, each with
-// the number of undeleted items in it and all folders below it; an item with items is bold. A folder
+// the number of undeleted items of the channels in it and in all folders below it, each channel counted
+// once however many of those folders hold it (an imported outline links a channel into every folder
+// that encloses it); an item with items is bold. A folder
 // whose parent is missing, or that comes after a gap in the levels, is shown at the top level (and
 // logged) instead of being lost.
 #include "model/db/zdb.h"
@@ -31,22 +33,24 @@ LibraryTreeNode libraryRootNode(Zdb &db);
 // One folder's node; nothing when the folder cannot be read.
 std::optional<LibraryTreeNode> folderNode(Zdb &db, folder_id_t fid);
 
-// The counts the library tree shows, kept by the window: every folder's name, place and own count (the
-// undeleted items of the channels linked to it) and the library's total. They are read from the database
-// at once (when the tree is filled, and after a change the window made itself), then moved by the counts a
-// finished refresh carries, so that a result costs no query however large the library. A carried count is
-// taken only when it is newer than the one held (results of concurrent refreshes may arrive in any order).
+// The counts the library tree shows, kept by the window: every folder's name, place and the channels
+// linked to it, every channel's count of undeleted items, and the library's total. They are read from the
+// database at once (when the tree is filled, and after a change the window made itself), then moved by the
+// counts a finished refresh carries, so that a result costs no query however large the library. A carried
+// count is taken only when it is newer than the one held (results of concurrent refreshes may arrive in
+// any order).
 class LibraryCounts {
 public:
     // Reads every folder, level by level in the database's order, and the counts (counting caches that
     // were never counted).
     void load(Zdb &db);
-    // Takes the counts a refresh carried. The folders whose shown counts may have changed (those given
-    // and every folder above them), or nothing when the carried counts do not suffice (a cache that was
-    // not counted, a folder not known): the caller then reads the database again.
-    std::optional<folder_ids_t> apply(const Zdb::ChannelCounts &counts);
+    // Takes the counts a refresh of channel cid carried. The folders whose shown counts may have changed
+    // (those holding the channel and every folder above them), or nothing when the carried counts do not
+    // suffice (a cache that was not counted, a channel or folder not known, links that changed): the
+    // caller then reads the database again.
+    std::optional<folder_ids_t> apply(channel_id_t cid, const Zdb::ChannelCounts &counts);
 
-    // "Library" with the total; a folder with its own count and those of every folder below it.
+    // "Library" with the total; a folder with the items of the distinct channels in it and below it.
     LibraryTreeNode rootNode() const;
     std::optional<LibraryTreeNode> node(folder_id_t fid) const;
     // Every folder in the order it was read: level by level, each level in the database's order.
@@ -62,12 +66,16 @@ private:
         folder_id_t parent = -1;
         int level = 0;
         bool expanded = false;
-        int own = 0;
+        channel_ids_t channels;
+    };
+    struct ChannelCount {
+        int count = 0;
         std::uint64_t seen = 0;
     };
     int treeCount(folder_id_t fid, const Folder &folder) const;
 
     std::map<folder_id_t, Folder> folders_;
+    std::map<channel_id_t, ChannelCount> channels_;
     std::vector<folder_id_t> order_;
     std::int64_t total_ = 0;
     std::uint64_t totalSeen_ = 0;

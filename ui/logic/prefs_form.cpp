@@ -3,7 +3,11 @@
 #include "foundation/ustring.h"
 #include "ui/res/dialog_resources.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -66,7 +70,100 @@ void checkText(std::vector<FieldProblem> &problems, PrefsField field, const std:
         problems.push_back({field, fmt::sprintf(kTextTooLong, static_cast<unsigned>(maxChars))});
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool isHostCharacter(unsigned char c)
+{
+    return std::isalnum(c) != 0 || c == '.' || c == '-' || c == '_';
+}
+
+bool isPort(std::string_view text)
+{
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port".
+bool isHostAndPort(std::string_view text)
+{
+    std::string_view host = text;
+    std::string_view port;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return false;
+        const std::string_view inside = text.substr(1, close - 1);
+        if (!std::all_of(inside.begin(), inside.end(),
+                         [](unsigned char c) { return std::isxdigit(c) != 0 || c == ':' || c == '.'; }))
+            return false;
+        const std::string_view rest = text.substr(close + 1);
+        if (rest.empty())
+            return true;
+        return rest.front() == ':' && isPort(rest.substr(1));
+    }
+    if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (!isPort(port))
+            return false;
+    }
+    return !host.empty() && std::all_of(host.begin(), host.end(), isHostCharacter);
+}
+
 } // namespace
+
+bool isProxyAddress(const std::string &text)
+{
+    std::string_view rest = trimmed(text);
+    if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+        static constexpr std::array<std::string_view, 6> schemes{"http",    "https",  "socks4",
+                                                                 "socks4a", "socks5", "socks5h"};
+        const std::string name = lowerCase(rest.substr(0, scheme));
+        if (std::find(schemes.begin(), schemes.end(), name) == schemes.end())
+            return false;
+        rest = rest.substr(scheme + 3);
+    }
+    // The user and password may hold any character but the last '@'.
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
+        rest = rest.substr(at + 1);
+    if (rest.ends_with('/'))
+        rest.remove_suffix(1);
+    return isHostAndPort(rest);
+}
+
+bool isFontSize(const std::string &text)
+{
+    const std::string size = lowerCase(trimmed(text));
+    if (size.empty())
+        return true;
+    static constexpr std::array<std::string_view, 10> keywords{"xx-small", "x-small", "small",    "medium",
+                                                               "large",    "x-large", "xx-large", "xxx-large",
+                                                               "smaller",  "larger"};
+    if (std::find(keywords.begin(), keywords.end(), size) != keywords.end())
+        return true;
+    double number = 0;
+    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), number);
+    if (error != std::errc() || end == size.data() || !(number > 0))
+        return false;
+    static constexpr std::array<std::string_view, 6> units{"pt", "px", "em", "rem", "ex", "%"};
+    const std::string_view unit(end, static_cast<std::size_t>(size.data() + size.size() - end));
+    return std::find(units.begin(), units.end(), unit) != units.end();
+}
 
 std::vector<FieldProblem> checkPrefsForm(const PrefsFormValues &form)
 {
@@ -74,8 +171,14 @@ std::vector<FieldProblem> checkPrefsForm(const PrefsFormValues &form)
     checkText(problems, PrefsField::proxyUrl, form.proxyUrl, kMaxProxyUrlChars);
     if (problems.empty() && form.useProxy && isBlank(form.proxyUrl))
         problems.push_back({PrefsField::proxyUrl, kTextProxyAddressNeeded});
+    // An address kept while "Use proxy" is off is used as soon as the box is ticked: it is checked too.
+    if (problems.empty() && !isBlank(form.proxyUrl) && !isProxyAddress(form.proxyUrl))
+        problems.push_back({PrefsField::proxyUrl, kTextProxyAddressBad});
     checkText(problems, PrefsField::font, form.font, kMaxFontChars);
+    const std::size_t beforeSize = problems.size();
     checkText(problems, PrefsField::fontSize, form.fontSize, 0);
+    if (problems.size() == beforeSize && !isFontSize(form.fontSize))
+        problems.push_back({PrefsField::fontSize, kTextFontSizeBad});
     return problems;
 }
 

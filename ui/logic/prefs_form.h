@@ -40,8 +40,18 @@ inline constexpr std::size_t kMaxFontChars = 256;
 
 // Every field that cannot be saved, in the dialog's order, at most one message per field: a text with
 // a line break or another control character (it would break "zandrel.ini"), a text longer than its
-// limit, and "Use proxy" without an address.
+// limit, "Use proxy" without an address, an address that is no proxy address (isProxyAddress) and a font
+// size the headline page cannot take (isFontSize).
 std::vector<FieldProblem> checkPrefsForm(const PrefsFormValues &form);
+
+// "[<scheme>://][<user>[:<password>]@]<host>[:<port>][/]": a scheme of the proxies a transfer can use
+// (http, https, socks4, socks4a, socks5, socks5h, any case), a host of letters, digits, '.', '-' and '_'
+// or an IPv6 address in brackets, and a port from 1 to 65535. Blanks around the text are allowed.
+bool isProxyAddress(const std::string &text);
+// A font size of the headline page's style: empty (the page's own size), a keyword from xx-small to
+// xxx-large, smaller or larger, or a positive number with a unit of pt, px, em, rem, ex or % (a bare number
+// is no size to the page).
+bool isFontSize(const std::string &text);
 
 // True when the text holds a control character: C0 (line feed, carriage return, tab...), DEL, C1, or the
 // Unicode line and paragraph separators.

@@ -142,5 +142,8 @@ inline constexpr const char *kTextFolderGone = "(folder no longer exists)";
 inline constexpr const char *kTextControlCharacters = "Line breaks and control characters are not allowed.";
 inline constexpr const char *kTextTooLong = "At most %u characters.";
 inline constexpr const char *kTextProxyAddressNeeded = "Enter the proxy's address, or untick \"Use proxy\".";
+inline constexpr const char *kTextProxyAddressBad =
+    "Not a proxy address: a host without blanks and a port from 1 to 65535, as the form above shows.";
+inline constexpr const char *kTextFontSizeBad = "Enter a size such as 12pt, 16px, 1.2em, 110% or medium.";
 inline constexpr const char *kTextWholeNumber = "Enter a whole number from %d to %d.";
 inline constexpr const char *kTextFolderNoLongerExists = "This folder no longer exists; choose another.";

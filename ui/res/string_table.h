@@ -90,6 +90,17 @@ inline constexpr int kStrFolderImportFailures = 344;
 inline constexpr int kStrFolderImportSkipped = 345;
 // A later start found the running instance but got no answer from it.
 inline constexpr int kStrInstanceNoAnswer = 350;
+// A refresh in which channels failed, and why one failed.
+inline constexpr int kStrChannelFailed = 351;
+inline constexpr int kStrChannelsFailed = 352;
+inline constexpr int kStrChannelFailedLog = 353;
+inline constexpr int kStrFailHttpStatus = 354;
+inline constexpr int kStrFailNoAnswer = 355;
+inline constexpr int kStrFailTimedOut = 356;
+inline constexpr int kStrFailTooLarge = 357;
+inline constexpr int kStrFailRefused = 358;
+inline constexpr int kStrFailNotAFeed = 359;
+inline constexpr int kStrFailEarlier = 360;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id; empty when the table has none.

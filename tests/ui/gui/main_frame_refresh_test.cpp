@@ -253,7 +253,9 @@ TEST_F(MainFrameRefreshTest, F5FetchesEachFeedOnceAndEveryViewShowsTheNewCounts)
 
     list()->SelectChannel(missing);
     ASSERT_TRUE(pumpUntil([&] { return frame->shownChannel() == missing; }, 5s));
-    EXPECT_EQ(frame->GetHeadlineView()->banner()->lines().status, "Error");
+    EXPECT_EQ(frame->GetHeadlineView()->banner()->lines().status,
+              "Error: The server answered 404 (Not Found)");
+    EXPECT_EQ(list()->rowText(missing).tip, "The server answered 404 (Not Found)");
 
     // Again: the feeds are asked with their validators, answer 304, and nothing changes.
     ASSERT_TRUE(refreshWithF5());

@@ -23,6 +23,32 @@ TEST(BannerModel, StatusLineByStatusAndCount)
     }
 }
 
+// A failed channel says so, with the reason when this run knows it, also when it never had an update.
+TEST(BannerModel, FailureLine)
+{
+    BannerContent content;
+    content.title = "News";
+    content.status = 2;
+    content.failure = "The server answered 404 (Not Found)";
+    BannerLines lines = bannerLines(content);
+    EXPECT_EQ(lines.updated, "");
+    EXPECT_EQ(lines.status, "Error: The server answered 404 (Not Found)");
+    EXPECT_TRUE(lines.failed);
+
+    content.time = 1170493507;
+    content.failure.clear();
+    lines = bannerLines(content);
+    EXPECT_EQ(lines.updated, "Last updated: " + TimeStamp(content.time).utcText());
+    EXPECT_EQ(lines.status, "Error");
+    EXPECT_TRUE(lines.failed);
+
+    content.status = 3;
+    content.failure = "stale";
+    lines = bannerLines(content);
+    EXPECT_EQ(lines.status, "No unread items");
+    EXPECT_FALSE(lines.failed);
+}
+
 TEST(BannerModel, LinesAndHeight)
 {
     const BannerLineHeights heights{22, 16, 12};
@@ -42,11 +68,14 @@ TEST(BannerModel, LinesAndHeight)
     EXPECT_EQ(lines.description, "Daily news");
     EXPECT_EQ(bannerHeight(lines, heights), 8 + 22 + 16 + 12 + 12);
 
-    // Without a time there is neither an update line nor a status line.
-    content.time = -1;
-    lines = bannerLines(content);
-    EXPECT_TRUE(lines.updated.empty());
-    EXPECT_TRUE(lines.status.empty());
+    // Without a time there is neither an update line nor a status line; a time of 0 (a row converted from
+    // an older library) is no time either.
+    for (const std::time_t none : {std::time_t{-1}, std::time_t{0}}) {
+        content.time = none;
+        lines = bannerLines(content);
+        EXPECT_TRUE(lines.updated.empty()) << none;
+        EXPECT_TRUE(lines.status.empty()) << none;
+    }
 
     // An empty banner asks for its margins only.
     EXPECT_EQ(bannerHeight(bannerLines(BannerContent{}), heights), 8);

@@ -52,9 +52,27 @@ TEST(ChannelPropertiesView, ShowsTheRecord)
     view = ChannelPropertiesView::of(c);
     EXPECT_EQ(view.intervalText, "(not set)");
     EXPECT_FALSE(view.ignoreEnabled);
-    EXPECT_EQ(view.keepDaysText, "0");
+    EXPECT_EQ(view.keepDaysText, "30") << "no keep time of its own: the default history";
     EXPECT_TRUE(view.editDataVisible);
     EXPECT_EQ(view.typeText, "QEL");
+}
+
+// The keep field shows what the channel keeps, and OK on what it shows is accepted and writes nothing;
+// a record converted from an older library shows no 1970 date for a time of 0.
+TEST(ChannelPropertiesView, WhatItShowsIsAcceptedAsItIs)
+{
+    for (const std::int64_t keep :
+         {std::int64_t{-1}, std::int64_t{0}, std::int64_t{7 * 86400}, std::int64_t{90000}}) {
+        ZdbChannel c = channel();
+        c.set_keep(keep);
+        const ChannelPropertiesCheck check = checkChannelProperties(c, unchanged(c));
+        EXPECT_TRUE(check.accepted()) << keep;
+        EXPECT_EQ(check.edit, ZdbChannelEdit{}) << keep;
+    }
+    ZdbChannel converted = channel();
+    converted.set_published(0);
+    converted.set_updated(0);
+    EXPECT_EQ(ChannelPropertiesView::of(converted).updatedText, "");
 }
 
 TEST(ChannelPropertiesCheck, ChangeSetHoldsOnlyWhatTheUserChanged)

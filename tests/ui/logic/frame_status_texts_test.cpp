@@ -37,11 +37,29 @@ TEST(FrameStatusTexts, TimeSpansCountWholeDays)
 TEST(FrameStatusTexts, SchedulePaneOnlyWhileTheScheduleWaits)
 {
     EXPECT_EQ(schedulePaneText(true, false, false, 90061), "Refresh in 1.01:01:01");
-    EXPECT_EQ(schedulePaneText(true, false, false, 0), "Refresh in 0.00:00:00");
+    // Less than a day: no days field.
+    EXPECT_EQ(schedulePaneText(true, false, false, 0), "Refresh in 00:00:00");
+    EXPECT_EQ(schedulePaneText(true, false, false, 3), "Refresh in 00:00:03");
+    EXPECT_EQ(schedulePaneText(true, false, false, 86399), "Refresh in 23:59:59");
+    EXPECT_EQ(schedulePaneText(true, false, false, 86400), "Refresh in 1.00:00:00");
     EXPECT_EQ(schedulePaneText(true, false, false, -1), "") << "no next run known";
     EXPECT_EQ(schedulePaneText(false, false, false, 60), "");
     EXPECT_EQ(schedulePaneText(true, true, false, 60), "") << "the page is being rebuilt";
     EXPECT_EQ(schedulePaneText(true, false, true, 60), "") << "a refresh runs";
+}
+
+TEST(FrameStatusTexts, DaysFieldLeftOut)
+{
+    EXPECT_EQ(withoutDaysField("%D.%H:%M:%S"), "%H:%M:%S");
+    EXPECT_EQ(withoutDaysField("%H:%M"), "%H:%M");
+    EXPECT_EQ(withoutDaysField("%H:%M %D"), "%H:%M ");
+}
+
+TEST(FrameStatusTexts, FailedChannelsAfterARefresh)
+{
+    EXPECT_EQ(failedChannelsText(0), "");
+    EXPECT_EQ(failedChannelsText(1), "1 channel failed");
+    EXPECT_EQ(failedChannelsText(3), "3 channels failed");
 }
 
 TEST(FrameStatusTexts, CountsPane)

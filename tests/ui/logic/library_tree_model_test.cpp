@@ -99,7 +99,9 @@ TEST_F(LibraryTreeModelTest, KeptCountsFollowTheRefreshesResults)
     const channel_id_t a = channelWithItems("a", 5);
     db_.add_folder_channel(world, a);
     db_.add_folder_channel(other, channelWithItems("b", 2));
+    // The window has read the counts (its rows did), so they are counted from now on.
     db_.item_count();
+    db_.items_in_channel(a);
     const Zdb::ChannelCounts before = [&] {
         Zdb writer(db_.get_path());
         writer.open();
@@ -115,7 +117,7 @@ TEST_F(LibraryTreeModelTest, KeptCountsFollowTheRefreshesResults)
     const Zdb::ChannelCounts second = refreshOn(writer, a, {"n3"});
     EXPECT_LT(first.sequence, second.sequence);
 
-    const std::optional<folder_ids_t> changed = counts.apply(second);
+    const std::optional<folder_ids_t> changed = counts.apply(a, second);
     ASSERT_TRUE(changed);
     EXPECT_EQ(*changed, (folder_ids_t{news, world}));
     const std::vector<LibraryTreeNode> fresh = buildLibraryTree(db_);
@@ -123,13 +125,70 @@ TEST_F(LibraryTreeModelTest, KeptCountsFollowTheRefreshesResults)
         EXPECT_EQ(counts.node(fid)->text, find(fresh, fid)->text) << fid;
     EXPECT_EQ(counts.rootNode().text, "Library (11)");
 
-    ASSERT_TRUE(counts.apply(first));
-    ASSERT_TRUE(counts.apply(before));
+    ASSERT_TRUE(counts.apply(a, first));
+    ASSERT_TRUE(counts.apply(a, before));
     EXPECT_EQ(counts.node(news)->text, "News (9)");
     EXPECT_EQ(counts.rootNode().text, "Library (11)");
 
     exec("UPDATE folders SET num_items = NULL WHERE fid = " + std::to_string(world));
-    EXPECT_FALSE(counts.apply(refreshOn(writer, a, {"n4"})));
+    EXPECT_FALSE(counts.apply(a, refreshOn(writer, a, {"n4"})));
+}
+
+// An imported outline links each channel into every folder that encloses it. A folder counts the items of
+// the distinct channels in it and below it, so no folder ever holds more than the library; the kept counts,
+// moved by a refresh's result, read as a recount from the database does.
+TEST_F(LibraryTreeModelTest, NestedFoldersCountEachChannelOnce)
+{
+    const folder_id_t walk = db_.add_folder(-1, "Walk");
+    const folder_id_t news = db_.add_folder(walk, "News");
+    const folder_id_t local = db_.add_folder(news, "Local");
+    const folder_id_t sport = db_.add_folder(walk, "Sport");
+    const channel_id_t deep = channelWithItems("deep", 7);   // Walk/News/Local
+    const channel_id_t mid = channelWithItems("mid", 3);     // Walk/News
+    const channel_id_t twice = channelWithItems("twice", 2); // Walk/News/Local and Walk/Sport
+    channelWithItems("loose", 4);                            // the library only
+    for (folder_id_t fid : {walk, news, local})
+        db_.add_folder_channel(fid, deep);
+    for (folder_id_t fid : {walk, news})
+        db_.add_folder_channel(fid, mid);
+    for (folder_id_t fid : {walk, news, local, sport})
+        db_.add_folder_channel(fid, twice);
+
+    const auto expectCounts = [&](const std::vector<LibraryTreeNode> &nodes, int d, int m, int t, int loose) {
+        EXPECT_EQ(nodes[0].count, d + m + t + loose);
+        EXPECT_EQ(find(nodes, walk)->count, d + m + t);
+        EXPECT_EQ(find(nodes, news)->count, d + m + t);
+        EXPECT_EQ(find(nodes, local)->count, d + t);
+        EXPECT_EQ(find(nodes, sport)->count, t);
+        for (const LibraryTreeNode &node : nodes) {
+            EXPECT_LE(node.count, nodes[0].count) << node.text;
+            if (node.id != -1)
+                EXPECT_EQ(folderNode(db_, node.id)->count, node.count) << node.text;
+        }
+    };
+    LibraryCounts counts;
+    const std::vector<LibraryTreeNode> nodes = buildLibraryTree(db_, counts);
+    expectCounts(nodes, 7, 3, 2, 4);
+    EXPECT_EQ(find(nodes, walk)->text, "Walk (12)");
+
+    // A refresh of the channel linked twice moves every folder above both of its links.
+    Zdb writer(db_.get_path());
+    writer.open();
+    const Zdb::ChannelCounts result = refreshOn(writer, twice, {"t1", "t2", "t3"});
+    const std::optional<folder_ids_t> changed = counts.apply(twice, result);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(*changed, (folder_ids_t{walk, news, local, sport}));
+    std::vector<LibraryTreeNode> kept{counts.rootNode()};
+    for (folder_id_t fid : counts.order())
+        kept.push_back(*counts.node(fid));
+    expectCounts(kept, 7, 3, 5, 4);
+    const std::vector<LibraryTreeNode> recounted = buildLibraryTree(db_);
+    for (const LibraryTreeNode &node : kept)
+        EXPECT_EQ(node.text, (node.id == -1 ? recounted[0] : *find(recounted, node.id)).text);
+
+    // A link made since the tree was read sends the window back to the database.
+    db_.add_folder_channel(sport, mid);
+    EXPECT_FALSE(counts.apply(mid, refreshOn(writer, mid, {"m1"})));
 }
 
 TEST_F(LibraryTreeModelTest, EmptyLibraryIsRegular)

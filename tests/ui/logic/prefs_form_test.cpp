@@ -79,6 +79,78 @@ TEST(PrefsFormCheck, Table)
     }
 }
 
+const std::string badProxyMessage =
+    "Not a proxy address: a host without blanks and a port from 1 to 65535, as the form above shows.";
+const std::string badSizeMessage = "Enter a size such as 12pt, 16px, 1.2em, 110% or medium.";
+
+TEST(PrefsFormCheck, AProxyAddressAndAFontSizeThatCannotWorkAreRefusedNextToTheirFields)
+{
+    const CheckCase cases[] = {
+        {"the address a user typed",
+         [](PrefsFormValues &f) { f.useProxy = true, f.proxyUrl = "ht!tp://bad host:99999"; },
+         {{PrefsField::proxyUrl, badProxyMessage}}},
+        // Ticking the box later would use it: a kept address is checked as well.
+        {"a bad address kept with the box unticked",
+         [](PrefsFormValues &f) { f.useProxy = false, f.proxyUrl = "bad host"; },
+         {{PrefsField::proxyUrl, badProxyMessage}}},
+        {"a letter size",
+         [](PrefsFormValues &f) { f.fontSize = "abc"; },
+         {{PrefsField::fontSize, badSizeMessage}}},
+        {"both",
+         [](PrefsFormValues &f) { f.useProxy = true, f.proxyUrl = "h:0", f.fontSize = "12"; },
+         {{PrefsField::proxyUrl, badProxyMessage}, {PrefsField::fontSize, badSizeMessage}}},
+        {"a good address and size",
+         [](PrefsFormValues &f) {
+             f.useProxy = true, f.proxyUrl = "http://u:p@proxy.lan:3128", f.fontSize = "12pt";
+         },
+         {}},
+    };
+    for (const CheckCase &c : cases) {
+        PrefsFormValues form = validForm();
+        c.change(form);
+        EXPECT_EQ(checkPrefsForm(form), c.expected) << c.name;
+    }
+}
+
+TEST(PrefsFormCheck, ProxyAddresses)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"proxy:3128", true},
+        {"proxy", true},
+        {" 127.0.0.1:8080 ", true},
+        {"http://proxy.example.org:80/", true},
+        {"HTTPS://proxy:443", true},
+        {"socks5h://user:p@ss:w@rd@10.0.0.1:1080", true},
+        {"[::1]:3128", true},
+        {"socks5://[fe80::1]", true},
+        {"ht!tp://bad host:99999", false},
+        {"ftp://proxy:21", false},
+        {"proxy:99999", false},
+        {"proxy:0", false},
+        {"proxy:", false},
+        {"proxy:80x", false},
+        {"bad host:80", false},
+        {"http://", false},
+        {"user@", false},
+        {"[::1", false},
+        {"[zz]:80", false},
+    };
+    for (const auto &[text, valid] : cases)
+        EXPECT_EQ(isProxyAddress(text), valid) << text;
+}
+
+TEST(PrefsFormCheck, FontSizes)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"", true},     {"medium", true}, {"XX-Large", true}, {"smaller", true}, {"12pt", true},
+        {"16px", true}, {"1.2em", true},  {"110%", true},     {" 9pt ", true},   {"abc", false},
+        {"12", false},  {"0pt", false},   {"-3px", false},    {"12 pt", false},  {"12pts", false},
+        {"pt", false},  {"huge", false},
+    };
+    for (const auto &[text, valid] : cases)
+        EXPECT_EQ(isFontSize(text), valid) << '"' << text << '"';
+}
+
 TEST(PrefsForm, ProxyTypeRadioFromAndToTheStoredType)
 {
     PreferenceValues stored;

@@ -1,0 +1,141 @@
+// Channels whose refresh fails, as a user sees them after pressing F5: a 404, a server that is not running
+// and a document of broken XML are each marked in their rows with the reason in the row's tip, the banner
+// of a failed channel says why, the status bar says how many failed, and the log names each channel, its
+// address without the password, and the reason. The channel with broken XML keeps its name.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "model/db/zdb.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace zandrel::test {
+namespace {
+
+class RefreshFailureInput : public ZandrelWindowTest {
+protected:
+    std::string readLog() const
+    {
+        std::ifstream in(logFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The lines the banner paints.
+    std::vector<std::string> bannerLines()
+    {
+        std::vector<std::string> lines;
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *part : s.all("part")) {
+            const SnapshotRecord *control = s.parentOf(*part);
+            if (control != nullptr && control->text("name") == "Channel Banner")
+                lines.push_back(part->text("text"));
+        }
+        return lines;
+    }
+
+    std::string rowDetail(const std::string &name)
+    {
+        const std::optional<SnapshotRecord> found = row(name);
+        return found ? found->text("detail") : std::string("(no row)");
+    }
+};
+
+TEST_F(RefreshFailureInput, FailedChannelsAreMarkedInTheirRowsTheBannerTheStatusBarAndTheLog)
+{
+    LocalHttpServer server;
+    server.serve("/good.xml", rss("Good", {"g1", "g2"}));
+    server.serve("/bad.xml", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bad <b>broken</x>"
+                             "</title><item><title>fragment</title></item></channel></rss>");
+    std::string stoppedUrl;
+    {
+        // A server that was there and is gone: nothing listens on its port any more.
+        LocalHttpServer stopped;
+        stoppedUrl = stopped.url("/feed.xml");
+    }
+    const std::string missingUrl =
+        "http://reader:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/missing.xml";
+
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::create_directories(logFile().parent_path());
+    {
+        Zdb db(databaseFile().string());
+        db.recreate();
+        db.add_new_channel("Good", server.url("/good.xml"));
+        db.add_new_channel("Missing", missingUrl);
+        db.add_new_channel("Stopped", stoppedUrl);
+        db.add_new_channel("Broken feed", server.url("/bad.xml"));
+    }
+    startProgram();
+    x().key("F5");
+    waitUntil([&](const WindowSnapshot &) { return statusPane(0) == "3 channels failed"; },
+              "the status bar telling of the failed channels", 30s);
+    waitForQuiet();
+    screenshot("refreshed");
+
+    const std::string missing = rowDetail("Missing");
+    EXPECT_NE(missing.find("Error"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("[The server answered 404 (Not Found)]"), std::string::npos) << missing;
+    const std::string stopped = rowDetail("Stopped");
+    EXPECT_NE(stopped.find("Error"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("[Couldn't connect to server]"), std::string::npos) << stopped;
+    // Broken XML: the name stays, no fragment becomes an item, and the row is marked failed.
+    const std::string broken = rowDetail("Broken feed");
+    EXPECT_NE(broken.find("Error"), std::string::npos) << broken;
+    EXPECT_NE(broken.find("not a readable feed"), std::string::npos) << broken;
+    EXPECT_FALSE(row("Bad  brokenx").has_value());
+    const std::string good = rowDetail("Good");
+    EXPECT_NE(good.find("(2)"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Error"), std::string::npos) << good;
+
+    // The pointer resting on a failed row shows its tip.
+    if (const std::optional<SnapshotRecord> stoppedRow = row("Stopped")) {
+        x().hover(stoppedRow->rect().centre());
+        std::this_thread::sleep_for(1500ms);
+        screenshot("tip");
+    }
+
+    clickRow("Missing");
+    std::vector<std::string> banner;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            banner = bannerLines();
+            return std::find(banner.begin(), banner.end(), "Error: The server answered 404 (Not Found)") !=
+                   banner.end();
+        },
+        "the banner saying why the channel failed");
+    screenshot("missing shown");
+    ASSERT_FALSE(banner.empty());
+    EXPECT_EQ(banner.front(), "Missing");
+
+    const std::string log = readLog();
+    EXPECT_NE(log.find("Channel \"Missing\" (http://***@127.0.0.1:" + std::to_string(server.port()) +
+                       "/missing.xml) not updated: The server answered 404 (Not Found)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Channel \"Stopped\" (" + stoppedUrl + ") not updated: Couldn't connect to server"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Channel \"Broken feed\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+
+    // Stored: the failed channels keep their names and their failed state.
+    Zdb db(databaseFile().string());
+    db.open();
+    ZdbChannels channels;
+    db.get_all_channels(channels);
+    for (const ZdbChannel &channel : channels) {
+        const bool shouldFail = channel.get_name() != "Good";
+        EXPECT_EQ(channel.get_status() == static_cast<int>(ChannelStatus::Failed), shouldFail)
+            << channel.get_name();
+        EXPECT_NE(channel.get_name(), "Bad  brokenx");
+    }
+    EXPECT_EQ(db.item_count(), 2);
+}
+
+} // namespace
+} // namespace zandrel::test
