@@ -7,6 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing_packages
+generate_test_locales
 configure_and_build "$BUILD_DIR"
 
 # Tests never reach the network: no proxy from the environment.

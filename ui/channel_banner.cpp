@@ -3,6 +3,7 @@
 #include "foundation/ustring.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/image_decoder.h"
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/zk_message_event.h"
 #include "platform/post_target.h"
 
@@ -20,8 +21,6 @@ std::uint32_t channelBannerHeightMessage()
 }
 
 namespace {
-
-const wxColour kDescriptionColour(0x63, 0x66, 0x63);
 
 wxString fromUtf8(const std::string &text)
 {
@@ -154,7 +153,9 @@ void ChannelBanner::onPaint(wxPaintEvent &)
     dc.SetTextForeground(*wxWHITE);
     dc.SetFont(title);
     area.y += drawLine(dc, lines.title, area);
-    dc.SetTextForeground(kDescriptionColour);
+    // The banner is black whatever the theme; its grey description is checked against it.
+    dc.SetTextForeground(toWxColour(
+        readableColour(Rgb::fromHex(fixed_colours::kBannerDescription), Rgb{0, 0, 0}, themeTextColours())));
     dc.SetFont(description);
     area.y += drawLine(dc, lines.description, area);
     dc.SetFont(info);

@@ -3,6 +3,7 @@
 #include "foundation/log_file.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/favicon_drawing.h"
+#include "foundation/zk/theme_palette.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/channel_row.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kImageSize = 16;
 constexpr int kIconColumn = kImageSize + 5;
-const wxColour kStripe(0xED, 0xF3, 0xFE);
-const wxColour kCountBlue(0, 0, 255);
 
 wxString fromUtf8(const std::string &text)
 {
@@ -254,11 +253,10 @@ void CChannelListCtrl::DeleteSelected()
 void CChannelListCtrl::OnDrawBackground(wxDC &dc, const wxRect &rect, size_t n) const
 {
     const bool selected = IsSelected(n);
-    wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX);
+    const ListColours colours = themeListColours();
+    wxColour back = toWxColour(n % 2 == 1 ? colours.stripe : colours.background);
     if (selected)
         back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-    else if (n % 2 == 1)
-        back = kStripe;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)));
     dc.DrawRectangle(rect.x, rect.y, kIconColumn, rect.height);
@@ -310,14 +308,15 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     const int count = db_->items_in_channel(rows_[n]);
     const ChannelRowText row = channelRowText(channel, count, updating);
 
-    const wxColour text = selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    const ListColours colours = themeListColours();
+    const wxColour text =
+        selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : toWxColour(colours.text);
     wxRect name(rect.x + kIconColumn + 3, rect.y + 2, rect.width - kIconColumn - 5, rect.height);
     dc.SetFont(row.bold ? bold_ : regular_);
     const int nameHeight = dc.GetCharHeight();
     if (!row.count.empty()) {
         dc.SetFont(regular_);
-        dc.SetTextForeground(selected ? text : kCountBlue);
+        dc.SetTextForeground(selected ? text : toWxColour(colours.count));
         const wxString countText = fromUtf8(row.count);
         const int countWidth = dc.GetTextExtent(countText).x;
         dc.DrawText(countText, name.GetRight() - countWidth - 2, name.y);
@@ -329,7 +328,7 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
                 name.x, name.y);
 
     dc.SetFont(regular_);
-    dc.SetTextForeground(selected ? text : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    dc.SetTextForeground(selected ? text : toWxColour(colours.secondaryText));
     dc.DrawText(wxControl::Ellipsize(fromUtf8(row.secondLine), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
                 name.x, name.y + nameHeight);
 
@@ -417,8 +416,34 @@ void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
     PopupMenu(menu.get(), point);
 }
 
+void CChannelListCtrl::showMenuOfCurrentRow()
+{
+    // The focused row's menu, below its name; the row joins the selection as a right click makes it.
+    wxPoint at = wxDefaultPosition;
+    const int row = currentRow();
+    if (row != wxNOT_FOUND) {
+        if (!IsSelected(static_cast<size_t>(row))) {
+            DeselectAll();
+            Select(static_cast<size_t>(row), true);
+            current_ = rows_[static_cast<size_t>(row)];
+            if (listener_ != nullptr)
+                listener_->onChannelSelected(current_);
+        }
+        const wxRect rect = GetItemRect(static_cast<size_t>(row));
+        at = wxPoint(rect.x + kIconColumn + 8, rect.y + rect.height / 2);
+    }
+    const unsigned selected = GetSelectedCount();
+    const int menuId = selected > 1 ? kMenuChannels : selected == 1 ? kMenuChannel : kMenuChannelEmpty;
+    std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
+    PopupMenu(menu.get(), at);
+}
+
 void CChannelListCtrl::onKeyDown(wxKeyEvent &event)
 {
+    if (isContextMenuKey(event)) {
+        showMenuOfCurrentRow();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_DELETE:
     case WXK_BACK:

@@ -342,19 +342,30 @@ void CLibraryTree::onEndEdit(wxTreeEvent &event)
 
 void CLibraryTree::onRightClick(wxTreeEvent &event)
 {
-    const folder_id_t fid = folderOf(event.GetItem());
-    if (!event.GetItem().IsOk() || fid == -1)
+    showFolderMenu(event.GetItem(), wxDefaultPosition);
+}
+
+void CLibraryTree::showFolderMenu(const wxTreeItemId &item, const wxPoint &at)
+{
+    const folder_id_t fid = folderOf(item);
+    if (!item.IsOk() || fid == -1)
         return;
     menuFolder_ = fid;
-    menuItem_ = event.GetItem();
+    menuItem_ = item;
     std::unique_ptr<wxMenu> menu = buildContextMenu(kMenuFolder);
-    PopupMenu(menu.get());
+    PopupMenu(menu.get(), at);
 }
 
 void CLibraryTree::onKeyDown(wxTreeEvent &event)
 {
     const int key = event.GetKeyCode();
-    if (key == WXK_DELETE || key == WXK_BACK) {
+    if (isContextMenuKey(event.GetKeyEvent())) {
+        // The menu of the focused row, shown below its name.
+        const wxTreeItemId item = GetFocusedItem().IsOk() ? GetFocusedItem() : GetSelection();
+        wxRect rect;
+        if (item.IsOk() && GetBoundingRect(item, rect, true))
+            showFolderMenu(item, wxPoint(rect.x + rect.height / 2, rect.GetBottom()));
+    } else if (key == WXK_DELETE || key == WXK_BACK) {
         if (sink_)
             sink_(kCmdEditDelete, GetCurrentFolderId());
     } else if (key == WXK_F2) {

@@ -1,5 +1,6 @@
 #include "foundation/zk/captioned_view.h"
 
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/wx_text.h"
 
 #include <wx/dcclient.h>
@@ -136,9 +137,11 @@ wxColour CCaptionedView::CaptionBackground(bool active)
     return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_ACTIVECAPTION : wxSYS_COLOUR_INACTIVECAPTION);
 }
 
-wxColour CCaptionedView::CaptionForeground(bool)
+wxColour CCaptionedView::CaptionForeground(bool active)
 {
-    return wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT);
+    // The theme's caption text, unless the theme pairs it with a caption colour it cannot be read on.
+    return toWxColour(readableColour(themeColour(wxSYS_COLOUR_CAPTIONTEXT), toRgb(CaptionBackground(active)),
+                                     themeTextColours()));
 }
 
 void CCaptionedView::OnSize(wxSizeEvent &event)

@@ -97,6 +97,10 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
     {kStrFolderImportFailures, "%u of %u channel file(s) could not be imported. The log names them."},
     {kStrFolderImportSkipped, "%u folder(s) could not be read and were skipped."},
     {kStrInstanceNoAnswer, "Another Zandrel is running but does not answer. End it and start Zandrel again."},
+    {kStrArgumentUnreadable,
+     "The name \"%s\" given on the command line cannot be read in this system's character "
+     "set (%s) and was ignored. Set a UTF-8 locale (for example LANG=en_US.UTF-8) or "
+     "rename the file."},
     // Command prompts: status bar text, line break, tool tip.
     {kCmdRefresh, "Refresh the channels of the library or of the selected folder\nRefresh"},
     {kCmdNewChannel, "Add a new channel to the library\nNew Channel"},

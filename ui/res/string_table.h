@@ -90,6 +90,9 @@ inline constexpr int kStrFolderImportFailures = 344;
 inline constexpr int kStrFolderImportSkipped = 345;
 // A later start found the running instance but got no answer from it.
 inline constexpr int kStrInstanceNoAnswer = 350;
+// An argument whose bytes do not read in the locale's character set: the argument shown escaped (%s), the
+// character set (%s).
+inline constexpr int kStrArgumentUnreadable = 351;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id; empty when the table has none.
