@@ -1,6 +1,7 @@
 #include "ui/channel_banner.h"
 
 #include "foundation/ustring.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/image_decoder.h"
 #include "foundation/zk/theme_palette.h"
@@ -51,6 +52,14 @@ bool ChannelBanner::Create(wxWindow *parent)
 
 void ChannelBanner::changed()
 {
+    // A screen reader reads the title as the banner's name, the other lines as its description.
+    const BannerLines lines = bannerLines(content_);
+    wxString rest;
+    for (const std::string *line : {&lines.description, &lines.updated, &lines.status}) {
+        if (!line->empty())
+            rest += (rest.empty() ? "" : "\n") + fromUtf8(*line);
+    }
+    setAccessible(*this, AccessibleRole::Label, fromUtf8(lines.title), rest);
     Refresh(true);
 }
 

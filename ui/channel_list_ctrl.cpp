@@ -1,6 +1,7 @@
 #include "ui/channel_list_ctrl.h"
 
 #include "foundation/log_file.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/theme_palette.h"
@@ -10,6 +11,7 @@
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
 
 #include <wx/control.h>
@@ -42,6 +44,7 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
         typeImages_.push_back(
             loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
+    setAccessible(*this, AccessibleRole::List, fromUtf8(loadString(kStrCaptionChannels)));
     Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CChannelListCtrl::onContextMenu, this);

@@ -1,12 +1,14 @@
 #include "ui/library_tree.h"
 
 #include "foundation/log_file.h"
+#include "foundation/zk/accessible_name.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/library_tree_model.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
 
 #include <wx/dnd.h>
@@ -93,6 +95,7 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     images->Add(loadSvgIcon("FOLDER", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
     AssignImageList(images);
     SetDropTarget(new ChannelDropTarget(*this));
+    setAccessible(*this, AccessibleRole::Tree, fromUtf8(loadString(kStrCaptionLibrary)));
     Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CLibraryTree::onExpanded, this);
     Bind(wxEVT_TREE_ITEM_COLLAPSED, &CLibraryTree::onCollapsed, this);

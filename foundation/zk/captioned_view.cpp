@@ -1,5 +1,6 @@
 #include "foundation/zk/captioned_view.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/theme_palette.h"
 #include "foundation/zk/wx_text.h"
 
@@ -27,6 +28,7 @@ public:
     void setText(const wxString &text)
     {
         text_ = text;
+        setAccessible(*this, AccessibleRole::Label, text);
         Refresh();
     }
     const wxString &text() const { return text_; }
