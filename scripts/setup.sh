@@ -17,12 +17,15 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer libxtst-dev desktop-file-utils
-  sqlite3
+  sqlite3 locales
 )
 
 # ccache (CMakeLists.txt uses it where it is installed) may reuse the compilations of files that include a
 # precompiled header only when it ignores the header's time stamps and the compiler's built-in macros.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+
+# The locales the tests start the program under besides C (German dates, a Latin-1 character set).
+TEST_LOCALES=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
 
 install_missing_packages() {
   local missing=()
@@ -40,6 +43,31 @@ install_missing_packages() {
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Generates the test locales that are not there yet (uncommenting them in /etc/locale.gen, or adding them).
+generate_test_locales() {
+  local wanted=() entry name
+  for entry in "${TEST_LOCALES[@]}"; do
+    name=${entry%% *}
+    # locale -a lists "de_DE.utf8" for de_DE.UTF-8 and "de_DE" for de_DE.
+    name=${name/.UTF-8/.utf8}
+    if ! locale -a 2>/dev/null | grep -qx "$name"; then wanted+=("$entry"); fi
+  done
+  if [ ${#wanted[@]} -eq 0 ]; then
+    return 0
+  fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  for entry in "${wanted[@]}"; do
+    if grep -qE "^#? *${entry}\$" /etc/locale.gen; then
+      $sudo sed -i -E "s/^# *(${entry})\$/\\1/" /etc/locale.gen
+    else
+      echo "$entry" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  echo "Generating locales: ${wanted[*]}"
+  $sudo locale-gen
 }
 
 # configure <build folder> [cmake arguments...]

@@ -59,6 +59,7 @@ print_phases() {
 trap 'print_phases; rm -f "$times_file"' EXIT
 
 phase "packages" install_missing_packages
+phase "locales" generate_test_locales
 phase "build/: configure + build" configure_and_build "$BUILD_DIR" -DZANDREL_BENCH=OFF
 
 # Tests never reach the network: no proxy from the environment.

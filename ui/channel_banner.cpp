@@ -1,8 +1,10 @@
 #include "ui/channel_banner.h"
 
 #include "foundation/ustring.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/image_decoder.h"
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/zk_message_event.h"
 #include "platform/post_target.h"
 
@@ -21,8 +23,7 @@ std::uint32_t channelBannerHeightMessage()
 
 namespace {
 
-const wxColour kDescriptionColour(0x63, 0x66, 0x63);
-// A failure's status line, readable on the black strip.
+// A failure's status line, readable on the black strip (7.5:1).
 const wxColour kFailureColour(0xFF, 0x6A, 0x6A);
 
 wxString fromUtf8(const std::string &text)
@@ -54,6 +55,14 @@ bool ChannelBanner::Create(wxWindow *parent)
 
 void ChannelBanner::changed()
 {
+    // A screen reader reads the title as the banner's name, the other lines as its description.
+    const BannerLines lines = bannerLines(content_);
+    wxString rest;
+    for (const std::string *line : {&lines.description, &lines.updated, &lines.status}) {
+        if (!line->empty())
+            rest += (rest.empty() ? "" : "\n") + fromUtf8(*line);
+    }
+    setAccessible(*this, AccessibleRole::Label, fromUtf8(lines.title), rest);
     Refresh(true);
 }
 
@@ -181,7 +190,9 @@ void ChannelBanner::onPaint(wxPaintEvent &)
     dc.SetTextForeground(*wxWHITE);
     dc.SetFont(title);
     area.y += drawLine(dc, lines.title, area);
-    dc.SetTextForeground(kDescriptionColour);
+    // The banner is black whatever the theme; its grey description is checked against it.
+    dc.SetTextForeground(toWxColour(
+        readableColour(Rgb::fromHex(fixed_colours::kBannerDescription), Rgb{0, 0, 0}, themeTextColours())));
     dc.SetFont(description);
     area.y += drawLine(dc, lines.description, area);
     dc.SetFont(info);

@@ -1,15 +1,18 @@
 #include "ui/channel_list_ctrl.h"
 
 #include "foundation/log_file.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/popup_menu.h"
+#include "foundation/zk/theme_palette.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/channel_row.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
 
 #include <wx/control.h>
@@ -25,9 +28,8 @@ namespace {
 
 constexpr int kImageSize = 16;
 constexpr int kIconColumn = kImageSize + 5;
-const wxColour kStripe(0xED, 0xF3, 0xFE);
-const wxColour kCountBlue(0, 0, 255);
-const wxColour kFailedRed(0xC0, 0x00, 0x00);
+// A failed channel's second line: this red where it reads on the row, else the theme's nearest colour.
+constexpr Rgb kFailedRed{0xC0, 0x00, 0x00};
 
 wxString fromUtf8(const std::string &text)
 {
@@ -45,6 +47,7 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
         typeImages_.push_back(
             loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
+    setAccessible(*this, AccessibleRole::List, fromUtf8(loadString(kStrCaptionChannels)));
     Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CChannelListCtrl::onContextMenu, this);
@@ -280,11 +283,10 @@ void CChannelListCtrl::DeleteSelected()
 void CChannelListCtrl::OnDrawBackground(wxDC &dc, const wxRect &rect, size_t n) const
 {
     const bool selected = IsSelected(n);
-    wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX);
+    const ListColours colours = themeListColours();
+    wxColour back = toWxColour(n % 2 == 1 ? colours.stripe : colours.background);
     if (selected)
         back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-    else if (n % 2 == 1)
-        back = kStripe;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)));
     dc.DrawRectangle(rect.x, rect.y, kIconColumn, rect.height);
@@ -338,14 +340,15 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     const int count = db_->items_in_channel(rows_[n]);
     const ChannelRowText row = channelRowText(channel, count, updating, failureReason(rows_[n]));
 
-    const wxColour text = selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    const ListColours colours = themeListColours();
+    const wxColour text =
+        selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : toWxColour(colours.text);
     wxRect name(rect.x + kIconColumn + 3, rect.y + 2, rect.width - kIconColumn - 5, rect.height);
     dc.SetFont(row.bold ? bold_ : regular_);
     const int nameHeight = dc.GetCharHeight();
     if (!row.count.empty()) {
         dc.SetFont(regular_);
-        dc.SetTextForeground(selected ? text : kCountBlue);
+        dc.SetTextForeground(selected ? text : toWxColour(colours.count));
         const wxString countText = fromUtf8(row.count);
         const int countWidth = dc.GetTextExtent(countText).x;
         dc.DrawText(countText, name.GetRight() - countWidth - 2, name.y);
@@ -357,9 +360,10 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
                 name.x, name.y);
 
     dc.SetFont(regular_);
-    const wxColour secondColour =
-        row.failed ? kFailedRed : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
-    dc.SetTextForeground(selected ? text : secondColour);
+    const Rgb rowBackground = n % 2 == 1 ? colours.stripe : colours.background;
+    const Rgb secondColour =
+        row.failed ? readableColour(kFailedRed, rowBackground, themeTextColours()) : colours.secondaryText;
+    dc.SetTextForeground(selected ? text : toWxColour(secondColour));
     dc.DrawText(wxControl::Ellipsize(fromUtf8(row.secondLine), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
                 name.x, name.y + nameHeight);
 
@@ -448,8 +452,34 @@ void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
     showPopupMenu(*this, *menu, point);
 }
 
+void CChannelListCtrl::showMenuOfCurrentRow()
+{
+    // The focused row's menu, below its name; the row joins the selection as a right click makes it.
+    wxPoint at = wxDefaultPosition;
+    const int row = currentRow();
+    if (row != wxNOT_FOUND) {
+        if (!IsSelected(static_cast<size_t>(row))) {
+            DeselectAll();
+            Select(static_cast<size_t>(row), true);
+            current_ = rows_[static_cast<size_t>(row)];
+            if (listener_ != nullptr)
+                listener_->onChannelSelected(current_);
+        }
+        const wxRect rect = GetItemRect(static_cast<size_t>(row));
+        at = wxPoint(rect.x + kIconColumn + 8, rect.y + rect.height / 2);
+    }
+    const unsigned selected = GetSelectedCount();
+    const int menuId = selected > 1 ? kMenuChannels : selected == 1 ? kMenuChannel : kMenuChannelEmpty;
+    std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
+    showPopupMenu(*this, *menu, at);
+}
+
 void CChannelListCtrl::onKeyDown(wxKeyEvent &event)
 {
+    if (isContextMenuKey(event)) {
+        showMenuOfCurrentRow();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_DELETE:
     case WXK_BACK:

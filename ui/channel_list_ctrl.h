@@ -73,6 +73,8 @@ private:
     void onDoubleClick(wxCommandEvent &event);
     void onContextMenu(wxContextMenuEvent &event);
     void onKeyDown(wxKeyEvent &event);
+    // The Menu key's (and Shift+F10's) menu: the focused row's, as a right click on it shows.
+    void showMenuOfCurrentRow();
     void onLeftDown(wxMouseEvent &event);
     void onMotion(wxMouseEvent &event);
     void onMenu(wxCommandEvent &event);

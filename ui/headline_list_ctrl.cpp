@@ -5,6 +5,7 @@
 #include "foundation/open_url.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/popup_menu.h"
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/wx_text.h"
 #include "foundation/zk/zk_message_event.h"
 #include "model/db/zdb_exception.h"
@@ -99,6 +100,8 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     if (!scriptsDisabled_)
         wxLogWarning("The headline page's own scripts could not be switched off.");
     web_->EnableContextMenu(false);
+    // The page is drawn in the theme's colours, light or dark.
+    pageModel().setPalette(themePagePalette());
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(web_, 1, wxEXPAND);
@@ -109,6 +112,7 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     web_->Bind(wxEVT_WEBVIEW_LOADED, &CHeadlineListCtrl::onLoaded, this);
     Bind(wxEVT_MENU, &CHeadlineListCtrl::onMenu, this);
     Bind(wxEVT_SET_FOCUS, &CHeadlineListCtrl::onFocus, this);
+    Bind(wxEVT_CHAR_HOOK, &CHeadlineListCtrl::onCharHook, this);
     Bind(EVT_ZK_MESSAGE, &CHeadlineListCtrl::onMessage, this);
     laterTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CHeadlineListCtrl::onLaterTimer, this, laterTimer_.GetId());
@@ -197,6 +201,19 @@ void CHeadlineListCtrl::onLaterTimer(wxTimerEvent &)
     runGuarded(work);
     if (!later_.empty())
         laterTimer_.StartOnce(1);
+}
+
+void CHeadlineListCtrl::onCharHook(wxKeyEvent &event)
+{
+    if (!isContextMenuKey(event)) {
+        event.Skip();
+        return;
+    }
+    runGuarded([this] {
+        const std::optional<std::string> idText = runPageScript(focusedItemScript());
+        if (idText && !idText->empty())
+            ShowItemMenu(*idText);
+    });
 }
 
 void CHeadlineListCtrl::runScriptQuietly(const std::string &script)

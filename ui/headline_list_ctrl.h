@@ -92,6 +92,8 @@ private:
     void onLoaded(wxWebViewEvent &event);
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
+    // The Menu key and Shift+F10 in the page: the menu of the item that holds the focus (or is in view).
+    void onCharHook(wxKeyEvent &event);
     void onMessage(ZKMessageEvent &event);
     void onLaterTimer(wxTimerEvent &event);
 

@@ -2,12 +2,14 @@
 
 #include "foundation/log_file.h"
 #include "foundation/zk/popup_menu.h"
+#include "foundation/zk/accessible_name.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/library_tree_model.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
 #include "ui/res/menu_resources.h"
+#include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
 
 #include <wx/dnd.h>
@@ -94,6 +96,7 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     images->Add(loadSvgIcon("FOLDER", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
     AssignImageList(images);
     SetDropTarget(new ChannelDropTarget(*this));
+    setAccessible(*this, AccessibleRole::Tree, fromUtf8(loadString(kStrCaptionLibrary)));
     Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CLibraryTree::onExpanded, this);
     Bind(wxEVT_TREE_ITEM_COLLAPSED, &CLibraryTree::onCollapsed, this);
@@ -356,19 +359,30 @@ void CLibraryTree::onEndEdit(wxTreeEvent &event)
 
 void CLibraryTree::onRightClick(wxTreeEvent &event)
 {
-    const folder_id_t fid = folderOf(event.GetItem());
-    if (!event.GetItem().IsOk() || fid == -1)
+    showFolderMenu(event.GetItem(), wxDefaultPosition);
+}
+
+void CLibraryTree::showFolderMenu(const wxTreeItemId &item, const wxPoint &at)
+{
+    const folder_id_t fid = folderOf(item);
+    if (!item.IsOk() || fid == -1)
         return;
     menuFolder_ = fid;
-    menuItem_ = event.GetItem();
+    menuItem_ = item;
     std::unique_ptr<wxMenu> menu = buildContextMenu(kMenuFolder);
-    showPopupMenu(*this, *menu);
+    showPopupMenu(*this, *menu, at);
 }
 
 void CLibraryTree::onKeyDown(wxTreeEvent &event)
 {
     const int key = event.GetKeyCode();
-    if (key == WXK_DELETE || key == WXK_BACK) {
+    if (isContextMenuKey(event.GetKeyEvent())) {
+        // The menu of the focused row, shown below its name.
+        const wxTreeItemId item = GetFocusedItem().IsOk() ? GetFocusedItem() : GetSelection();
+        wxRect rect;
+        if (item.IsOk() && GetBoundingRect(item, rect, true))
+            showFolderMenu(item, wxPoint(rect.x + rect.height / 2, rect.GetBottom()));
+    } else if (key == WXK_DELETE || key == WXK_BACK) {
         if (sink_)
             sink_(kCmdEditDelete, GetCurrentFolderId());
     } else if (key == WXK_F2) {

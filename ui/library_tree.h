@@ -14,7 +14,6 @@
 
 #include <wx/treectrl.h>
 
-
 class CLibraryTree : public wxTreeCtrl {
 public:
     CLibraryTree() = default;
@@ -60,6 +59,8 @@ private:
     void onBeginEdit(wxTreeEvent &event);
     void onEndEdit(wxTreeEvent &event);
     void onRightClick(wxTreeEvent &event);
+    // The folder menu of a row (none for the library's own row), at a point of the tree or the pointer.
+    void showFolderMenu(const wxTreeItemId &item, const wxPoint &at);
     void onKeyDown(wxTreeEvent &event);
     void onMenu(wxCommandEvent &event);
     void storeExpanded(const wxTreeItemId &item, bool expanded);

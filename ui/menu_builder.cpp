@@ -4,6 +4,7 @@
 #include "ui/res/frame_menu.h"
 #include "ui/res/menu_resources.h"
 
+#include <wx/event.h>
 #include <wx/menu.h>
 
 #include <gtk/gtk.h>
@@ -97,4 +98,11 @@ std::unique_ptr<wxMenu> buildContextMenu(int menuId)
                          wxString::FromUTF8(entry.label.data(), entry.label.size()));
     }
     return menu;
+}
+
+bool isContextMenuKey(const wxKeyEvent &event)
+{
+    const int key = event.GetKeyCode();
+    return (key == WXK_MENU && event.GetModifiers() == wxMOD_NONE) ||
+           (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+class wxKeyEvent;
 class wxMenu;
 class wxMenuBar;
 class wxMenuItem;
@@ -23,3 +24,6 @@ void showMenuShortcut(wxMenuItem *item, std::string_view label);
 
 // Closes the menu bar's open menu, as Esc would inside it; false when none is open.
 bool closeOpenMenu(wxMenuBar *bar);
+
+// Whether the key asks for the focused row's context menu: the Menu key, or Shift+F10.
+bool isContextMenuKey(const wxKeyEvent &event);

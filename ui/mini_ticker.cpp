@@ -4,6 +4,7 @@
 #include "foundation/open_url.h"
 #include "foundation/zk/font_from_text.h"
 #include "foundation/zk/popup_menu.h"
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/logic/ticker_messages.h"
 #include "ui/logic/ticker_snap.h"
@@ -21,10 +22,6 @@
 namespace {
 
 constexpr int kTimerId = 5;
-
-const wxColour kNormalText(0, 0, 255);
-const wxColour kHotText(255, 0, 0);
-const wxColour kClickedText(255, 0, 255);
 
 wxString fromUtf8(const std::string &text)
 {
@@ -288,14 +285,18 @@ void CMiniTicker::OnPaint(wxPaintEvent &)
     // The headlines.
     dc.SetClippingRegion(toWxRect(strip));
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    const Rgb back = themeColour(wxSYS_COLOUR_WINDOW);
+    const TickerColours colours = tickerColours(back, themeTextColours());
+    dc.SetBrush(wxBrush(toWxColour(back)));
     dc.DrawRectangle(toWxRect(strip));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     for (const TickerDisplayItem &shown : strip_.shown()) {
         if (shown.textRect.left >= strip.right)
             break;
         dc.SetFont(shown.hot ? hotFont_ : font_);
-        dc.SetTextForeground(shown.clicked ? kClickedText : shown.hot ? kHotText : kNormalText);
+        dc.SetTextForeground(toWxColour(shown.clicked ? colours.clicked
+                                        : shown.hot   ? colours.hot
+                                                      : colours.normal));
         const wxString title = fromUtf8(shown.item.title());
         const wxSize extent = dc.GetTextExtent(title);
         const int y = shown.textRect.top + (shown.textRect.bottom - shown.textRect.top - extent.y) / 2;

@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <langinfo.h>
 #include <new>
 #include <unistd.h>
 
@@ -125,6 +126,13 @@ bool CZandrel3App::initInstance()
     log->log("Main thread ID is 0x%08X", static_cast<unsigned>(gettid()));
     // SQLite takes its process-wide settings only before its first use, which WebKit may make first.
     Zdb::configure_library();
+
+    for (const std::string &unreadable : unreadableArguments_) {
+        const char *charset = nl_langinfo(CODESET);
+        log->logError("Command line argument not readable in %s: %s", charset, unreadable);
+        showProgramMessage(nullptr, fmt::sprintf(loadString(kStrArgumentUnreadable), unreadable, charset),
+                           loadString(kStrAppTitle), wxOK | wxICON_WARNING);
+    }
 
     // A later start hands its argument to the running instance and ends here: it makes no data folder,
     // reads or writes no preferences, opens no database and asks nothing.

@@ -31,6 +31,12 @@ public:
 
     CMainFrame *mainFrame() const { return frame_.get(); }
 
+    // The arguments the toolkit could not read (shown escaped); the user is told of them at start-up.
+    void setUnreadableArguments(std::vector<std::string> arguments)
+    {
+        unreadableArguments_ = std::move(arguments);
+    }
+
 private:
     bool initInstance();
     // The waiting crash reports: ask whether to save them.
@@ -60,6 +66,7 @@ private:
     // Hand-overs received before the window was shown; posted to it once it is.
     std::vector<OpenRequest> pendingRequests_;
     bool shown_ = false;
+    std::vector<std::string> unreadableArguments_;
     // Tests that drive the program through the X server read its windows here (ZANDREL_WINDOW_REPORT).
     std::unique_ptr<ZKWindowReporter> reporter_;
     std::unique_ptr<ZKDialogPlacement> dialogPlacement_;

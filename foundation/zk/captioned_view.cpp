@@ -1,5 +1,7 @@
 #include "foundation/zk/captioned_view.h"
 
+#include "foundation/zk/accessible_name.h"
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/wx_text.h"
 
 #include <wx/dcclient.h>
@@ -26,6 +28,7 @@ public:
     void setText(const wxString &text)
     {
         text_ = text;
+        setAccessible(*this, AccessibleRole::Label, text);
         Refresh();
     }
     const wxString &text() const { return text_; }
@@ -136,9 +139,11 @@ wxColour CCaptionedView::CaptionBackground(bool active)
     return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_ACTIVECAPTION : wxSYS_COLOUR_INACTIVECAPTION);
 }
 
-wxColour CCaptionedView::CaptionForeground(bool)
+wxColour CCaptionedView::CaptionForeground(bool active)
 {
-    return wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT);
+    // The theme's caption text, unless the theme pairs it with a caption colour it cannot be read on.
+    return toWxColour(readableColour(themeColour(wxSYS_COLOUR_CAPTIONTEXT), toRgb(CaptionBackground(active)),
+                                     themeTextColours()));
 }
 
 void CCaptionedView::OnSize(wxSizeEvent &event)

@@ -1,5 +1,6 @@
 #include "foundation/zk/zk_tool_bar.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/wx_text.h"
 
 #include <wx/dcbuffer.h>
@@ -55,6 +56,14 @@ bool ZKToolBar::LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize
     }
     layout_.emplace(ids, imageSize, imageSize);
     enabled_.assign(ids.size(), true);
+    // A screen reader reads the bar's buttons by their tips.
+    wxString names;
+    for (const wxString &tip : tips_) {
+        if (tip.empty())
+            continue;
+        names += names.empty() ? tip : ", " + tip;
+    }
+    setAccessible(*this, AccessibleRole::ToolBar, names);
     InvalidateBestSize();
     SetMinSize(wxSize(layout_->width(), layout_->height()));
     Refresh();

@@ -57,6 +57,11 @@ public:
     // Sends the update events for every button (the toolkit calls it at idle time).
     void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
 
+    // The buttons are for the pointer, like a native tool bar's: Tab passes them by and a click leaves the
+    // focus where it was. Every button's command is in a menu, which the keyboard reaches.
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     // The buttons as a user sees them: id, tip, place on the screen, enabled.
     std::vector<ZKReportedPart> ReportParts() const override;
 

@@ -242,6 +242,21 @@ bool XSession::screenshot(const std::filesystem::path &file)
 
 bool XSession::screenshot(const std::filesystem::path &file, ScreenRect area)
 {
+    const ScreenImage image = grab(area);
+    if (image.width <= 0 || image.height <= 0)
+        return false;
+    std::vector<unsigned char> rgb;
+    rgb.reserve(image.pixels.size() * 3);
+    for (unsigned value : image.pixels) {
+        rgb.push_back(static_cast<unsigned char>((value >> 16) & 0xff));
+        rgb.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+        rgb.push_back(static_cast<unsigned char>(value & 0xff));
+    }
+    return writePng(file, image.width, image.height, rgb);
+}
+
+ScreenImage XSession::grab(ScreenRect area)
+{
     const Window root = DefaultRootWindow(display_);
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, root, &attributes);
@@ -251,21 +266,19 @@ bool XSession::screenshot(const std::filesystem::path &file, ScreenRect area)
     const int width = std::min(area.x + area.width, attributes.width) - left;
     const int height = std::min(area.y + area.height, attributes.height) - top;
     if (width <= 0 || height <= 0)
-        return false;
+        return {};
     XImage *image = XGetImage(display_, root, left, top, width, height, AllPlanes, ZPixmap);
     if (image == nullptr)
-        return false;
-    std::vector<unsigned char> rgb;
-    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+        return {};
+    ScreenImage grabbed;
+    grabbed.width = width;
+    grabbed.height = height;
+    grabbed.pixels.reserve(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long value = XGetPixel(image, x, y);
-            rgb.push_back(static_cast<unsigned char>((value >> 16) & 0xff));
-            rgb.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
-            rgb.push_back(static_cast<unsigned char>(value & 0xff));
-        }
+        for (int x = 0; x < width; ++x)
+            grabbed.pixels.push_back(static_cast<unsigned>(XGetPixel(image, x, y) & 0xffffff));
     XDestroyImage(image);
-    return writePng(file, width, height, rgb);
+    return grabbed;
 }
 
 ScreenRect XSession::screen()

@@ -32,6 +32,14 @@ struct ScreenRect {
     }
 };
 
+// A part of the screen: 0xRRGGBB pixels, row by row.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> pixels;
+    unsigned at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
 class XSession {
 public:
     // Opens $DISPLAY and makes sure a window manager runs on it.
@@ -58,6 +66,8 @@ public:
     // A screenshot of the whole screen, or of a part of it, as a PNG file.
     bool screenshot(const std::filesystem::path &file);
     bool screenshot(const std::filesystem::path &file, ScreenRect area);
+    // The pixels of a part of the screen (what of it lies on the screen).
+    ScreenImage grab(ScreenRect area);
     // The whole screen (the root window).
     ScreenRect screen();
     // The RGB colour of one pixel of the screen.

@@ -3,8 +3,11 @@
 #include "foundation/url_utils.h"
 #include "ui/logic/import_url.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cwchar>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -121,4 +124,28 @@ bool isAutomationSwitch(std::string_view argument)
                });
     };
     return sameIgnoringCase("Embedding") || sameIgnoringCase("Automation");
+}
+
+std::vector<std::string> unreadableArguments(int argc, const char *const *argv)
+{
+    std::vector<std::string> unreadable;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view bytes(argv[i]);
+        std::mbstate_t state{};
+        bool readable = true;
+        for (std::size_t at = 0; at < bytes.size() && readable;) {
+            wchar_t ignored;
+            const std::size_t used = std::mbrtowc(&ignored, bytes.data() + at, bytes.size() - at, &state);
+            readable = used != static_cast<std::size_t>(-1) && used != static_cast<std::size_t>(-2);
+            at += used == 0 ? 1 : used;
+        }
+        if (readable)
+            continue;
+        std::string shown;
+        for (unsigned char c : bytes)
+            shown +=
+                c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : fmt::format("\\x{:02X}", c);
+        unreadable.push_back(std::move(shown));
+    }
+    return unreadable;
 }

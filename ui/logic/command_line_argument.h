@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Longer arguments are refused: no address or path the program imports comes near it.
 inline constexpr std::size_t kMaxArgumentLength = 4096;
@@ -32,3 +33,7 @@ CommandLineRequest classifyArgument(std::string_view argument,
 // Whether an argument is a switch of the automation server ("/Embedding" or "/Automation", also after "-",
 // any case). This system has no automation server: a start with such a switch does nothing and ends.
 bool isAutomationSwitch(std::string_view argument);
+
+// The arguments (after the program's name) whose bytes do not read in the character set of the current
+// locale: the toolkit drops them. Each comes back printable: a byte outside printable ASCII as \xNN.
+std::vector<std::string> unreadableArguments(int argc, const char *const *argv);

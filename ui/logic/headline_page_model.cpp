@@ -36,9 +36,9 @@ constexpr std::array<std::string_view, 12> itemFields{"%iid%",       "%cid%",   
                                                       "%unvisited%", "%locked%",  "%locktext%", "%time%",
                                                       "%module%",    "%url_enc%", "%url%",      "%new%"};
 
-enum PageField { Font, HiliteColor, FontSize, ImgSrc, Body };
-constexpr std::array<std::string_view, 5> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%imgsrc%",
-                                                     "%body%"};
+enum PageField { Font, HiliteColor, FontSize, ImgSrc, Body, Colours };
+constexpr std::array<std::string_view, 6> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%imgsrc%",
+                                                     "%body%", "%colours%"};
 
 // The text cut at every placeholder of `names`; text that names none stays text.
 template <std::size_t N>
@@ -289,11 +289,17 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
 std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
 {
     const Template cut = cutTemplate(pageTemplate_, pageFields);
+    // The user's highlight has red in the low byte.
+    const Rgb userHilite{static_cast<std::uint8_t>(style_.hiliteColor & 0xFF),
+                         static_cast<std::uint8_t>((style_.hiliteColor >> 8) & 0xFF),
+                         static_cast<std::uint8_t>((style_.hiliteColor >> 16) & 0xFF)};
+    const Rgb newItems = pageNewItemBackground(palette_, userHilite);
     const std::array<std::string, pageFields.size()> values{cssSafeText(style_.font),
-                                                            hiliteColorText(style_.hiliteColor),
+                                                            newItems.css(),
                                                             cssSafeText(style_.fontSize),
                                                             imageSources(),
-                                                            {}};
+                                                            {},
+                                                            headlinePageColourCss(palette_, newItems)};
     // The body goes where the template names it (the program's template names it once).
     std::pair<std::string, std::string> around;
     std::string *side = &around.first;

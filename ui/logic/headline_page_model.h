@@ -16,6 +16,7 @@
 // Items added after the first screen show images only of the origins the first screen's policy names.
 
 #include "engine/item_proc_policy.h"
+#include "foundation/theme_colours.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
 
@@ -87,6 +88,9 @@ public:
         fixedStyle_ = true;
     }
     const HeadlinePageStyle &style() const { return style_; }
+    // The theme's colours the page is drawn in (a light page until the window gives the theme's).
+    void setPalette(const PagePalette &palette) { palette_ = palette; }
+    const PagePalette &palette() const { return palette_; }
     // The program file's name, which fills "%module%".
     void setModuleName(std::string name) { moduleName_ = std::move(name); }
 
@@ -146,6 +150,7 @@ private:
     Template itemPieces_;
     Policies policies_;
     HeadlinePageStyle style_;
+    PagePalette palette_;
     bool fixedStyle_ = false;
     std::string moduleName_;
     channel_id_t cid_ = -1;

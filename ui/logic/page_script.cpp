@@ -81,7 +81,8 @@ std::string appendToBodyScript(std::string_view html)
     // they are, so the script is hardly larger than the piece. The script is never placed inside markup,
     // so only what ends a string or a line of script is escaped.
     const std::string valid = makeValidUtf8(html);
-    std::string script = "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
+    std::string script =
+        "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
     script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
     for (std::size_t i = 0; i < valid.size(); ++i) {
         const auto c = static_cast<unsigned char>(valid[i]);
@@ -106,4 +107,13 @@ std::string appendToBodyScript(std::string_view html)
 std::string hasElementScript(std::string_view id)
 {
     return fmt::format("(document.getElementById({})?1:0)", jsStringLiteral(id));
+}
+
+std::string focusedItemScript()
+{
+    return "(function(){var e=document.activeElement;"
+           "while(e&&!(e.id&&e.id.indexOf('iid:')==0))e=e.parentElement;"
+           "if(!e){var all=document.querySelectorAll('div[id^=\"iid:\"]');"
+           "for(var i=0;i<all.length&&!e;i++)if(all[i].getBoundingClientRect().bottom>0)e=all[i];}"
+           "return e?e.id.substring(4):'';})()";
 }

@@ -24,3 +24,6 @@ std::string scrollIntoViewScript(std::string_view id);
 std::string hasElementScript(std::string_view id);
 // Adds the HTML at the end of the page's body.
 std::string appendToBodyScript(std::string_view html);
+// The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
+// in view; empty when the page has no item.
+std::string focusedItemScript();

@@ -108,6 +108,10 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
      "The address was refused (not http or https, too many redirections, or a host that is not allowed)"},
     {kStrFailNotAFeed, "The document is not a readable feed (broken XML, or no feed at all)"},
     {kStrFailEarlier, "The last refresh failed"},
+    {kStrArgumentUnreadable,
+     "The name \"%s\" given on the command line cannot be read in this system's character "
+     "set (%s) and was ignored. Set a UTF-8 locale (for example LANG=en_US.UTF-8) or "
+     "rename the file."},
     // Command prompts: status bar text, line break, tool tip.
     {kCmdRefresh, "Refresh the channels of the library or of the selected folder\nRefresh"},
     {kCmdNewChannel, "Add a new channel to the library\nNew Channel"},

@@ -101,6 +101,9 @@ inline constexpr int kStrFailTooLarge = 357;
 inline constexpr int kStrFailRefused = 358;
 inline constexpr int kStrFailNotAFeed = 359;
 inline constexpr int kStrFailEarlier = 360;
+// An argument whose bytes do not read in the locale's character set: the argument shown escaped (%s), the
+// character set (%s).
+inline constexpr int kStrArgumentUnreadable = 361;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id; empty when the table has none.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace {
 
 using Kind = CommandLineRequest::Kind;
@@ -70,3 +72,20 @@ TEST(CommandLineArgument, WithoutAWorkingFolderOnlyAbsolutePathsCount)
 }
 
 } // namespace
+
+// The toolkit drops an argument whose bytes are no text of the locale's character set; those are the
+// ones found, shown with their bytes escaped.
+TEST(UnreadableArguments, AreTheOnesTheLocalesCharacterSetCannotRead)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    const char *argv[] = {"zandrel3", "/tmp/plain.opml", "/tmp/caf\xC3\xA9.opml", "/tmp/\x81\x01.opml"};
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    EXPECT_EQ(unreadableArguments(4, argv),
+              (std::vector<std::string>{"/tmp/caf\\xC3\\xA9.opml", "/tmp/\\x81\\x01.opml"}));
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+        // UTF-8 reads the accented name; a lone continuation byte stays unreadable.
+        EXPECT_EQ(unreadableArguments(4, argv), (std::vector<std::string>{"/tmp/\\x81\\x01.opml"}));
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_TRUE(unreadableArguments(1, argv).empty());
+}

@@ -210,10 +210,12 @@ TEST_F(HeadlinePageModelTest, PlaceholdersInFeedTextShowVerbatim)
 {
     const std::string every =
         "%iid% %cid% %title% %subtitle% %unvisited% %locked% %locktext% %time% %module% "
-        "%url_enc% %url% %new% %font% %itemhilitecolor% %fontsize% %imgsrc% %body%";
+        "%url_enc% %url% %new% %font% %itemhilitecolor% %fontsize% %imgsrc% %body% %colours%";
     const item_id_t iid = library.addItem(every, 1700000000, "http://h.example/a", "<p>" + every + "</p>");
     const std::string page = model.buildPage(library.db(), library.channel());
-    EXPECT_NE(page.find("id=\"h:" + std::to_string(iid) + "\">" + every + "</div>"), std::string::npos)
+    EXPECT_NE(page.find("id=\"h:" + std::to_string(iid) + "\" role=\"heading\" aria-level=\"2\">" + every +
+                        "</div>"),
+              std::string::npos)
         << page;
     EXPECT_NE(page.find("<div class=\"subhead\"><p>" + every + "</p></div>"), std::string::npos);
     EXPECT_NE(model.renderItem(library.item(iid)).find(">" + every + "</div>"), std::string::npos);
@@ -328,6 +330,29 @@ TEST(ReadItemId, ReadsLeadingDecimalNumber)
         {"12", 12}, {"  7x", 7}, {"x7", 0}, {"", 0}, {"-3", -3}, {"+4", 4}, {"99999999999999999999", 0}};
     for (const auto &[text, id] : cases)
         EXPECT_EQ(readItemId(text), id) << text;
+}
+
+// A screen reader reads each item's title as a heading and each of its links with the item's title: "Delete"
+// alone would not say which item goes.
+TEST_F(HeadlinePageModelTest, ItemTitlesAreHeadingsAndEveryLinkNamesItsItem)
+{
+    const item_id_t iid = library.addItem("Rain tomorrow", 1700000000, "http://h.example/a", "<p>text</p>");
+    const std::string html = itemHtml(iid);
+    const std::string heading = "h:" + std::to_string(iid);
+    EXPECT_NE(html.find("id=\"" + heading + "\" role=\"heading\" aria-level=\"2\">Rain tomorrow<"),
+              std::string::npos)
+        << html;
+    const std::regex link(R"(<a [^>]*>)");
+    const std::regex ownId(R"re(id="([^"]+)")re");
+    int links = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it, ++links) {
+        const std::string tag = it->str();
+        std::smatch id;
+        ASSERT_TRUE(std::regex_search(tag, id, ownId)) << tag;
+        EXPECT_NE(tag.find("aria-labelledby=\"" + id[1].str() + " " + heading + "\""), std::string::npos)
+            << tag;
+    }
+    EXPECT_EQ(links, 7); // lock, delete, menu at the top and the bottom, and "More..."
 }
 
 } // namespace

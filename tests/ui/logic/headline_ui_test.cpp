@@ -355,8 +355,9 @@ TEST_F(HeadlineUiTest, BigChannelIsWrittenWithItsFirstScreenAndTheRestAdded)
     EXPECT_EQ(view.log.front(), "write");
     for (std::size_t i = 1; i < view.log.size(); ++i)
         EXPECT_EQ(view.log[i], "append");
-    // Five element ids of each item, and the two link bars' ids they share.
-    EXPECT_EQ(view.elements.size(), 1502u * 5u + 2u);
+    // Nine element ids of each item (the item, its heading, its seven links), and the two link bars' ids
+    // they share.
+    EXPECT_EQ(view.elements.size(), 1502u * 9u + 2u);
     view.log.clear();
     EXPECT_TRUE(view.UpdateItem(last));
     EXPECT_EQ(view.log, std::vector<std::string>{"replace iid:" + std::to_string(last)});

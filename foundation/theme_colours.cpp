@@ -1,0 +1,206 @@
+#include "foundation/theme_colours.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+double linear(std::uint8_t channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// How far apart two colours look in hue and colourfulness first, lightness a little: the replacement of
+// a fixed colour differs from it in lightness anyway (that is why it is replaced), so black is nearer to
+// the theme's white text than to its blue links, and blue nearer to blue links than to white text.
+double hueDistance(Rgb a, Rgb b)
+{
+    const auto opponent = [](Rgb c) {
+        const double redGreen = double(c.r) - double(c.g);
+        const double yellowBlue = (double(c.r) + double(c.g)) / 2.0 - double(c.b);
+        const double light = (double(c.r) + double(c.g) + double(c.b)) / 3.0;
+        return std::array<double, 3>{redGreen, yellowBlue, light};
+    };
+    const auto pa = opponent(a);
+    const auto pb = opponent(b);
+    const double d0 = pa[0] - pb[0];
+    const double d1 = pa[1] - pb[1];
+    const double d2 = pa[2] - pb[2];
+    return d0 * d0 + d1 * d1 + 0.25 * d2 * d2;
+}
+
+bool readableOnAll(Rgb colour, std::initializer_list<Rgb> backgrounds)
+{
+    return std::all_of(backgrounds.begin(), backgrounds.end(),
+                       [colour](Rgb back) { return contrastRatio(colour, back) >= kReadableContrast; });
+}
+
+double worstContrast(Rgb colour, std::initializer_list<Rgb> backgrounds)
+{
+    double worst = std::numeric_limits<double>::max();
+    for (Rgb back : backgrounds)
+        worst = std::min(worst, contrastRatio(colour, back));
+    return worst;
+}
+
+Rgb readableOn(Rgb preferred, std::initializer_list<Rgb> backgrounds, const std::vector<Rgb> &themeColours)
+{
+    if (readableOnAll(preferred, backgrounds))
+        return preferred;
+    const Rgb *nearest = nullptr;
+    for (const Rgb &candidate : themeColours) {
+        if (readableOnAll(candidate, backgrounds) &&
+            (nearest == nullptr || hueDistance(candidate, preferred) < hueDistance(*nearest, preferred)))
+            nearest = &candidate;
+    }
+    if (nearest != nullptr)
+        return *nearest;
+    // Nothing of the theme is readable there: the most readable of them, or black or white.
+    Rgb best = worstContrast(Rgb{}, backgrounds) >= worstContrast(Rgb{255, 255, 255}, backgrounds)
+                   ? Rgb{}
+                   : Rgb{255, 255, 255};
+    for (const Rgb &candidate : themeColours) {
+        if (worstContrast(candidate, backgrounds) > worstContrast(best, backgrounds))
+            best = candidate;
+    }
+    return best;
+}
+
+Rgb subduedOn(Rgb subdued, Rgb text, std::initializer_list<Rgb> backgrounds)
+{
+    if (readableOnAll(subdued, backgrounds))
+        return subdued;
+    for (int step = 1; step < 20; ++step) {
+        const Rgb mixed = mixColours(subdued, text, step / 20.0);
+        if (readableOnAll(mixed, backgrounds))
+            return mixed;
+    }
+    return text;
+}
+
+} // namespace
+
+Rgb Rgb::fromHex(std::uint32_t value)
+{
+    return Rgb{static_cast<std::uint8_t>((value >> 16) & 0xFF),
+               static_cast<std::uint8_t>((value >> 8) & 0xFF), static_cast<std::uint8_t>(value & 0xFF)};
+}
+
+std::string Rgb::css() const
+{
+    return fmt::format("#{:02x}{:02x}{:02x}", r, g, b);
+}
+
+double relativeLuminance(Rgb colour)
+{
+    return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
+}
+
+double contrastRatio(Rgb a, Rgb b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool isDark(Rgb colour)
+{
+    // Below the luminance where black and white text read equally well.
+    return relativeLuminance(colour) < 0.179;
+}
+
+Rgb mixColours(Rgb from, Rgb to, double fraction)
+{
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const auto mix = [fraction](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::lround(a + (double(b) - double(a)) * fraction));
+    };
+    return Rgb{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+}
+
+Rgb readableColour(Rgb preferred, Rgb background, const std::vector<Rgb> &themeColours)
+{
+    return readableOn(preferred, {background}, themeColours);
+}
+
+Rgb readableColourOnBoth(Rgb preferred, Rgb background, Rgb otherBackground,
+                         const std::vector<Rgb> &themeColours)
+{
+    return readableOn(preferred, {background, otherBackground}, themeColours);
+}
+
+Rgb subduedReadable(Rgb subdued, Rgb text, Rgb background)
+{
+    return subduedOn(subdued, text, {background});
+}
+
+ListColours listColours(Rgb background, Rgb text, Rgb greyText, Rgb link)
+{
+    ListColours colours;
+    colours.background = background;
+    colours.text = text;
+    const Rgb fixedStripe = Rgb::fromHex(fixed_colours::kListStripe);
+    // The fixed stripe belongs to a light list: it stays where the theme's list is light as well and its
+    // text reads on it; otherwise a faint shade of the theme's own background marks the odd rows.
+    if (isDark(background) == isDark(fixedStripe) && contrastRatio(text, fixedStripe) >= kReadableContrast)
+        colours.stripe = fixedStripe;
+    else
+        colours.stripe = mixColours(background, text, 0.06);
+    colours.secondaryText = subduedOn(greyText, text, {background, colours.stripe});
+    colours.count =
+        readableOn(Rgb::fromHex(fixed_colours::kListCount), {background, colours.stripe}, {link, text});
+    return colours;
+}
+
+TickerColours tickerColours(Rgb background, const std::vector<Rgb> &themeColours)
+{
+    return {readableColour(Rgb::fromHex(fixed_colours::kTickerNormal), background, themeColours),
+            readableColour(Rgb::fromHex(fixed_colours::kTickerHot), background, themeColours),
+            readableColour(Rgb::fromHex(fixed_colours::kTickerClicked), background, themeColours)};
+}
+
+Rgb pageNewItemBackground(const PagePalette &palette, Rgb userColour)
+{
+    if (isDark(userColour) == isDark(palette.background))
+        return userColour;
+    return mixColours(palette.background, userColour, 0.3);
+}
+
+std::string headlinePageColourCss(const PagePalette &palette, Rgb newItemBackground)
+{
+    const Rgb back = palette.background;
+    const Rgb fresh = newItemBackground;
+    const std::vector<Rgb> theme{palette.text, palette.link, palette.visitedLink, palette.greyText};
+    // Every text lies on the page or on the highlight of new items.
+    const auto both = [&](std::uint32_t hex) {
+        return readableOn(Rgb::fromHex(hex), {back, fresh}, theme).css();
+    };
+    const auto subduedBoth = [&](std::uint32_t hex) {
+        return subduedOn(Rgb::fromHex(hex), palette.text, {back, fresh}).css();
+    };
+    std::string css;
+    css += fmt::format(":root {{ color-scheme: {}; }}\n", isDark(back) ? "dark" : "light");
+    css += fmt::format("body {{ color: {}; background-color: {}; }}\n", palette.text.css(), back.css());
+    // Links inside the feed's own text.
+    css += fmt::format(".subhead a:link {{ color: {}; }}\n",
+                       readableOn(palette.link, {back, fresh}, theme).css());
+    css += fmt::format(".subhead a:visited {{ color: {}; }}\n",
+                       readableOn(palette.visitedLink, {back, fresh}, theme).css());
+    css += fmt::format(".item_1_0 {{ color: {}; }}\n", subduedBoth(0x757575));
+    css += fmt::format(".item_0_0 {{ color: {}; }}\n", subduedBoth(0xB0B0B0));
+    css += fmt::format(".item_1_1 {{ color: {}; }}\n", subduedBoth(0x757575));
+    css += fmt::format(".item_0_1 {{ color: {}; }}\n", subduedBoth(0xB0B0B0));
+    css += fmt::format(".heading_0 {{ color: {}; }}\n", subduedBoth(0x808080));
+    css += fmt::format(".heading_1 {{ color: {}; }}\n", both(0x000000));
+    css += fmt::format(".link_1 {{ color: {}; }}\n", both(0x0000FF));
+    css += fmt::format(".link_0 {{ color: {}; }}\n", both(0xFF00FF));
+    css += fmt::format(".iteminfo {{ color: {}; }}\n", subduedBoth(0x808080));
+    css += fmt::format(".speclink_1 {{ color: {}; }}\n", both(0x006400));
+    css += fmt::format(".speclink_0 {{ color: {}; }}\n", both(0x99CC99));
+    return css;
+}

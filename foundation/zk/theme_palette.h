@@ -1,0 +1,21 @@
+#pragma once
+// The desktop theme's colours as the colour rules (foundation/theme_colours.h) take them: wxSystemSettings'
+// colours and the theme's named colours that wx does not offer (GTK's error, warning and success colours),
+// read each time they are asked for, so that a change of theme shows at the next repaint.
+#include "foundation/theme_colours.h"
+
+#include <wx/colour.h>
+#include <wx/settings.h>
+
+#include <vector>
+
+Rgb toRgb(const wxColour &colour);
+wxColour toWxColour(Rgb colour);
+Rgb themeColour(wxSystemColour which);
+
+// The theme's colours a fixed colour may be replaced by: text, link, selection and the named colours.
+std::vector<Rgb> themeTextColours();
+// The list's colours under the theme.
+ListColours themeListColours();
+// The headline page's colours under the theme.
+PagePalette themePagePalette();

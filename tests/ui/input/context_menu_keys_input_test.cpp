@@ -1,0 +1,149 @@
+// The keyboard alone: the Menu key and Shift+F10 open the context menu of the focused list row, tree row
+// and page item, and their commands are chosen with the arrow keys and Enter; Tab passes the tool bars by.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+
+#include <set>
+
+namespace zandrel::test {
+namespace {
+
+class ContextMenuKeysInput : public ZandrelWindowTest {
+protected:
+    void SetUp() override
+    {
+        ZandrelWindowTest::SetUp();
+        for (const char *name : {"Alpha", "Beta", "Gamma"})
+            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
+        library_ = prepareLibrary(server_.url(""));
+        startProgram();
+    }
+
+    void waitForMenuWith(const std::string &item)
+    {
+        waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
+                  "the menu with " + item);
+    }
+
+    // Chooses the open menu's item with the arrow keys: Down until the item is reached, then Enter.
+    void chooseByKeys(const std::vector<std::string> &itemsAbove)
+    {
+        for (std::size_t i = 0; i <= itemsAbove.size(); ++i)
+            x().key("Down");
+        x().key("Return");
+    }
+
+    // What the address field of "Add New Channel" shows when it opens with Ctrl+N (it takes the clipboard).
+    std::string clipboardThroughNewChannel()
+    {
+        x().key("ctrl+n");
+        waitForWindow("Add New Channel");
+        std::string value;
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const SnapshotRecord *dialog = s.window("Add New Channel");
+                const SnapshotRecord *field =
+                    dialog != nullptr ? s.findIn(*dialog, "control", {{"class", "wxTextCtrl"}}) : nullptr;
+                value = field != nullptr ? field->text("value") : "";
+                return !value.empty();
+            },
+            "the address field filled");
+        x().key("Escape");
+        waitForWindowGone("Add New Channel");
+        return value;
+    }
+
+    LocalHttpServer server_;
+    PreparedLibrary library_;
+};
+
+TEST_F(ContextMenuKeysInput, TheMenuKeyOnAListRowCopiesItsLink)
+{
+    clickRow("Beta");
+    x().key("Menu");
+    waitForMenuWith("Copy Link");
+    screenshot("list-menu");
+    chooseByKeys({"Open", "Copy"});
+    EXPECT_EQ(clipboardThroughNewChannel(), server_.url("/Beta.xml"));
+
+    // Shift+F10 does the same, on the row the arrow keys moved to.
+    clickRow("Alpha");
+    x().key("Down");
+    XSession::settle();
+    x().key("shift+F10");
+    waitForMenuWith("Copy Link");
+    chooseByKeys({"Open", "Copy"});
+    const std::string copied = clipboardThroughNewChannel();
+    EXPECT_NE(copied, server_.url("/Alpha.xml")) << "the menu was the first row's, not the focused row's";
+}
+
+TEST_F(ContextMenuKeysInput, ShiftF10OnATreeRowClearsTheFolder)
+{
+    clickRow("News (6)");
+    x().key("shift+F10");
+    waitForMenuWith("Clear");
+    screenshot("tree-menu");
+    chooseByKeys({"New Folder...", "Rename", "Delete", "Refresh"});
+    waitUntil([&](const WindowSnapshot &) { return row("News").has_value(); },
+              "the folder without unread items");
+}
+
+TEST_F(ContextMenuKeysInput, TheMenuKeyInThePageOpensTheItemsMenu)
+{
+    clickRow("Alpha");
+    SnapshotRecord page;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
+            const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
+            if (view != nullptr)
+                page = *view;
+            return banner != nullptr && banner->number("h") > 20 && view != nullptr;
+        },
+        "Alpha shown");
+    XSession::settle(500ms);
+    // The focus into the page with the keyboard, then the first item's menu.
+    x().key("F6");
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *c = s.find("control", {{"focus", "1"}}); c != nullptr;
+                 c = s.parentOf(*c))
+                if (c->text("name") == "wxWebView")
+                    return true;
+            return false;
+        },
+        "the page focused");
+    x().key("Menu");
+    waitForMenuWith("Copy Link");
+    screenshot("item-menu");
+    clickMenuItem("Copy Link");
+    EXPECT_EQ(clipboardThroughNewChannel(), server_.url("/Alpha/3"));
+}
+
+TEST_F(ContextMenuKeysInput, TabPassesTheToolBarsBy)
+{
+    clickRow("News (6)");
+    std::set<std::string> reached;
+    for (int i = 0; i < 8; ++i) {
+        x().key("Tab");
+        XSession::settle();
+        const WindowSnapshot s = snap();
+        // Inside the page the focus is the web engine's own (no control of the window reports it).
+        const SnapshotRecord *focused = s.find("control", {{"focus", "1"}});
+        if (focused == nullptr)
+            continue;
+        reached.insert(focused->text("class") + " " + focused->text("name"));
+        // A tool bar is the control its buttons (parts) belong to.
+        for (const SnapshotRecord *part : s.all("part")) {
+            const SnapshotRecord *bar = s.parentOf(*part);
+            EXPECT_FALSE(bar != nullptr && bar->fields == focused->fields)
+                << "a tool bar took the focus it cannot show: " << focused->describe();
+        }
+    }
+    EXPECT_GE(reached.size(), 2u) << "Tab moved nowhere";
+}
+
+} // namespace
+} // namespace zandrel::test

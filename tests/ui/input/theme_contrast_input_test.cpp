@@ -1,0 +1,223 @@
+// The program under the desktop's light, dark and high-contrast themes, as a user sees it: every piece of
+// text the windows draw (channel list rows, tree rows, the banner, the ticker, the headline page) must
+// stand out from what lies under it by a contrast of at least 4.5:1. The text is found on the screen as
+// the groups of pixels that differ from a line's background; each group's strongest pixel is its colour.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "foundation/theme_colours.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+#include "ui/res/command_ids.h"
+
+#include <map>
+#include <sstream>
+
+namespace zandrel::test {
+namespace {
+
+Rgb rgbOf(unsigned pixel)
+{
+    return Rgb::fromHex(pixel);
+}
+
+// The most frequent colour of the area: what the text is drawn on.
+unsigned backgroundOf(const ScreenImage &image, int top, int bottom)
+{
+    std::map<unsigned, int> counts;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width; ++x)
+            ++counts[image.at(x, y)];
+    unsigned best = 0;
+    int most = -1;
+    for (const auto &[colour, count] : counts)
+        if (count > most) {
+            best = colour;
+            most = count;
+        }
+    return best;
+}
+
+struct TextPiece {
+    int x = 0;
+    int y = 0;
+    double contrast = 0;
+    std::string colour;
+};
+
+bool differs(unsigned pixel, unsigned background)
+{
+    // A pixel belongs to text when it stands out at all: text drawn in nearly its background colour is the
+    // fault looked for.
+    return contrastRatio(rgbOf(pixel), rgbOf(background)) > 1.05;
+}
+
+// The pieces of text in an area: bands of rows that hold pixels differing from the row's own background
+// (at least three rows high: lines and dotted rules are not text), cut into words at gaps of six background
+// columns; for each, its strongest contrast against the band's background.
+std::vector<TextPiece> textPieces(const ScreenImage &image)
+{
+    std::vector<TextPiece> pieces;
+    std::vector<bool> inkRow(static_cast<std::size_t>(image.height), false);
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned rowBackground = backgroundOf(image, y, y + 1);
+        for (int x = 0; x < image.width && !inkRow[y]; ++x)
+            inkRow[y] = differs(image.at(x, y), rowBackground);
+    }
+    for (int top = 0; top < image.height;) {
+        if (!inkRow[top]) {
+            ++top;
+            continue;
+        }
+        int bottom = top;
+        while (bottom < image.height && inkRow[bottom])
+            ++bottom;
+        if (bottom - top >= 3) {
+            // The band's own background (a stripe, a highlight) from the band and a row around it.
+            const unsigned back =
+                backgroundOf(image, std::max(top - 1, 0), std::min(bottom + 1, image.height));
+            TextPiece piece;
+            int gap = 0;
+            bool open = false;
+            for (int x = 0; x <= image.width; ++x) {
+                double strongest = 1.0;
+                unsigned colour = back;
+                for (int y = top; x < image.width && y < bottom; ++y) {
+                    const double c = contrastRatio(rgbOf(image.at(x, y)), rgbOf(back));
+                    if (c > strongest) {
+                        strongest = c;
+                        colour = image.at(x, y);
+                    }
+                }
+                if (strongest > 1.05) {
+                    if (!open)
+                        piece = TextPiece{x, top, 0, {}};
+                    open = true;
+                    gap = 0;
+                    if (strongest > piece.contrast) {
+                        piece.contrast = strongest;
+                        std::ostringstream text;
+                        text << Rgb::fromHex(colour).css() << " on " << Rgb::fromHex(back).css();
+                        piece.colour = text.str();
+                    }
+                } else if (open && (++gap >= 6 || x == image.width)) {
+                    pieces.push_back(piece);
+                    open = false;
+                }
+            }
+            if (open)
+                pieces.push_back(piece);
+        }
+        top = bottom;
+    }
+    return pieces;
+}
+
+ScreenRect inset(ScreenRect r, int left, int top, int right, int bottom)
+{
+    return {r.x + left, r.y + top, r.width - left - right, r.height - top - bottom};
+}
+
+class ThemeContrastInput : public ZandrelWindowTest, public testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        ZandrelWindowTest::SetUp();
+        for (const char *name : {"Alpha", "Beta", "Gamma"})
+            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
+        library_ = prepareLibrary(server_.url(""));
+        startProgram({}, {{"GTK_THEME", GetParam()}});
+    }
+
+    // Every piece of text in the area reads at 4.5:1 or more; at least `least` pieces are found.
+    void expectReadable(const std::string &what, ScreenRect area, std::size_t least = 1)
+    {
+        SCOPED_TRACE(what);
+        const ScreenImage image = x().grab(area);
+        ASSERT_GT(image.width, 0) << area.x << "," << area.y << " " << area.width << "x" << area.height;
+        x().screenshot(screenshotPath(themeName() + "-" + what), area);
+        const std::vector<TextPiece> pieces = textPieces(image);
+        EXPECT_GE(pieces.size(), least) << "no text found in " << what;
+        for (const TextPiece &piece : pieces)
+            EXPECT_GE(piece.contrast, kReadableContrast)
+                << what << ": text at " << piece.x << "," << piece.y << " is " << piece.colour;
+    }
+
+    std::string themeName() const
+    {
+        std::string name = GetParam();
+        for (char &c : name)
+            if (c == ':')
+                c = '-';
+        return name;
+    }
+
+    LocalHttpServer server_;
+    PreparedLibrary library_;
+};
+
+TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
+{
+    // The folder's channels in the list, refreshed (each gets its description, time and a new item).
+    clickRow("News (6)");
+    waitUntil([&](const WindowSnapshot &) { return row("Alpha").has_value() && row("Beta").has_value(); },
+              "the folder's channels listed");
+    x().key("F5");
+    waitUntil(
+        [&](const WindowSnapshot &) { return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") == 2; },
+        "the folder's channels fetched");
+    waitUntil([&](const WindowSnapshot &) { return tool(kCmdRefresh) && tool(kCmdRefresh)->flag("enabled"); },
+              "the refresh over");
+    // The list's rows, even and striped, before one is selected (a selected row is drawn in the theme's
+    // own selection colours, as its native lists are).
+    for (const char *name : {"Alpha", "Beta"}) {
+        const std::optional<SnapshotRecord> listRow = row(name);
+        ASSERT_TRUE(listRow.has_value()) << name;
+        // Right of the icon column; the focus rectangle's dots along the edges are left out.
+        expectReadable(std::string("list row ") + name, inset(listRow->rect(), 24, 2, 2, 2), 3);
+    }
+    // The same for the tree's rows: the library's, not selected.
+    const WindowSnapshot listed = snap();
+    for (const SnapshotRecord *treeRow : listed.all("row"))
+        if (treeRow->text("text").starts_with("Library") && !treeRow->flag("selected"))
+            expectReadable("tree row " + treeRow->text("text"), treeRow->rect());
+
+    clickRow("Alpha");
+    waitUntil(
+        [](const WindowSnapshot &s) {
+            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
+            return banner != nullptr && banner->number("h") > 20;
+        },
+        "the channel shown in the headline pane");
+    // The ticker with the folder's headlines.
+    x().key("ctrl+t");
+    const SnapshotRecord ticker = waitForWindow("Zandrel MiniTicker");
+    XSession::settle(1500ms);
+    waitForQuiet();
+    screenshot(themeName());
+
+    const SnapshotRecord *banner = snap().find("control", {{"name", "Channel Banner"}});
+    ASSERT_NE(banner, nullptr);
+    expectReadable("banner", inset(banner->rect(), 2, 2, 2, 2), 3);
+
+    const SnapshotRecord *page = snap().find("control", {{"class", "wxWebViewWebKit"}});
+    ASSERT_NE(page, nullptr);
+    // The scroll bar at the right is the theme's own.
+    expectReadable("headline page", inset(page->rect(), 0, 0, 20, 0), 3);
+
+    // The ticker's strip, without its grip and frame.
+    expectReadable("ticker", inset(ticker.rect(), 14, 3, 14, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastInput,
+                         testing::Values("Adwaita", "Adwaita:dark", "HighContrast"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             std::string out;
+                             for (char c : name)
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     out += c;
+                             return out;
+                         });
+
+} // namespace
+} // namespace zandrel::test
