@@ -32,3 +32,6 @@ CommandLineRequest classifyArgument(std::string_view argument,
 // Whether an argument is a switch of the automation server ("/Embedding" or "/Automation", also after "-",
 // any case). This system has no automation server: a start with such a switch does nothing and ends.
 bool isAutomationSwitch(std::string_view argument);
+
+// The text --help prints: what the one argument may be and the switches.
+std::string usageText(std::string_view program);

@@ -1,5 +1,6 @@
 // The update program. Started by zandrel3 from its own folder with no arguments; it updates the
 // installation its own folder belongs to.
+#include "foundation/program_switches.h"
 #include "updater/app/updater_app.h"
 #include "updater/http_transfer.h"
 #include "updater/run_lock.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +32,18 @@ int main(int argc, char **argv)
 {
     using namespace updater;
     std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    // --help, --version and unknown switches are answered before anything else: no display, no folder.
+    const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "updater").filename().string();
+    const zandrel::SwitchReading switches = zandrel::readSwitches(arguments, [](std::string_view argument) {
+        return startModeOf({std::string(argument)}) == StartMode::Registration;
+    });
+    if (const int status = zandrel::answerSwitches(switches, program, usageText(program)); status >= 0)
+        return status;
 
     // The automation server's switches ask for nothing here: no window, success.
-    if (startModeOf(std::vector<std::string>(argv + 1, argv + argc)) == StartMode::Registration)
+    if (startModeOf(arguments) == StartMode::Registration)
         return 0;
 
     try {
