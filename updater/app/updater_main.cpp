@@ -3,6 +3,7 @@
 #include "foundation/program_switches.h"
 #include "updater/app/updater_app.h"
 #include "updater/http_transfer.h"
+#include "updater/install_location.h"
 #include "updater/run_lock.h"
 #include "updater/updater_strings.h"
 #include "updater/updater_texts.h"
@@ -48,6 +49,14 @@ int main(int argc, char **argv)
 
     try {
         const UpdateSettings settings = UpdateSettings::forRunningProgram();
+        // An installation of the package manager's is updated by it: say so and change nothing.
+        if (isPackageManaged(settings.updaterFolder)) {
+            std::fprintf(stderr, "%s\n", loadString(kStrPackageManaged).c_str());
+            if (!hasDisplay())
+                return 0;
+            wxApp::SetInstance(new CUpdaterApp(settings, CUpdaterApp::Mode::PackageManaged));
+            return wxEntry(argc, argv);
+        }
         // Held until the program ends, so that a second updater cannot interleave with this one.
         std::optional<UpdateRunLock> lock;
         CUpdaterApp::Mode mode = CUpdaterApp::Mode::Update;
