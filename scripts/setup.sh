@@ -17,6 +17,8 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer libxtst-dev desktop-file-utils
+  librsvg2-bin dpkg-dev lintian appstream
+  libsecret-1-dev gnome-keyring
 )
 
 install_missing_packages() {

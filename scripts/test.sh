@@ -54,4 +54,7 @@ TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT_DIR/tests/tsan.supp" "$TSAN_DIR
 # The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.
 "$ROOT_DIR/scripts/fuzz.sh" || status=1
 
+# The Debian package: built, checked by lintian and the validators, installed, started, purged.
+"$ROOT_DIR/scripts/check-package.sh" || status=1
+
 exit $status
