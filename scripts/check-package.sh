@@ -69,8 +69,10 @@ grep -q "package manager" <<<"$said" || fail "zandrel3-updater did not point to 
 
 echo "== the installed program starts under Xvfb"
 mkdir -p "$work/home"
+# A runtime folder of its own: a zandrel3 of the same user running elsewhere would take the start over.
+mkdir -m 700 "$work/run"
 report="$work/windows.txt"
-HOME="$work/home" XDG_RUNTIME_DIR="" ZANDREL_WINDOW_REPORT="$report" WEBKIT_DISABLE_COMPOSITING_MODE=1 \
+HOME="$work/home" XDG_RUNTIME_DIR="$work/run" ZANDREL_WINDOW_REPORT="$report" WEBKIT_DISABLE_COMPOSITING_MODE=1 \
   xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'echo $$ >"$1"; exec /usr/bin/zandrel3' sh "$work/pid" \
   >"$work/output.txt" 2>&1 &
 xvfb_pid=$!
