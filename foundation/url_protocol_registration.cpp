@@ -298,6 +298,13 @@ bool startsProgram(const std::string &entry, const std::string &exec)
     });
 }
 
+bool hasTryExec(const std::string &entry)
+{
+    const auto lines = splitLines(entry);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string &line) { return keyOf(line) == "TryExec"; });
+}
+
 std::vector<fs::path> installedApplicationsFolders()
 {
     std::vector<fs::path> folders;
@@ -331,9 +338,14 @@ UrlProtocolRegistration::UrlProtocolRegistration(fs::path applicationsFolder, fs
 
 std::optional<std::string> UrlProtocolRegistration::installedEntry() const
 {
-    // The first folder that has the entry decides, as it does for the desktop.
+    // The first folder that has the entry decides, as it does for the desktop. The user's own folder is
+    // not an installation's here (a prefix of ~/.local puts its entry there): its entry is the user's.
+    std::error_code ec;
     for (const fs::path &folder : installedFolders_) {
-        if (auto entry = readWhole(folder / kDesktopEntryName))
+        const fs::path entryPath = folder / kDesktopEntryName;
+        if (fs::equivalent(entryPath, desktopEntry_, ec))
+            continue;
+        if (auto entry = readWhole(entryPath))
             return entry;
     }
     return std::nullopt;
@@ -362,7 +374,10 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
             logFailure(desktopEntry_, ec.value());
             return false;
         }
-    } else {
+    } else if (!(userEntry && startsProgram(*userEntry, *exec) && hasTryExec(*userEntry) &&
+                 listedSchemes(*userEntry).contains(name))) {
+        // A user entry that already starts this program for the scheme (and hides itself without it),
+        // such as the one an installation into ~/.local made, is kept as it is.
         std::set<std::string> schemes = listedSchemes(userEntry.value_or(""));
         schemes.insert(name);
         if (const int error = replaceFile(desktopEntry_, desktopEntry(*exec, program_, schemes), 0644);

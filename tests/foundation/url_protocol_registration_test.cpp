@@ -135,6 +135,33 @@ TEST_F(InstalledRegistration, AnEntryThatStartsAnotherProgramIsNotTheInstalledOn
               std::string::npos);
 }
 
+TEST_F(Registration, AnEntryInstalledIntoTheUsersOwnFolderIsKeptAsItIs)
+{
+    // cmake --install --prefix ~/.local: the installed entry is the user's, even where XDG_DATA_DIRS
+    // names the user's folder too.
+    const std::string installed =
+        "[Desktop Entry]\nType=Application\nName=Zandrel\nKeywords=RSS;\n"
+        "TryExec=/opt/zandrel/bin/zandrel3\nExec=\"/opt/zandrel/bin/zandrel3\" %u\n"
+        "MimeType=application/rss+xml;x-scheme-handler/feed;x-scheme-handler/rss;\n";
+    writeFile(desktopEntry(), installed);
+    const UrlProtocolRegistration reg(applications(), mimeapps(), kProgram, {applications()});
+    ASSERT_TRUE(reg.registerScheme("feed"));
+    ASSERT_TRUE(reg.registerScheme("rss"));
+    EXPECT_EQ(readFile(desktopEntry()), installed);
+    EXPECT_TRUE(reg.isRegistered("feed"));
+    EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
+                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+}
+
+TEST_F(Registration, AnEarlierUserEntryWithoutTryExecIsWrittenAgainWithIt)
+{
+    writeFile(desktopEntry(), "[Desktop Entry]\nType=Application\nName=Zandrel\n"
+                              "Exec=\"/opt/zandrel/bin/zandrel3\" %u\nMimeType=x-scheme-handler/feed;\n");
+    ASSERT_TRUE(registration().registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nTryExec=/opt/zandrel/bin/zandrel3\n"), std::string::npos);
+}
+
 TEST_F(InstalledRegistration, AnInstalledEntryWithoutTheSchemeGetsAUserEntry)
 {
     writeFile(installedEntry(), "[Desktop Entry]\nType=Application\nName=Zandrel\n"
