@@ -150,7 +150,17 @@ std::set<std::string> listedSchemes(const std::string &entry)
     return schemes;
 }
 
-std::string desktopEntry(const std::string &exec, const std::set<std::string> &schemes)
+// The program's (absolute) path as a desktop entry's string value (TryExec): a backslash is escaped.
+std::string stringValue(const fs::path &program)
+{
+    std::string value;
+    for (const char c : program.string())
+        value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return value;
+}
+
+std::string desktopEntry(const std::string &exec, const fs::path &program,
+                         const std::set<std::string> &schemes)
 {
     std::string mimeTypes;
     for (const auto &scheme : schemes)
@@ -163,6 +173,11 @@ std::string desktopEntry(const std::string &exec, const std::set<std::string> &s
            "Comment=Feed reader and news ticker\n"
            "Exec=" +
            exec +
+           "\n"
+           // A build that is moved or deleted takes its launcher with it: the desktop hides an entry
+           // whose TryExec is gone.
+           "TryExec=" +
+           stringValue(program) +
            "\n"
            "Icon=zandrel3\n"
            "Terminal=false\n"
@@ -275,6 +290,29 @@ void logFailure(const fs::path &path, int error)
     }
 }
 
+bool startsProgram(const std::string &entry, const std::string &exec)
+{
+    const auto lines = splitLines(entry);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+        return keyOf(line) == "Exec" && valueOf(line) == exec;
+    });
+}
+
+bool hasTryExec(const std::string &entry)
+{
+    const auto lines = splitLines(entry);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string &line) { return keyOf(line) == "TryExec"; });
+}
+
+std::vector<fs::path> installedApplicationsFolders()
+{
+    std::vector<fs::path> folders;
+    for (const fs::path &data : platform::dataDirs())
+        folders.push_back(data / "applications");
+    return folders;
+}
+
 fs::path runningProgram()
 {
     std::error_code ec;
@@ -286,15 +324,37 @@ fs::path runningProgram()
 
 UrlProtocolRegistration::UrlProtocolRegistration()
     : UrlProtocolRegistration(platform::dataHome() / "applications", platform::configHome() / "mimeapps.list",
-                              runningProgram())
+                              runningProgram(), installedApplicationsFolders())
 {
 }
 
 UrlProtocolRegistration::UrlProtocolRegistration(fs::path applicationsFolder, fs::path mimeappsList,
-                                                 fs::path program)
+                                                 fs::path program, std::vector<fs::path> installedFolders)
     : desktopEntry_(std::move(applicationsFolder) / kDesktopEntryName),
-      mimeappsList_(std::move(mimeappsList)), program_(std::move(program))
+      mimeappsList_(std::move(mimeappsList)), program_(std::move(program)),
+      installedFolders_(std::move(installedFolders))
 {
+}
+
+std::optional<std::string> UrlProtocolRegistration::installedEntry() const
+{
+    // The first folder that has the entry decides, as it does for the desktop. The user's own folder is
+    // not an installation's here (a prefix of ~/.local puts its entry there): its entry is the user's.
+    std::error_code ec;
+    for (const fs::path &folder : installedFolders_) {
+        const fs::path entryPath = folder / kDesktopEntryName;
+        if (fs::equivalent(entryPath, desktopEntry_, ec))
+            continue;
+        if (auto entry = readWhole(entryPath))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+bool UrlProtocolRegistration::installedEntryServes(const std::string &scheme, const std::string &exec) const
+{
+    const auto entry = installedEntry();
+    return entry && startsProgram(*entry, exec) && listedSchemes(*entry).contains(scheme);
 }
 
 bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
@@ -304,11 +364,27 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
         return false;
     const std::string name = lowerAscii(scheme);
 
-    std::set<std::string> schemes = listedSchemes(readWhole(desktopEntry_).value_or(""));
-    schemes.insert(name);
-    if (const int error = replaceFile(desktopEntry_, desktopEntry(*exec, schemes), 0644); error != 0) {
-        logFailure(desktopEntry_, error);
-        return false;
+    const std::optional<std::string> userEntry = readWhole(desktopEntry_);
+    if (installedEntryServes(name, *exec) && (!userEntry || startsProgram(*userEntry, *exec))) {
+        // The installed entry already starts this program for the scheme: only the default is the user's
+        // to set. A user copy of it (from an earlier registration) would shadow it and outlive an
+        // uninstall, so it goes.
+        std::error_code ec;
+        if (userEntry && !fs::remove(desktopEntry_, ec)) {
+            logFailure(desktopEntry_, ec.value());
+            return false;
+        }
+    } else if (!(userEntry && startsProgram(*userEntry, *exec) && hasTryExec(*userEntry) &&
+                 listedSchemes(*userEntry).contains(name))) {
+        // A user entry that already starts this program for the scheme (and hides itself without it),
+        // such as the one an installation into ~/.local made, is kept as it is.
+        std::set<std::string> schemes = listedSchemes(userEntry.value_or(""));
+        schemes.insert(name);
+        if (const int error = replaceFile(desktopEntry_, desktopEntry(*exec, program_, schemes), 0644);
+            error != 0) {
+            logFailure(desktopEntry_, error);
+            return false;
+        }
     }
 
     mode_t mode = 0644;
@@ -332,15 +408,14 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
 bool UrlProtocolRegistration::isRegistered(std::string_view scheme) const
 {
     const auto exec = execLine(program_);
-    const auto entry = readWhole(desktopEntry_);
-    if (!exec || !entry || !isSchemeName(scheme))
+    if (!exec || !isSchemeName(scheme))
         return false;
+    // The user's entry shadows an installed one of the same name.
+    auto entry = readWhole(desktopEntry_);
+    if (!entry)
+        entry = installedEntry();
     const std::string name = lowerAscii(scheme);
-    const auto lines = splitLines(*entry);
-    const bool startsProgram = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
-        return keyOf(line) == "Exec" && valueOf(line) == *exec;
-    });
-    if (!startsProgram || !listedSchemes(*entry).contains(name))
+    if (!entry || !startsProgram(*entry, *exec) || !listedSchemes(*entry).contains(name))
         return false;
 
     mode_t mode = 0;

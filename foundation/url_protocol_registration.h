@@ -1,41 +1,56 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zandrel {
 
-// Makes the program the desktop's handler of a link scheme ("feed", "rss"), the XDG way: a desktop entry
-// "zandrel3.desktop" in the user's applications folder lists the schemes as x-scheme-handler MIME types
-// and starts the program with the link as its one argument ("<program> %u"); the user's "mimeapps.list"
-// names that entry as the default for each scheme. Every other line of "mimeapps.list" is kept as it was.
-// Both files are replaced atomically (a temporary file renamed over the old one).
+// Makes the program the desktop's handler of a link scheme ("feed", "rss"), the XDG way: the desktop entry
+// "zandrel3.desktop" lists the schemes as x-scheme-handler MIME types and starts the program with the link
+// as its one argument ("<program> %u"); the user's "mimeapps.list" names that entry as the default for
+// each scheme. Every other line of "mimeapps.list" is kept as it was.
+//
+// Only what differs from the installation is written. An installed program has its entry in a system
+// applications folder (XDG_DATA_DIRS) that lists the schemes: then the default in "mimeapps.list" is all
+// the user gets, and a user copy of the entry left by an earlier registration is removed, since it would
+// shadow the installed one and outlive an uninstall. A program without such an entry (a build folder)
+// gets a user entry with TryExec, which the desktop hides once the program is gone. Files are replaced
+// atomically (a temporary file renamed over the old one).
 class UrlProtocolRegistration {
 public:
     static constexpr const char *kDesktopEntryName = "zandrel3.desktop";
 
-    // The user's own places: $XDG_DATA_HOME/applications, $XDG_CONFIG_HOME/mimeapps.list, and the running
-    // program (empty when its path cannot be had).
+    // The user's own places: $XDG_DATA_HOME/applications, $XDG_CONFIG_HOME/mimeapps.list, the running
+    // program (empty when its path cannot be had) and the system's applications folders.
     UrlProtocolRegistration();
+    // installedFolders: the applications folders an installed entry is looked for in, in order.
     UrlProtocolRegistration(std::filesystem::path applicationsFolder, std::filesystem::path mimeappsList,
-                            std::filesystem::path program);
+                            std::filesystem::path program,
+                            std::vector<std::filesystem::path> installedFolders = {});
 
     // Adds the scheme to the desktop entry (keeping the schemes registered before) and makes the entry the
     // scheme's default. False when the program's path is unknown or unusable, the scheme is not a plain
     // scheme name, or a file could not be written; the failure is logged.
     bool registerScheme(std::string_view scheme) const;
 
-    // True when links of the scheme start this program: the desktop entry starts it and lists the scheme,
-    // and it is the scheme's first default in "mimeapps.list".
+    // True when links of the scheme start this program: the entry the desktop finds (the user's, else the
+    // installed one) starts it and lists the scheme, and it is the scheme's first default in
+    // "mimeapps.list".
     bool isRegistered(std::string_view scheme) const;
 
     const std::filesystem::path &desktopEntryPath() const { return desktopEntry_; }
     const std::filesystem::path &mimeappsListPath() const { return mimeappsList_; }
 
 private:
+    std::optional<std::string> installedEntry() const;
+    bool installedEntryServes(const std::string &scheme, const std::string &exec) const;
+
     std::filesystem::path desktopEntry_;
     std::filesystem::path mimeappsList_;
     std::filesystem::path program_;
+    std::vector<std::filesystem::path> installedFolders_;
 };
 
 // The program's registration for the user. The description and the icon index are the names the

@@ -409,5 +409,11 @@ std::string getHistoryFilePath()
 
 std::string getUpdaterPath()
 {
+    // Installed, the updater is "zandrel3-updater" (a name of its own in a shared bin folder); in the
+    // build folder and in installations made before that name, it is "updater".
+    const std::string installed = makeModulePath("zandrel3-updater");
+    std::error_code ec;
+    if (!installed.empty() && std::filesystem::exists(installed, ec))
+        return installed;
     return makeModulePath("updater");
 }

@@ -1,5 +1,6 @@
 #include "platform/secret_store.h"
 
+#include "platform/secret_service_key.h"
 #include "platform/xdg_paths.h"
 
 #include <array>
@@ -133,17 +134,73 @@ void createKey(const fs::path &path, KeyBuffer &key)
         throw SecretStoreError(describe("Cannot create the key file", path, error));
 }
 
+std::string encodeKey(KeyBuffer &key)
+{
+    std::string encoded(sodium_base64_ENCODED_LEN(kKeySize, kBase64Variant), '\0');
+    sodium_bin2base64(encoded.data(), encoded.size(), key.data(), key.size(), kBase64Variant);
+    encoded.resize(std::strlen(encoded.c_str()));
+    return encoded;
+}
+
+bool decodeKey(const std::string &encoded, KeyBuffer &key)
+{
+    std::size_t size = 0;
+    return sodium_base642bin(key.data(), key.size(), encoded.data(), encoded.size(), nullptr, &size, nullptr,
+                             kBase64Variant) == 0 &&
+           size == key.size();
+}
+
+// The key from the keyring when a Secret Service runs, else from the key file. The first time a Secret
+// Service runs, a key file's key moves into the keyring (so the values it protected stay readable) and
+// the file goes; a new key is made in the keyring. Without a Secret Service, or when it refuses to
+// store, the key file serves as before.
 void loadKey(KeyBuffer &key, bool create)
 {
     fs::path path = keyPath();
     std::lock_guard lock(keyMutex());
+    std::string encoded;
+    const KeyringAnswer answer = lookupKeyringKey(encoded);
+    const bool fromKeyring = answer == KeyringAnswer::Found && decodeKey(encoded, key);
+    sodium_memzero(encoded.data(), encoded.size());
+    if (fromKeyring)
+        return;
     int error = readKey(path, key);
+    if (answer == KeyringAnswer::Missing) {
+        if (error == 0) {
+            std::string text = encodeKey(key);
+            if (storeKeyringKey(text))
+                ::unlink(path.c_str());
+            sodium_memzero(text.data(), text.size());
+            return;
+        }
+        if (error == ENOENT && create) {
+            randombytes_buf(key.data(), key.size());
+            std::string text = encodeKey(key);
+            const bool stored = storeKeyringKey(text);
+            sodium_memzero(text.data(), text.size());
+            if (stored)
+                return;
+        }
+    }
     if (error == ENOENT && create) {
         createKey(path, key);
         return;
     }
     if (error != 0)
         throw SecretStoreError(describe("Cannot read the key file", path, error));
+}
+
+// The key file's key, when there is one beside a key in the keyring: a headless session (no keyring)
+// made it and protected values with it.
+bool loadFileKey(KeyBuffer &key)
+{
+    try {
+        const fs::path path = keyPath();
+        std::lock_guard lock(keyMutex());
+        return readKey(path, key) == 0;
+    } catch (const SecretStoreError &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -204,11 +261,17 @@ std::optional<std::string> unprotectSecret(std::string_view stored)
     std::size_t plainSize = boxSize - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES;
     std::string plain(plainSize, '\0');
     const unsigned char *nonce = box.data();
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
-                                   box.data() + crypto_secretbox_NONCEBYTES,
-                                   boxSize - crypto_secretbox_NONCEBYTES, nonce, key.data()) != 0)
-        return std::nullopt;
-    return plain;
+    const auto open = [&](KeyBuffer &with) {
+        return crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                          box.data() + crypto_secretbox_NONCEBYTES,
+                                          boxSize - crypto_secretbox_NONCEBYTES, nonce, with.data()) == 0;
+    };
+    if (open(key))
+        return plain;
+    KeyBuffer fileKey;
+    if (loadFileKey(fileKey) && open(fileKey))
+        return plain;
+    return std::nullopt;
 }
 
 } // namespace zandrel::platform

@@ -4,10 +4,13 @@
 //
 // A secret is encrypted and authenticated with a key of the user's own (libsodium secretbox: XSalsa20 and
 // Poly1305) and stored as printable text: kProtectedSecretPrefix followed by base64 of the nonce and the
-// ciphertext. The key is 32 random bytes in $XDG_CONFIG_HOME/Zandrel/key, made on first use with mode
-// 0600 in a folder of mode 0700, never in the data folder: a copy of the data folder alone reveals no
-// secret. Values without the prefix are plain text stored by earlier releases and are read as they are.
-// All calls are thread-safe.
+// ciphertext. The key is 32 random bytes kept in the desktop's Secret Service (the keyring) when one runs
+// on the session bus (secret_service_key.h); otherwise, and as the fallback, in $XDG_CONFIG_HOME/Zandrel/key,
+// made on first use with mode 0600 in a folder of mode 0700, never in the data folder: a copy of the data
+// folder alone reveals no secret. A key file found when a Secret Service runs is moved into it once, so
+// the values it protected stay readable; a value protected by a key file made later (in a session with no
+// keyring) is still read. Values without the prefix are plain text stored by earlier releases and are read as
+// they are. All calls are thread-safe.
 
 #include <optional>
 #include <stdexcept>

@@ -70,6 +70,25 @@ fs::path homeFolder()
     throwFolderError("cannot find the home folder", fs::path(), ENOENT);
 }
 
+std::vector<fs::path> dataDirs()
+{
+    std::vector<fs::path> folders;
+    const char *value = std::getenv("XDG_DATA_DIRS");
+    const std::string list = value != nullptr ? value : "";
+    for (std::size_t begin = 0; begin <= list.size();) {
+        std::size_t end = list.find(':', begin);
+        if (end == std::string::npos)
+            end = list.size();
+        const fs::path folder(list.substr(begin, end - begin));
+        if (folder.is_absolute())
+            folders.push_back(folder);
+        begin = end + 1;
+    }
+    if (folders.empty())
+        folders = {"/usr/local/share", "/usr/share"};
+    return folders;
+}
+
 fs::path dataHome()
 {
     return xdgFolder("XDG_DATA_HOME", ".local/share");

@@ -9,6 +9,7 @@
 // Permission denied [/home/u/.local/share/Zandrel]").
 
 #include <filesystem>
+#include <vector>
 
 namespace zandrel::platform {
 
@@ -22,6 +23,9 @@ std::filesystem::path dataHome();
 std::filesystem::path stateHome();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path configHome();
+// The system's data folders in order of preference: the absolute entries of $XDG_DATA_DIRS, else
+// /usr/local/share and /usr/share. Installed desktop entries live in their "applications" folders.
+std::vector<std::filesystem::path> dataDirs();
 // $XDG_RUNTIME_DIR when it is a folder (not a link) owned by the user with no access for group or others,
 // refused (exception) otherwise; without the variable a folder of the user's own,
 // /tmp/zandrel-runtime-<uid>, created with mode 0700 (closed to others again when found open) and refused

@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer libxtst-dev desktop-file-utils
   sqlite3 locales
+  librsvg2-bin dpkg-dev lintian appstream
+  libsecret-1-dev gnome-keyring
 )
 
 # ccache (CMakeLists.txt uses it where it is installed) may reuse the compilations of files that include a

@@ -113,4 +113,7 @@ phase "thread sanitizer: engine tests" env TSAN_OPTIONS="halt_on_error=1 suppres
 phase "build-fuzz/: configure + build" "$ROOT_DIR/scripts/fuzz.sh" --build-only
 phase "fuzz runs" "$ROOT_DIR/scripts/fuzz.sh" --run-only || status=1
 
+# The Debian package: built, checked by lintian and the validators, installed, started, purged.
+"$ROOT_DIR/scripts/check-package.sh" || status=1
+
 exit $status

@@ -65,7 +65,7 @@ bool CMainFrame::Create()
     // The tray icon first: its menu's Show and Exit come back to this window as commands.
     trayTip_.update(trayTipText(loadString(kStrAppTitle), false, 0));
     if (!tray_.Create(this, "zandrel3", trayTip_.last(), loadSvgResource(trayIconName(trayIcon_)),
-                      trayMenuFromResource(kMenuSysTray)))
+                      trayMenuFromResource(kMenuSysTray), false, trayThemeIcon(trayIcon_)))
         return false;
     tray_.setAvailabilityChanged([this](bool shows) { onTrayAvailabilityChanged(shows); });
     if (!createClient())

@@ -148,6 +148,8 @@ public:
     void OnStop();
     void SetChannelUpdating(channel_id_t cid, bool updating);
     void RefreshHeadlineView(bool clear);
+    // The tray picture's name in the installed icon theme, when the theme has it; else empty.
+    static std::string trayThemeIcon(int index);
     void UpdateTrayIcon();
     void UpdateTrayTip(std::int64_t items);
     void DeleteFolder(folder_id_t folder);

@@ -11,6 +11,8 @@
 
 #include <wx/statusbr.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 namespace {
@@ -77,7 +79,16 @@ void CMainFrame::UpdateTrayIcon()
     if (svg.empty())
         return;
     trayIcon_ = index;
-    tray_.SetIcon(svg);
+    tray_.SetIcon(svg, trayThemeIcon(index));
+}
+
+std::string CMainFrame::trayThemeIcon(int index)
+{
+    // A build that is not installed has no theme icon: the panel then shows the pixmaps.
+    const std::string name(trayThemeIconName(index));
+    if (name.empty() || !gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str()))
+        return {};
+    return name;
 }
 
 void CMainFrame::UpdateTrayTip(std::int64_t items)

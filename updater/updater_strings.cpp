@@ -42,6 +42,9 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
     {kStrQuit, "Quit"},
     {kStrAboutTitle, "About Dovudev/UD"},
     {kStrCatalogueRefused, "The list of updates was refused."},
+    {kStrPackageManaged, "Zandrel was installed by your system's package manager, so its updates come "
+                         "from there: update it with your software centre or your package manager (for "
+                         "example \"apt upgrade\"). Nothing was changed."},
     {kStrAppName, "Dovudev/UD"},
 });
 constexpr StringTable kTable(kEntries);

@@ -36,6 +36,7 @@ inline constexpr int kStrAlreadyRunning = 131;
 inline constexpr int kStrQuit = 132;
 inline constexpr int kStrAboutTitle = 133;
 inline constexpr int kStrCatalogueRefused = 134;
+inline constexpr int kStrPackageManaged = 135;
 inline constexpr int kStrAppName = 57344;
 
 // The text with that id; empty when the table has none.

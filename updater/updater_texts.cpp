@@ -131,4 +131,16 @@ StartMode startModeOf(const std::vector<std::string> &arguments)
     return StartMode::Run;
 }
 
+std::string usageText(std::string_view program)
+{
+    return "Usage: " + std::string(program) + "\n" +
+           "Installs newer versions of Zandrel from the publisher into the folder this program sits in,\n"
+           "with a backup of every file it replaces. zandrel3 starts it from its Update command.\n"
+           "An installation of the system's package manager is updated by that package manager:\n"
+           "there the updater changes nothing and says so.\n"
+           "\n"
+           "  -h, --help     print this help and exit\n"
+           "  -v, --version  print the version and exit\n";
+}
+
 } // namespace updater

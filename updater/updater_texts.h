@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -37,5 +38,8 @@ enum class StartMode {
 // "Register", "Unregserver", "Unregister", "Embedding", "Automation", after "/" or "-", any case) ask
 // for nothing on this system.
 StartMode startModeOf(const std::vector<std::string> &arguments);
+
+// The text --help prints.
+std::string usageText(std::string_view program);
 
 } // namespace updater

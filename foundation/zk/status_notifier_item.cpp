@@ -134,6 +134,7 @@ struct StatusNotifierItem::State {
     std::string toolTip;
     bool visible = true;
     std::vector<TrayPixmap> pixmaps;
+    std::string iconName;
     std::vector<TrayMenuEntry> menu;
     unsigned menuRevision = 1;
     int registrations = 0;
@@ -193,7 +194,9 @@ struct StatusNotifierItem::State {
             return g_variant_new_string(visible ? "Active" : "Passive");
         if (name == "WindowId")
             return g_variant_new_int32(0);
-        if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName")
+        if (name == "IconName")
+            return g_variant_new_string(iconName.c_str());
+        if (name == "OverlayIconName" || name == "AttentionIconName")
             return g_variant_new_string("");
         if (name == "IconPixmap")
             return pixmapVariant(false);
@@ -503,9 +506,10 @@ bool StatusNotifierItem::watcherPresent() const
     return state_->watcherPresent;
 }
 
-void StatusNotifierItem::setIcon(std::vector<TrayPixmap> pixmaps)
+void StatusNotifierItem::setIcon(std::vector<TrayPixmap> pixmaps, std::string iconName)
 {
     state_->pixmaps = std::move(pixmaps);
+    state_->iconName = std::move(iconName);
     state_->emit(kItemPath, kItemInterface, "NewIcon");
 }
 

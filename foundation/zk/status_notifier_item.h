@@ -1,6 +1,7 @@
 #pragma once
 // The tray icon as the desktops of today show it: a StatusNotifierItem on the session bus, registered
-// with the org.kde.StatusNotifierWatcher, with its icon as pixmaps, a tool tip, Activate for the default
+// with the org.kde.StatusNotifierWatcher, with its icon as pixmaps (and as a theme name where the
+// installed theme has the picture), a tool tip, Activate for the default
 // command and a context menu exported through com.canonical.dbusmenu. Registered again whenever the
 // watcher appears anew (the panel restarted). GDBus (GIO) only, no toolkit: everything runs on the thread
 // whose main context was current at creation, which the toolkit's main loop runs; no exception leaves a
@@ -41,7 +42,9 @@ public:
     StatusNotifierItem(const StatusNotifierItem &) = delete;
     StatusNotifierItem &operator=(const StatusNotifierItem &) = delete;
 
-    void setIcon(std::vector<TrayPixmap> pixmaps);
+    // The pictures, and the name of the same picture in the installed icon theme (empty: none), which a
+    // panel may prefer so that the icon follows the theme.
+    void setIcon(std::vector<TrayPixmap> pixmaps, std::string iconName = {});
     void setToolTip(const std::string &text);
     // "Active" shows the item, "Passive" asks the desktop to hide it.
     void setVisible(bool visible);

@@ -75,11 +75,13 @@ CSystemTray::~CSystemTray()
 }
 
 bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_view tooltip,
-                         std::string_view iconSvg, std::vector<TrayMenuEntry> menu, bool hidden)
+                         std::string_view iconSvg, std::vector<TrayMenuEntry> menu, bool hidden,
+                         std::string_view iconThemeName)
 {
     target_ = target;
     tooltip_ = trayTooltip(tooltip);
     iconSvg_ = std::string(iconSvg);
+    iconName_ = std::string(iconThemeName);
     menu_ = std::move(menu);
     hidden_ = hidden;
 
@@ -126,7 +128,7 @@ bool CSystemTray::applyIcon()
 {
     switch (backend_) {
     case Backend::statusNotifierItem:
-        item_->setIcon(pixmapsFromSvg(iconSvg_));
+        item_->setIcon(pixmapsFromSvg(iconSvg_), iconName_);
         return true;
     case Backend::taskBarIcon:
         // While hidden the icon is not in the tray; the new picture shows when it is shown again.
@@ -137,11 +139,12 @@ bool CSystemTray::applyIcon()
     return false;
 }
 
-bool CSystemTray::SetIcon(std::string_view svg)
+bool CSystemTray::SetIcon(std::string_view svg, std::string_view themeName)
 {
     if (!isAvailable())
         return false;
     iconSvg_ = std::string(svg);
+    iconName_ = std::string(themeName);
     return applyIcon();
 }
 

@@ -33,9 +33,11 @@ public:
     // Shows the icon (unless hidden) with its picture (an SVG document), tool tip (cut to 127 characters)
     // and menu (ids as the target's command events carry them; 0 is a separator). The first entry is the
     // default command. True when the tray object is set up, whether or not a desktop shows it: see
-    // isAvailable. `id` names the item on the bus.
+    // isAvailable. `id` names the item on the bus. `iconThemeName` is the picture's name in the installed
+    // icon theme, when it has it: the bus item offers it beside the pixmaps, so that a panel can follow the
+    // theme.
     bool Create(wxWindow *target, const std::string &id, std::string_view tooltip, std::string_view iconSvg,
-                std::vector<TrayMenuEntry> menu, bool hidden = false);
+                std::vector<TrayMenuEntry> menu, bool hidden = false, std::string_view iconThemeName = {});
 
     // A tray shows (or can show) the icon.
     bool isAvailable() const { return backend_ != Backend::none; }
@@ -50,7 +52,7 @@ public:
     Backend GetBackend() const { return backend_; }
 
     // The operations answer false and change nothing when no tray is available.
-    bool SetIcon(std::string_view svg);
+    bool SetIcon(std::string_view svg, std::string_view themeName = {});
     bool SetTooltipText(std::string_view text);
     std::string GetTooltipText() const;
     bool HideIcon();
@@ -82,6 +84,7 @@ private:
     wxWindow *target_ = nullptr;
     std::string tooltip_;
     std::string iconSvg_;
+    std::string iconName_;
     std::vector<TrayMenuEntry> menu_;
     unsigned defaultItem_ = 0;
     bool defaultByPosition_ = true;

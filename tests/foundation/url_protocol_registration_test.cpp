@@ -56,6 +56,121 @@ TEST_F(Registration, WritesDesktopEntryAndDefaultsForBothSchemes)
     EXPECT_TRUE(reg.isRegistered("rss"));
 }
 
+TEST_F(Registration, AUserEntryHidesItselfWhenTheProgramIsGone)
+{
+    ASSERT_TRUE(registration().registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nTryExec=/opt/zandrel/bin/zandrel3\n"), std::string::npos)
+        << readFile(desktopEntry());
+    ASSERT_TRUE(registration("/opt/a\\b/zandrel3").registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nTryExec=/opt/a\\\\b/zandrel3\n"), std::string::npos)
+        << readFile(desktopEntry());
+}
+
+// An installed program: its entry in a system applications folder already lists the schemes.
+class InstalledRegistration : public Registration {
+protected:
+    InstalledRegistration()
+    {
+        writeFile(installedEntry(),
+                  "[Desktop Entry]\nType=Application\nName=Zandrel\n"
+                  "TryExec=/opt/zandrel/bin/zandrel3\n"
+                  "Exec=\"/opt/zandrel/bin/zandrel3\" %u\nIcon=zandrel3\n"
+                  "MimeType=application/rss+xml;x-scheme-handler/feed;x-scheme-handler/rss;\n");
+    }
+    std::filesystem::path installedEntry() const { return system_ / "share/applications/zandrel3.desktop"; }
+    UrlProtocolRegistration installed(const std::string &program = kProgram) const
+    {
+        return UrlProtocolRegistration(
+            applications(), mimeapps(), program,
+            {system_ / "local/share/applications", system_ / "share/applications"});
+    }
+
+    test::TempDir system_;
+};
+
+TEST_F(InstalledRegistration, WritesOnlyTheDefaultsAndLeavesNoLauncherAfterAnUninstall)
+{
+    ASSERT_TRUE(installed().registerScheme("feed"));
+    ASSERT_TRUE(installed().registerScheme("rss"));
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry())) << "no user copy of the installed entry";
+    EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
+                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+    EXPECT_TRUE(installed().isRegistered("feed"));
+    EXPECT_TRUE(installed().isRegistered("rss"));
+
+    // Uninstalled: the package takes its entry away, and the user has no launcher of the program left.
+    std::filesystem::remove(installedEntry());
+    EXPECT_FALSE(installed().isRegistered("feed"));
+    EXPECT_TRUE(!std::filesystem::exists(applications()) || std::filesystem::is_empty(applications()));
+}
+
+TEST_F(InstalledRegistration, AnEarlierUserCopyOfTheEntryIsRemoved)
+{
+    // What registering wrote before the installed entry was considered: a full copy under the same name.
+    ASSERT_TRUE(registration().registerScheme("feed"));
+    ASSERT_TRUE(std::filesystem::exists(desktopEntry()));
+
+    ASSERT_TRUE(installed().registerScheme("feed"));
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
+    EXPECT_TRUE(installed().isRegistered("feed"));
+}
+
+TEST_F(InstalledRegistration, AnEntryThatStartsAnotherProgramIsNotTheInstalledOnes)
+{
+    // The user's own entry of that name starts something else: it shadows the installed one, so the
+    // registration has to write its own (and says it is not registered before).
+    writeFile(desktopEntry(), "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/mine %u\n"
+                              "MimeType=x-scheme-handler/feed;\n");
+    writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n");
+    EXPECT_FALSE(installed().isRegistered("feed"));
+    ASSERT_TRUE(installed().registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nTryExec=/opt/zandrel/bin/zandrel3\n"), std::string::npos);
+    EXPECT_TRUE(installed().isRegistered("feed"));
+
+    // An installation elsewhere (another prefix) is not this program's: a user entry is written for it.
+    std::filesystem::remove(desktopEntry());
+    ASSERT_TRUE(installed("/home/u/zandrel/build/ui/zandrel3").registerScheme("rss"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nExec=\"/home/u/zandrel/build/ui/zandrel3\" %u\n"),
+              std::string::npos);
+}
+
+TEST_F(Registration, AnEntryInstalledIntoTheUsersOwnFolderIsKeptAsItIs)
+{
+    // cmake --install --prefix ~/.local: the installed entry is the user's, even where XDG_DATA_DIRS
+    // names the user's folder too.
+    const std::string installed =
+        "[Desktop Entry]\nType=Application\nName=Zandrel\nKeywords=RSS;\n"
+        "TryExec=/opt/zandrel/bin/zandrel3\nExec=\"/opt/zandrel/bin/zandrel3\" %u\n"
+        "MimeType=application/rss+xml;x-scheme-handler/feed;x-scheme-handler/rss;\n";
+    writeFile(desktopEntry(), installed);
+    const UrlProtocolRegistration reg(applications(), mimeapps(), kProgram, {applications()});
+    ASSERT_TRUE(reg.registerScheme("feed"));
+    ASSERT_TRUE(reg.registerScheme("rss"));
+    EXPECT_EQ(readFile(desktopEntry()), installed);
+    EXPECT_TRUE(reg.isRegistered("feed"));
+    EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
+                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+}
+
+TEST_F(Registration, AnEarlierUserEntryWithoutTryExecIsWrittenAgainWithIt)
+{
+    writeFile(desktopEntry(), "[Desktop Entry]\nType=Application\nName=Zandrel\n"
+                              "Exec=\"/opt/zandrel/bin/zandrel3\" %u\nMimeType=x-scheme-handler/feed;\n");
+    ASSERT_TRUE(registration().registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nTryExec=/opt/zandrel/bin/zandrel3\n"), std::string::npos);
+}
+
+TEST_F(InstalledRegistration, AnInstalledEntryWithoutTheSchemeGetsAUserEntry)
+{
+    writeFile(installedEntry(), "[Desktop Entry]\nType=Application\nName=Zandrel\n"
+                                "Exec=\"/opt/zandrel/bin/zandrel3\" %u\n");
+    ASSERT_TRUE(installed().registerScheme("feed"));
+    EXPECT_NE(readFile(desktopEntry()).find("\nMimeType=x-scheme-handler/feed;\n"), std::string::npos);
+    EXPECT_TRUE(installed().isRegistered("feed"));
+}
+
 TEST_F(Registration, RegisteringAgainChangesNothing)
 {
     const auto reg = registration();

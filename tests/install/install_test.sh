@@ -2,7 +2,8 @@
 # Installs the built project into a temporary folder (DESTDIR, under a prefix of its own) and checks what
 # an installed program needs: both programs side by side in one bin folder and nothing else there, a desktop
 # entry that names the installed program and its icon (valid, where desktop-file-validate is installed),
-# the icon in the hicolor theme, and an updater that starts from the installed folder.
+# the icons in the hicolor theme, the AppStream metainfo, the manual pages, and an updater that starts from
+# the installed folder.
 # Usage: install_test.sh <build folder>
 set -euo pipefail
 
@@ -19,15 +20,29 @@ fail() {
 DESTDIR=$stage cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 root=$stage$prefix
 
-expected="bin/updater
-bin/zandrel3
+expected="bin/zandrel3
+bin/zandrel3-updater
 share/applications/zandrel3.desktop
-share/icons/hicolor/scalable/apps/zandrel3.svg"
+share/doc/zandrel/changelog.Debian.gz
+share/doc/zandrel/copyright
+share/icons/hicolor/128x128/apps/zandrel3.png
+share/icons/hicolor/16x16/apps/zandrel3.png
+share/icons/hicolor/22x22/apps/zandrel3.png
+share/icons/hicolor/24x24/apps/zandrel3.png
+share/icons/hicolor/256x256/apps/zandrel3.png
+share/icons/hicolor/32x32/apps/zandrel3.png
+share/icons/hicolor/48x48/apps/zandrel3.png
+share/icons/hicolor/64x64/apps/zandrel3.png
+share/icons/hicolor/scalable/apps/zandrel3.svg
+share/icons/hicolor/symbolic/apps/zandrel3-symbolic.svg
+share/man/man1/zandrel3-updater.1.gz
+share/man/man1/zandrel3.1.gz
+share/metainfo/org.example.zandrel.zandrel3.metainfo.xml"
 installed=$(cd "$stage" && find . -type f | sed "s#^\./${prefix#/}/##" | sort)
 [ "$installed" = "$expected" ] || fail "installed files differ from the expected ones:
 $installed"
 
-for program in zandrel3 updater; do
+for program in zandrel3 zandrel3-updater; do
   [ -x "$root/bin/$program" ] || fail "bin/$program is not executable"
   if ldd "$root/bin/$program" | grep -q "not found"; then
     fail "bin/$program needs a library that is not there"
@@ -36,14 +51,31 @@ done
 
 entry=$root/share/applications/zandrel3.desktop
 grep -qxF "Exec=\"$prefix/bin/zandrel3\" %u" "$entry" || fail "the desktop entry does not start the installed program"
+grep -qxF "TryExec=$prefix/bin/zandrel3" "$entry" || fail "the desktop entry does not hide itself without the program"
 grep -qxF "Icon=zandrel3" "$entry" || fail "the desktop entry does not name the program's icon"
 grep -q "<svg" "$root/share/icons/hicolor/scalable/apps/zandrel3.svg" || fail "the icon is not an SVG picture"
+for size in 16 22 24 32 48 64 128 256; do
+  png=$root/share/icons/hicolor/${size}x${size}/apps/zandrel3.png
+  # The PNG header's width and height (bytes 17-24, big-endian).
+  [ "$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+    fail "the ${size}x${size} icon is not $size pixels square"
+done
+for page in zandrel3 zandrel3-updater; do
+  gzip -dc "$root/share/man/man1/$page.1.gz" | grep -q "^\.TH" || fail "the manual page of $page is not one"
+done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 else
   echo "desktop-file-validate is not installed: the desktop entry's syntax is not checked"
 fi
 
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --pedantic --no-net "$root/share/metainfo/org.example.zandrel.zandrel3.metainfo.xml" ||
+    fail "the AppStream metainfo is not valid"
+else
+  echo "appstreamcli is not installed: the AppStream metainfo is not checked"
+fi
+
 # A registration switch makes the updater end at once with success: it starts from the installed folder.
-"$root/bin/updater" /Regserver || fail "the installed updater does not start"
-echo "installed into $prefix: both programs, the desktop entry and the icon"
+"$root/bin/zandrel3-updater" /Regserver || fail "the installed updater does not start"
+echo "installed into $prefix: both programs, the desktop entry, the icons, the metainfo and the manual pages"

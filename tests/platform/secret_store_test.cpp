@@ -1,9 +1,14 @@
 #include "platform/secret_store.h"
 
+#include "platform/secret_service_key.h"
+
 #include "tests/support/temp_home.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -11,7 +16,41 @@
 namespace zandrel::platform {
 namespace {
 
-TEST(SecretStore, RoundTripsAndKeepsTheKeyPrivate)
+// Sets an environment variable (or, with nullptr, removes it) for a scope.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            saved_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentGuard()
+    {
+        if (saved_)
+            ::setenv(name_.c_str(), saved_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    EnvironmentGuard(const EnvironmentGuard &) = delete;
+    EnvironmentGuard &operator=(const EnvironmentGuard &) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Without a session bus there is no keyring to ask: the key file serves (a headless session). It also
+// keeps these tests away from the keyring of the developer's own session.
+class SecretStore : public testing::Test {
+protected:
+    EnvironmentGuard noBus_{"DBUS_SESSION_BUS_ADDRESS", nullptr};
+};
+
+TEST_F(SecretStore, RoundTripsAndKeepsTheKeyPrivate)
 {
     test::TempHome home;
     std::string stored = protectSecret("user:p@ss word");
@@ -27,7 +66,7 @@ TEST(SecretStore, RoundTripsAndKeepsTheKeyPrivate)
     EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Zandrel/key"));
 }
 
-TEST(SecretStore, PlainValuesFromEarlierReleasesReadAsTheyAre)
+TEST_F(SecretStore, PlainValuesFromEarlierReleasesReadAsTheyAre)
 {
     test::TempHome home;
     EXPECT_EQ(unprotectSecret("http://proxy:8080"), "http://proxy:8080");
@@ -35,7 +74,7 @@ TEST(SecretStore, PlainValuesFromEarlierReleasesReadAsTheyAre)
     EXPECT_EQ(protectSecret(""), "");
 }
 
-TEST(SecretStore, ChangedValueFailsInsteadOfGivingGarbage)
+TEST_F(SecretStore, ChangedValueFailsInsteadOfGivingGarbage)
 {
     test::TempHome home;
     std::string stored = protectSecret("secret");
@@ -54,7 +93,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SecretStore, SameTextProtectsDifferentlyEachTimeAndKeepsOneKey)
+TEST_F(SecretStore, SameTextProtectsDifferentlyEachTimeAndKeepsOneKey)
 {
     test::TempHome home;
     std::string first = protectSecret("secret");
@@ -69,7 +108,7 @@ TEST(SecretStore, SameTextProtectsDifferentlyEachTimeAndKeepsOneKey)
     EXPECT_EQ(unprotectSecret(protectSecret(binary)), binary);
 }
 
-TEST(SecretStore, ThreadsMakingTheFirstKeyAtOnceAgreeOnIt)
+TEST_F(SecretStore, ThreadsMakingTheFirstKeyAtOnceAgreeOnIt)
 {
     test::TempHome home;
     std::vector<std::string> stored(6);
@@ -86,7 +125,7 @@ TEST(SecretStore, ThreadsMakingTheFirstKeyAtOnceAgreeOnIt)
     EXPECT_EQ(files, 1u) << "only the key, no temporary file left";
 }
 
-TEST(SecretStore, AnotherKeyOrNoKeyCannotReadAValue)
+TEST_F(SecretStore, AnotherKeyOrNoKeyCannotReadAValue)
 {
     std::string stored;
     {
@@ -100,7 +139,7 @@ TEST(SecretStore, AnotherKeyOrNoKeyCannotReadAValue)
     EXPECT_EQ(unprotectSecret(stored), std::nullopt) << "another user's key";
 }
 
-TEST(SecretStore, BrokenOrUnwritableKeyIsReportedNotReplaced)
+TEST_F(SecretStore, BrokenOrUnwritableKeyIsReportedNotReplaced)
 {
     test::TempHome home;
     test::writeFile(home.configHome() / "Zandrel/key", "short");
@@ -119,12 +158,80 @@ TEST(SecretStore, BrokenOrUnwritableKeyIsReportedNotReplaced)
     }
 }
 
-TEST(SecretStore, TellsProtectedFromPlainValues)
+TEST_F(SecretStore, TellsProtectedFromPlainValues)
 {
     EXPECT_TRUE(isProtectedSecret("zsec1:abc"));
     EXPECT_FALSE(isProtectedSecret("zsec1"));
     EXPECT_FALSE(isProtectedSecret("http://user:pw@proxy:3128"));
     EXPECT_FALSE(isProtectedSecret(""));
+}
+
+// Against a keyring: run by CTest inside a D-Bus session of its own with an unlocked gnome-keyring
+// (tests/platform/with_test_keyring.sh, which sets ZANDREL_TEST_KEYRING); skipped elsewhere.
+class SecretServiceStore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("ZANDREL_TEST_KEYRING") == nullptr)
+            GTEST_SKIP() << "needs a test keyring: run through tests/platform/with_test_keyring.sh";
+        clearKeyringKey();
+    }
+    void TearDown() override { clearKeyringKey(); }
+
+    std::filesystem::path keyFile() const { return home_.configHome() / "Zandrel/key"; }
+    static bool keyringHoldsTheKey()
+    {
+        std::string key;
+        return lookupKeyringKey(key) == KeyringAnswer::Found;
+    }
+
+    test::TempHome home_;
+};
+
+TEST_F(SecretServiceStore, TheKeyLivesInTheKeyringAndNoKeyFileIsMade)
+{
+    const std::string stored = protectSecret("user:secret");
+    EXPECT_TRUE(isProtectedSecret(stored));
+    EXPECT_TRUE(keyringHoldsTheKey());
+    EXPECT_FALSE(std::filesystem::exists(keyFile()));
+    EXPECT_EQ(unprotectSecret(stored), "user:secret");
+
+    // Another key in the keyring cannot read the value: the keyring's key was the one used.
+    ASSERT_TRUE(clearKeyringKey());
+    EXPECT_EQ(unprotectSecret(stored), std::nullopt);
+}
+
+TEST_F(SecretServiceStore, AKeyFileIsCarriedIntoTheKeyringOnceAndItsValuesStayReadable)
+{
+    std::string stored;
+    {
+        EnvironmentGuard headless("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        stored = protectSecret("from an earlier release");
+    }
+    ASSERT_TRUE(std::filesystem::exists(keyFile()));
+    EXPECT_FALSE(keyringHoldsTheKey());
+
+    EXPECT_EQ(unprotectSecret(stored), "from an earlier release");
+    EXPECT_TRUE(keyringHoldsTheKey());
+    EXPECT_FALSE(std::filesystem::exists(keyFile())) << "the key file is gone once the keyring holds its key";
+    EXPECT_EQ(unprotectSecret(protectSecret("new")), "new");
+    EXPECT_EQ(unprotectSecret(stored), "from an earlier release");
+}
+
+TEST_F(SecretServiceStore, AValueProtectedInAHeadlessSessionIsStillRead)
+{
+    const std::string withKeyring = protectSecret("desktop");
+    std::string headless;
+    {
+        EnvironmentGuard noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        headless = protectSecret("terminal");
+        EXPECT_EQ(unprotectSecret(headless), "terminal");
+        EXPECT_EQ(unprotectSecret(withKeyring), std::nullopt)
+            << "without the keyring its key is out of reach";
+    }
+    EXPECT_TRUE(std::filesystem::exists(keyFile()));
+    EXPECT_EQ(unprotectSecret(withKeyring), "desktop");
+    EXPECT_EQ(unprotectSecret(headless), "terminal");
 }
 
 } // namespace

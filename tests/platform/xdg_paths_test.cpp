@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +35,33 @@ TEST(XdgPaths, FoldersFollowTheEnvironment)
     EXPECT_EQ(configFolder(), home.configHome() / "Zandrel");
     EXPECT_FALSE(fs::exists(dataFolder())) << "asking for a path makes nothing";
     EXPECT_FALSE(fs::exists(logFolder()));
+}
+
+TEST(XdgPaths, SystemDataFoldersKeepTheAbsoluteEntriesInOrder)
+{
+    const char *old = std::getenv("XDG_DATA_DIRS");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    struct Case {
+        const char *value; // nullptr: unset
+        std::vector<fs::path> folders;
+    };
+    const Case cases[] = {
+        {nullptr, {"/usr/local/share", "/usr/share"}},
+        {"", {"/usr/local/share", "/usr/share"}},
+        {"/opt/a/share:relative::/usr/share/", {"/opt/a/share", "/usr/share/"}},
+        {"relative", {"/usr/local/share", "/usr/share"}},
+    };
+    for (const Case &c : cases) {
+        if (c.value)
+            ::setenv("XDG_DATA_DIRS", c.value, 1);
+        else
+            ::unsetenv("XDG_DATA_DIRS");
+        EXPECT_EQ(dataDirs(), c.folders) << (c.value ? c.value : "(unset)");
+    }
+    if (saved)
+        ::setenv("XDG_DATA_DIRS", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_DIRS");
 }
 
 TEST(XdgPaths, UnsetEmptyOrRelativeVariablesFallBackUnderHome)

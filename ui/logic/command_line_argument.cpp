@@ -149,3 +149,19 @@ std::vector<std::string> unreadableArguments(int argc, const char *const *argv)
     }
     return unreadable;
 }
+
+std::string usageText(std::string_view program)
+{
+    const std::string name(program);
+    return "Usage: " + name + " [ADDRESS | FILE]\n" +
+           "Feed reader and news ticker.\n"
+           "\n"
+           "  ADDRESS        a feed:, rss:, http or https address: shown in the Add New Channel dialog,\n"
+           "                 fetched and tested before anything is added\n"
+           "  FILE           a channel file or an OPML file (or its file: address) to import\n"
+           "  -h, --help     print this help and exit\n"
+           "  -v, --version  print the version and exit\n"
+           "\n"
+           "Zandrel runs once per user: a later start hands its ADDRESS or FILE to the running window\n"
+           "and ends.\n";
+}

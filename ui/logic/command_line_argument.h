@@ -37,3 +37,6 @@ bool isAutomationSwitch(std::string_view argument);
 // The arguments (after the program's name) whose bytes do not read in the character set of the current
 // locale: the toolkit drops them. Each comes back printable: a byte outside printable ASCII as \xNN.
 std::vector<std::string> unreadableArguments(int argc, const char *const *argv);
+
+// The text --help prints: what the one argument may be and the switches.
+std::string usageText(std::string_view program);

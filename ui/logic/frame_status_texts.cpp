@@ -113,6 +113,11 @@ std::string_view trayIconName(int index)
     return names[static_cast<std::size_t>(index)];
 }
 
+std::string_view trayThemeIconName(int index)
+{
+    return index == trayIconIndex(false, false, false) ? "zandrel3" : "";
+}
+
 std::string trayTipText(std::string_view title, bool refreshing, std::int64_t items)
 {
     const std::string name(title);

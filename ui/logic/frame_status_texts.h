@@ -36,6 +36,9 @@ std::string countsPaneText(std::int64_t channels, std::int64_t items);
 int trayIconIndex(bool refreshing, bool unread, bool scheduleRunning);
 // The picture's resource name ("TRAY_IDLE"...); empty for an index out of range.
 std::string_view trayIconName(int index);
+// The picture's name in the installed icon theme: the idle picture is the program's own icon "zandrel3";
+// the others are the program's alone (empty).
+std::string_view trayThemeIconName(int index);
 
 // The tray tip: the title, "Updating - " before it while refreshing, " - %lu Unread" after it while the
 // library holds undeleted items.

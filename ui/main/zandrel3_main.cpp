@@ -1,5 +1,6 @@
 // zandrel3's entry: the crash reporter comes first, before anything else can fail, and stays to the end.
 #include "foundation/crash_dumper.h"
+#include "foundation/program_switches.h"
 #include "ui/logic/command_line_argument.h"
 #include "ui/zandrel3_app.h"
 
@@ -7,11 +8,22 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(CZandrel3App);
 
 int main(int argc, char **argv)
 {
+    // --help, --version and unknown switches are answered before anything else: no display, no folder.
+    const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "zandrel3").filename().string();
+    const zandrel::SwitchReading switches =
+        zandrel::readSwitches(std::vector<std::string>(argv + 1, argv + argc),
+                              [](std::string_view argument) { return isAutomationSwitch(argument); });
+    if (const int status = zandrel::answerSwitches(switches, program, usageText(program)); status >= 0)
+        return status;
+
     zandrel::CrashDumper crashDumper("Zandrel");
     // The headline page is drawn without compositing (WebKitGTK's own switch, read when its processes
     // start): a composited page kept the window's grey where a menu or dialog had covered it, and the page

@@ -42,6 +42,8 @@ int CUpdaterApp::OnRun()
 {
     if (mode_ == Mode::AlreadyRunning)
         return reportAlreadyRunning();
+    if (mode_ == Mode::PackageManaged)
+        return reportPackageManaged();
     auto *dialog = new CUpdaterDlg(settings_);
     dialog_ = dialog;
     SetTopWindow(dialog);
@@ -77,6 +79,14 @@ int reportAlreadyRunning()
                             wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
     message.ShowModal();
     return 1;
+}
+
+int reportPackageManaged()
+{
+    wxMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrPackageManaged)),
+                            wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
+    message.ShowModal();
+    return 0;
 }
 
 } // namespace updater

@@ -14,10 +14,10 @@ class CUpdaterDlg;
 namespace updater {
 
 // The update program: runs its one dialog and ends with the status the dialog gives, or, when another
-// updater already works on this installation, says so and ends.
+// updater already works on this installation or the package manager owns it, says so and ends.
 class CUpdaterApp : public wxApp {
 public:
-    enum class Mode { Update, AlreadyRunning };
+    enum class Mode { Update, AlreadyRunning, PackageManaged };
     CUpdaterApp(UpdateSettings settings, Mode mode);
 
     bool OnInit() override;
@@ -36,5 +36,7 @@ private:
 
 // Shows that an update is already running (a message box); returns the exit status.
 int reportAlreadyRunning();
+// Shows that updates come from the package manager (a message box); returns the exit status.
+int reportPackageManaged();
 
 } // namespace updater

@@ -1,7 +1,9 @@
 // The update program. Started by zandrel3 from its own folder with no arguments; it updates the
 // installation its own folder belongs to.
+#include "foundation/program_switches.h"
 #include "updater/app/updater_app.h"
 #include "updater/http_transfer.h"
+#include "updater/install_location.h"
 #include "updater/run_lock.h"
 #include "updater/updater_strings.h"
 #include "updater/updater_texts.h"
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,13 +33,30 @@ int main(int argc, char **argv)
 {
     using namespace updater;
     std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    // --help, --version and unknown switches are answered before anything else: no display, no folder.
+    const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "updater").filename().string();
+    const zandrel::SwitchReading switches = zandrel::readSwitches(arguments, [](std::string_view argument) {
+        return startModeOf({std::string(argument)}) == StartMode::Registration;
+    });
+    if (const int status = zandrel::answerSwitches(switches, program, usageText(program)); status >= 0)
+        return status;
 
     // The automation server's switches ask for nothing here: no window, success.
-    if (startModeOf(std::vector<std::string>(argv + 1, argv + argc)) == StartMode::Registration)
+    if (startModeOf(arguments) == StartMode::Registration)
         return 0;
 
     try {
         const UpdateSettings settings = UpdateSettings::forRunningProgram();
+        // An installation of the package manager's is updated by it: say so and change nothing.
+        if (isPackageManaged(settings.updaterFolder)) {
+            std::fprintf(stderr, "%s\n", loadString(kStrPackageManaged).c_str());
+            if (!hasDisplay())
+                return 0;
+            wxApp::SetInstance(new CUpdaterApp(settings, CUpdaterApp::Mode::PackageManaged));
+            return wxEntry(argc, argv);
+        }
         // Held until the program ends, so that a second updater cannot interleave with this one.
         std::optional<UpdateRunLock> lock;
         CUpdaterApp::Mode mode = CUpdaterApp::Mode::Update;

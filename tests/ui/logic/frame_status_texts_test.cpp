@@ -84,9 +84,12 @@ TEST(FrameStatusTexts, TrayPictureByState)
         const int index = trayIconIndex(c.refreshing, c.unread, c.schedule);
         EXPECT_EQ(index, c.index) << c.name;
         EXPECT_EQ(trayIconName(index), c.name);
+        // Only the idle picture is the program's own icon, which the icon theme has when installed.
+        EXPECT_EQ(trayThemeIconName(index), index == 0 ? "zandrel3" : "") << c.name;
     }
     EXPECT_EQ(trayIconName(6), "");
     EXPECT_EQ(trayIconName(-1), "");
+    EXPECT_EQ(trayThemeIconName(-1), "");
 }
 
 TEST(FrameStatusTexts, TrayTip)

@@ -337,6 +337,27 @@ TEST_F(StatusNotifierTest, IconPixmapsAreRenderedFromTheSvg)
     EXPECT_TRUE(sawSixteen);
 }
 
+TEST_F(StatusNotifierTest, TheIconNameFromTheThemeGoesWithThePixmaps)
+{
+    const auto iconName = [this] {
+        GVariant *value = watcher_->itemProperty(item_->busName(), "IconName");
+        if (!value)
+            return std::string("<no IconName>");
+        std::string name = g_variant_get_string(value, nullptr);
+        g_variant_unref(value);
+        return name;
+    };
+    EXPECT_EQ(iconName(), "") << "no theme name given: the panel shows the pixmaps";
+    ASSERT_TRUE(tray_.SetIcon(kIcon, "zandrel3"));
+    EXPECT_EQ(iconName(), "zandrel3");
+    GVariant *pixmaps = watcher_->itemProperty(item_->busName(), "IconPixmap");
+    ASSERT_NE(pixmaps, nullptr);
+    EXPECT_GE(g_variant_n_children(pixmaps), 3u) << "the pixmaps stay for panels without the theme";
+    g_variant_unref(pixmaps);
+    ASSERT_TRUE(tray_.SetIcon(kIcon));
+    EXPECT_EQ(iconName(), "") << "a picture the theme does not have takes the name away";
+}
+
 TEST_F(StatusNotifierTest, ActivateReachesTheOwnerAsTheDefaultCommand)
 {
     GVariant *reply = watcher_->call(item_->busName(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
