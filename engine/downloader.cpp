@@ -8,10 +8,10 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <cstring>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -445,7 +445,8 @@ bool Downloader::perform()
         .set(CURLOPT_MAXREDIRS, limits.maxRedirects)
         // The whole transfer's limit is kept by the progress callback (which leaves out the time spent
         // waiting for memory); libcurl bounds the connection itself.
-        .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()))
+        .set(CURLOPT_CONNECTTIMEOUT_MS,
+             static_cast<long>(std::min(limits.timeout, limits.connectTimeout).count()))
         .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes))
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)

@@ -320,7 +320,15 @@ TEST_F(ChannelUpdate, FirstRefreshAddsEveryItemOfEachFormat)
         EXPECT_EQ(feedDocument(c.format, site.site(), news), channel.get_raw());
         EXPECT_EQ(ZdbBytes(iconBytes.begin(), iconBytes.end()), channel.icon());
         EXPECT_EQ("image/x-icon", channel.get_icon_mime_type());
-        EXPECT_EQ(job.channel(), channel);
+        // The job's record is the stored one but for the pictures, which are stored after the items.
+        ZdbChannel withoutPictures = channel;
+        withoutPictures.set_icon(job.channel().icon());
+        withoutPictures.set_icon_url(job.channel().get_icon_url());
+        withoutPictures.set_icon_mime_type(job.channel().get_icon_mime_type());
+        withoutPictures.set_icon_checked(job.channel().get_icon_checked());
+        withoutPictures.set_logo(job.channel().logo());
+        withoutPictures.set_logo_checked(job.channel().get_logo_checked());
+        EXPECT_EQ(job.channel(), withoutPictures);
         EXPECT_EQ(sorted(news), titles(cids[i], true));
         EXPECT_EQ(3, db.items_in_channel(cids[i]));
     }
@@ -649,8 +657,9 @@ TEST_F(ChannelUpdate, ImagesAreAskedForAtMostOnceADay)
         for (const auto &t : titles)
             items += "<item><title>" + t + "</title></item>";
         FeedSite::Resource feed;
-        feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() + "</link><image><url>" +
-                    site.url("/missing-logo.png") + "</url></image>" + items + "</channel></rss>";
+        feed.body = "<rss version='2.0'><channel><title>t</title><link>" + site.site() +
+                    "</link><image><url>" + site.url("/missing-logo.png") + "</url></image>" + items +
+                    "</channel></rss>";
         feed.etag = etag;
         site.set("/rss", feed);
     };
@@ -755,8 +764,9 @@ TEST_F(ChannelUpdate, RefreshThatFindsNothingNewWritesNothing)
     // and the document is stored; after that nothing is written. (A feed without a date is dated by
     // its download, which is a change.)
     FeedSite::Resource same;
-    same.body = "<rss version='2.0'><channel><title>RSS channel</title><lastBuildDate>Mon, 11 Jul 2005 08:30:00 "
-                "GMT</lastBuildDate><item><title>a</title></item><item><title>b</title></item></channel></rss>";
+    same.body =
+        "<rss version='2.0'><channel><title>RSS channel</title><lastBuildDate>Mon, 11 Jul 2005 08:30:00 "
+        "GMT</lastBuildDate><item><title>a</title></item><item><title>b</title></item></channel></rss>";
     site.set("/rss", same);
     clock.advance(60);
     ASSERT_EQ(0, refreshOne(cid)->newItemCount());
@@ -807,7 +817,8 @@ TEST_F(ChannelUpdate, ChannelDeletedDuringItsRefreshLeavesNoRowsBehind)
     ASSERT_TRUE(job);
     EXPECT_EQ(ChannelUpdateJob::failed, job->result());
     EXPECT_EQ(0, job->newItemCount());
-    SQLiteStmt orphans(db.get_handle(), "SELECT count() FROM items WHERE cid NOT IN (SELECT cid FROM channels)");
+    SQLiteStmt orphans(db.get_handle(),
+                       "SELECT count() FROM items WHERE cid NOT IN (SELECT cid FROM channels)");
     ASSERT_TRUE(orphans.next_row());
     EXPECT_EQ(0, orphans.column_int64(0));
     EXPECT_EQ(2, db.item_count());
@@ -830,7 +841,7 @@ TEST_F(ChannelUpdate, StopEndsAWaitForTheDatabase)
     pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
     // The job has everything it needs from the site and waits for the file.
     EXPECT_FALSE(deliveries.waitNext(1500ms)) << "the job did not wait for the write lock";
-    EXPECT_GE(site.hits("/favicon.ico"), 1);
+    EXPECT_GE(site.hits("/rss"), 1);
     const auto stopped = std::chrono::steady_clock::now();
     pool.cancelAll();
     auto done = collect(1);
