@@ -122,9 +122,14 @@ int main(int argc, char **argv)
                     rounds);
         std::printf("%-40s %10s %10s\n", "", "zandrel ms", "bare ms");
         std::printf("%-40s %10.1f %10s\n", "the switch holds the window", median(held), "");
-        std::printf("%-40s %10.1f %10.1f\n", "first screen of headlines loaded", median(first), median(bareFirst));
-        std::printf("%-40s %10.1f %10.1f\n", "every item on the page, laid out", median(whole), median(bareWhole));
+        std::printf("%-40s %10.1f %10.1f\n", "first screen of headlines loaded", median(first),
+                    median(bareFirst));
+        std::printf("%-40s %10.1f %10.1f\n", "every item on the page, laid out", median(whole),
+                    median(bareWhole));
         std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n");
+        // Whether this WebKit lays out off-screen items only when they come near the view.
+        std::printf("content-visibility: auto supported: %s\n",
+                    view->runPageScript("CSS.supports('content-visibility', 'auto')").value_or("?").c_str());
         frame->Destroy();
         wxTheApp->Yield(true);
     }

@@ -1,8 +1,5 @@
 #include "engine/channel_update_job.h"
 
-#include "foundation/image_check.h"
-
-#include "engine/favicon_retriever.h"
 #include "engine/feed_parser.h"
 #include "engine/prefs.h"
 #include "engine/worker_resources.h"
@@ -24,22 +21,6 @@
 #include <utility>
 
 namespace zandrel {
-
-namespace {
-
-// A channel logo is a small picture; a larger answer is no logo.
-constexpr std::uint64_t maxLogoBytes = 4u << 20;
-// Like the favicon, the logo is a side matter of a refresh and gets a short limit of its own.
-constexpr std::chrono::seconds logoTimeout{15};
-// A favicon or logo is asked for again this long after the last attempt, whatever it gave.
-constexpr std::time_t imageRetrySeconds = 86400;
-
-bool imageDue(std::time_t checked, std::time_t now)
-{
-    return checked == -1 || now < checked || now - checked >= imageRetrySeconds;
-}
-
-} // namespace
 
 ChannelUpdateJob::ChannelUpdateJob(channel_id_t cid, platform::PostTarget target, std::string databasePath,
                                    const platform::Clock &clock)
@@ -71,8 +52,20 @@ void ChannelUpdateJob::run()
     // The document's bytes leave the budget with the run; the delivered copy is the window's.
     const std::uint64_t mostHeld = lease_ ? lease_->mostHeld() : 0;
     lease_.reset();
+    // The pictures come after the items: on the lane they are fetched once the items are delivered;
+    // without one, here, after the items are stored.
+    std::unique_ptr<ChannelImagesJob> images = imagesDue_ && !isCancelled() ? makeImagesJob() : nullptr;
+    const std::shared_ptr<ThreadPool> lane = std::move(imageLane_);
+    if (images && !lane) {
+        images->setCancelCheck([this] { return isCancelled(); });
+        images->setDecodeBudget(byteBudget());
+        images->fetchAndStore();
+        images.reset();
+    }
     setDone();
     notify(std::make_unique<ChannelUpdateJob>(std::move(*this)));
+    if (images && lane)
+        lane->queue(std::move(images));
     // What a large document took goes back to the system now: the allocator would otherwise keep it in this
     // worker's own arena, and ten workers that each once held a large document would keep ten of them.
     if (mostHeld >= trimAfterBytes)
@@ -179,13 +172,10 @@ void ChannelUpdateJob::download(Zdb &db)
         break;
     }
 
-    // Only after the site answered: a site that is down or slow is not asked for pictures as well.
-    if (downloadResult_ == DownloadResult::Ok || downloadResult_ == DownloadResult::NotModified)
-        refreshImages();
-    if (isCancelled()) {
-        result_ = cancelled;
-        return;
-    }
+    // Only after the site answered: a site that is down or slow is not asked for pictures as well. They
+    // are fetched once the items are stored (run).
+    imagesDue_ = (downloadResult_ == DownloadResult::Ok || downloadResult_ == DownloadResult::NotModified) &&
+                 ChannelImagesJob::due(channel_, clock_->now());
 
     // The document is written only when it differs from the stored one, which is read for that (and
     // counted like one more document of the new one's size).
@@ -318,46 +308,12 @@ void ChannelUpdateJob::keepShownTime(const ZdbChannel &loaded)
         channel_.set_published(loaded.get_published());
 }
 
-void ChannelUpdateJob::refreshImages()
+std::unique_ptr<ChannelImagesJob> ChannelUpdateJob::makeImagesJob() const
 {
-    const std::time_t now = clock_->now();
-    const auto cancelled = [this] { return isCancelled(); };
-    // The check of a picture decodes it: its pixels count against the budget on top of what the job holds,
-    // and are given back once it is done.
-    const std::uint64_t heldBefore = lease_ ? lease_->held() : 0;
-    const auto holdDecoded = [this, heldBefore](std::uint64_t bytes) {
-        return holdBytes(heldBefore + bytes);
-    };
-    if (imageDue(channel_.get_icon_checked(), now)) {
-        // A failed retrieval keeps the icon the channel had.
-        refreshChannelIcon(channel_, cancelled, !imagesFromAnyHost_, favicons_.get(), holdDecoded);
-        channel_.set_icon_checked(now);
-    }
-    if (!channel_.get_logo_url().empty() && !channel_.has_logo() &&
-        imageDue(channel_.get_logo_checked(), now)) {
-        refreshLogo(holdDecoded);
-        channel_.set_logo_checked(now);
-    }
-    holdBytes(heldBefore);
-}
-
-void ChannelUpdateJob::refreshLogo(const std::function<bool(std::uint64_t)> &holdDecoded)
-{
-    Downloader downloader(channel_.get_logo_url());
-    TransferLimits limits = Prefs::instance().transferLimits();
-    limits.maxBodyBytes = std::min(limits.maxBodyBytes, maxLogoBytes);
-    limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, logoTimeout);
-    downloader.setLimits(limits);
-    downloader.setCancelCheck([this] { return isCancelled(); });
-    downloader.setPublicHostsOnly(!imagesFromAnyHost_);
-    // A failed transfer or bytes no decoder may safely be given keep the stored logo, and the address is not
-    // asked for again until the feed names it anew.
-    const std::vector<unsigned char> bytes =
-        downloader.perform() ? downloader.bodyBytes() : std::vector<unsigned char>{};
-    if (holdDecoded(decodedBytes(bytes, kLogoLimits)) && isAcceptableImage(bytes, kLogoLimits))
-        channel_.set_logo(bytes);
-    else
-        channel_.set_logo_url(std::string());
+    auto images = std::make_unique<ChannelImagesJob>(cid_, target(), databasePath_, *clock_);
+    images->setImagesFromAnyHost(imagesFromAnyHost_);
+    images->setFaviconMemo(favicons_);
+    return images;
 }
 
 } // namespace zandrel

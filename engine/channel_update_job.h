@@ -1,8 +1,10 @@
 #pragma once
 #include "engine/byte_budget.h"
+#include "engine/channel_images_job.h"
 #include "engine/downloader.h"
 #include "engine/favicon_memo.h"
 #include "engine/job_base.h"
+#include "engine/thread_pool.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_ids.h"
@@ -24,9 +26,11 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 
 // Refreshes one channel on a pool worker: loads the record on a database connection of its own, and when
 // the channel is due downloads its document with the stored validators, stores the document and the new
-// validators, adds the items whose titles are new to the channel, fetches the favicon and the logo and
-// writes back what it changed. It then delivers itself to its target with WM_CHANNEL_UPDATE_RESULT, also
-// when the channel was not due, the update failed or it was cancelled.
+// validators, adds the items whose titles are new to the channel and writes back what it changed. It then
+// delivers itself to its target with WM_CHANNEL_UPDATE_RESULT, also when the channel was not due, the
+// update failed or it was cancelled. The favicon and the logo come after the items (ChannelImagesJob):
+// queued on the image lane once the items are delivered, or without a lane fetched before the delivery,
+// after the items are stored.
 //
 // Only a transfer that completed with status 200 stores anything of the document, and only when its XML
 // is well formed: a broken document marks the channel failed and stores nothing of itself (a name or
@@ -59,6 +63,8 @@ public:
 
     // The favicon answers this job shares with the program's other channel updates (none unless given).
     void setFaviconMemo(std::shared_ptr<FaviconMemo> memo) { favicons_ = std::move(memo); }
+    // The workers the pictures are fetched on once the items are delivered (none: the job fetches them).
+    void setImageLane(std::shared_ptr<ThreadPool> lane) { imageLane_ = std::move(lane); }
 
     // Never throws; always delivers the job.
     void run() override;
@@ -120,9 +126,8 @@ private:
     // A refresh that stores no new items leaves the time the channel shows as it was: a feed without a date
     // of its own is dated by its parse, which is no update to show.
     void keepShownTime(const ZdbChannel &loaded);
-    // The favicon and the logo, each when never asked for or a day after the last attempt.
-    void refreshImages();
-    void refreshLogo(const std::function<bool(std::uint64_t)> &holdDecoded);
+    // The favicon and the logo's job, for this channel's feed.
+    std::unique_ptr<ChannelImagesJob> makeImagesJob() const;
     std::string databasePath() const;
     // Holds that many bytes of the pool's budget (waiting for them when they do not fit); false when Stop
     // ended the wait. Always true off a pool.
@@ -148,11 +153,14 @@ private:
     std::string failureText_;
     // The feed came from a host that is not public: its pictures may come from any host.
     bool imagesFromAnyHost_ = false;
+    // The site answered and a picture is due.
+    bool imagesDue_ = false;
     std::string databasePath_;
     const platform::Clock *clock_;
     // The job's share of the pool's byte budget while it runs; shared only so that the job stays copyable.
     std::shared_ptr<ByteBudget::Lease> lease_;
     std::shared_ptr<FaviconMemo> favicons_;
+    std::shared_ptr<ThreadPool> imageLane_;
 };
 
 } // namespace zandrel

@@ -467,7 +467,8 @@ bool Downloader::perform()
         .set(CURLOPT_MAXREDIRS, limits.maxRedirects)
         // The whole transfer's limit is kept by the progress callback (which leaves out the time spent
         // waiting for memory); libcurl bounds the connection itself.
-        .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()))
+        .set(CURLOPT_CONNECTTIMEOUT_MS,
+             static_cast<long>(std::min(limits.timeout, limits.connectTimeout).count()))
         .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes))
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)

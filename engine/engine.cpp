@@ -51,6 +51,7 @@ std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
 {
     auto job = std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath);
     job->setFaviconMemo(params.favicons);
+    job->setImageLane(params.imageLane);
     return job;
 }
 
@@ -61,6 +62,7 @@ std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
     RefreshThreadParams params = params_;
     params.databasePath = db_.get_path();
     params.favicons = favicons_;
+    params.imageLane = imageLane_;
     return pool_.queue(makeJob(cid, params));
 }
 
@@ -88,6 +90,7 @@ void Engine::startRefresh(folder_id_t fid)
     params.folderId = fid;
     params.databasePath = db_.get_path();
     params.favicons = favicons_;
+    params.imageLane = imageLane_;
     RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
     refresh.thread =
         std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {
@@ -179,19 +182,21 @@ void Engine::stop()
     // The refresh threads work in the generation this cancels: they stop queueing by themselves, and what
     // they queue meanwhile is born cancelled.
     pool_.cancelAll();
+    imageLane_->cancelAll();
     reapRefreshThreads();
 }
 
 void Engine::beginShutdown()
 {
     pool_.beginShutdown();
+    imageLane_->beginShutdown();
 }
 
 bool Engine::isIdle()
 {
     reapRefreshThreads();
     std::lock_guard lock(threadsMutex_);
-    return threads_.empty() && pool_.jobCount() == 0;
+    return threads_.empty() && pool_.jobCount() == 0 && imageLane_->jobCount() == 0;
 }
 
 void Engine::refreshEnded()
@@ -205,8 +210,11 @@ void Engine::shutdown(std::chrono::milliseconds wait)
         return;
     shutDown_ = true;
     pool_.beginShutdown();
+    imageLane_->beginShutdown();
     joinRefreshThreads();
     pool_.shutdown(wait);
+    // The refresh workers queue no more pictures now; those being fetched end within a second.
+    imageLane_->shutdown(wait);
 }
 
 void Engine::convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files)

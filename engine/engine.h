@@ -11,6 +11,10 @@
 // it will, also when that is none. The pool's job count ("ZandrelThreadPoolMsg") can touch 0 while a
 // refresh is still queueing; the refresh is over when its refreshQueued message has arrived and the last
 // job count received is 0 (at once when it queued nothing).
+//
+// The channels' favicons and logos are fetched after their items, on a lane of workers of the Engine's own
+// (never a refresh worker), whose jobs the pool's count leaves out: a site slow to answer holds neither
+// a channel's items nor the end of the refresh. What they store arrives as WM_CHANNEL_IMAGES_RESULT.
 
 #include "engine/favicon_memo.h"
 #include "engine/thread_pool.h"
@@ -50,6 +54,8 @@ public:
     static constexpr std::uint64_t refreshFailed = 3;
     // The longest the user-interface thread's connection waits for the database.
     static constexpr std::chrono::milliseconds foregroundBusyLimit{1000};
+    // Workers of the lane that fetches the channels' favicons and logos after their items.
+    static constexpr int imageLaneWorkers = 4;
 
     // The database is "zandrel.db" in the data folder unless a path is given; it is opened by the caller.
     // Jobs go to the program's pool unless another is given. Neither interface is owned; either may be null.
@@ -109,6 +115,7 @@ private:
         std::uint32_t message = 0;
         std::uint64_t wParam = channelQueued;
         std::shared_ptr<zandrel::FaviconMemo> favicons;
+        std::shared_ptr<zandrel::ThreadPool> imageLane;
     };
     struct RefreshThread {
         std::thread thread;
@@ -134,6 +141,9 @@ private:
     zandrel::ThreadPool &pool_;
     // The channel updates of the program ask each site for its favicon once in a while, not once each.
     std::shared_ptr<zandrel::FaviconMemo> favicons_ = std::make_shared<zandrel::FaviconMemo>();
+    // Shared with the jobs that queue on it; shut down with the pool.
+    std::shared_ptr<zandrel::ThreadPool> imageLane_ =
+        std::make_shared<zandrel::ThreadPool>(imageLaneWorkers, zandrel::ThreadPool::defaultByteBudget / 8);
     RefreshThreadParams params_;
     std::mutex threadsMutex_;
     std::vector<RefreshThread> threads_;

@@ -56,6 +56,26 @@ T FaviconMemo::answer(std::map<std::string, Entry<T>> &entries, const std::strin
     return value;
 }
 
+bool FaviconMemo::siteFailed(const std::string &root)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = failedSites_.find(root);
+    if (found == failedSites_.end())
+        return false;
+    if (std::chrono::steady_clock::now() - found->second < keep_)
+        return true;
+    failedSites_.erase(found);
+    return false;
+}
+
+void FaviconMemo::noteSiteFailed(const std::string &root)
+{
+    std::lock_guard lock(mutex_);
+    if (failedSites_.size() >= maxEntries)
+        failedSites_.clear();
+    failedSites_[root] = std::chrono::steady_clock::now();
+}
+
 void FaviconMemo::trim()
 {
     if (keptBytes_ <= maxKeptBytes && pages_.size() + icons_.size() <= maxEntries)

@@ -2,7 +2,9 @@
 // What the favicon retrievals of the program share for a while: the icon link each site's home page
 // declares, and the answer each icon address gave. The channels of one site then ask the site for its home
 // page and its icon once, not once each. An answer is kept for a while (ten minutes); a question asked while
-// another worker is already asking it waits for that answer instead of asking again.
+// another worker is already asking it waits for that answer instead of asking again. A site that gave no
+// answer at all (its name not found in time, no connection, nothing back) is kept as long: its other
+// addresses are not asked meanwhile.
 
 #include <chrono>
 #include <condition_variable>
@@ -44,6 +46,10 @@ public:
                       const Cancelled &cancelled = {});
     Icon icon(const std::string &url, const std::function<Icon()> &fetch, const Cancelled &cancelled = {});
 
+    // Whether the site (its root address) gave no answer a short while ago.
+    bool siteFailed(const std::string &root);
+    void noteSiteFailed(const std::string &root);
+
 private:
     template <class T> struct Entry {
         T value;
@@ -51,8 +57,8 @@ private:
         bool pending = true;
     };
     template <class T>
-    T answer(std::map<std::string, Entry<T>> &entries, const std::string &key, const std::function<T()> &fetch,
-             const Cancelled &cancelled);
+    T answer(std::map<std::string, Entry<T>> &entries, const std::string &key,
+             const std::function<T()> &fetch, const Cancelled &cancelled);
     void trim();
     static std::size_t sizeOf(const PageLink &value) { return value.link.size(); }
     static std::size_t sizeOf(const Icon &value) { return value.bytes.size() + value.contentType.size(); }
@@ -62,6 +68,7 @@ private:
     std::condition_variable answered_;
     std::map<std::string, Entry<PageLink>> pages_;
     std::map<std::string, Entry<Icon>> icons_;
+    std::map<std::string, std::chrono::steady_clock::time_point> failedSites_;
     std::size_t keptBytes_ = 0;
 };
 

@@ -22,14 +22,22 @@ bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::
 {
     if (isCancelled())
         return false;
+    const std::string site = siteKey(url, publicHostsOnly_);
+    if (memo_ != nullptr && memo_->siteFailed(site))
+        return false;
     Downloader downloader(url, this);
     TransferLimits limits = Prefs::instance().transferLimits();
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, cap);
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, transferTimeout);
+    limits.connectTimeout = std::min<std::chrono::milliseconds>(limits.connectTimeout, connectTimeout);
     downloader.setLimits(limits);
     downloader.setPublicHostsOnly(publicHostsOnly_);
-    if (!downloader.perform())
+    if (!downloader.perform()) {
+        // No answer at all: the site's other addresses would wait out the same limits.
+        if (memo_ != nullptr && gotNoAnswer(downloader))
+            memo_->noteSiteFailed(site);
         return false;
+    }
     body = downloader.body();
     contentType = downloader.contentType();
     return true;
@@ -40,6 +48,19 @@ FaviconMemo::Icon FaviconRetriever::fetchIcon(const std::string &url)
     FaviconMemo::Icon icon;
     icon.ok = download(url, maxIconBytes, icon.bytes, icon.contentType);
     return icon;
+}
+
+std::string FaviconRetriever::siteKey(const std::string &url, bool publicHostsOnly)
+{
+    const std::string root = siteRoot(url);
+    return publicHostsOnly ? root : "any-host " + root;
+}
+
+bool FaviconRetriever::gotNoAnswer(const Downloader &downloader)
+{
+    const DownloadResult result = downloader.result();
+    return downloader.responseCode() == 0 &&
+           (result == DownloadResult::NetworkError || result == DownloadResult::TimedOut);
 }
 
 std::string FaviconRetriever::memoKey(const std::string &url) const

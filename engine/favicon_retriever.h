@@ -18,13 +18,15 @@ namespace zandrel {
 // home page at maxPageBytes. Every address comes from feed content (the site, the page's icon link), so
 // the downloads reach public hosts only unless told otherwise (engine/downloader.h). With a memo, the home
 // page's icon link and each icon address's answer come from what another channel's retrieval found a short
-// while ago, when it did.
+// while ago, when it did, and a site that gave no answer a short while ago is not asked at all.
 class FaviconRetriever : public Downloader::Observer {
 public:
     static constexpr std::uint64_t maxIconBytes = 1u << 20;
     static constexpr std::uint64_t maxPageBytes = 4u << 20;
     // A favicon is a side matter of a refresh: a slow site must not hold the worker for the feed's limit.
     static constexpr std::chrono::seconds transferTimeout{15};
+    // A site whose name is not found or that takes no connection within this is given up.
+    static constexpr std::chrono::seconds connectTimeout{3};
 
     FaviconRetriever(std::string url, std::string siteUrl, std::string iconUrl, std::string raw);
 
@@ -45,6 +47,13 @@ public:
 
     bool onData(std::size_t) override { return !isCancelled(); }
     bool onProgress(double, double) override { return !isCancelled(); }
+
+    // The key under which the memo keeps what the site of an address answered: retrievals limited to
+    // public hosts and those that may ask any host share nothing.
+    static std::string siteKey(const std::string &url, bool publicHostsOnly);
+    // Whether a failed transfer got no answer at all from its site (no lookup, no connection or nothing
+    // back in time), as opposed to an answer it did not want.
+    static bool gotNoAnswer(const Downloader &downloader);
 
     // The icon link a page declares in its head (rel "shortcut icon", else "icon"), resolved against the
     // page's address through the shared URL resolver; empty when there is none or it is no web address.

@@ -24,6 +24,9 @@ struct ProxySettings {
 struct TransferLimits {
     // The whole transfer, connection included.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // The name's lookup and the connection together; never more than the whole transfer's limit. A side
+    // transfer (a favicon, a logo) gives up early on a site that does not answer.
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(60)};
     // A body (after content decoding) longer than this fails the transfer: a feed, page or image never
     // needs more (the largest real feeds, podcasts with years of episodes, run to a few megabytes), and
     // an endless response must not eat the memory. The parsed document costs several times the body,

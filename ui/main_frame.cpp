@@ -29,7 +29,17 @@ CMainFrame::CMainFrame() : CMainFrame(Options{})
 {
 }
 
-CMainFrame::CMainFrame(Options options) : options_(std::move(options)), endpoint_(queueMessageEvents(*this))
+namespace {
+
+// The id of the window's wake-up for its inbox.
+constexpr int kTakeMessagesId = 1;
+
+} // namespace
+
+CMainFrame::CMainFrame(Options options)
+    : options_(std::move(options)),
+      inbox_([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, kTakeMessagesId)); }),
+      endpoint_([this](zandrel::platform::Message &&message) { return inbox_.post(std::move(message)); })
 {
     libraryPaneWidth_ = Prefs::instance().libraryPaneWidth();
     channelPaneWidth_ = Prefs::instance().channelPaneWidth();
@@ -40,6 +50,7 @@ CMainFrame::~CMainFrame()
     // Nothing posted may arrive at a half-destroyed window; then the Engine ends its threads and jobs
     // while the preferences, the log and the database are still there.
     safePointTimer_.Stop();
+    inboxTimer_.Stop();
     modalDialogs_.reset();
     schedule_.reset();
     endpoint_.close();
@@ -62,6 +73,11 @@ bool CMainFrame::Create()
                          wxSize(kDefaultFrameWidth, kDefaultFrameHeight)))
         return false;
     Bind(EVT_ZK_MESSAGE, &CMainFrame::onMessage, this);
+    Bind(
+        wxEVT_THREAD, [this](wxThreadEvent &) { takeMessages(); }, kTakeMessagesId);
+    inboxTimer_.SetOwner(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent &) { takeMessages(); }, inboxTimer_.GetId());
     // The tray icon first: its menu's Show and Exit come back to this window as commands.
     trayTip_.update(trayTipText(loadString(kStrAppTitle), false, 0));
     if (!tray_.Create(this, "zandrel3", trayTip_.last(), loadSvgResource(trayIconName(trayIcon_)),
@@ -382,6 +398,10 @@ void CMainFrame::finishClose()
     // The ticker's last rectangle is on its way here: store it before the window stops listening.
     if (m_pendingEvents != nullptr && !m_pendingEvents->IsEmpty())
         ProcessPendingEvents();
+    inboxTimer_.Stop();
+    while (inbox_.drain([this](zandrel::platform::Message &message) { handleMessage(message); },
+                        std::chrono::hours(1))) {
+    }
     // Posts still queued are dropped from here on; the Engine goes with the window. A job that has not
     // ended by now is left to finish on its own (the program then ends without freeing what it uses).
     endpoint_.close();

@@ -18,6 +18,7 @@
 #include "engine/thread_pool.h"
 #include "foundation/zk/system_tray.h"
 #include "foundation/zk/zk_splitter_wnd.h"
+#include "platform/message_inbox.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/close_sequence.h"
@@ -266,6 +267,10 @@ private:
     void updateStatusPanes();
     // main_frame_messages.cpp
     void onMessage(ZKMessageEvent &event);
+    void handleMessage(zandrel::platform::Message &message);
+    // Takes the posted messages for a slice of time; the rest after the window has painted and taken its
+    // input (inboxTimer_).
+    void takeMessages();
     // main_frame_refresh.cpp
     void onEngineMessage(std::uint64_t wParam, std::int64_t lParam);
     void onThreadPoolMessage(std::int64_t count);
@@ -275,6 +280,8 @@ private:
     void onScheduleTick(std::uint64_t wParam, std::int64_t seconds);
     void stopSchedule();
     void onChannelUpdateResult(zandrel::platform::Message &message);
+    // A channel's favicon or logo came after its items: its row and a banner that shows it follow.
+    void onChannelImagesResult(zandrel::platform::Message &message);
     void onTickerItemOpened(const zandrel::platform::Message &message);
     void onTickerRectChanged(const zandrel::platform::Message &message);
     void onOpenUrl(const zandrel::platform::Message &message);
@@ -287,6 +294,10 @@ private:
     std::unique_ptr<Engine> engine_;
     CSystemTray tray_;
     TickerManager ticker_;
+    // What is posted to the window waits here, not in the window's own event queue, so that a flood of
+    // results never keeps the window from painting and from its input.
+    zandrel::platform::MessageInbox inbox_;
+    wxTimer inboxTimer_;
     zandrel::platform::PostEndpoint endpoint_;
 
     CZKSplitterWnd *splitter_ = nullptr;

@@ -15,11 +15,33 @@
 #include "ui/logic/import_messages.h"
 #include "ui/logic/ticker_messages.h"
 
+#include <chrono>
 #include <memory>
+
+namespace {
+
+// The longest the window takes posted messages at a time before it paints and takes its input again (a
+// frame at 60 Hz lasts 16 ms); the rest come a moment later.
+constexpr auto kMessageSlice = std::chrono::milliseconds(8);
+constexpr int kMessagePauseMs = 2;
+
+} // namespace
 
 void CMainFrame::onMessage(ZKMessageEvent &event)
 {
-    zandrel::platform::Message &message = event.message();
+    handleMessage(event.message());
+}
+
+void CMainFrame::takeMessages()
+{
+    if (inbox_.drain([this](zandrel::platform::Message &message) { handleMessage(message); },
+                     kMessageSlice) &&
+        !inboxTimer_.IsRunning())
+        inboxTimer_.StartOnce(kMessagePauseMs);
+}
+
+void CMainFrame::handleMessage(zandrel::platform::Message &message)
+{
     guarded("CMainFrame::OnMessage", [&] {
         if (message.id == WM_LOAD_LIBRARY) {
             LoadLibrary();
@@ -42,6 +64,8 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
                 onThreadPoolMessage(message.lParam);
         } else if (message.id == zandrel::WM_CHANNEL_UPDATE_RESULT) {
             onChannelUpdateResult(message);
+        } else if (message.id == zandrel::WM_CHANNEL_IMAGES_RESULT) {
+            onChannelImagesResult(message);
         } else if (message.id == WM_SCHEDULE_FIRE) {
             onScheduleFire();
         } else if (message.id == WM_SCHEDULE_TICK) {

@@ -5,6 +5,7 @@
 // idle.
 #include "ui/main_frame.h"
 
+#include "engine/channel_images_job.h"
 #include "engine/channel_update_job.h"
 #include "foundation/log_file.h"
 #include "model/db/zdb.h"
@@ -169,6 +170,22 @@ std::string CMainFrame::failureOf(channel_id_t cid) const
 {
     const auto found = failures_.find(cid);
     return found != failures_.end() ? found->second : std::string();
+}
+
+void CMainFrame::onChannelImagesResult(zandrel::platform::Message &message)
+{
+    const std::unique_ptr<zandrel::ChannelImagesJob> job = message.takePayload<zandrel::ChannelImagesJob>();
+    if (!job)
+        return;
+    const channel_id_t cid = job->channelId();
+    GetChannelList()->RedrawChannel(cid);
+    if (shownChannel() != cid)
+        return;
+    Zdb &db = engine_->database();
+    ZdbChannel channel;
+    if (db.get_channel_without_raw(cid, channel))
+        headlineView_->ShowChannelInBanner(channel, static_cast<unsigned>(db.items_in_channel(cid)),
+                                           failureOf(cid));
 }
 
 void CMainFrame::SetChannelUpdating(channel_id_t cid, bool updating)

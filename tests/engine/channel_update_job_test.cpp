@@ -320,7 +320,15 @@ TEST_F(ChannelUpdate, FirstRefreshAddsEveryItemOfEachFormat)
         EXPECT_EQ(feedDocument(c.format, site.site(), news), channel.get_raw());
         EXPECT_EQ(ZdbBytes(iconBytes.begin(), iconBytes.end()), channel.icon());
         EXPECT_EQ("image/x-icon", channel.get_icon_mime_type());
-        EXPECT_EQ(job.channel(), channel);
+        // The job's record is the stored one but for the pictures, which are stored after the items.
+        ZdbChannel withoutPictures = channel;
+        withoutPictures.set_icon(job.channel().icon());
+        withoutPictures.set_icon_url(job.channel().get_icon_url());
+        withoutPictures.set_icon_mime_type(job.channel().get_icon_mime_type());
+        withoutPictures.set_icon_checked(job.channel().get_icon_checked());
+        withoutPictures.set_logo(job.channel().logo());
+        withoutPictures.set_logo_checked(job.channel().get_logo_checked());
+        EXPECT_EQ(job.channel(), withoutPictures);
         EXPECT_EQ(sorted(news), titles(cids[i], true));
         EXPECT_EQ(3, db.items_in_channel(cids[i]));
     }
@@ -875,7 +883,7 @@ TEST_F(ChannelUpdate, StopEndsAWaitForTheDatabase)
     pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
     // The job has everything it needs from the site and waits for the file.
     EXPECT_FALSE(deliveries.waitNext(1500ms)) << "the job did not wait for the write lock";
-    EXPECT_GE(site.hits("/favicon.ico"), 1);
+    EXPECT_GE(site.hits("/rss"), 1);
     const auto stopped = std::chrono::steady_clock::now();
     pool.cancelAll();
     auto done = collect(1);

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "engine/channel_images_job.h"
 #include "engine/channel_update_job.h"
 #include "engine/m_observer.h"
 #include "engine/prefs.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,8 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,11 +186,30 @@ protected:
                 EXPECT_NE(nullptr, job);
                 if (job)
                     events.push_back({Event::delivered, job->channelId(), job->result()});
+            } else if (message->id == zandrel::WM_CHANNEL_IMAGES_RESULT) {
+                ++pictures;
             } else {
                 ADD_FAILURE() << "unexpected message " << message->id;
             }
         }
         return events;
+    }
+
+    // Waits until this many channels' pictures have been stored in all; false when they were not within
+    // the time.
+    bool waitForPictures(int count, std::chrono::milliseconds within = 60s)
+    {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (pictures < count) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            std::optional<Message> message = queue.waitNext(std::max(left, 0ms));
+            if (!message)
+                return false;
+            if (message->id == zandrel::WM_CHANNEL_IMAGES_RESULT)
+                ++pictures;
+        }
+        return true;
     }
 
     static std::vector<std::int64_t> values(const std::vector<Event> &events, Event::Kind kind)
@@ -243,6 +267,48 @@ protected:
     const std::uint32_t engineMessage = registerMessage(Engine::notifyMessageName);
     RecordingObserver observer;
     std::unique_ptr<Engine> engine;
+    int pictures = 0;
+};
+
+// A site that never answers: it listens on 127.0.0.1 but accepts nothing, and its one queue place is
+// taken, so that every connection to it waits without an answer (as a name whose lookup never comes back
+// does) until the client's limit.
+class Blackhole {
+public:
+    Blackhole()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(filler_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            port_ = 0;
+    }
+    ~Blackhole()
+    {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    Blackhole(const Blackhole &) = delete;
+    Blackhole &operator=(const Blackhole &) = delete;
+
+    std::string url(const std::string &path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    bool ok() const { return port_ != 0; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
 };
 
 TEST_F(EngineTest, OneChannelIsToldToTheObserverAndDelivered)
@@ -314,8 +380,50 @@ TEST_F(EngineTest, ChannelsOfOneSiteAskItForItsFaviconOnce)
     }
     engine->startRefresh(-1);
     expectOrderedRefresh(collectRefresh(), cids, true);
+    ASSERT_TRUE(waitForPictures(static_cast<int>(cids.size())));
     EXPECT_EQ(1, server.hits("/"));
     EXPECT_EQ(1, server.hits("/favicon.ico"));
+}
+
+// Items come before pictures: channels whose site never answers have their items stored and delivered, and
+// the refresh is over, while every favicon lookup still waits; the pictures' answers (none) come after, on
+// the image lane, each site asked once.
+TEST_F(EngineTest, ItemsOfChannelsWhoseSitesNeverAnswerComeBeforeAnyFaviconLookupEnds)
+{
+    const Blackhole site;
+    ASSERT_TRUE(site.ok());
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        server.serve("/" + name, "<rss version='2.0'><channel><title>" + name + "</title><link>" +
+                                     site.url("/") + "</link><image><url>" + site.url("/logo.png") +
+                                     "</url></image><item><title>" + name +
+                                     " item</title></item></channel></rss>");
+        ZdbChannel channel(name, "", server.url("/" + name), "");
+        cids.push_back(engine->database().add_channel(channel));
+    }
+    engine->startRefresh(-1);
+    const auto events = collectRefresh();
+    expectOrderedRefresh(events, cids, true);
+    for (channel_id_t cid : cids) {
+        ZdbItems items;
+        engine->database().get_items(cid, items);
+        EXPECT_EQ(1u, items.size()) << cid;
+        ZdbChannel stored;
+        ASSERT_TRUE(engine->database().get_channel_without_raw(cid, stored));
+        EXPECT_EQ(-1, stored.get_icon_checked()) << "no favicon lookup has ended yet";
+    }
+    EXPECT_EQ(0, pictures);
+
+    // Each channel's pictures are then given up (none stored, the favicon asked for again a day later),
+    // after the lane's short connect limits.
+    ASSERT_TRUE(waitForPictures(static_cast<int>(cids.size())));
+    for (channel_id_t cid : cids) {
+        ZdbChannel stored;
+        ASSERT_TRUE(engine->database().get_channel_without_raw(cid, stored));
+        EXPECT_NE(-1, stored.get_icon_checked());
+        EXPECT_FALSE(stored.has_icon());
+    }
 }
 
 TEST_F(EngineTest, MessagesCarryTheWholeChannelId)

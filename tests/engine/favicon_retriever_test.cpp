@@ -1,6 +1,7 @@
 #include "engine/favicon_retriever.h"
 
 #include "model/db/zdb_channel.h"
+#include "tests/engine/raw_socket_server.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 
@@ -187,6 +188,35 @@ TEST(FaviconRetriever, ChannelsOfOneSiteAskItOnce)
     later.setMemo(&memo);
     EXPECT_TRUE(later.retrieve());
     EXPECT_EQ(2, server.hits("/"));
+}
+
+// A site that gives no answer (here: every connection reset before a word) is asked once: its favicon
+// address is not tried after its home page failed, nor by the other channels of the site, until the memo
+// forgets it; a site that answered is unaffected.
+TEST(FaviconRetriever, SiteThatGaveNoAnswerIsNotAskedAgainForAWhile)
+{
+    std::atomic<int> connections{0};
+    zandrel::test::RawSocketServer dead([&connections](zandrel::test::RawSocketServer &, int socket) {
+        ++connections;
+        zandrel::test::RawSocketServer::reset(socket);
+    });
+    LocalHttpServer alive;
+    alive.serve("/favicon.ico", kIcon, "image/x-icon");
+    zandrel::FaviconMemo memo(std::chrono::milliseconds(500));
+    const auto retrieve = [&memo](const std::string &feed, const std::string &site) {
+        FaviconRetriever retriever(feed, site, "", "");
+        retriever.setPublicHostsOnly(false); // the test sites are on loopback
+        retriever.setMemo(&memo);
+        return retriever.retrieve();
+    };
+    for (const char *feed : {"/a.xml", "/b.xml", "/c.xml"})
+        EXPECT_FALSE(retrieve(dead.url(feed), ""));
+    EXPECT_EQ(1, connections.load());
+    EXPECT_TRUE(retrieve(alive.url("/a.xml"), ""));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(retrieve(dead.url("/d.xml"), ""));
+    EXPECT_EQ(2, connections.load());
 }
 
 // Workers that ask the same question at once wait for the one that asks it: one answer for all.

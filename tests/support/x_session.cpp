@@ -103,6 +103,28 @@ XSession::~XSession()
         XCloseDisplay(display_);
 }
 
+int XSession::shownPopups()
+{
+    if (display_ == nullptr)
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
+        return 0;
+    int shown = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 && attributes.override_redirect &&
+            attributes.map_state == IsViewable)
+            ++shown;
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
 bool XSession::windowManagerRuns() const
 {
     if (display_ == nullptr)

@@ -63,6 +63,10 @@ public:
     // Types text (ASCII) into the focused control.
     void type(const std::string &text);
 
+    // How many pop-up windows (open menus, tool tips: mapped windows the window manager does not manage)
+    // show now, asked of the X server itself.
+    int shownPopups();
+
     // A screenshot of the whole screen, or of a part of it, as a PNG file.
     bool screenshot(const std::filesystem::path &file);
     bool screenshot(const std::filesystem::path &file, ScreenRect area);
