@@ -2,13 +2,15 @@
 // The black strip at the top of the headline pane: the shown channel's logo on the right with a fading
 // reflection, its name, its description, when it was last updated, and its unread count or state. It
 // keeps copies of everything it shows (it never reads the database) and, after each paint, posts its
-// parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs.
+// parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs (none when
+// it shows no channel).
 #include "ui/logic/banner_model.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <wx/font.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
@@ -41,8 +43,17 @@ public:
     unsigned logoDecodes() const { return logoDecodes_; }
 
 private:
+    struct BannerFonts {
+        wxFont title;
+        wxFont description;
+        wxFont info;
+        bool ok() const { return title.IsOk() && description.IsOk() && info.IsOk(); }
+    };
+    BannerFonts bannerFonts() const;
     void onPaint(wxPaintEvent &event);
     void changed();
+    // Asks the parent for the height (posted).
+    void requestHeight(int height);
 
     std::string face_;
     BannerContent content_;

@@ -4,6 +4,7 @@
 #include "foundation/message_pump.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb_exception.h"
+#include "ui/frame_dialogs.h"
 #include "ui/logic/dir_import.h"
 #include "ui/res/string_table.h"
 #include "ui/zdb_exception_dialog.h"
@@ -85,7 +86,7 @@ void CDirImportProgressDialog::Tell(const std::string &text, long style)
     if (messageBox_)
         messageBox_(text, style);
     else
-        wxMessageBox(toWxText(text), toWxText(loadString(kStrAppTitle)), style | wxOK, this);
+        showProgramMessage(this, text, loadString(kStrAppTitle), style | wxOK);
 }
 
 void CDirImportProgressDialog::Run()
@@ -140,8 +141,7 @@ void CDirImportProgressDialog::Run()
 
             std::string summary;
             if (failed_ != 0)
-                summary = fmt::sprintf(loadString(kStrFolderImportFailures), static_cast<unsigned>(failed_),
-                                       static_cast<unsigned>(scan.fileCount));
+                summary = folderImportFailureText(scan, done);
             if (!scan.skippedFolders.empty()) {
                 if (!summary.empty())
                     summary += "\n";

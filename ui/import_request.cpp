@@ -3,6 +3,7 @@
 #include "foundation/message_pump.h"
 #include "foundation/zk/wx_text.h"
 #include "ui/dir_import_progress_dialog.h"
+#include "ui/frame_dialogs.h"
 #include "ui/import_dialog.h"
 #include "ui/logic/import_actions.h"
 #include "ui/progress_dialog.h"
@@ -52,7 +53,7 @@ void show(const ImportMessageBox &messageBox, wxWindow *owner, const std::string
     if (messageBox)
         messageBox(text, style);
     else
-        wxMessageBox(toWxText(text), toWxText(loadString(kStrAppTitle)), style | wxOK, owner);
+        showProgramMessage(owner, text, loadString(kStrAppTitle), style | wxOK);
 }
 
 void finish(const ImportOutcome &outcome, bool makeVisible, wxWindow *owner, IImportTarget &target,

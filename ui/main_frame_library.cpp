@@ -77,6 +77,8 @@ void CMainFrame::LoadLibrary()
         libraryLoaded_ = true;
     });
     restoring_ = false;
+    // The windows of the start (a conversion's progress, a question) may have taken the focus with them.
+    CallAfter(&CMainFrame::givePaneFocusBack);
 }
 
 bool CMainFrame::openLibraryDatabase()

@@ -131,14 +131,16 @@ wxWindow *CCaptionedView::GetCaptionWindow() const
     return m_wndCaption;
 }
 
+// The desktop's caption colours barely differ on GTK themes (a faint grey against another): the active
+// pane takes the theme's selection colours, the others its button colours, both pairs made to be read.
 wxColour CCaptionedView::CaptionBackground(bool active)
 {
-    return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_ACTIVECAPTION : wxSYS_COLOUR_INACTIVECAPTION);
+    return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNFACE);
 }
 
-wxColour CCaptionedView::CaptionForeground(bool)
+wxColour CCaptionedView::CaptionForeground(bool active)
 {
-    return wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT);
+    return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_BTNTEXT);
 }
 
 void CCaptionedView::OnSize(wxSizeEvent &event)

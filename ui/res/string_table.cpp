@@ -94,8 +94,9 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
     {kStrKeepDaysRange, "Enter a whole number of days from 1 to 36500."},
     {kStrAddressNotWeb, "Enter an http or https address."},
     {kStrDefinitionNotLoaded, "The channel definition cannot be read."},
-    {kStrFolderImportFailures, "%u of %u channel file(s) could not be imported. The log names them."},
+    {kStrFolderImportFailures, "%u of %u channel file(s) could not be imported:"},
     {kStrFolderImportSkipped, "%u folder(s) could not be read and were skipped."},
+    {kStrFolderImportMore, "and %u more"},
     {kStrInstanceNoAnswer, "Another Zandrel is running but does not answer. End it and start Zandrel again."},
     // Command prompts: status bar text, line break, tool tip.
     {kCmdRefresh, "Refresh the channels of the library or of the selected folder\nRefresh"},
