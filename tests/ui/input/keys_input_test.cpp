@@ -83,6 +83,33 @@ TEST_F(KeysInput, AcceleratorsOpenTheirWindows)
     EXPECT_TRUE(row("News (6)").has_value());
 }
 
+TEST_F(KeysInput, F2EndingWithAnEmptyNameKeepsTheFolderName)
+{
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram();
+    clickRow("News (6)");
+    x().key("F2");
+    XSession::settle(300ms);
+    x().key("ctrl+a");
+    x().key("BackSpace");
+    x().key("Return");
+    XSession::settle(500ms);
+    waitUntil([&](const WindowSnapshot &) { return row("News (6)").has_value(); },
+              "the folder with its name");
+    screenshot("after-empty-rename");
+    // Del then asks about the folder by its name.
+    x().key("Delete");
+    const SnapshotRecord question = waitForWindow("Confirm Folder Deletion");
+    EXPECT_EQ(snap().findIn(question, "control", {{"label", "folder \"\""}}), nullptr);
+    bool named = false;
+    for (const SnapshotRecord *control : snap().of(question, "control"))
+        named = named || control->text("label").find("\"News\"") != std::string::npos;
+    EXPECT_TRUE(named) << snap().source();
+    x().key("Escape");
+    waitForWindowGone("Confirm Folder Deletion");
+}
+
 TEST_F(KeysInput, ShiftDelIsCutAndDeletesNothing)
 {
     LocalHttpServer server;
