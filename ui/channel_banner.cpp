@@ -10,6 +10,7 @@
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
 
@@ -64,6 +65,38 @@ void ChannelBanner::changed()
     }
     setAccessible(*this, AccessibleRole::Label, fromUtf8(lines.title), rest);
     Refresh(true);
+    // A banner without height is never painted, so its first line would never ask for room: it asks
+    // here, measured as the paint measures.
+    if (GetClientSize().y > 0 || bannerEmpty(lines))
+        return;
+    const BannerFonts fonts = bannerFonts();
+    if (!fonts.ok())
+        return;
+    wxClientDC dc(this);
+    const auto heightOf = [&dc](const wxFont &font) {
+        dc.SetFont(font);
+        return dc.GetCharHeight();
+    };
+    requestHeight(
+        bannerHeight(lines, {heightOf(fonts.title), heightOf(fonts.description), heightOf(fonts.info)}));
+}
+
+ChannelBanner::BannerFonts ChannelBanner::bannerFonts() const
+{
+    wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    std::string face = face_.empty() ? base.GetFaceName().utf8_string() : face_;
+    face = truncateUtf8(face, 31);
+    return {wxFont(wxFontInfo(kBannerTitlePoints).FaceName(fromUtf8(face)).Bold()),
+            wxFont(wxFontInfo(kBannerDescriptionPoints).FaceName(fromUtf8(face)).Bold().Italic()),
+            wxFont(wxFontInfo(kBannerInfoPoints).FaceName(fromUtf8(face)).Bold())};
+}
+
+void ChannelBanner::requestHeight(int height)
+{
+    requested_ = height;
+    if (wxWindow *parent = GetParent())
+        wxQueueEvent(parent, new ZKMessageEvent(zandrel::platform::Message(
+                                 channelBannerHeightMessage(), static_cast<std::uint64_t>(height))));
 }
 
 void ChannelBanner::SetFontName(const std::string &face)
@@ -176,33 +209,25 @@ void ChannelBanner::onPaint(wxPaintEvent &)
         }
     }
 
-    wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    std::string face = face_.empty() ? base.GetFaceName().utf8_string() : face_;
-    face = truncateUtf8(face, 31);
-    const wxFont title(wxFontInfo(kBannerTitlePoints).FaceName(fromUtf8(face)).Bold());
-    const wxFont description(wxFontInfo(kBannerDescriptionPoints).FaceName(fromUtf8(face)).Bold().Italic());
-    const wxFont info(wxFontInfo(kBannerInfoPoints).FaceName(fromUtf8(face)).Bold());
-    if (!title.IsOk() || !description.IsOk() || !info.IsOk())
+    const BannerFonts fonts = bannerFonts();
+    if (!fonts.ok())
         return;
 
     const BannerLines lines = bannerLines(content_);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(*wxWHITE);
-    dc.SetFont(title);
+    dc.SetFont(fonts.title);
     area.y += drawLine(dc, lines.title, area);
     // The banner is black whatever the theme; its grey description is checked against it.
     dc.SetTextForeground(toWxColour(
         readableColour(Rgb::fromHex(fixed_colours::kBannerDescription), Rgb{0, 0, 0}, themeTextColours())));
-    dc.SetFont(description);
+    dc.SetFont(fonts.description);
     area.y += drawLine(dc, lines.description, area);
-    dc.SetFont(info);
+    dc.SetFont(fonts.info);
     area.y += drawLine(dc, lines.updated, area);
     if (lines.failed)
         dc.SetTextForeground(kFailureColour);
     area.y += drawLine(dc, lines.status, area);
 
-    requested_ = area.y + kBannerMargin;
-    if (wxWindow *parent = GetParent())
-        wxQueueEvent(parent, new ZKMessageEvent(zandrel::platform::Message(
-                                 channelBannerHeightMessage(), static_cast<std::uint64_t>(requested_))));
+    requestHeight(bannerEmpty(lines) ? 0 : area.y + kBannerMargin);
 }

@@ -2,7 +2,8 @@
 // The black strip at the top of the headline pane: the shown channel's logo on the right with a fading
 // reflection, its name, its description, when it was last updated, and its unread count or state. It
 // keeps copies of everything it shows (it never reads the database) and, after each paint, posts its
-// parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs.
+// parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs (none when
+// it shows no channel).
 #include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/logic/banner_model.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/font.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
@@ -46,8 +48,17 @@ public:
     std::vector<ZKReportedPart> ReportParts() const override;
 
 private:
+    struct BannerFonts {
+        wxFont title;
+        wxFont description;
+        wxFont info;
+        bool ok() const { return title.IsOk() && description.IsOk() && info.IsOk(); }
+    };
+    BannerFonts bannerFonts() const;
     void onPaint(wxPaintEvent &event);
     void changed();
+    // Asks the parent for the height (posted).
+    void requestHeight(int height);
 
     std::string face_;
     BannerContent content_;

@@ -430,9 +430,12 @@ void CChannelListCtrl::onDoubleClick(wxCommandEvent &)
 void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
 {
     wxPoint point = event.GetPosition();
+    // A click below the rows is about the list itself, not the rows selected in it.
+    bool belowRows = false;
     if (point != wxDefaultPosition) {
         point = ScreenToClient(point);
         const int row = VirtualHitTest(point.y);
+        belowRows = row == wxNOT_FOUND;
         if (row != wxNOT_FOUND && !IsSelected(static_cast<size_t>(row))) {
             DeselectAll();
             Select(static_cast<size_t>(row), true);
@@ -447,7 +450,9 @@ void CChannelListCtrl::onContextMenu(wxContextMenuEvent &event)
         point = wxDefaultPosition;
     }
     const unsigned selected = GetSelectedCount();
-    const int menuId = selected > 1 ? kMenuChannels : selected == 1 ? kMenuChannel : kMenuChannelEmpty;
+    const int menuId = belowRows || selected == 0 ? kMenuChannelEmpty
+                       : selected > 1             ? kMenuChannels
+                                                  : kMenuChannel;
     std::unique_ptr<wxMenu> menu = buildContextMenu(menuId);
     showPopupMenu(*this, *menu, point);
 }
@@ -483,6 +488,12 @@ void CChannelListCtrl::onKeyDown(wxKeyEvent &event)
     switch (event.GetKeyCode()) {
     case WXK_DELETE:
     case WXK_BACK:
+        // Shift+Del is Cut and Ctrl+Del no deletion: only the bare key deletes, the others go on to the
+        // window's shortcuts.
+        if (event.GetModifiers() != wxMOD_NONE) {
+            event.Skip();
+            return;
+        }
         DeleteSelected();
         return;
     case WXK_RETURN:

@@ -142,8 +142,7 @@ void CDirImportProgressDialog::Run()
 
             std::string summary;
             if (failed_ != 0)
-                summary = fmt::sprintf(loadString(kStrFolderImportFailures), static_cast<unsigned>(failed_),
-                                       static_cast<unsigned>(scan.fileCount));
+                summary = folderImportFailureText(scan, done);
             if (!scan.skippedFolders.empty()) {
                 if (!summary.empty())
                     summary += "\n";

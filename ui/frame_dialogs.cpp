@@ -9,6 +9,7 @@
 #include "ui/zdb_exception_dialog.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 // The generic message box needs the declarations above first.
@@ -106,6 +107,18 @@ int showProgramMessage(wxWindow *owner, const std::string &text, const std::stri
 {
     wxGenericMessageDialog dialog(owner, wxString::FromUTF8(makeValidUtf8(text)),
                                   wxString::FromUTF8(makeValidUtf8(caption)), style);
+    // The generic box makes OK its default whatever the style asks: a question whose OK destroys data
+    // gets Cancel as the button that Enter presses and that has the focus.
+    if ((style & wxCANCEL_DEFAULT) != 0) {
+        dialog.Bind(wxEVT_SHOW, [&dialog](wxShowEvent &event) {
+            event.Skip();
+            if (auto *cancel = dynamic_cast<wxButton *>(dialog.FindWindow(wxID_CANCEL));
+                cancel != nullptr && event.IsShown()) {
+                cancel->SetDefault();
+                cancel->SetFocus();
+            }
+        });
+    }
     const int answer = dialog.ShowModal();
     return answer;
 }

@@ -9,9 +9,9 @@
 #include "foundation/zk/wx_text.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/dialog_builder.h"
-#include "ui/res/dialog_resources.h"
 #include "ui/logic/import_messages.h"
 #include "ui/logic/import_url.h"
+#include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
 
@@ -195,8 +195,12 @@ wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
 
 void CImportDialog::ShowFromClipboard()
 {
+    // New Channel always starts on the address page with its field ready for typing, whatever page was
+    // used last: an address typed at once must not land in another page's field.
+    SelectPage(kPageUrl);
     Show();
     Raise();
+    FocusFirstField(kPageUrl);
     std::string text;
     try {
         zandrel::Clipboard clipboard;

@@ -5,6 +5,7 @@
 #include "foundation/zk/accessible_name.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
+#include "ui/logic/deletion_question.h"
 #include "ui/logic/library_tree_model.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
@@ -340,8 +341,14 @@ void CLibraryTree::onEndEdit(wxTreeEvent &event)
         CallAfter([this, fid] { UpdateFolderItem(fid); });
         return;
     }
-    const std::string name = event.GetLabel().utf8_string();
-    const auto rename = [this, fid, &name] { db_->rename_folder(fid, name); };
+    // An edit that ends without a name changes nothing, as a cancelled one.
+    const std::optional<std::string> name = folderRenameTo(event.GetLabel().utf8_string());
+    if (!name) {
+        event.Veto();
+        CallAfter([this, fid] { UpdateFolderItem(fid); });
+        return;
+    }
+    const auto rename = [this, fid, &name] { db_->rename_folder(fid, *name); };
     if (guard_) {
         guard_("CLibraryTree::OnEndLabelEdit", rename);
     } else {
@@ -383,7 +390,8 @@ void CLibraryTree::onKeyDown(wxTreeEvent &event)
         if (item.IsOk() && GetBoundingRect(item, rect, true))
             showFolderMenu(item, wxPoint(rect.x + rect.height / 2, rect.GetBottom()));
     } else if (key == WXK_DELETE || key == WXK_BACK) {
-        if (sink_)
+        // Only the bare key deletes: Shift+Del is Cut.
+        if (sink_ && event.GetKeyEvent().GetModifiers() == wxMOD_NONE)
             sink_(kCmdEditDelete, GetCurrentFolderId());
     } else if (key == WXK_F2) {
         menuItem_ = wxTreeItemId();

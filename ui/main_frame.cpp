@@ -25,6 +25,8 @@
 
 #include <wx/sizer.h>
 
+#include <gtk/gtk.h>
+
 CMainFrame::CMainFrame() : CMainFrame(Options{})
 {
 }
@@ -121,9 +123,14 @@ bool CMainFrame::Create()
     positionTimer_.StartOnce(500);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
     modalDialogs_ = std::make_unique<CModalDialogTracker>();
+    // When a dialog's end leaves no window active (a message box over a dialog that closes with it), the
+    // window manager may give the focus to nobody: the window takes it back, with its pane.
+    modalDialogs_->setAllClosed([this] { CallAfter(&CMainFrame::takeFocusBackAfterDialogs); });
     safePointTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CMainFrame::onSafePointTimer, this, safePointTimer_.GetId());
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
+    Bind(wxEVT_ACTIVATE, &CMainFrame::onActivate, this);
+    Bind(wxEVT_CHILD_FOCUS, &CMainFrame::onChildFocus, this);
     ActivateLibraryView();
     return true;
 }
@@ -318,6 +325,49 @@ void CMainFrame::ActivateHeadlineView()
     channelView_->SetCaptionActive(false);
     headlineView_->SetCaptionActive(true);
     headlineList_->SetFocus();
+}
+
+void CMainFrame::onChildFocus(wxChildFocusEvent &event)
+{
+    event.Skip();
+    if (const FramePane pane = focusedPane(); pane != FramePane::other)
+        lastPane_ = pane;
+}
+
+void CMainFrame::onActivate(wxActivateEvent &event)
+{
+    event.Skip();
+    // After the toolkit has given the window its focus back (or not).
+    if (event.GetActive())
+        CallAfter(&CMainFrame::givePaneFocusBack);
+}
+
+void CMainFrame::takeFocusBackAfterDialogs()
+{
+    if (isClosing() || !IsShown() || IsIconized() || modalDialogs_->any())
+        return;
+    // Another window of the program that holds the focus (the import dialog) keeps it.
+    if (wxWindow *focus = FindFocus();
+        focus != nullptr && wxGetTopLevelParent(focus) != this && wxGetTopLevelParent(focus)->IsShown())
+        return;
+    if (!IsActive())
+        Raise();
+    // The pane's control takes the focus as soon as the window is active again.
+    GtkWidget *focused = gtk_window_get_focus(GTK_WINDOW(GetHandle()));
+    if (focused == nullptr || focusedPane() == FramePane::other)
+        activatePane(lastPane_);
+}
+
+void CMainFrame::givePaneFocusBack()
+{
+    if (isClosing() || !IsShown() || !IsActive() || !splitterCreated_)
+        return;
+    // wx may still name the control that had the focus before a dialog took it, while the toolkit's
+    // window has no focused control at all: both are asked.
+    GtkWidget *focused = gtk_window_get_focus(GTK_WINDOW(GetHandle()));
+    if (focused != nullptr && gtk_widget_has_focus(focused) && focusedPane() != FramePane::other)
+        return;
+    activatePane(lastPane_);
 }
 
 void CMainFrame::onClose(wxCloseEvent &event)

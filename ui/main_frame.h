@@ -247,6 +247,15 @@ private:
     void runCommand(int command);
     FramePane focusedPane() const;
     void activatePane(FramePane pane);
+    // The keyboard focus back in the pane that had it last, when no control of the window holds it (after
+    // a dialog or message closed, after the start's windows): the shortcuts reach the window through the
+    // focused control.
+    void givePaneFocusBack();
+    // After the last modal dialog ended: the window made active again when no other window of the
+    // program holds the focus, then its pane focused.
+    void takeFocusBackAfterDialogs();
+    void onActivate(wxActivateEvent &event);
+    void onChildFocus(wxChildFocusEvent &event);
     void toggleBar(wxWindow *bar);
     void applyBarState();
     void onTicker();
@@ -313,6 +322,8 @@ private:
     channel_id_t updatingChannel_ = -1;
     bool loading_ = false;
     bool libraryLoaded_ = false;
+    // The pane that had the keyboard focus last.
+    FramePane lastPane_ = FramePane::libraryTree;
     bool loadFailed_ = false;
     bool restoring_ = false;
     bool closePending_ = false;

@@ -120,7 +120,7 @@ void CMainFrame::onEditPaste()
 void CMainFrame::onClearLibrary()
 {
     if (showProgramMessage(this, loadString(kStrClearLibraryQuestion), loadString(kStrAppTitle),
-                           wxOK | wxCANCEL | wxICON_QUESTION) != wxID_OK)
+                           wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION) != wxID_OK)
         return;
     wxBusyCursor wait;
     engine_->database().set_all_deleted();

@@ -86,12 +86,16 @@ bool CMainFrame::showLibrary()
         }
     });
     restoring_ = false;
-    if (!damage)
+    // The windows of the start (a conversion's progress, a question) may have taken the focus with them.
+    if (!damage) {
+        CallAfter(&CMainFrame::givePaneFocusBack);
         return true;
+    }
     if (!setAsideDamagedDatabase(*damage) || !createNewLibrary())
         return false;
     guarded("CMainFrame::LoadLibrary", [&] { fillFromLibrary(); });
     restoring_ = false;
+    CallAfter(&CMainFrame::givePaneFocusBack);
     return true;
 }
 

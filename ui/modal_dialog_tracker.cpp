@@ -50,4 +50,6 @@ void CModalDialogTracker::Exit(wxDialog *dialog)
     if (found != open_.rend())
         open_.erase(std::next(found).base());
     prune();
+    if (open_.empty() && allClosed_)
+        allClosed_();
 }

@@ -7,6 +7,7 @@
 #include <wx/modalhook.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <vector>
 
 // A modal dialog that runs work of its own (a folder import): asked to stop, it ends the work after its
@@ -23,6 +24,8 @@ public:
     CModalDialogTracker();
 
     bool any();
+    // Called each time the last open modal dialog has ended (from inside its end: defer real work).
+    void setAllClosed(std::function<void()> allClosed) { allClosed_ = std::move(allClosed); }
     // Asks every open modal dialog to end, the innermost first: work of its own is told to stop, any
     // other is cancelled. ShowModal of any dialog opened from now on answers wxID_CANCEL at once.
     void closeAll();
@@ -37,4 +40,5 @@ private:
 
     std::vector<wxWeakRef<wxDialog>> open_;
     bool refusing_ = false;
+    std::function<void()> allClosed_;
 };

@@ -6,6 +6,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
+#include "ui/time_field.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -16,7 +17,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timectrl.h>
 
 namespace {
 
@@ -36,7 +36,7 @@ LocalDate dateOf(const wxDateTime &value)
     return {value.GetYear(), static_cast<int>(value.GetMonth()) + 1, value.GetDay()};
 }
 
-LocalTime timeOf(const wxTimePickerCtrl &picker)
+LocalTime timeOf(const CTimeField &picker)
 {
     int hour = 0, minute = 0, second = 0;
     picker.GetTime(&hour, &minute, &second);
@@ -77,12 +77,12 @@ void CScheduleDialog::build()
         return controls_.radio(&Values::when, index, id, label, style).align(wxALIGN_CENTER_VERTICAL);
     };
     auto time = [this](LocalTime Values::*field, int id) {
-        return controls_.bind<wxTimePickerCtrl>(
-            control<wxTimePickerCtrl>(id).centre(),
-            [field](wxTimePickerCtrl &picker, const Values &values) {
+        return controls_.bind<CTimeField>(
+            control<CTimeField>(id).centre(),
+            [field](CTimeField &picker, const Values &values) {
                 picker.SetTime((values.*field).hour, (values.*field).minute, (values.*field).second);
             },
-            [field](const wxTimePickerCtrl &picker, Values &values) { values.*field = timeOf(picker); });
+            [field](const CTimeField &picker, Values &values) { values.*field = timeOf(picker); });
     };
     auto at = [] { return control<wxStaticText>(wxID_ANY, kTextAt).centre().border(wxLEFT | wxRIGHT, 4); };
     const wxSize gap(8, 4);

@@ -13,12 +13,12 @@
 
 #include <wx/dialog.h>
 
+class CTimeField;
 class Zdb;
 class wxDatePickerCtrl;
 class wxSpinButton;
 class wxStaticText;
 class wxTextCtrl;
-class wxTimePickerCtrl;
 
 class CScheduleDialog : public wxDialog {
 public:
@@ -53,10 +53,10 @@ private:
     using Controls = FormControls<ScheduleFormValues, ScheduleEnabling>;
     Controls controls_;
     wxDatePickerCtrl *onceDate_ = nullptr;
-    wxTimePickerCtrl *onceTime_ = nullptr;
+    CTimeField *onceTime_ = nullptr;
     wxTextCtrl *everyCount_ = nullptr;
     wxSpinButton *everySpin_ = nullptr;
-    wxTimePickerCtrl *everyTime_ = nullptr;
+    CTimeField *everyTime_ = nullptr;
     wxStaticText *status_ = nullptr;
     FieldMessages<ScheduleField> problems_;
     std::vector<ScheduleProblem> shownProblems_;

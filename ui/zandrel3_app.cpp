@@ -120,10 +120,7 @@ bool CZandrel3App::OnInit()
 bool CZandrel3App::initInstance()
 {
     LogFile *log = theLog();
-    log->open();
-    log->log("Zandrel starting");
     zandrel::installSeTranslatorWithStackWalk();
-    log->log("Main thread ID is 0x%08X", static_cast<unsigned>(gettid()));
     // SQLite takes its process-wide settings only before its first use, which WebKit may make first.
     Zdb::configure_library();
 
@@ -135,19 +132,34 @@ bool CZandrel3App::initInstance()
     }
 
     // A later start hands its argument to the running instance and ends here: it makes no data folder,
-    // reads or writes no preferences, opens no database and asks nothing.
+    // reads or writes no preferences, opens no database and asks nothing. It does not open the log
+    // either, which is the running instance's: what the claim has to say waits until this start is
+    // known to run on.
     const std::string argument = argc > 1 ? std::string(argv[1].utf8_string()) : std::string();
-    log->log("Command line argument: %s", argument);
-    // Started as an automation server: there is none on this system, so there is nothing to do.
-    for (int i = 1; i < argc; ++i) {
-        if (isAutomationSwitch(argv[i].utf8_string())) {
-            log->log("Automation switch %s: no automation server to start", argv[i].utf8_string());
-            endCode_ = 0;
-            return true; // OnRun ends the program at once with endCode_
-        }
+    std::optional<std::string> automationSwitch;
+    for (int i = 1; i < argc && !automationSwitch; ++i) {
+        if (isAutomationSwitch(argv[i].utf8_string()))
+            automationSwitch = argv[i].utf8_string();
     }
-    if (!checkSingleInstance(argument))
+    if (!automationSwitch && !checkSingleInstance(argument))
         return true; // OnRun ends the program at once with endCode_
+    log->open();
+    log->log("Zandrel starting");
+    log->log("Main thread ID is 0x%08X", static_cast<unsigned>(gettid()));
+    log->log("Command line argument: %s", argument);
+    for (const auto &[error, line] : claimLines_) {
+        if (error)
+            log->logError("%s", line);
+        else
+            log->log("%s", line);
+    }
+    claimLines_.clear();
+    // Started as an automation server: there is none on this system, so there is nothing to do.
+    if (automationSwitch) {
+        log->log("Automation switch %s: no automation server to start", *automationSwitch);
+        endCode_ = 0;
+        return true; // OnRun ends the program at once with endCode_
+    }
 
     // The data folder: without it nothing can be kept, and there is no fallback.
     std::filesystem::path dataFolder;
@@ -225,14 +237,17 @@ void CZandrel3App::askAboutCrashReports()
 
 bool CZandrel3App::checkSingleInstance(const std::string &argument)
 {
-    LogFile *log = theLog();
+    // Said in the log once this start runs on (the log is not open yet).
+    const auto note = [this](bool error, std::string line) {
+        claimLines_.push_back({error, std::move(line)});
+    };
     std::optional<std::filesystem::path> workingFolder;
     std::error_code error;
     if (std::filesystem::path current = std::filesystem::current_path(error); !error)
         workingFolder = current;
     ownRequest_ = classifyArgument(argument, workingFolder);
     if (ownRequest_.kind == CommandLineRequest::Kind::Refused)
-        log->log("Command line argument refused: %s", ownRequest_.text);
+        note(false, "Command line argument refused: " + ownRequest_.text);
 
     // The lock that decides who runs lies beside the library, in the user's own data folder; the runtime
     // folder only carries the socket of the hand-over, so a runtime folder others spoiled never makes a
@@ -241,7 +256,7 @@ bool CZandrel3App::checkSingleInstance(const std::string &argument)
     try {
         lockFolder = zandrel::initDataFolder();
     } catch (const std::exception &failure) {
-        log->logError("Single instance: %s; running alone", failure.what());
+        note(true, std::string("Single instance: ") + failure.what() + "; running alone");
         return true;
     }
     std::filesystem::path socketFolder;
@@ -262,18 +277,19 @@ bool CZandrel3App::checkSingleInstance(const std::string &argument)
         startInstanceServer();
         return true;
     case Role::HandedOver:
-        log->log("Handed over to the running instance");
         endCode_ = 0;
         return false;
     case Role::Failed:
         break;
     }
     if (claim.failure != zandrel::platform::InstanceClaim::Failure::NoAnswer) {
-        log->logError("Single instance: %s; running alone", claim.message);
+        note(true, "Single instance: " + claim.message + "; running alone");
         return true;
     }
-    // Another instance holds the lock: a second window on the same database is never opened.
-    log->logError("Single instance: %s", claim.message);
+    // Another instance holds the lock: a second window on the same database is never opened. That one
+    // does not answer, so this start says why it gives up in the log.
+    theLog()->open();
+    theLog()->logError("Single instance: %s", claim.message);
     const std::string message = loadString(kStrInstanceNoAnswer);
     std::fprintf(stderr, "zandrel3: %s\n", message.c_str());
     showProgramMessage(nullptr, message, loadString(kStrAppTitle), wxOK | wxICON_ERROR);

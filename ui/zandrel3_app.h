@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -63,6 +64,8 @@ private:
     std::optional<int> endCode_;
     std::unique_ptr<zandrel::platform::InstanceServer> instanceServer_;
     CommandLineRequest ownRequest_;
+    // What the instance claim found to log (error or not, the line), kept until the log is open.
+    std::vector<std::pair<bool, std::string>> claimLines_;
     // Hand-overs received before the window was shown; posted to it once it is.
     std::vector<OpenRequest> pendingRequests_;
     bool shown_ = false;

@@ -289,7 +289,7 @@ void UpdateSession::fetchCatalogue()
         throw Exception("The list of updates " + quoted(url) +
                             " does not carry a valid signature of the publisher (" + quoted(url + ".sig") +
                             ").",
-                        Exception::NotFound);
+                        Exception::CatalogueRefused);
 
     // A copy for the record, made new in the emptied temporary folder.
     const ContainedPath copy(list_.tempFolder(), list_.remoteCatalogueCopy().filename());

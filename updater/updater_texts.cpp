@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <strings.h>
 
 namespace updater {
@@ -36,6 +37,9 @@ std::string fillTexts(const std::string &format, std::initializer_list<std::stri
 
 std::string formatSize(std::uint64_t bytes)
 {
+    // A small package in kilobytes would read "0 K".
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     const double mebibytes = double(bytes) / 1048576.0;
     char text[64];
     if (mebibytes > 1)

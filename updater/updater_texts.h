@@ -13,8 +13,8 @@
 
 namespace updater {
 
-// A download size: above 1 MiB in MiB with one decimal ("3.5 M"), else in KiB without decimals, so that
-// exactly 1 MiB reads "1024 K".
+// A download size: above 1 MiB in MiB with one decimal ("3.5 M"), from 1 KiB in KiB without decimals, so
+// that exactly 1 MiB reads "1024 K", and below 1 KiB in bytes ("70 bytes").
 std::string formatSize(std::uint64_t bytes);
 // "major.minor.build.revision".
 std::string formatVersion(const VersionNumber &version);

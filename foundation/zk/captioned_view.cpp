@@ -134,16 +134,19 @@ wxWindow *CCaptionedView::GetCaptionWindow() const
     return m_wndCaption;
 }
 
+// The desktop's caption colours barely differ on GTK themes (a faint grey against another): the active
+// pane takes the theme's selection colours, the others its button colours, both pairs made to be read.
 wxColour CCaptionedView::CaptionBackground(bool active)
 {
-    return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_ACTIVECAPTION : wxSYS_COLOUR_INACTIVECAPTION);
+    return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNFACE);
 }
 
 wxColour CCaptionedView::CaptionForeground(bool active)
 {
-    // The theme's caption text, unless the theme pairs it with a caption colour it cannot be read on.
-    return toWxColour(readableColour(themeColour(wxSYS_COLOUR_CAPTIONTEXT), toRgb(CaptionBackground(active)),
-                                     themeTextColours()));
+    // The theme's text for the caption's background (the selection's when active), unless the theme pairs
+    // them so that it cannot be read.
+    return toWxColour(readableColour(themeColour(active ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_BTNTEXT),
+                                     toRgb(CaptionBackground(active)), themeTextColours()));
 }
 
 void CCaptionedView::OnSize(wxSizeEvent &event)

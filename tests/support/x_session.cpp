@@ -370,6 +370,83 @@ std::vector<std::string> XSession::windowTitles()
     return titles;
 }
 
+namespace {
+
+// A window property of 32-bit items (atoms, cardinals), as longs.
+std::vector<long> longsOf(Display *display, Window window, const char *property, Atom kind)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False, kind,
+                           &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    const auto *items = reinterpret_cast<const long *>(data);
+    return std::vector<long>(items, items + count);
+}
+
+} // namespace
+
+std::optional<unsigned long> XSession::clientWindow(const std::string &title)
+{
+    // The newest of that title: a message box may share the main window's title.
+    std::optional<unsigned long> found;
+    for (Window window : rootWindows(display_, "_NET_CLIENT_LIST"))
+        if (titleOf(window) == title)
+            found = window;
+    return found;
+}
+
+std::vector<std::string> XSession::allowedActions(const std::string &title)
+{
+    std::vector<std::string> names;
+    const std::optional<unsigned long> window = clientWindow(title);
+    if (!window)
+        return names;
+    for (long atom : longsOf(display_, *window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        if (char *name = XGetAtomName(display_, static_cast<Atom>(atom))) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
+std::optional<long> XSession::motifFunctions(const std::string &title)
+{
+    const std::optional<unsigned long> window = clientWindow(title);
+    if (!window)
+        return std::nullopt;
+    const Atom hints = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+    // Flags, functions, decorations, input mode, status; bit 0 of the flags: the functions are given.
+    const std::vector<long> items = longsOf(display_, *window, "_MOTIF_WM_HINTS", hints);
+    if (items.size() < 2 || (items[0] & 1) == 0)
+        return std::nullopt;
+    return items[1];
+}
+
+std::optional<ScreenRect> XSession::outerRect(const std::string &title)
+{
+    const std::optional<unsigned long> window = clientWindow(title);
+    XWindowAttributes attributes{};
+    if (!window || !XGetWindowAttributes(display_, *window, &attributes))
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display_, *window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    // Left, right, top, bottom: what the window manager draws around the client.
+    std::vector<long> extents = longsOf(display_, *window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    extents.resize(4, 0);
+    return ScreenRect{x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+                      attributes.width + static_cast<int>(extents[0] + extents[1]),
+                      attributes.height + static_cast<int>(extents[2] + extents[3])};
+}
+
 bool XSession::trayRuns()
 {
     const Atom selection = XInternAtom(

@@ -81,6 +81,17 @@ public:
     std::string activeWindowTitle();
     // The titles of every window the window manager manages (_NET_CLIENT_LIST), of any program.
     std::vector<std::string> windowTitles();
+    // What the window manager lets the user do with the managed window of this title (the newest of them)
+    // (_NET_WM_ALLOWED_ACTIONS: "_NET_WM_ACTION_MINIMIZE"...); empty when no such window is managed.
+    std::vector<std::string> allowedActions(const std::string &title);
+    // The functions the window of this title (the newest) offers the window manager in its Motif hints
+    // (bit 0 all but those named, 1 resize, 2 move, 3 minimise, 4 maximise, 5 close); empty when it names
+    // none. Window managers that draw the buttons from these take them as they stand; openbox keeps its
+    // minimise button whatever they say.
+    std::optional<long> motifFunctions(const std::string &title);
+    // The window of this title (the newest) with the frame the window manager draws around it, as the user
+    // sees it.
+    std::optional<ScreenRect> outerRect(const std::string &title);
     // The place of the icon a program (by its window class) shows in the system tray (an XEmbed tray
     // such as trayer); empty when none shows.
     std::optional<ScreenRect> trayIcon(const std::string &windowClass);
@@ -92,6 +103,7 @@ public:
 
 private:
     std::string titleOf(unsigned long window);
+    std::optional<unsigned long> clientWindow(const std::string &title);
     bool windowManagerRuns() const;
     void startWindowManager();
     void flush();

@@ -512,16 +512,14 @@ const RefusedRelease kRefusedReleases[] = {
      UpdateOutcome::RemoteCatalogueNotFound, "updatersrc.ini.sig' could not be fetched: HTTP status 404",
      false, false, 0, [](UpdateSessionTest &t) { t.publisher_.signCatalogueWith(nullptr); }},
     {"catalogue_signed_by_another_key", [](Release &, const fs::path &, const test::TestSigner &) {},
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
-     false, 0,
+     UpdateOutcome::CatalogueRefused, "does not carry a valid signature of the publisher", false, false, 0,
      [](UpdateSessionTest &t) {
          static const test::TestSigner other;
          t.publisher_.signCatalogueWith(&other);
      }},
     {"catalogue_altered_after_signing",
      [](Release &r, const fs::path &, const test::TestSigner &) { r[0].version = "65535.0"; },
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
-     false, 0,
+     UpdateOutcome::CatalogueRefused, "does not carry a valid signature of the publisher", false, false, 0,
      [](UpdateSessionTest &t) {
          // The signature of the release as published, served with a catalogue changed afterwards.
          t.publisher_.forgeCatalogueSignature(
@@ -534,8 +532,7 @@ const RefusedRelease kRefusedReleases[] = {
          r[0].version = "65535.0";
          r[0].files = {{"zandrel3", "new readme\n", "readme.tx_"}};
      },
-     UpdateOutcome::RemoteCatalogueNotFound, "does not carry a valid signature of the publisher", false,
-     false, 0,
+     UpdateOutcome::CatalogueRefused, "does not carry a valid signature of the publisher", false, false, 0,
      [](UpdateSessionTest &t) {
          t.publisher_.forgeCatalogueSignature(
              t.signer_.sign(t.publisher_.catalogueText(UpdateSessionTest::standardRelease())));

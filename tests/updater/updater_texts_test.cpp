@@ -12,9 +12,11 @@ TEST(UpdaterTexts, SizeTexts)
         std::uint64_t bytes;
         const char *text;
     } cases[] = {
-        {0, "0 K"},          {1023, "1 K"},       {10240, "10 K"},
-        {1048575, "1024 K"}, {1048576, "1024 K"}, // exactly 1 MiB is not above 1 MiB
-        {1048577, "1.0 M"},  {3670016, "3.5 M"},  {std::uint64_t(4294967295u), "4096.0 M"},
+        {0, "0 bytes"},       {1, "1 byte"},      {70, "70 bytes"},
+        {1023, "1023 bytes"}, {1024, "1 K"},      {1535, "1 K"},
+        {1536, "2 K"},        {10240, "10 K"},    {1048575, "1024 K"},
+        {1048576, "1024 K"}, // exactly 1 MiB is not above 1 MiB
+        {1048577, "1.0 M"},   {3670016, "3.5 M"}, {std::uint64_t(4294967295u), "4096.0 M"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatSize(c.bytes), c.text) << c.bytes;

@@ -36,7 +36,10 @@ void runShutdown(AppShutdownSteps &steps)
 
 void ProcessShutdown::dumpProfiler()
 {
-    theProfiler().Dump(0);
+    // The report is diagnostics: it goes into the log of a user who keeps one, never onto the terminal
+    // of every run.
+    if (LogFile *log = LogFile::instance(); log != nullptr && log->isEnabled())
+        log->write(theProfiler().Report(0));
     theProfiler().Clear();
 }
 

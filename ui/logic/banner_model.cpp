@@ -36,8 +36,15 @@ BannerLines bannerLines(const BannerContent &content)
     return lines;
 }
 
+bool bannerEmpty(const BannerLines &lines)
+{
+    return lines.title.empty() && lines.description.empty() && lines.updated.empty() && lines.status.empty();
+}
+
 int bannerHeight(const BannerLines &lines, const BannerLineHeights &heights)
 {
+    if (bannerEmpty(lines))
+        return 0;
     int height = 2 * kBannerMargin;
     if (!lines.title.empty())
         height += heights.title;

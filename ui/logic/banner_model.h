@@ -49,6 +49,9 @@ struct BannerLineHeights {
     int info = 0;
 };
 
-// The height the banner asks for: the heights of the lines drawn plus the top and bottom margins (an
-// empty banner: 8).
+// Whether the banner has no line to draw (no channel shown).
+bool bannerEmpty(const BannerLines &lines);
+
+// The height the banner asks for: the heights of the lines drawn plus the top and bottom margins; an
+// empty banner takes no room at all (its margins alone would show as a bare strip above the page).
 int bannerHeight(const BannerLines &lines, const BannerLineHeights &heights);

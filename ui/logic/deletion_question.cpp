@@ -74,3 +74,10 @@ std::string addToFolderLabel(const std::string &folderName)
     }
     return fmt::sprintf(loadString(kStrAddToFolder), escaped);
 }
+
+std::optional<std::string> folderRenameTo(const std::string &edited)
+{
+    if (edited.find_first_not_of(" \t\r\n") == std::string::npos)
+        return std::nullopt;
+    return edited;
+}

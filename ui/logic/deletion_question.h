@@ -65,3 +65,6 @@ inline bool newFolderNameAccepted(const std::string &name)
 {
     return !name.empty();
 }
+// The name a folder gets when its in-place edit ends with this text: nothing (the folder keeps its name)
+// when the text is empty or only blanks, as a folder without a visible name could not be told apart.
+std::optional<std::string> folderRenameTo(const std::string &edited);

@@ -5,6 +5,9 @@
 #include "model/channel_file_record.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
+#include "ui/res/string_table.h"
+
+#include <fmt/printf.h>
 
 #include <algorithm>
 #include <cctype>
@@ -183,4 +186,24 @@ DirImportResult DirImport::import(Zdb &db, const DirImportScan &scan, const std:
     result.topFolder = db.add_folder(invalid_id, topName);
     Importer{db, result, step, stopped}.walk(scan.root, result.topFolder);
     return result;
+}
+
+std::string folderImportFailureText(const DirImportScan &scan, const DirImportResult &result,
+                                    std::size_t named)
+{
+    const std::vector<std::string> &failed = result.failedFiles;
+    std::string text =
+        fmt::sprintf(loadString(kStrFolderImportFailures), static_cast<unsigned>(failed.size()),
+                     static_cast<unsigned>(scan.fileCount));
+    // Below the folder the user chose, the place is short and still tells the file apart.
+    const fs::path root(displayPath(scan.root.path));
+    for (std::size_t i = 0; i < failed.size() && i < named; ++i) {
+        const fs::path relative = fs::path(failed[i]).lexically_relative(root);
+        const bool below = !relative.empty() && *relative.begin() != "..";
+        text += "\n    " + (below ? relative.string() : failed[i]);
+    }
+    if (failed.size() > named)
+        text += "\n    " +
+                fmt::sprintf(loadString(kStrFolderImportMore), static_cast<unsigned>(failed.size() - named));
+    return text;
 }

@@ -41,6 +41,11 @@ struct DirImportResult {
     std::vector<std::string> failedFiles; // full paths, in walk order
 };
 
+// The message after an import some of whose files failed: how many of how many, then the first `named`
+// of them by their place below the imported folder, and how many more there are.
+std::string folderImportFailureText(const DirImportScan &scan, const DirImportResult &result,
+                                    std::size_t named = 5);
+
 class DirImport {
 public:
     static constexpr int kMaxDepth = 32;

@@ -88,6 +88,7 @@ inline constexpr int kStrAddressNotWeb = 342;
 inline constexpr int kStrDefinitionNotLoaded = 343;
 inline constexpr int kStrFolderImportFailures = 344;
 inline constexpr int kStrFolderImportSkipped = 345;
+inline constexpr int kStrFolderImportMore = 347;
 // A later start found the running instance but got no answer from it.
 inline constexpr int kStrInstanceNoAnswer = 350;
 // A refresh in which channels failed, and why one failed.

@@ -6,6 +6,8 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+// The generic box (the icon beside the text, buttons of their own width) needs the declarations above.
+#include <wx/generic/msgdlgg.h>
 
 #include <csignal>
 #include <cstdio>
@@ -75,8 +77,8 @@ void CUpdaterApp::onCloseSignal(int)
 
 int reportAlreadyRunning()
 {
-    wxMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrAlreadyRunning)),
-                            wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
+    wxGenericMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrAlreadyRunning)),
+                                   wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
     message.ShowModal();
     return 1;
 }

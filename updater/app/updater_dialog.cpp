@@ -54,6 +54,22 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
             event.Veto();
         onCancel();
     });
+    // The list takes Enter and Esc for itself: with it focused (after a click on a row) they still press
+    // the default button and close, as everywhere else in the window.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+        wxWindow *focus = FindFocus();
+        const bool inList = focus != nullptr && (focus == list_ || list_->IsDescendant(focus));
+        if (inList && event.GetModifiers() == wxMOD_NONE) {
+            const int key = event.GetKeyCode();
+            wxWindow *fallback = GetDefaultItem();
+            if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && fallback != nullptr &&
+                EmulateButtonClickIfPresent(fallback->GetId()))
+                return;
+            if (key == WXK_ESCAPE && EmulateButtonClickIfPresent(wxID_CANCEL))
+                return;
+        }
+        event.Skip();
+    });
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &event) { onRowSelected(event); });
     list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent &) { onRowDeselected(); });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &) { onContextMenu(); });

@@ -12,6 +12,8 @@
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
+// The generic box (the icon beside the text, buttons of their own width) needs the declarations above.
+#include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -134,8 +136,8 @@ void CUpdaterDlg::mirror()
         timer_.Stop();
         progressWindow_->Hide();
         if (const auto box = checkEndMessage(figures)) {
-            wxMessageDialog message(this, fromUtf8(box->text), fromUtf8(loadString(kStrAppName)),
-                                    wxOK | (box->error ? wxICON_ERROR : wxICON_INFORMATION));
+            wxGenericMessageDialog message(this, fromUtf8(box->text), fromUtf8(loadString(kStrAppName)),
+                                           wxOK | (box->error ? wxICON_ERROR : wxICON_INFORMATION));
             message.ShowModal();
         }
         endRun(updater::exitStatus(figures.outcome));
@@ -250,8 +252,9 @@ void CUpdaterDlg::installProgress(PhaseKind phase, unsigned percent)
 bool CUpdaterDlg::retryLockedFile(const std::string &package, const std::filesystem::path &target)
 {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    wxMessageDialog question(this, fromUtf8(descriptionText(folderNotWritableQuestion(package, folder))),
-                             fromUtf8(loadString(kStrAppName)), wxOK | wxCANCEL | wxICON_WARNING);
+    wxGenericMessageDialog question(this,
+                                    fromUtf8(descriptionText(folderNotWritableQuestion(package, folder))),
+                                    fromUtf8(loadString(kStrAppName)), wxOK | wxCANCEL | wxICON_WARNING);
     question.SetOKCancelLabels(_("&Retry"), wxID_CANCEL);
     return question.ShowModal() == wxID_OK;
 }

@@ -3,6 +3,8 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
+#include <gtk/gtk.h>
+
 ZKDialogPlacement::ZKDialogPlacement()
 {
     wxEvtHandler::AddFilter(this);
@@ -13,6 +15,24 @@ ZKDialogPlacement::~ZKDialogPlacement()
     wxEvtHandler::RemoveFilter(this);
 }
 
+void offerDialogFunctions(wxDialog &dialog)
+{
+    GtkWidget *widget = dialog.GetHandle();
+    GdkWindow *window = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+    if (window == nullptr)
+        return;
+    // The toolkit passes on only which decorations a window wants, and window managers such as openbox
+    // read the buttons from the functions: a dialog names its own.
+    unsigned functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    if (dialog.HasFlag(wxRESIZE_BORDER))
+        functions |= GDK_FUNC_RESIZE;
+    if (dialog.HasFlag(wxMINIMIZE_BOX))
+        functions |= GDK_FUNC_MINIMIZE;
+    if (dialog.HasFlag(wxMAXIMIZE_BOX))
+        functions |= GDK_FUNC_MAXIMIZE;
+    gdk_window_set_functions(window, static_cast<GdkWMFunction>(functions));
+}
+
 int ZKDialogPlacement::FilterEvent(wxEvent &event)
 {
     if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent &>(event).IsShown())
@@ -20,6 +40,7 @@ int ZKDialogPlacement::FilterEvent(wxEvent &event)
     auto *dialog = dynamic_cast<wxDialog *>(event.GetEventObject());
     if (dialog == nullptr)
         return Event_Skip;
+    offerDialogFunctions(*dialog);
     wxWeakRef<wxDialog> shown(dialog);
     dialog->CallAfter([shown] {
         if (shown)

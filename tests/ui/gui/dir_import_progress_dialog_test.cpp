@@ -70,7 +70,7 @@ TEST_F(DirImportDialogTest, ImportsTheTreeAndTellsHowManyFilesFailed)
     EXPECT_EQ(imported, 2u);
     EXPECT_EQ(failed, 1u);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].first, "1 of 3 channel file(s) could not be imported. The log names them.");
+    EXPECT_EQ(told[0].first, "1 of 3 channel file(s) could not be imported:\n    damaged.qel");
     EXPECT_EQ(told[0].second, static_cast<long>(wxICON_WARNING));
     EXPECT_EQ(db.channel_count(), 2);
     ZdbFolders top;

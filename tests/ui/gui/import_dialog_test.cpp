@@ -322,5 +322,5 @@ TEST_F(ImportDialogTest, RequestHandlerImportsWhatEachPageConfirmed)
     EXPECT_EQ(target.folders.size(), 2u);
     // The broken file is counted and told.
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1], "1 of 2 channel file(s) could not be imported. The log names them.");
+    EXPECT_EQ(told[1], "1 of 2 channel file(s) could not be imported:\n    broken.qel");
 }

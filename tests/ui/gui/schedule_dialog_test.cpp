@@ -6,6 +6,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/gui/modal_answer.h"
 #include "ui/res/dialog_resources.h"
+#include "ui/time_field.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timectrl.h>
 
 namespace {
 
@@ -87,12 +87,12 @@ TEST_F(ScheduleDialogTest, EveryControlChangedAndOkStoresExactlyTheNewValues)
         clickId(dialog, kIdSelectedFolder);
         static_cast<wxDatePickerCtrl *>(dialog.FindWindow(kIdOnceDate))
             ->SetValue(wxDateTime(3, wxDateTime::Feb, 2027));
-        static_cast<wxTimePickerCtrl *>(dialog.FindWindow(kIdOnceTime))->SetTime(4, 5, 6);
+        static_cast<CTimeField *>(dialog.FindWindow(kIdOnceTime)->GetParent())->SetTime(4, 5, 6);
         clickId(dialog, kIdOnceEvery);
         EXPECT_FALSE(chosen(dialog, kIdOnceOn));
         setText(dialog, kIdEveryCount, "12");
         chooseUnit(dialog, 1);
-        static_cast<wxTimePickerCtrl *>(dialog.FindWindow(kIdEveryTime))->SetTime(7, 45, 0);
+        static_cast<CTimeField *>(dialog.FindWindow(kIdEveryTime)->GetParent())->SetTime(7, 45, 0);
         setText(dialog, kIdPause, "90");
         clickId(dialog, wxID_OK);
     });

@@ -39,12 +39,17 @@ TEST_F(Zandrel3Instance, ALaterStartHandsItsFeedLinkToTheRunningWindowAndEnds)
     const auto iniTime =
         fs::exists(data / "zandrel.ini") ? fs::last_write_time(data / "zandrel.ini") : fs::file_time_type{};
 
+    const std::size_t logBefore = log().size();
     const auto started = std::chrono::steady_clock::now();
     const pid_t second = startProgram(ZANDREL3_PROGRAM, {"feed:" + server.url("/feed.xml")});
     ASSERT_GT(second, 0);
     EXPECT_EQ(waitForExit(second, 5s), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-    EXPECT_NE(log().find("Handed over to the running instance"), std::string::npos);
+    // The log is the running instance's: the later start writes nothing into it.
+    const std::string added = log().substr(logBefore);
+    for (const char *line :
+         {"Zandrel starting", "Command line argument", "Saving preferences", "shutting down", "Profile"})
+        EXPECT_EQ(added.find(line), std::string::npos) << line << "\n" << added;
 
     // The running window shows the address in its import dialog, which fetches it for its test.
     EXPECT_TRUE(waitUntil([&] { return server.hits("/feed.xml") >= 1; }, 15s)) << log();

@@ -55,6 +55,8 @@ TEST(Zandrel3Process, StartsMakesTheDatabaseAndEndsCleanlyOnSigterm)
     EXPECT_NE(text.find("Zandrel starting"), std::string::npos);
     EXPECT_NE(text.find("CMainFrame::OnClose(): idle, closing"), std::string::npos);
     EXPECT_NE(lastLine(text).find("Zandrel3 shutting down."), std::string::npos) << text;
+    // The profiler's report goes into the log the user keeps, not onto the terminal.
+    EXPECT_NE(text.find("=========== Profile"), std::string::npos) << text;
     const std::string ini = zandrel::test::readFile(data / "zandrel.ini");
     EXPECT_NE(ini.find("FramePos="), std::string::npos);
     EXPECT_EQ(ini.find("FramePos=0 0 0 0"), std::string::npos) << "the window's position was saved";

@@ -96,6 +96,23 @@ TEST_F(ContextMenuInput, AChannelRowsMenuOffersAndDoesItsCommands)
     EXPECT_TRUE(row("Beta").has_value());
 }
 
+TEST_F(ContextMenuInput, BelowTheRowsTheListsOwnMenuShowsThoughARowIsSelected)
+{
+    clickRow("Alpha");
+    const std::optional<SnapshotRecord> alpha = row("Alpha");
+    ASSERT_TRUE(alpha.has_value());
+    const SnapshotRecord *list = snap().find("control", {{"class", "wxVListBox"}, {"shown", "1"}});
+    ASSERT_NE(list, nullptr);
+    const ScreenRect rect = list->rect();
+    ASSERT_GT(rect.y + rect.height - 12, alpha->rect().y + alpha->rect().height * 4) << "room below the rows";
+    x().click({rect.x + rect.width / 2, rect.y + rect.height - 12}, 3);
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Paste").has_value(); }, "the empty list's menu");
+    screenshot("below-rows-menu");
+    EXPECT_FALSE(menuItem("Properties").has_value());
+    EXPECT_FALSE(menuItem("Delete").has_value());
+    x().key("Escape");
+}
+
 TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
 {
     openMenuOn("News (6)", "Rename");

@@ -12,8 +12,31 @@ protected:
     void checkAndEscape(const std::string &title, const std::string &step)
     {
         expectWholeLayout(title, step);
+        expectNoMinimiseOrMaximise(title);
         x().key("Escape");
         waitForWindowGone(title);
+    }
+
+    // A dialog offers the window manager moving and closing, never minimising, nor maximising (the source
+    // view, made to be read large, may be maximised). Openbox, the test's window manager, keeps its
+    // minimise button whatever a window offers; it takes the maximise button away from a window that
+    // cannot be resized.
+    void expectNoMinimiseOrMaximise(const std::string &title)
+    {
+        constexpr long kAll = 1, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32;
+        std::optional<long> functions;
+        waitUntil(
+            [&](const WindowSnapshot &) {
+                functions = x().motifFunctions(title);
+                return functions.has_value();
+            },
+            "the functions " + title + " offers");
+        ASSERT_TRUE(functions.has_value());
+        EXPECT_EQ(*functions & kAll, 0) << title;
+        EXPECT_EQ(*functions & (kMove | kClose), kMove | kClose) << title;
+        EXPECT_EQ(*functions & kMinimise, 0) << title;
+        if (title != "Daily")
+            EXPECT_EQ(*functions & kMaximise, 0) << title;
     }
 };
 
@@ -40,6 +63,7 @@ TEST_F(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
 
     x().key("ctrl+n");
     expectWholeLayout("Add New Channel", "add-new-channel-url");
+    expectNoMinimiseOrMaximise("Add New Channel");
     clickImportPage("Add File");
     expectWholeLayout("Add New Channel", "add-new-channel-file");
     clickImportPage("Add Folder");

@@ -88,5 +88,28 @@ TEST_F(FramePlaceInput, PlaceAndPaneWidthsSetByTheMouseAreKept)
     }
 }
 
+TEST_F(FramePlaceInput, TheWindowReopensWhereTheUserSawIt)
+{
+    startProgram();
+    XSession::settle(800ms);
+    // Moved by its title bar first, as a user places it.
+    const std::optional<ScreenRect> start = x().outerRect("Zandrel");
+    ASSERT_TRUE(start.has_value());
+    x().drag({start->x + start->width / 2, start->y + 8}, {start->x + start->width / 2 - 90, start->y + 8 + 40});
+    XSession::settle(800ms);
+    const std::optional<ScreenRect> before = x().outerRect("Zandrel");
+    ASSERT_TRUE(before.has_value());
+    ASSERT_NE(before->x, start->x) << "the window moved";
+    closeProgramByKey();
+    startProgram();
+    XSession::settle(800ms);
+    const std::optional<ScreenRect> again = x().outerRect("Zandrel");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->x, before->x);
+    EXPECT_EQ(again->y, before->y);
+    EXPECT_EQ(again->width, before->width);
+    EXPECT_EQ(again->height, before->height);
+}
+
 } // namespace
 } // namespace zandrel::test

@@ -64,6 +64,39 @@ TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)
     waitUntil([&](const WindowSnapshot &) { return channelCount() == 3; }, "the channel added");
 }
 
+TEST_F(ImportDialogInput, CtrlNOpensOnTheAddressPageWhateverPageWasUsedLast)
+{
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    clickImportPage("Add Folder");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");
+        },
+        "the folder field focused");
+    x().key("Escape");
+    waitForWindowGone("Add New Channel");
+
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> field = controlWithId("Add New Channel", kIdUrl);
+            return field.has_value() && field->flag("shown") && field->flag("focus");
+        },
+        "the address field shown and focused");
+    x().type("http://127.0.0.1:9/typed.xml");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return controlWithId("Add New Channel", kIdUrl)->text("value") == "http://127.0.0.1:9/typed.xml";
+        },
+        "the typed address in the address field");
+    screenshot("address-page");
+    EXPECT_EQ(controlWithId("Add New Channel", kIdNewFolderName)->text("value"), "");
+    EXPECT_EQ(controlWithId("Add New Channel", kIdFolderPath)->text("value"), "");
+}
+
 TEST_F(ImportDialogInput, StopInTheMainWindowEndsAFetchTheServerKeepsWaiting)
 {
     // The address answers only when the test ends: the fetch is still running when Stop is clicked.
@@ -79,8 +112,9 @@ TEST_F(ImportDialogInput, StopInTheMainWindowEndsAFetchTheServerKeepsWaiting)
     x().key("ctrl+n");
     waitForWindow("Add New Channel");
     x().type(server.url("/slow.xml"));
-    waitUntil([&](const WindowSnapshot &) { return status() == "Getting the document" && toolEnabled(kCmdStop); },
-              "the fetch running, Stop offered", 15s);
+    waitUntil(
+        [&](const WindowSnapshot &) { return status() == "Getting the document" && toolEnabled(kCmdStop); },
+        "the fetch running, Stop offered", 15s);
     screenshot("fetching");
 
     clickTool(kCmdStop);

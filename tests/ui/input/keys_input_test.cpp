@@ -5,6 +5,8 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_feeds.h"
 
+#include <algorithm>
+
 namespace zandrel::test {
 namespace {
 
@@ -79,6 +81,95 @@ TEST_F(KeysInput, AcceleratorsOpenTheirWindows)
     x().key("Escape");
     waitForWindowGone("Confirm Folder Deletion");
     EXPECT_TRUE(row("News (6)").has_value());
+}
+
+TEST_F(KeysInput, F2EndingWithAnEmptyNameKeepsTheFolderName)
+{
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram();
+    clickRow("News (6)");
+    x().key("F2");
+    XSession::settle(300ms);
+    x().key("ctrl+a");
+    x().key("BackSpace");
+    x().key("Return");
+    XSession::settle(500ms);
+    waitUntil([&](const WindowSnapshot &) { return row("News (6)").has_value(); },
+              "the folder with its name");
+    screenshot("after-empty-rename");
+    // Del then asks about the folder by its name.
+    x().key("Delete");
+    const SnapshotRecord question = waitForWindow("Confirm Folder Deletion");
+    EXPECT_EQ(snap().findIn(question, "control", {{"label", "folder \"\""}}), nullptr);
+    bool named = false;
+    for (const SnapshotRecord *control : snap().of(question, "control"))
+        named = named || control->text("label").find("\"News\"") != std::string::npos;
+    EXPECT_TRUE(named) << snap().source();
+    x().key("Escape");
+    waitForWindowGone("Confirm Folder Deletion");
+}
+
+TEST_F(KeysInput, ShiftDelIsCutAndDeletesNothing)
+{
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram();
+    for (const char *name : {"Beta", "News (6)"}) {
+        SCOPED_TRACE(name);
+        clickRow(name);
+        x().key("shift+Delete");
+        waitForQuiet();
+        EXPECT_EQ(snap().window("Confirm Channel Deletion"), nullptr);
+        EXPECT_EQ(snap().window("Confirm Folder Deletion"), nullptr);
+        EXPECT_TRUE(row(name).has_value());
+    }
+    // The bare key still asks.
+    clickRow("Beta");
+    x().key("Delete");
+    waitForWindow("Confirm Channel Deletion");
+    x().key("Escape");
+    waitForWindowGone("Confirm Channel Deletion");
+}
+
+TEST_F(KeysInput, EnterOnClearLibrarysQuestionKeepsTheLibrary)
+{
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram();
+    ASSERT_TRUE(row("News (6)").has_value());
+    clickMenuTitle("Controls");
+    clickMenuItem("Clear Library");
+    const SnapshotRecord question = waitForMessage("delete all items");
+    screenshot("question");
+    // A message box offers the window manager no minimising or maximising (openbox keeps its minimise
+    // button anyway; the maximise button goes).
+    const std::optional<long> functions = x().motifFunctions("Zandrel");
+    ASSERT_TRUE(functions.has_value());
+    EXPECT_EQ(*functions & (1 | 8 | 16), 0) << *functions;
+    const std::vector<std::string> actions = x().allowedActions("Zandrel");
+    EXPECT_NE(std::ranges::find(actions, "_NET_WM_ACTION_CLOSE"), actions.end());
+    EXPECT_EQ(std::ranges::find(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.end());
+    const SnapshotRecord *cancel = snap().findIn(question, "control", {{"label", "&Cancel"}});
+    ASSERT_NE(cancel, nullptr) << snap().source();
+    EXPECT_TRUE(cancel->flag("focus"));
+    x().key("Return");
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            return s.find("window", {{"modal", "1"}}) == nullptr;
+        },
+        "the question answered");
+    XSession::settle(300ms);
+    EXPECT_TRUE(row("News (6)").has_value()) << "Enter cleared the library";
+
+    // OK, chosen on purpose, clears it.
+    clickMenuTitle("Controls");
+    clickMenuItem("Clear Library");
+    const SnapshotRecord again = waitForMessage("delete all items");
+    const SnapshotRecord *ok = snap().findIn(again, "control", {{"label", "&OK"}});
+    ASSERT_NE(ok, nullptr);
+    x().click(ok->rect().centre());
+    waitUntil([&](const WindowSnapshot &) { return row("News").has_value(); }, "the library cleared");
 }
 
 } // namespace

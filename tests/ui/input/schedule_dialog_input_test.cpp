@@ -5,6 +5,9 @@
 #include "platform/private_profile.h"
 #include "ui/res/dialog_resources.h"
 
+#include <ctime>
+#include <string>
+
 namespace zandrel::test {
 namespace {
 
@@ -106,6 +109,44 @@ TEST_F(ScheduleInput, TheCountButtonsGoOnFromTheTypedCount)
     waitUntil([&](const WindowSnapshot &) { return countText() == "999"; }, "- after 5000");
     x().key("Escape");
     waitForWindowGone("Schedule");
+}
+
+TEST_F(ScheduleInput, ATimeIsTypedAsItIsReadAndAClickedPartIsTheOneStepped)
+{
+    startOnLibrary();
+    openSchedule();
+    clickControl("Schedule", "Once on:");
+    const std::optional<SnapshotRecord> field = controlWithId("Schedule", kIdOnceTime);
+    ASSERT_TRUE(field.has_value());
+    const ScreenRect r = field->rect();
+    const auto value = [&] { return controlWithId("Schedule", kIdOnceTime)->text("value"); };
+    // From the start of the field, the whole time.
+    x().click({r.x + 12, r.centre().y});
+    XSession::settle();
+    x().key("Home");
+    x().type("08:22:41");
+    waitUntil([&](const WindowSnapshot &) { return value() == "08:22:41"; }, "08:22:41 as typed");
+
+    // A click on the minutes chooses them: two digits replace them. A click on the seconds chooses the
+    // seconds, which Up steps.
+    x().click({r.x + 40, r.centre().y});
+    XSession::settle();
+    x().type("07");
+    waitUntil([&](const WindowSnapshot &) { return value() == "08:07:41"; }, "the minutes typed over");
+    x().click({r.x + 66, r.centre().y});
+    XSession::settle();
+    x().key("Up");
+    waitUntil([&](const WindowSnapshot &) { return value() == "08:07:42"; }, "the seconds stepped");
+    screenshot("typed");
+    x().key("Return");
+    waitForWindowGone("Schedule");
+    EXPECT_EQ(stored("When"), "0");
+    const std::optional<std::string> once = stored("StartTimeOnce");
+    ASSERT_TRUE(once.has_value());
+    const std::time_t when = std::stoll(*once);
+    std::tm local{};
+    localtime_r(&when, &local);
+    EXPECT_EQ(local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec, 80742);
 }
 
 } // namespace

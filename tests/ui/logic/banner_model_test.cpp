@@ -77,8 +77,8 @@ TEST(BannerModel, LinesAndHeight)
         EXPECT_TRUE(lines.status.empty()) << none;
     }
 
-    // An empty banner asks for its margins only.
-    EXPECT_EQ(bannerHeight(bannerLines(BannerContent{}), heights), 8);
+    // An empty banner asks for no room.
+    EXPECT_EQ(bannerHeight(bannerLines(BannerContent{}), heights), 0) << "no bare strip of margins";
 }
 
 } // namespace

@@ -88,6 +88,19 @@ TEST(AddToFolderLabel, QuotesTheNameAndKeepsItsAmpersand)
     EXPECT_TRUE(newFolderNameAccepted("x"));
 }
 
+TEST(FolderRenameTo, AnEditEndingWithoutANameChangesNothing)
+{
+    struct Case {
+        const char *edited;
+        std::optional<std::string> name;
+    };
+    for (const Case &c : {Case{"", std::nullopt}, Case{" ", std::nullopt}, Case{" \t ", std::nullopt},
+                          Case{"World", "World"}, Case{" Tech ", " Tech "}, Case{"0", "0"}}) {
+        SCOPED_TRACE(c.edited);
+        EXPECT_EQ(folderRenameTo(c.edited), c.name);
+    }
+}
+
 class DeletionQuestionDb : public testing::Test {
 protected:
     DeletionQuestionDb() : db((home.home() / "zandrel.db").string()) { db.recreate(); }

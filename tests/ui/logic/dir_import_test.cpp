@@ -137,6 +137,24 @@ TEST_F(DirImportTest, DamagedAndRefusedFilesAreLoggedAndSkippedAndTheRestGoOn)
     EXPECT_EQ(placedChannels(), (std::vector<std::string>{"Top: Good one", "Top: Good two"}));
     // Nothing half-made is left of the failed files.
     EXPECT_EQ(db.channel_count(), 2);
+
+    // The message names them by their place in the chosen folder, the first few and how many more.
+    EXPECT_EQ(folderImportFailureText(scan, result),
+              "3 of 5 channel file(s) could not be imported:\n    2-damaged.qel\n    3-broken.qelx\n"
+              "    4-refused.qelx");
+    EXPECT_EQ(folderImportFailureText(scan, result, 1),
+              "3 of 5 channel file(s) could not be imported:\n    2-damaged.qel\n    and 2 more");
+}
+
+TEST(DirImportFailureText, AFileOutsideTheChosenFolderKeepsItsWholePath)
+{
+    DirImportScan scan;
+    scan.root.path = "/home/u/Channels";
+    scan.fileCount = 2;
+    DirImportResult result;
+    result.failedFiles = {"/home/u/Channels/sub/a.qel", "/elsewhere/b.qel"};
+    EXPECT_EQ(folderImportFailureText(scan, result),
+              "2 of 2 channel file(s) could not be imported:\n    sub/a.qel\n    /elsewhere/b.qel");
 }
 
 // The program closes during an import: the walk ends between two files, each file imported whole (its

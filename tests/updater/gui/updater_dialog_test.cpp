@@ -53,7 +53,8 @@ public:
 protected:
     int Enter(wxDialog *dialog) override
     {
-        if (auto *box = dynamic_cast<wxMessageDialog *>(dialog)) {
+        // Native or generic message boxes alike.
+        if (auto *box = dynamic_cast<wxMessageDialogBase *>(dialog)) {
             messages.push_back(utf8(box->GetMessage()));
             styles.push_back(box->GetMessageDialogStyle());
         } else {

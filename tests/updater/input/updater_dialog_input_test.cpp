@@ -85,6 +85,44 @@ TEST_F(UpdaterDialogInput, EnterInstallsAndTheResultFitsWhatItShowsAndClosesWith
     expectEndsWith(0);
 }
 
+TEST_F(UpdaterDialogInput, EnterInstallsAfterAClickOnARowAndEscClosesTheResultFromTheList)
+{
+    startAtTheOffer();
+    // A click on the package's row, to read its description: the keys still reach the buttons.
+    std::optional<SnapshotRecord> row;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *found = s.find("row", {{"index", "0"}});
+            row = found != nullptr ? std::optional<SnapshotRecord>(*found) : std::nullopt;
+            return row.has_value();
+        },
+        "the package's row");
+    x().click(row->rect().centre());
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *r = s.find("row", {{"index", "0"}});
+            const SnapshotRecord *list = s.find("control", {{"class", "wxListCtrl"}});
+            return r != nullptr && r->flag("selected") && list != nullptr;
+        },
+        "the row selected");
+    x().key("Return");
+    ASSERT_TRUE(waitForControl(loadString(kStrClose), 30s).has_value());
+    EXPECT_EQ(release_.installedVersion("Core"), "3.3.0.0");
+
+    // On the result, the list focused by a click on its row: Esc closes.
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *found = s.find("row", {{"index", "0"}});
+            row = found != nullptr ? std::optional<SnapshotRecord>(*found) : std::nullopt;
+            return row.has_value();
+        },
+        "the package's row on the result");
+    x().click(row->rect().centre());
+    zandrel::test::XSession::settle(300ms);
+    x().key("Escape");
+    expectEndsWith(0);
+}
+
 TEST_F(UpdaterDialogInput, TheAboutBoxShowsWholeAndClosesWithEscAndWithEnter)
 {
     startAtTheOffer();

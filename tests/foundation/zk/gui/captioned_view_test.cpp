@@ -126,12 +126,19 @@ TEST_F(CaptionFocusTest, ThePaneHoldingTheFocusShowsTheActiveCaption)
     EXPECT_FALSE(views_[0]->IsCaptionActive());
 }
 
-TEST_F(CaptionFocusTest, ActiveAndInactiveCaptionsUseTheThemesCaptionColours)
+TEST_F(CaptionFocusTest, TheActiveCaptionTakesTheThemesSelectionColours)
 {
-    EXPECT_EQ(CCaptionedView::CaptionBackground(true),
-              wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION));
-    EXPECT_EQ(CCaptionedView::CaptionBackground(false),
-              wxSystemSettings::GetColour(wxSYS_COLOUR_INACTIVECAPTION));
+    EXPECT_EQ(CCaptionedView::CaptionBackground(true), wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    EXPECT_EQ(CCaptionedView::CaptionForeground(true),
+              wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+    EXPECT_EQ(CCaptionedView::CaptionBackground(false), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    EXPECT_EQ(CCaptionedView::CaptionForeground(false), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    // Clearly apart, not a shade of grey against another.
+    const auto distance = [](const wxColour &a, const wxColour &b) {
+        return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
+    };
+    EXPECT_GT(distance(CCaptionedView::CaptionBackground(true), CCaptionedView::CaptionBackground(false)),
+              90);
 
     // The strip in the active colour, and in the inactive one after the focus moved on.
     edits_[0]->SetFocus();
