@@ -32,6 +32,9 @@ set(ZANDREL_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <httplib.h>)
 
 if(ZANDREL_USE_PCH)
   add_compile_options(-Winvalid-pch)
+  # Every file compiles as threaded code (the libraries' pkg-config flags give some targets -pthread, which
+  # defines _REENTRANT): the same flags everywhere keep one precompiled header per group usable.
+  add_compile_options(-pthread)
   set(stub ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
 
   # zandrel_pch_host(<name> PIE|PIC HEADERS <headers...> LINKS <targets...>)

@@ -1,8 +1,8 @@
 #include "ui/library_tree.h"
 
 #include "foundation/log_file.h"
-#include "foundation/zk/popup_menu.h"
 #include "foundation/zk/accessible_name.h"
+#include "foundation/zk/popup_menu.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
 #include "ui/logic/deletion_question.h"

@@ -263,7 +263,8 @@ bool CZandrel3App::checkSingleInstance(const std::string &argument)
     try {
         socketFolder = zandrel::platform::runtimeDir();
     } catch (const std::exception &failure) {
-        log->logError("Single instance: %s; a later start cannot hand over to this one", failure.what());
+        note(true, std::string("Single instance: ") + failure.what() +
+                       "; a later start cannot hand over to this one");
     }
     zandrel::platform::InstanceClaim claim = zandrel::platform::claimInstance(
         lockFolder, socketFolder, kInstanceName,
@@ -272,7 +273,7 @@ bool CZandrel3App::checkSingleInstance(const std::string &argument)
     switch (claim.role) {
     case Role::First:
         if (!claim.message.empty())
-            log->logError("Single instance: %s; a later start cannot hand over to this one", claim.message);
+            note(true, "Single instance: " + claim.message + "; a later start cannot hand over to this one");
         instanceServer_ = std::move(claim.server);
         startInstanceServer();
         return true;
