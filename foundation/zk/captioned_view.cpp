@@ -143,10 +143,12 @@ wxColour CCaptionedView::CaptionBackground(bool active)
 
 wxColour CCaptionedView::CaptionForeground(bool active)
 {
-    // The theme's text for the caption's background (the selection's when active), unless the theme pairs
-    // them so that it cannot be read.
-    return toWxColour(readableColour(themeColour(active ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_BTNTEXT),
-                                     toRgb(CaptionBackground(active)), themeTextColours()));
+    // The active caption keeps the theme's selection pair as it is, as a selected row does; the inactive
+    // one the theme's caption text, unless the theme pairs it with a colour it cannot be read on.
+    if (active)
+        return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    return toWxColour(readableColour(themeColour(wxSYS_COLOUR_BTNTEXT), toRgb(CaptionBackground(false)),
+                                     themeTextColours()));
 }
 
 void CCaptionedView::OnSize(wxSizeEvent &event)

@@ -82,8 +82,12 @@ TEST_F(StartUpInput, ADamagedDatabaseIsToldPlainlyThenQuitLeavesItAndANewLibrary
     EXPECT_NE(text.find(databaseFile().string()), std::string::npos) << text;
     EXPECT_NE(text.find("damaged"), std::string::npos) << text;
     EXPECT_NE(text.find("zandrel.db.damaged"), std::string::npos) << "the new name is told: " << text;
+    // The developer's detail stays out of the message; the path (random, it may hold "26") is not looked in.
+    std::string words = text;
+    for (std::size_t at; (at = words.find(databaseFile().parent_path().string())) != std::string::npos;)
+        words.erase(at, databaseFile().parent_path().string().size());
     for (const char *detail : {"sqlite", "Stmt", "code", "26"})
-        EXPECT_EQ(text.find(detail), std::string::npos) << detail << " in: " << text;
+        EXPECT_EQ(words.find(detail), std::string::npos) << detail << " in: " << text;
     EXPECT_EQ(buttonsOf(message), (std::vector<std::string>{"Quit", "Start with a New Library"}));
 
     clickInMessage(message, "Quit");
