@@ -19,6 +19,7 @@
 #include "ui/panes.h"
 #include "ui/res/command_ids.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
@@ -325,7 +326,14 @@ TEST_F(MainFrameTest, ADatabaseOfRandomBytesIsReportedAndLeftAloneOrSetAside)
     for (char &byte : bytes)
         byte = static_cast<char>(random());
     zandrel::test::writeFile(dataFile("zandrel.db"), bytes);
-    const auto before = std::distance(fs::directory_iterator(dataFile("")), fs::directory_iterator());
+    // The library's own files (the web engine's folder beside them is not the library's).
+    const auto libraryFiles = [this] {
+        return std::count_if(fs::directory_iterator(dataFile("")), fs::directory_iterator(),
+                             [](const fs::directory_entry &entry) {
+                                 return entry.path().filename().string().starts_with("zandrel.db");
+                             });
+    };
+    const auto before = libraryFiles();
     openFrame();
     ASSERT_EQ(startUpProblems.size(), 1u);
     EXPECT_TRUE(startUpProblems[0].offersNewLibrary);
@@ -333,8 +341,7 @@ TEST_F(MainFrameTest, ADatabaseOfRandomBytesIsReportedAndLeftAloneOrSetAside)
     EXPECT_TRUE(databaseErrors.empty()) << "no developer detail";
     EXPECT_TRUE(pumpUntil([&] { return !frame; }, 5s)) << "Quit ends the program";
     EXPECT_EQ(zandrel::test::readFile(dataFile("zandrel.db")), bytes);
-    const auto after = std::distance(fs::directory_iterator(dataFile("")), fs::directory_iterator());
-    EXPECT_EQ(after, before) << "no journal, WAL or new database beside it";
+    EXPECT_EQ(libraryFiles(), before) << "no journal, WAL or new database beside it";
 
     // The next start, and the other choice: the file is renamed beside itself and a new library opens.
     startUpProblems.clear();
