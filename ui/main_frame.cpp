@@ -344,7 +344,8 @@ void CMainFrame::onActivate(wxActivateEvent &event)
 
 void CMainFrame::takeFocusBackAfterDialogs()
 {
-    if (isClosing() || !IsShown() || IsIconized() || modalDialogs_->any())
+    // A context menu open now keeps the focus it took: moving the focus would close it.
+    if (isClosing() || !IsShown() || IsIconized() || modalDialogs_->any() || popupMenuOpen())
         return;
     // Another window of the program that holds the focus (the import dialog) keeps it.
     if (wxWindow *focus = FindFocus();
@@ -360,7 +361,7 @@ void CMainFrame::takeFocusBackAfterDialogs()
 
 void CMainFrame::givePaneFocusBack()
 {
-    if (isClosing() || !IsShown() || !IsActive() || !splitterCreated_)
+    if (isClosing() || !IsShown() || !IsActive() || !splitterCreated_ || popupMenuOpen())
         return;
     // wx may still name the control that had the focus before a dialog took it, while the toolkit's
     // window has no focused control at all: both are asked.

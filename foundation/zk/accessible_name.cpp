@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
+
 namespace {
 
 AtkRole atkRole(AccessibleRole role)
@@ -33,7 +35,17 @@ void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, 
     AtkObject *accessible = gtk_widget_get_accessible(widget);
     if (accessible == nullptr)
         return;
-    atk_object_set_role(accessible, atkRole(role));
-    atk_object_set_name(accessible, name.utf8_str());
-    atk_object_set_description(accessible, description.utf8_str());
+    // Only what changed is set: each change is announced to the accessibility bus, and a stream of them
+    // (the status bar is told at every update) took the grab from an open context menu and closed it.
+    const AtkRole wanted = atkRole(role);
+    if (atk_object_get_role(accessible) != wanted)
+        atk_object_set_role(accessible, wanted);
+    const wxScopedCharBuffer nameText = name.utf8_str();
+    if (const char *current = atk_object_get_name(accessible);
+        current == nullptr || std::strcmp(current, nameText.data()) != 0)
+        atk_object_set_name(accessible, nameText.data());
+    const wxScopedCharBuffer descriptionText = description.utf8_str();
+    if (const char *current = atk_object_get_description(accessible);
+        current == nullptr || std::strcmp(current, descriptionText.data()) != 0)
+        atk_object_set_description(accessible, descriptionText.data());
 }

@@ -33,3 +33,8 @@ void cancelPopupMenu()
     if (wxMenu *menu = openMenu(); menu != nullptr && menu->m_menu != nullptr)
         gtk_menu_popdown(GTK_MENU(menu->m_menu));
 }
+
+bool popupMenuOpen()
+{
+    return openMenu() != nullptr;
+}

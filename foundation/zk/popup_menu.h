@@ -14,3 +14,5 @@ void showPopupMenu(wxWindow &window, wxMenu &menu, const wxPoint &at = wxDefault
 
 // Closes the context menu that is open, if one is; nothing is chosen.
 void cancelPopupMenu();
+// Whether a menu shown by showPopupMenu is open now.
+bool popupMenuOpen();
