@@ -90,10 +90,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase "sanitizer: headless tests" ctest --test-dir "$ASAN_DIR" --output-on-failure -L wxfree -j "$jobs" || status=1
 
-# The real program under the same sanitizers, closed by SIGTERM during a folder import: the real-input test
-# that drives it is the one built in build/. Leaks of the toolkit's own libraries are not the program's
+# The real program under the same sanitizers, closed by a signal whatever is open (a folder import, a
+# context menu, an import's message, the database error message): the real-input tests that drive it
+# (Zandrel3Close.*) are the ones built in build/. Leaks of the toolkit's own libraries are not the program's
 # (tests/lsan_gui.supp).
-phase "sanitizer: program closed during an import" \
+phase "sanitizer: program closed by a signal" \
   env ZANDREL3_PROGRAM="$ASAN_DIR/ui/zandrel3" LSAN_OPTIONS="suppressions=$ROOT_DIR/tests/lsan_gui.supp" \
   "$ROOT_DIR/scripts/own-display.sh" "$BUILD_DIR/tests/ui/ui_input_tests" --gtest_filter='Zandrel3Close.*' ||
   status=1

@@ -17,6 +17,7 @@
 
 #include <wx/control.h>
 #include <wx/dc.h>
+#include <wx/gdicmn.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -324,6 +325,24 @@ void CChannelListCtrl::OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const
         if (LogFile *log = LogFile::instance(); log != nullptr && paintFailures_.insert(error.what()).second)
             log->logError("Channel list: rows not painted (row %u first): %s", static_cast<unsigned>(n),
                           error.what());
+    }
+}
+
+void CChannelListCtrl::readShownRows() const
+{
+    if (db_ == nullptr || rows_.empty())
+        return;
+    // Before the window has its size, as many rows as the screen could hold.
+    int height = GetClientSize().y;
+    if (height < rowHeight())
+        height = wxGetDisplaySize().y;
+    const std::size_t first = std::min(GetVisibleRowsBegin(), rows_.size() - 1);
+    const std::size_t end =
+        std::min(rows_.size(), first + static_cast<std::size_t>(height / rowHeight()) + 1);
+    for (std::size_t row = first; row < end; ++row) {
+        ZdbChannel channel;
+        db_->get_channel_without_raw(rows_[row], channel);
+        db_->items_in_channel(rows_[row]);
     }
 }
 

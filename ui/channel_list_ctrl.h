@@ -56,6 +56,10 @@ public:
     int currentRow() const;
     // The texts the channel's row shows now (empty when it is not listed).
     ChannelRowText rowText(channel_id_t cid) const;
+    // Reads from the library what painting the rows of one screen needs (each record and its count of
+    // items), so that damage there is met by the caller, not by a paint that cannot report it. Throws
+    // what the library throws.
+    void readShownRows() const;
     // The rows on the screen with their texts, for the tests that read the window.
     std::vector<ZKReportedPart> ReportParts() const override;
 

@@ -113,6 +113,9 @@ void CMainFrame::fillFromLibrary()
     restoring_ = false;
     currentFolder_ = folder;
     ReloadChannelList();
+    // The list reads its records only when it paints, where damage cannot be reported: the start reads
+    // them now.
+    channelView_->list()->readShownRows();
     UpdateChannelCount();
     libraryLoaded_ = true;
 }

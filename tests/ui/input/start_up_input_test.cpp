@@ -187,7 +187,8 @@ TEST_F(StartUpInput, ALibraryDamagedInsideIsOfferedTheSameChoiceAsAGarbageFile)
         std::function<std::vector<std::int64_t>(Zdb &)> damaged;
     };
     const Case cases[] = {{"every page but the schema", everyPageButTheFirst},
-                          {"the folders", rootPageOf("folders")}};
+                          {"the folders", rootPageOf("folders")},
+                          {"the channels", rootPageOf("channels")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const char *suffix : {"", "-wal", "-shm", ".damaged", ".damaged-wal", ".damaged-shm"})

@@ -4,8 +4,8 @@
 // sanitizer when the program is a sanitizer build), leave a sound database, and have imported whole files
 // only: each channel with its place in a folder, or nothing of it.
 //
-// scripts/test.sh runs this test once more against the AddressSanitizer build of the program, named in
-// ZANDREL3_PROGRAM.
+// scripts/test.sh runs every test of this file once more against the AddressSanitizer build of the program,
+// named in ZANDREL3_PROGRAM.
 #include "tests/ui/input/library_window_test.h"
 
 #include <sqlite3.h>
