@@ -44,7 +44,6 @@ void logDatabaseError(const char *what, const std::string &path, const ZdbExcept
 
 void CMainFrame::LoadLibrary()
 {
-    Zdb &db = engine_->database();
     bool opened = false;
     try {
         opened = openLibraryDatabase();
