@@ -1,7 +1,6 @@
 #include "ui/channel_banner.h"
 
 #include "foundation/ustring.h"
-#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/image_decoder.h"
 #include "foundation/zk/theme_palette.h"
@@ -56,17 +55,10 @@ bool ChannelBanner::Create(wxWindow *parent)
 
 void ChannelBanner::changed()
 {
-    // A screen reader reads the title as the banner's name, the other lines as its description.
-    const BannerLines lines = bannerLines(content_);
-    wxString rest;
-    for (const std::string *line : {&lines.description, &lines.updated, &lines.status}) {
-        if (!line->empty())
-            rest += (rest.empty() ? "" : "\n") + fromUtf8(*line);
-    }
-    setAccessible(*this, AccessibleRole::Label, fromUtf8(lines.title), rest);
     Refresh(true);
     // A banner without height is never painted, so its first line would never ask for room: it asks
     // here, measured as the paint measures.
+    const BannerLines lines = bannerLines(content_);
     if (GetClientSize().y > 0 || bannerEmpty(lines))
         return;
     const BannerFonts fonts = bannerFonts();

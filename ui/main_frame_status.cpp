@@ -1,7 +1,6 @@
 // The main window: the status panes, the tray icon's picture and tip, and hiding into the tray.
 #include "ui/main_frame.h"
 
-#include "foundation/zk/accessible_name.h"
 #include "ui/window_activation.h"
 
 #include "engine/prefs.h"
@@ -54,16 +53,6 @@ void CMainFrame::updateStatusPanes()
     }
     if (const std::string counts = countsText(); countsPane_.update(counts))
         set(kCountsPane, counts);
-    if (bar != nullptr) {
-        // A screen reader reads the panes' texts as the status bar's name.
-        wxString panes;
-        for (int pane = 0; pane < bar->GetFieldsCount(); ++pane) {
-            const wxString text = bar->GetStatusText(pane).Strip(wxString::both);
-            if (!text.empty())
-                panes += panes.empty() ? text : "; " + text;
-        }
-        setAccessible(*bar, AccessibleRole::StatusBar, panes);
-    }
     UpdateTrayTip(libraryItemTotal());
     // Items the user opened, deleted or cleared take the unread picture away at once.
     UpdateTrayIcon();

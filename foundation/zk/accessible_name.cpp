@@ -1,5 +1,7 @@
 #include "foundation/zk/accessible_name.h"
 
+#include "foundation/zk/popup_menu.h"
+
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
@@ -29,8 +31,10 @@ AtkRole atkRole(AccessibleRole role)
 
 void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, const wxString &description)
 {
+    // Nothing is announced while a context menu is open: an announcement then (the banner renamed as the
+    // right-clicked row is shown) took the menu's grab and closed it under the user's click.
     GtkWidget *widget = window.GetHandle();
-    if (widget == nullptr)
+    if (widget == nullptr || popupMenuOpen())
         return;
     AtkObject *accessible = gtk_widget_get_accessible(widget);
     if (accessible == nullptr)

@@ -54,10 +54,6 @@ TEST(AccessibleNames, SelfDrawnWindowsExportTheirRoleAndTexts)
     const Exported toolBar = exported(*bar);
     EXPECT_EQ(toolBar.role, ATK_ROLE_TOOL_BAR);
     EXPECT_EQ(toolBar.name, "Refresh, New Folder");
-    const Exported title = exported(*banner);
-    EXPECT_EQ(title.role, ATK_ROLE_LABEL);
-    EXPECT_EQ(title.name, "Alpha");
-    EXPECT_NE(title.description.find("All about alpha"), std::string::npos) << title.description;
     ASSERT_NE(view->GetCaptionWindow(), nullptr);
     const Exported caption = exported(*view->GetCaptionWindow());
     EXPECT_EQ(caption.role, ATK_ROLE_LABEL);
