@@ -72,9 +72,12 @@ phase "headless tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -LE "gu
 # The display tests and the real-input tests (the built programs driven through the X server, with a window
 # manager, openbox, that the tests start and end themselves): CTest starts each on an X display of its own
 # (scripts/own-display.sh), so they run side by side.
-phase "display tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L gui -j "$jobs" --no-tests=ignore ||
+# Half as many at once as there are processors: each test's program, web engine and X server want a
+# processor of their own, and the tests that wait for a window or a transfer time out when they starve.
+window_jobs=$(((jobs + 1) / 2))
+phase "display tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L gui -j "$window_jobs" --no-tests=ignore ||
   status=1
-phase "real-input tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L input -j "$jobs" --no-tests=ignore ||
+phase "real-input tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L input -j "$window_jobs" --no-tests=ignore ||
   status=1
 
 # One build under AddressSanitizer + UndefinedBehaviorSanitizer serves the headless tests of the libraries
