@@ -21,25 +21,41 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>()
     // connect at once, beyond the library's listen backlog of 5 (a dropped SYN is sent again only a second
     // later).
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    int listening = -1;
-    server_->set_socket_options([&listening](int sock) {
+    server_->set_socket_options([this](int sock) {
         httplib::default_socket_options(sock);
-        listening = sock;
+        listening_ = sock;
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         throw std::runtime_error("LocalHttpServer: cannot bind 127.0.0.1");
-    ::listen(listening, 64);
+    start();
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    pause();
+}
+
+void LocalHttpServer::start()
+{
+    ::listen(listening_, 64);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::yield();
 }
 
-LocalHttpServer::~LocalHttpServer()
+void LocalHttpServer::pause()
 {
     server_->stop();
     if (thread_.joinable())
         thread_.join();
+}
+
+void LocalHttpServer::resume()
+{
+    if (!server_->bind_to_port("127.0.0.1", port_))
+        throw std::runtime_error("LocalHttpServer: cannot bind 127.0.0.1 again");
+    start();
 }
 
 std::string LocalHttpServer::url(const std::string &path) const

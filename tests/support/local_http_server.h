@@ -32,9 +32,18 @@ public:
     // Serves a fixed body with a content type at a path.
     void serve(const std::string &path, const std::string &body, const std::string &contentType = "text/xml");
 
+    // Ends the server's threads, so that the process can fork with no other thread inside the allocator or
+    // holding a lock the child would wait for; resume() serves again on the same port (in the child, then in
+    // the parent once the child has ended).
+    void pause();
+    void resume();
+
 private:
+    void start();
+
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
+    int listening_ = -1;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, int> hits_;

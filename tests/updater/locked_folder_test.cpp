@@ -81,15 +81,11 @@ TEST(LockedFolder, TheQuestionNamesTheFolderAndGivingUpFailsOnlyItsPackage)
         for (const auto &entry : fs::recursive_directory_iterator(release.root()))
             ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
         ASSERT_EQ(::lchown(release.root().c_str(), 65534, 65534), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int status = release.runForked([&] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(255);
-            ::_exit(runUpdate(release, published));
-        }
-        int status = -1;
-        ::waitpid(child, &status, 0);
+                return 255;
+            return runUpdate(release, published);
+        });
         ASSERT_TRUE(WIFEXITED(status));
         found = WEXITSTATUS(status);
     }

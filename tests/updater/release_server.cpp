@@ -4,6 +4,8 @@
 #include "updater/catalogue_ini.h"
 
 #include <chrono>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -146,4 +148,18 @@ std::string ReleaseServer::installedVersion(const std::string &section) const
     return readIniString(localCatalogue(), section, "Version");
 }
 
+int ReleaseServer::runForked(const std::function<int()> &child)
+{
+    server_.pause();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        server_.resume();
+        ::_exit(child());
+    }
+    int status = -1;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    server_.resume();
+    return status;
+}
 } // namespace updater::test

@@ -7,6 +7,7 @@
 #include "tests/updater/updater_test_support.h"
 #include "updater/update_session.h"
 
+#include <functional>
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -86,6 +87,10 @@ public:
     // The settings of an updater installed in root().
     UpdateSettings settings() const;
     zandrel::test::LocalHttpServer &server() { return server_; }
+    // Runs child in a forked process, which ends with what child returns, and gives its wait status. The
+    // server's threads end before the fork (one inside the allocator at that moment would leave the child
+    // waiting forever) and serve the child, then this process again once the child has ended.
+    int runForked(const std::function<int()> &child);
     const TestSigner &signer() const { return signer_; }
     std::string installedVersion(const std::string &section) const;
     // Ends every stalled answer.

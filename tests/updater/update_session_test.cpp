@@ -610,9 +610,7 @@ TEST_P(UpdateSessionKilled, TheNextStartFinishesTheRunFirst)
     publish(release);
     const test::FolderSnapshot before = test::snapshotFolder(root());
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
+    const int status = publisher_.runForked([&] {
         RecordingObserver observer;
         observer.onInstall = [&](PhaseKind phase, unsigned) {
             if (c.killNow(*this, phase))
@@ -622,10 +620,8 @@ TEST_P(UpdateSessionKilled, TheNextStartFinishesTheRunFirst)
         session.runUntilWaiting();
         if (session.install())
             session.runUntilWaiting();
-        ::_exit(3); // the run ended before the moment of the kill
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return 3; // the run ended before the moment of the kill
+    });
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the child was not killed where the case says";
     EXPECT_TRUE(fs::exists(root() / "updater.bak" / "rollback.journal"));
@@ -737,9 +733,7 @@ class UpdateSessionDamagedJournal : public UpdateSessionTest,
 TEST_P(UpdateSessionDamagedJournal, IsSetAsideAndTheRunGoesOn)
 {
     publish(standardRelease());
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
+    const int status = publisher_.runForked([&] {
         RecordingObserver observer;
         observer.onInstall = [&](PhaseKind phase, unsigned) {
             if (phase == PhaseInstall && readFile(root() / "zandrel3") == programBytes("zandrel3") &&
@@ -750,10 +744,8 @@ TEST_P(UpdateSessionDamagedJournal, IsSetAsideAndTheRunGoesOn)
         session.runUntilWaiting();
         if (session.install())
             session.runUntilWaiting();
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return 3;
+    });
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const fs::path journal = root() / "updater.bak" / "rollback.journal";
     std::vector<std::string> lines;
