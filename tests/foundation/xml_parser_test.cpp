@@ -413,11 +413,14 @@ TEST(XmlParserLimits, OrdinaryEntityUseStillReads)
     ASSERT_TRUE(doc);
     EXPECT_EQ(title(doc.get()), std::string(200, 'x') + "-" + std::string(200, 'x'));
 
+    // The sanitizer's realloc copies the growing text at every reference (minutes for 2 MB): its build
+    // reads a tenth of them.
+    const std::size_t references = zandrel::test::kSanitized ? 2000 : 20000;
     const std::string many = zandrel::test::bigEntityDoctype("rss", 100) + "<rss><channel><title>" +
-                             zandrel::test::entityReferences(20000) + "</title></channel></rss>";
+                             zandrel::test::entityReferences(references) + "</title></channel></rss>";
     XmlDocument manyDoc = parseXmlMemory(many);
     ASSERT_TRUE(manyDoc);
-    EXPECT_EQ(textLength(manyDoc.get()), 2000000u);
+    EXPECT_EQ(textLength(manyDoc.get()), references * 100);
     EXPECT_TRUE(XmlTextReader(many));
 }
 

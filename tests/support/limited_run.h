@@ -31,16 +31,17 @@ inline const char *describe(LimitedOutcome outcome)
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLimitMemory = false; // the sanitizers reserve address space far beyond any limit
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kLimitMemory = false;
+constexpr bool kSanitized = true;
 #else
-constexpr bool kLimitMemory = true;
+constexpr bool kSanitized = false;
 #endif
 #else
-constexpr bool kLimitMemory = true;
+constexpr bool kSanitized = false;
 #endif
+constexpr bool kLimitMemory = !kSanitized; // the sanitizers reserve address space far beyond any limit
 
 // The bytes of address space the process has mapped.
 inline rlim_t currentAddressSpace()
