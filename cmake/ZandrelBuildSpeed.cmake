@@ -1,4 +1,13 @@
-# What makes a build cheaper without changing what it builds: a faster linker and precompiled headers.
+# What makes a build cheaper without changing what it builds: a faster linker, unity batches and
+# precompiled headers.
+
+# Unity builds: each target's files compile in batches of eight, one compiler run a batch, so that what
+# the files share (headers, the templates they instantiate, inline code) is compiled once a batch instead
+# of once a file. The files of a batch share their anonymous namespaces: a name there is unique among the
+# files of its target, and what two files need alike lives in a header of its own.
+option(ZANDREL_UNITY "Compile each target's files in unity batches" ON)
+set(CMAKE_UNITY_BUILD ${ZANDREL_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 # lld links the big test programs (debug information included) several times faster than ld.bfd.
 option(ZANDREL_LLD "Link with lld where it is installed" ON)

@@ -5,7 +5,7 @@ namespace zandrel {
 namespace {
 
 // How often a wait for another worker's answer looks whether it was cancelled.
-constexpr std::chrono::milliseconds cancelPoll{100};
+constexpr std::chrono::milliseconds answerPoll{100};
 
 } // namespace
 
@@ -27,7 +27,7 @@ T FaviconMemo::answer(std::map<std::string, Entry<T>> &entries, const std::strin
         }
         if (cancelled && cancelled())
             return T{};
-        answered_.wait_for(lock, cancelPoll);
+        answered_.wait_for(lock, answerPoll);
     }
     entries.emplace(key, Entry<T>{});
     lock.unlock();

@@ -30,13 +30,6 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::string asString(const xmlChar *text)
 {
     return text ? std::string(reinterpret_cast<const char *>(text)) : std::string();

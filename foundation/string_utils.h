@@ -22,3 +22,6 @@ std::string collapseWhitespace(std::string_view text);
 // True when some character of the text is not blank: white space (tab, LF, VT, FF, CR, blank) and
 // no-break spaces (the byte 0xA0 of older 8-bit text, or U+00A0 in UTF-8) do not count. False for empty text.
 bool hasVisibleText(std::string_view text);
+
+// True when the two texts are equal but for the case of ASCII letters.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 
 #include "foundation/file_reader.h"
 #include "foundation/log_file.h"
+#include "foundation/string_utils.h"
 
 #include <minizip/unzip.h>
 
@@ -24,13 +25,6 @@ std::string memberExtension(const std::string &name)
     if (dot == std::string::npos || dot < component)
         return {};
     return name.substr(dot);
-}
-
-bool equalsIgnoringCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // An archive read from memory: minizip's file functions over the bytes, so that the archive is read

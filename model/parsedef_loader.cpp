@@ -1,6 +1,7 @@
 #include "model/parsedef_loader.h"
 
 #include "foundation/log_file.h"
+#include "foundation/string_utils.h"
 #include "foundation/xml_parser.h"
 #include "model/channel_file.h"
 #include "model/db/zdb_channel.h"
@@ -20,13 +21,6 @@ bool isPlainFileName(const std::string &name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-bool equalsIgnoringCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string folderOf(const std::string &path)
@@ -142,8 +136,8 @@ int ParsedefLoader::history() const
     // Read like atoi (leading blanks, a sign, the digits up to the first other character), but a number
     // past the range of int saturates instead of being undefined.
     const long long days = std::strtoll(rootAttribute("history").c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(days, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(days, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string ParsedefLoader::url() const

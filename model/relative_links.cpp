@@ -1,5 +1,6 @@
 #include "model/relative_links.h"
 
+#include "foundation/string_utils.h"
 #include "foundation/url_utils.h"
 
 #include <algorithm>
@@ -11,13 +12,6 @@ namespace {
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The start of an attribute value as a browser reads it for its scheme: character references decoded

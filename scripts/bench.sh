@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# bench.sh [<benchmark> [arguments...]]: installs what is missing and builds the benchmarks of bench/ in the
-# build folder the tests use (scripts/test.sh does not build them, but for the two it runs briefly); with a
-# benchmark's name, runs it with the given arguments (build/bench/<benchmark>).
+# bench.sh [<benchmark> [arguments...]]: installs what is missing and builds the benchmarks of bench/ in a
+# build folder of their own, build-bench/, optimised as a release is (-O2; the test builds compile with -O1,
+# and scripts/test.sh builds only the two benchmarks it runs briefly); with a benchmark's name, runs it with
+# the given arguments (build-bench/bench/<benchmark>).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing_packages
+BUILD_DIR=${BENCH_BUILD_DIR:-$ROOT_DIR/build-bench}
 configure "$BUILD_DIR" -DZANDREL_BENCH=ON
 targets=(feed_parse_bench zdb_bench wildcard_bench refresh_bench catalogue_bench memory_budget_bench page_bench)
 if cmake --build "$BUILD_DIR" --target help | grep -q 'page_view_bench'; then

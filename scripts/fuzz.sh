@@ -33,6 +33,8 @@ if [ "$build" = 1 ]; then
   cmake -S "$ROOT_DIR" -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DZANDREL_FUZZ=ON -DZANDREL_GUI=ON -DZANDREL_BENCH=OFF >/dev/null
   cmake --build "$FUZZ_DIR" --target fuzz_targets --parallel "$(nproc)"
 fi

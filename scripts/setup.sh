@@ -26,6 +26,10 @@ PACKAGES=(
 # precompiled header only when it ignores the header's time stamps and the compiler's built-in macros.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
+# What the test builds compile with: -O1 and line tables only. That compiles in about half the time of
+# RelWithDebInfo's -O2 -g, and the sanitizers' reports and the debugger keep their files and lines.
+TEST_BUILD_OPTIONS=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+
 # The locales the tests start the program under besides C (German dates, a Latin-1 character set).
 TEST_LOCALES=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
 

@@ -1,5 +1,7 @@
 #include "ui/channel_banner.h"
 
+#include "foundation/zk/wx_text.h"
+
 #include "foundation/ustring.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/image_decoder.h"
@@ -26,17 +28,12 @@ namespace {
 // A failure's status line, readable on the black strip (7.5:1).
 const wxColour kFailureColour(0xFF, 0x6A, 0x6A);
 
-wxString fromUtf8(const std::string &text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
 // Draws one line cut with an ellipsis to the width; returns its height (0 for an empty text).
 int drawLine(wxDC &dc, const std::string &text, const wxRect &area)
 {
     if (text.empty())
         return 0;
-    const wxString shown = wxControl::Ellipsize(fromUtf8(text), dc, wxELLIPSIZE_END, std::max(area.width, 0));
+    const wxString shown = wxControl::Ellipsize(toWxText(text), dc, wxELLIPSIZE_END, std::max(area.width, 0));
     dc.DrawText(shown, area.x, area.y);
     return dc.GetCharHeight();
 }
@@ -78,9 +75,9 @@ ChannelBanner::BannerFonts ChannelBanner::bannerFonts() const
     wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     std::string face = face_.empty() ? base.GetFaceName().utf8_string() : face_;
     face = truncateUtf8(face, 31);
-    return {wxFont(wxFontInfo(kBannerTitlePoints).FaceName(fromUtf8(face)).Bold()),
-            wxFont(wxFontInfo(kBannerDescriptionPoints).FaceName(fromUtf8(face)).Bold().Italic()),
-            wxFont(wxFontInfo(kBannerInfoPoints).FaceName(fromUtf8(face)).Bold())};
+    return {wxFont(wxFontInfo(kBannerTitlePoints).FaceName(toWxText(face)).Bold()),
+            wxFont(wxFontInfo(kBannerDescriptionPoints).FaceName(toWxText(face)).Bold().Italic()),
+            wxFont(wxFontInfo(kBannerInfoPoints).FaceName(toWxText(face)).Bold())};
 }
 
 void ChannelBanner::requestHeight(int height)

@@ -1,5 +1,7 @@
 #include "ui/channel_list_ctrl.h"
 
+#include "foundation/zk/wx_text.h"
+
 #include "foundation/log_file.h"
 #include "foundation/zk/accessible_name.h"
 #include "foundation/zk/clipboard.h"
@@ -32,11 +34,6 @@ constexpr int kIconColumn = kImageSize + 5;
 // A failed channel's second line: this red where it reads on the row, else the theme's nearest colour.
 constexpr Rgb kFailedRed{0xC0, 0x00, 0x00};
 
-wxString fromUtf8(const std::string &text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
 } // namespace
 
 bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
@@ -48,7 +45,7 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
         typeImages_.push_back(
             loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
-    setAccessible(*this, AccessibleRole::List, fromUtf8(loadString(kStrCaptionChannels)));
+    setAccessible(*this, AccessibleRole::List, toWxText(loadString(kStrCaptionChannels)));
     Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CChannelListCtrl::onContextMenu, this);
@@ -226,13 +223,13 @@ void CChannelListCtrl::updateTip(const wxPoint &point)
     if (row != wxNOT_FOUND && static_cast<size_t>(row) < rows_.size())
         tip = rowText(rows_[static_cast<size_t>(row)]).tip;
     const int tipRow = tip.empty() ? wxNOT_FOUND : row;
-    if (tipRow == tipRow_ && (tipRow == wxNOT_FOUND || GetToolTipText() == fromUtf8(tip)))
+    if (tipRow == tipRow_ && (tipRow == wxNOT_FOUND || GetToolTipText() == toWxText(tip)))
         return;
     tipRow_ = tipRow;
     if (tip.empty())
         UnsetToolTip();
     else
-        SetToolTip(fromUtf8(tip));
+        SetToolTip(toWxText(tip));
 }
 
 std::vector<ZKReportedPart> CChannelListCtrl::ReportParts() const
@@ -368,14 +365,14 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     if (!row.count.empty()) {
         dc.SetFont(regular_);
         dc.SetTextForeground(selected ? text : toWxColour(colours.count));
-        const wxString countText = fromUtf8(row.count);
+        const wxString countText = toWxText(row.count);
         const int countWidth = dc.GetTextExtent(countText).x;
         dc.DrawText(countText, name.GetRight() - countWidth - 2, name.y);
         name.width -= countWidth + 6;
     }
     dc.SetFont(row.bold ? bold_ : regular_);
     dc.SetTextForeground(text);
-    dc.DrawText(wxControl::Ellipsize(fromUtf8(row.name), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
+    dc.DrawText(wxControl::Ellipsize(toWxText(row.name), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
                 name.x, name.y);
 
     dc.SetFont(regular_);
@@ -383,7 +380,7 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     const Rgb secondColour =
         row.failed ? readableColour(kFailedRed, rowBackground, themeTextColours()) : colours.secondaryText;
     dc.SetTextForeground(selected ? text : toWxColour(secondColour));
-    dc.DrawText(wxControl::Ellipsize(fromUtf8(row.secondLine), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
+    dc.DrawText(wxControl::Ellipsize(toWxText(row.secondLine), dc, wxELLIPSIZE_END, std::max(name.width, 0)),
                 name.x, name.y + nameHeight);
 
     const wxPoint iconAt(rect.x + 2, rect.y + 2);

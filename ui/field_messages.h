@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The colour of the messages of refused fields, and of a dialog's status line when it tells of a problem.
+inline const wxColour kProblemColour(176, 0, 32);
+
 template <class Field> class FieldMessages {
 public:
     explicit FieldMessages(const wxColour &colour) : colour_(colour) {}

@@ -1,5 +1,7 @@
 #include "ui/library_tree.h"
 
+#include "foundation/zk/wx_text.h"
+
 #include "foundation/log_file.h"
 #include "foundation/zk/accessible_name.h"
 #include "foundation/zk/popup_menu.h"
@@ -27,11 +29,6 @@ public:
     explicit FolderData(folder_id_t fid) : fid(fid) {}
     folder_id_t fid;
 };
-
-wxString fromUtf8(const std::string &text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 // Channels dragged from the channel list (or anywhere offering a channel selection) onto a folder.
 class ChannelDropTarget : public wxDropTarget {
@@ -97,7 +94,7 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     images->Add(loadSvgIcon("FOLDER", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
     AssignImageList(images);
     SetDropTarget(new ChannelDropTarget(*this));
-    setAccessible(*this, AccessibleRole::Tree, fromUtf8(loadString(kStrCaptionLibrary)));
+    setAccessible(*this, AccessibleRole::Tree, toWxText(loadString(kStrCaptionLibrary)));
     Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CLibraryTree::onExpanded, this);
     Bind(wxEVT_TREE_ITEM_COLLAPSED, &CLibraryTree::onCollapsed, this);
@@ -142,7 +139,7 @@ void CLibraryTree::FillTree()
         if (!GetRootItem().IsOk()) {
             LibraryCounts none;
             const wxTreeItemId root = AddRoot("root");
-            items_[-1] = AppendItem(root, fromUtf8(none.rootNode().text), 0, -1, new FolderData(-1));
+            items_[-1] = AppendItem(root, toWxText(none.rootNode().text), 0, -1, new FolderData(-1));
         }
         throw;
     }
@@ -157,7 +154,7 @@ void CLibraryTree::FillTree()
     std::vector<std::pair<wxTreeItemId, bool>> expand;
     for (const LibraryTreeNode &node : nodes) {
         const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
-        const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, fromUtf8(node.text),
+        const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, toWxText(node.text),
                                              node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
         SetItemBold(item, node.bold);
         items_[node.id] = item;
@@ -226,7 +223,7 @@ void CLibraryTree::showCounts(folder_id_t fid)
         return;
     if (fid == -1)
         libraryTotal_ = node->count;
-    SetItemText(item, fromUtf8(node->text));
+    SetItemText(item, toWxText(node->text));
     SetItemBold(item, node->bold);
 }
 
@@ -329,7 +326,7 @@ void CLibraryTree::onBeginEdit(wxTreeEvent &event)
         return;
     }
     // The editor shows the name alone, without the count.
-    SetItemText(event.GetItem(), fromUtf8(folder.get_name()));
+    SetItemText(event.GetItem(), toWxText(folder.get_name()));
 }
 
 void CLibraryTree::onEndEdit(wxTreeEvent &event)

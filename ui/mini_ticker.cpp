@@ -1,5 +1,7 @@
 #include "ui/mini_ticker.h"
 
+#include "foundation/zk/wx_text.h"
+
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/font_from_text.h"
@@ -22,11 +24,6 @@
 namespace {
 
 constexpr int kTimerId = 5;
-
-wxString fromUtf8(const std::string &text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 wxRect toWxRect(const StripRect &rect)
 {
@@ -297,7 +294,7 @@ void CMiniTicker::OnPaint(wxPaintEvent &)
         dc.SetTextForeground(toWxColour(shown.clicked ? colours.clicked
                                         : shown.hot   ? colours.hot
                                                       : colours.normal));
-        const wxString title = fromUtf8(shown.item.title());
+        const wxString title = toWxText(shown.item.title());
         const wxSize extent = dc.GetTextExtent(title);
         const int y = shown.textRect.top + (shown.textRect.bottom - shown.textRect.top - extent.y) / 2;
         dc.DrawText(title, shown.textRect.left, y);

@@ -21,8 +21,6 @@
 
 namespace {
 
-const wxColour kProblemColour(176, 0, 32);
-
 // A row of a group, and a group in a column: 4 pixels apart.
 DialogCell spaced(DialogCell cell)
 {

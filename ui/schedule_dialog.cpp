@@ -20,8 +20,6 @@
 
 namespace {
 
-const wxColour kProblemColour(176, 0, 32);
-
 wxDateTime toDateTime(const LocalDate &date, const LocalTime &clock)
 {
     return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(date.day),

@@ -1,6 +1,7 @@
 #include "foundation/zk/color_button.h"
 
 #include "foundation/zk/colour_popup.h"
+#include "foundation/zk/theme_palette.h"
 
 #include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
@@ -18,12 +19,6 @@ namespace {
 ColourRef toColourRef(const wxColour &colour)
 {
     return makeColourRef(colour.Red(), colour.Green(), colour.Blue());
-}
-
-wxColour toWxColour(ColourRef colour)
-{
-    return {static_cast<unsigned char>(colourRed(colour)), static_cast<unsigned char>(colourGreen(colour)),
-            static_cast<unsigned char>(colourBlue(colour))};
 }
 
 std::optional<ColourRef> runColourDialog(wxWindow *parent, ColourRef initial)

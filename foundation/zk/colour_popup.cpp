@@ -1,6 +1,7 @@
 #include "foundation/zk/colour_popup.h"
 
 #include "foundation/zk/color_button.h"
+#include "foundation/zk/theme_palette.h"
 #include "foundation/zk/wx_text.h"
 
 #include <wx/app.h>
@@ -12,12 +13,6 @@
 #include <optional>
 
 namespace {
-
-wxColour toWxColour(ColourRef colour)
-{
-    return {static_cast<unsigned char>(colourRed(colour)), static_cast<unsigned char>(colourGreen(colour)),
-            static_cast<unsigned char>(colourBlue(colour))};
-}
 
 wxRect toWxRect(const ColourRect &rect)
 {

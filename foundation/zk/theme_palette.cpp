@@ -50,6 +50,12 @@ wxColour toWxColour(Rgb colour)
     return wxColour(colour.r, colour.g, colour.b);
 }
 
+wxColour toWxColour(ColourRef colour)
+{
+    return {static_cast<unsigned char>(colourRed(colour)), static_cast<unsigned char>(colourGreen(colour)),
+            static_cast<unsigned char>(colourBlue(colour))};
+}
+
 Rgb themeColour(wxSystemColour which)
 {
     return toRgb(wxSystemSettings::GetColour(which));

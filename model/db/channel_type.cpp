@@ -1,5 +1,7 @@
 #include "model/db/channel_type.h"
 
+#include "foundation/string_utils.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -17,13 +19,6 @@ constexpr std::array<TypeName, 5> type_names{{
     {197, "QEL"},
     {131, "???"},
 }};
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/post_target.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unset_environment.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -743,12 +744,7 @@ TEST_F(ChannelUpdate, ImagesAreAskedForAtMostOnceADay)
 TEST_F(ChannelUpdate, PicturesOfAFeedOnAPublicHostComeOnlyFromPublicHosts)
 {
     // The test runner exempts every host from proxies; this test needs its proxy.
-    std::map<std::string, std::string> exemptions;
-    for (const char *variable : {"no_proxy", "NO_PROXY"}) {
-        if (const char *value = std::getenv(variable))
-            exemptions[variable] = value;
-        ::unsetenv(variable);
-    }
+    const zandrel::test::UnsetEnvironment exemptions({"no_proxy", "NO_PROXY"});
     LocalHttpServer proxy;
     // The pool's workers outlive this server: no connection is kept open to it.
     proxy.server().set_keep_alive_max_count(1);
@@ -780,8 +776,6 @@ TEST_F(ChannelUpdate, PicturesOfAFeedOnAPublicHostComeOnlyFromPublicHosts)
     EXPECT_EQ(ZdbBytes(iconBytes.begin(), iconBytes.end()), stored(publicPictures).icon());
     EXPECT_EQ(1, proxy.hits("http://logo.example/logo.png"));
     Prefs::instance().loadFrom({});
-    for (const auto &[variable, value] : exemptions)
-        ::setenv(variable.c_str(), value.c_str(), 1);
 }
 
 // A 304 that changes nothing (the channel was up to date, no picture is due) writes nothing to the file;

@@ -5,6 +5,7 @@
 #include "tests/support/hostile_documents.h"
 #include "tests/support/limited_run.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 
 using zandrel::platform::ManualClock;
+using zandrel::test::dataFile;
 using zandrel::test::readFile;
 using zandrel::test::TempDir;
 using zandrel::test::writeFile;
@@ -20,11 +22,6 @@ using zandrel::test::writeFile;
 namespace {
 
 constexpr std::time_t kNow = 1200000000;
-
-std::string dataFile(const std::string &name)
-{
-    return readFile(std::filesystem::path(ZANDREL_TEST_DATA) / name);
-}
 
 struct Parsed {
     bool hasParser = false;
@@ -300,8 +297,10 @@ TEST(FeedParserChoice, RootElementDecides)
         {"htmlInRssChannel", "<html><body><p>x</p></body></html>", 0, nullptr},
         {"htmlInScrapedChannel", "<html><body><p>x</p></body></html>", 3, "qel"},
         {"notXmlInScrapedChannel", "just text", 3, "qel"},
-        {"pageWithPrologueInScrapedChannel", "<?xml version=\"1.0\"?><!DOCTYPE html><!-- c --><html/>", 3, "qel"},
-        {"feedWithPrologueInScrapedChannel", "<?xml version=\"1.0\"?><!DOCTYPE rss><!-- c --><rss/>", 3, "rss"},
+        {"pageWithPrologueInScrapedChannel", "<?xml version=\"1.0\"?><!DOCTYPE html><!-- c --><html/>", 3,
+         "qel"},
+        {"feedWithPrologueInScrapedChannel", "<?xml version=\"1.0\"?><!DOCTYPE rss><!-- c --><rss/>", 3,
+         "rss"},
         {"emptyInRdfChannel", "", 1, nullptr},
     };
     for (const auto &c : cases) {
@@ -398,17 +397,19 @@ TEST(FeedParserRss, NamespacedDocumentsReadFully)
         const char *title;
     };
     const Case cases[] = {
-        {"defaultNamespace", "<rss xmlns=\"http://backend.userland.com/rss2\" version=\"2.0\">" + body + "</rss>",
+        {"defaultNamespace",
+         "<rss xmlns=\"http://backend.userland.com/rss2\" version=\"2.0\">" + body + "</rss>", "Plain"},
+        {"prefixedRoot",
+         "<r:rss xmlns:r=\"urn:rss\"><r:channel><r:title>Plain</r:title><r:description>D"
+         "</r:description><r:link>http://s/</r:link><r:item><r:title>One</r:title><r:link>"
+         "http://s/1</r:link></r:item><r:item><r:title>Two</r:title><r:guid>http://s/2</r:guid>"
+         "</r:item></r:channel></r:rss>",
          "Plain"},
-        {"prefixedRoot", "<r:rss xmlns:r=\"urn:rss\"><r:channel><r:title>Plain</r:title><r:description>D"
-                         "</r:description><r:link>http://s/</r:link><r:item><r:title>One</r:title><r:link>"
-                         "http://s/1</r:link></r:item><r:item><r:title>Two</r:title><r:guid>http://s/2</r:guid>"
-                         "</r:item></r:channel></r:rss>",
-         "Plain"},
-        {"dcTitleInChannel", "<rss xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><dc:title>Dublin"
-                             "</dc:title><description>D</description><link>http://s/</link><item><title>One"
-                             "</title><link>http://s/1</link></item><item><title>Two</title><guid>http://s/2"
-                             "</guid></item></channel></rss>",
+        {"dcTitleInChannel",
+         "<rss xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><dc:title>Dublin"
+         "</dc:title><description>D</description><link>http://s/</link><item><title>One"
+         "</title><link>http://s/1</link></item><item><title>Two</title><guid>http://s/2"
+         "</guid></item></channel></rss>",
          "Dublin"},
     };
     for (const auto &c : cases) {
@@ -435,19 +436,22 @@ TEST(FeedParserChannelText, NameAndDescriptionReadTheWholeText)
         const char *descr;
     };
     const Case cases[] = {
-        {"atomXhtml", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title type=\"xhtml\">\n  <div "
-                      "xmlns=\"http://www.w3.org/1999/xhtml\">Example <b>Atom</b></div>\n</title>"
-                      "<subtitle type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Sub</p></div>"
-                      "</subtitle><entry><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
-                      "An <i>entry</i></div></title></entry></feed>",
+        {"atomXhtml",
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title type=\"xhtml\">\n  <div "
+         "xmlns=\"http://www.w3.org/1999/xhtml\">Example <b>Atom</b></div>\n</title>"
+         "<subtitle type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Sub</p></div>"
+         "</subtitle><entry><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "An <i>entry</i></div></title></entry></feed>",
          "Example Atom", "Sub"},
-        {"atomMarkup", "<feed><title>Example <b>Atom</b></title><subtitle>a<br/>b</subtitle></feed>", "Example Atom",
-         "ab"},
-        {"rssMarkup", "<rss><channel><title>Example <b>RSS</b></title><description>x &amp; <i>y</i>"
-                      "</description></channel></rss>",
+        {"atomMarkup", "<feed><title>Example <b>Atom</b></title><subtitle>a<br/>b</subtitle></feed>",
+         "Example Atom", "ab"},
+        {"rssMarkup",
+         "<rss><channel><title>Example <b>RSS</b></title><description>x &amp; <i>y</i>"
+         "</description></channel></rss>",
          "Example RSS", "x & y"},
-        {"rdfMarkup", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>R "
-                      "<b>D</b> F</title><description><![CDATA[c]]>d</description></channel></rdf:RDF>",
+        {"rdfMarkup",
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>R "
+         "<b>D</b> F</title><description><![CDATA[c]]>d</description></channel></rdf:RDF>",
          "R D F", "cd"},
     };
     for (const auto &c : cases) {
@@ -476,7 +480,8 @@ TEST(FeedParserLimits, ItemsAreCappedToTheFirstInDocumentOrder)
     }
     const std::string documents[] = {
         "<rss><channel><title>r</title>" + rssItems + "</channel></rss>",
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>r</title></channel>" +
+        "<rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>r</title></channel>" +
             rdfItems + "</rdf:RDF>",
         "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>a</title>" + atomEntries + "</feed>",
     };
@@ -537,13 +542,13 @@ TEST(FeedParserLimits, ScrapedPagesAreCappedAndFloodsRefused)
         std::string page = "<html><body><table class=\"headlines\">";
         for (int i = 0; i < 100000; ++i) {
             const std::string n = std::to_string(i);
-            page += "<tr><td class=\"title\"><a href=\"s" + n + ".html\">T" + n + "</a></td><td class=\"summary\">S" +
-                    n + "</td></tr>";
+            page += "<tr><td class=\"title\"><a href=\"s" + n + ".html\">T" + n +
+                    "</a></td><td class=\"summary\">S" + n + "</td></tr>";
         }
         page += "</table></body></html>";
         const Parsed p = parseBody(page, channel);
-        return p.count == MFeedParser::maxItems && p.items.back().get_title() ==
-                                                        "T" + std::to_string(MFeedParser::maxItems - 1);
+        return p.count == MFeedParser::maxItems &&
+               p.items.back().get_title() == "T" + std::to_string(MFeedParser::maxItems - 1);
     });
     EXPECT_EQ(capped, LimitedOutcome::Passed) << describe(capped);
 

@@ -3,22 +3,19 @@
 #include "foundation/log_file.h"
 #include "model/db/zdb_channel.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <stdexcept>
 
+using zandrel::test::dataFile;
 using zandrel::test::readFile;
 
 namespace {
 
 const std::string kBase = "http://site.example/news/index.html";
-
-std::string dataFile(const std::string &name)
-{
-    return readFile(std::filesystem::path(ZANDREL_TEST_DATA) / name);
-}
 
 // A definition with one rule set; rootAttributes go on the root element, ruleSetAttributes on the rules.
 std::string definition(const std::string &rules, const std::string &ruleSetAttributes = {},

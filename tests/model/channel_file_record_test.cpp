@@ -18,7 +18,7 @@ using zandrel::test::writeZip;
 
 namespace {
 
-std::string definition(const std::string &rootAttributes)
+std::string fullDefinition(const std::string &rootAttributes)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<parsedef " + rootAttributes +
            "><rules><start><table/></start><headline><td/></headline></rules></parsedef>\n";
@@ -38,7 +38,7 @@ ZdbChannel startingRecord()
 TEST(ChannelFileRecord, DefinitionFillsAScrapedChannel)
 {
     TempDir dir;
-    const std::string text = definition(
+    const std::string text = fullDefinition(
         "url=\"http://127.0.0.1/news.html\" name=\"Site News\" charset=\"windows-1251\" history=\"7\"");
     writeFile(dir / "news.qelx", text);
     ZdbChannel channel = startingRecord();
@@ -80,7 +80,7 @@ TEST(ChannelFileRecord, HistoryBecomesAKeepTimeThatNeverOverflowsOrPurgesAtOnce)
         std::string attributes = "url=\"http://127.0.0.1/\"";
         if (c.history)
             attributes += std::string(" history=\"") + c.history + "\"";
-        writeFile(dir / "c.qelx", definition(attributes));
+        writeFile(dir / "c.qelx", fullDefinition(attributes));
         ZdbChannel channel;
         load_from_file(channel, (dir / "c.qelx").string());
         EXPECT_EQ(c.keep, channel.get_keep());
@@ -91,7 +91,7 @@ TEST(ChannelFileRecord, LogoFromTheArchiveOrBesideTheFileAndAMissingOneIsNoFailu
 {
     TempDir dir;
     const std::string logo = "BM-logo-bytes";
-    const std::string withLogo = definition("url=\"http://127.0.0.1/\" logo=\"logo.bmp\"");
+    const std::string withLogo = fullDefinition("url=\"http://127.0.0.1/\" logo=\"logo.bmp\"");
 
     writeZip(dir / "packed.qel", {{"channel.xml", withLogo}, {"logo.bmp", logo}});
     ZdbChannel packed;
@@ -114,9 +114,9 @@ TEST(ChannelFileRecord, FailuresLeaveTheRecordAsItWas)
     TempDir dir;
     writeFile(dir / "broken.qelx", "<?xml version=\"1.0\"?><parsedef url=\"http://x/\"><rules>");
     writeFile(dir / "notxml.qel", "neither XML nor a zip archive");
-    writeFile(dir / "file.qelx", definition("url=\"file:///etc/passwd\" name=\"Local\""));
-    writeFile(dir / "script.qelx", definition("url=\"javascript:alert(1)\""));
-    writeFile(dir / "nourl.qelx", definition("name=\"No address\""));
+    writeFile(dir / "file.qelx", fullDefinition("url=\"file:///etc/passwd\" name=\"Local\""));
+    writeFile(dir / "script.qelx", fullDefinition("url=\"javascript:alert(1)\""));
+    writeFile(dir / "nourl.qelx", fullDefinition("name=\"No address\""));
 
     const ZdbChannel before = startingRecord();
     auto attempt = [&](const std::string &name) {

@@ -15,4 +15,8 @@ inline std::string rss(const std::string &title, const std::vector<std::string> 
     return body + "</channel></rss>";
 }
 
+// An RSS 2.0 channel titled "T" with nothing else.
+inline const std::string kRssTitledT =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+
 } // namespace zandrel::test

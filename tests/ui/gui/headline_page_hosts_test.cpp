@@ -10,6 +10,7 @@
 #include "engine/prefs.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unset_environment.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/logic/headline_fixtures.h"
 #include "ui/res/html_resources.h"
@@ -217,6 +218,8 @@ TEST_F(HeadlinePageHosts, ANameThatResolvesToThisMachineGetsNoRequestAndTheEngin
 
 TEST_F(HeadlinePageHosts, PicturesGoThroughTheProxyOfThePreferencesAndFollowItsChanges)
 {
+    // The test runner exempts every host from proxies; this test needs its proxy.
+    const zandrel::test::UnsetEnvironment exemptions({"no_proxy", "NO_PROXY"});
     PictureServer first;
     PictureServer second;
     library_.addItem("One", 1000, "http://news.example/1", "<img src=\"http://img.example/one.png\">");

@@ -2,6 +2,7 @@
 
 #include "model/db/zdb.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_feeds.h"
 #include "ui/import_request.h"
 
 #include "engine/thread_pool.h"
@@ -29,28 +30,27 @@ namespace {
 
 using namespace std::chrono_literals;
 using zandrel::platform::MessageQueue;
+using zandrel::test::kRssTitledT;
 using zandrel::test::LocalHttpServer;
 using zandrel::test::pumpFor;
 using zandrel::test::pumpUntil;
 
-const std::string kRss =
-    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
 const std::string kOpml = "<opml><head><title>News &amp; Views</title></head><body/></opml>";
 
 class ImportDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        server.serve("/rss", kRss);
+        server.serve("/rss", kRssTitledT);
         server.serve("/opml", kOpml);
         server.serve("/page", "<html><body>page</body></html>", "text/html");
         server.server().Get("/missing", [](const httplib::Request &, httplib::Response &response) {
             response.status = 404;
-            response.set_content(kRss, "text/xml");
+            response.set_content(kRssTitledT, "text/xml");
         });
         server.server().Get("/slow", [](const httplib::Request &, httplib::Response &response) {
             std::this_thread::sleep_for(1500ms);
-            response.set_content(kRss, "text/xml");
+            response.set_content(kRssTitledT, "text/xml");
         });
         parent = new wxFrame(nullptr, wxID_ANY, "test parent");
         parent->Show();
@@ -163,7 +163,7 @@ TEST_F(ImportDialogTest, AddPostsTheRequestWithTheTestedDocumentAndHides)
     std::string url, body;
     dialog->GetDocument(url, body);
     EXPECT_EQ(url, server.url("/rss"));
-    EXPECT_EQ(body, kRss);
+    EXPECT_EQ(body, kRssTitledT);
 }
 
 TEST_F(ImportDialogTest, FolderPageEnablesImportWithBothEntriesAndLeavingTheAddressPageStopsTheFetch)

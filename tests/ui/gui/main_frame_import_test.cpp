@@ -9,6 +9,7 @@
 #include "model/db/zdb.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_feeds.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/main_frame_fixture.h"
 #include "tests/ui/gui/modal_answer.h"
@@ -34,17 +35,15 @@
 namespace {
 
 using namespace std::chrono_literals;
+using zandrel::test::kRssTitledT;
 using zandrel::test::pumpFor;
 using zandrel::test::pumpUntil;
-
-const std::string kRss =
-    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
 
 class MainFrameImportTest : public zandrel::test::MainFrameFixture {
 protected:
     MainFrameImportTest()
     {
-        server.serve("/rss", kRss);
+        server.serve("/rss", kRssTitledT);
         Zdb db(zandrel::makeDataFilePath("zandrel.db").string());
         db.recreate();
         news = db.add_folder(-1, "News");
@@ -138,7 +137,7 @@ TEST_F(MainFrameImportTest, AnImportedChannelIsFetchedThroughTheRefreshRoad)
     server.server().Get("/stalled", [release](const httplib::Request &, httplib::Response &response) {
         for (int i = 0; i < 2000 && !*release; ++i)
             std::this_thread::sleep_for(10ms);
-        response.set_content(kRss, "text/xml");
+        response.set_content(kRssTitledT, "text/xml");
     });
     openFrame();
     zandrel::test::TempDir files;

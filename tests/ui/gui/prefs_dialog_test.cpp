@@ -7,6 +7,7 @@
 #include "platform/private_profile.h"
 #include "platform/secret_store.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/gui/dialog_text.h"
 #include "tests/ui/gui/modal_answer.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/zdb_exception_dialog.h"
@@ -48,10 +49,7 @@ const char *const kSeed = "[Preferences]\n"
                           "[Schedule]\n"
                           "When=3\n";
 
-void setText(wxDialog &dialog, int id, const char *utf8)
-{
-    static_cast<wxTextCtrl *>(dialog.FindWindow(id))->SetValue(wxString::FromUTF8(utf8));
-}
+using zandrel::test::setText;
 
 class PrefsDialogTest : public testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "model/db/zdb.h"
 #include "platform/private_profile.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/gui/dialog_text.h"
 #include "tests/ui/gui/modal_answer.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/time_field.h"
@@ -23,10 +24,7 @@ using zandrel::test::ModalAnswer;
 using zandrel::test::readFile;
 using zandrel::test::writeFile;
 
-void setText(wxDialog &dialog, int id, const char *text)
-{
-    static_cast<wxTextCtrl *>(dialog.FindWindow(id))->SetValue(text);
-}
+using zandrel::test::setText;
 
 void chooseUnit(wxDialog &dialog, int index)
 {

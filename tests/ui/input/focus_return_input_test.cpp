@@ -1,13 +1,11 @@
 // The keyboard reaches the main window without a click after the windows that come and go before it:
 // the progress of converting an older library at the start, and the message that ends a folder import.
 // The shortcuts work through the control that holds the focus, so a window with none would ignore them.
+#include "tests/ui/input/import_dialog_ids.h"
 #include "tests/ui/input/library_window_test.h"
 
 namespace zandrel::test {
 namespace {
-
-constexpr int kIdFolderPath = 1009;
-constexpr int kIdNewFolderName = 1044;
 
 class FocusReturnInput : public LibraryWindowTest {
 protected:

@@ -1,6 +1,7 @@
 // "Add New Channel" driven as a user drives it: an address typed and, once recognised, added with Enter;
 // the folder page whole at the dialog's size and its import started with Enter, showing its progress bar;
 // the main window's Stop ends a fetch the server keeps waiting.
+#include "tests/ui/input/import_dialog_ids.h"
 #include "tests/ui/input/library_window_test.h"
 
 #include "tests/support/layout_check.h"
@@ -18,9 +19,6 @@ namespace {
 constexpr int kIdUrl = 1005;
 constexpr int kIdAdd = 1030;
 constexpr int kIdStatus = 1047;
-constexpr int kIdFolderPath = 1009;
-constexpr int kIdNewFolderName = 1044;
-constexpr int kIdImportFolder = 1036;
 constexpr int kIdProgressText = 1007;
 constexpr int kIdProgressBar = 1019;
 

@@ -6,6 +6,7 @@
 //
 // scripts/test.sh runs every test of this file once more against the AddressSanitizer build of the program,
 // named in ZANDREL3_PROGRAM.
+#include "tests/ui/input/import_dialog_ids.h"
 #include "tests/ui/input/library_window_test.h"
 
 #include <sqlite3.h>
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int kFolders = 30;
 constexpr int kFilesPerFolder = 100;
-constexpr int kIdFolderPath = 1009;
-constexpr int kIdNewFolderName = 1044;
-constexpr int kIdImportFolder = 1036;
 
 // One number the database answers, read beside the running program; -1 when it cannot be read.
 long long scalar(const std::filesystem::path &database, const char *sql)
