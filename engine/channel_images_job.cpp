@@ -70,28 +70,8 @@ bool ChannelImagesJob::fetchAndStore()
             return false;
         const std::string path =
             databasePath_.empty() ? makeDataFilePath(Zdb::file_name()).string() : databasePath_;
-        const auto interrupted = [this] { return stopped(); };
-        WorkerResources *resources = WorkerResources::current();
-        std::unique_ptr<Zdb> own;
-        Zdb *db = nullptr;
-        if (resources != nullptr) {
-            db = &resources->database(path, interrupted);
-        } else {
-            own = std::make_unique<Zdb>(path);
-            own->set_interrupt_check(interrupted);
-            own->open();
-            db = own.get();
-        }
-        db->set_background(true);
-        try {
-            fetchAndStoreOn(*db);
-        } catch (...) {
-            db->set_interrupt_check({});
-            if (resources != nullptr)
-                resources->dropDatabase(path);
-            throw;
-        }
-        db->set_interrupt_check({});
+        WorkerResources::withDatabase(
+            path, [this] { return stopped(); }, [this](Zdb &db) { fetchAndStoreOn(db); });
     } catch (const std::exception &e) {
         stored_ = false;
         if (LogFile *log = LogFile::instance(); log != nullptr && !stopped())

@@ -95,30 +95,13 @@ void ChannelUpdateJob::update()
     const std::string path = databasePath();
     // Stop ends a wait for a lock that another connection (or process) holds, from the open on; the
     // window's own connection goes first when it waits for the lock too.
-    const auto interrupted = [this] { return isCancelled(); };
-    WorkerResources *resources = WorkerResources::current();
-    std::unique_ptr<Zdb> own;
-    Zdb *db = nullptr;
-    if (resources != nullptr) {
-        db = &resources->database(path, interrupted);
-    } else {
-        own = std::make_unique<Zdb>(path);
-        own->set_interrupt_check(interrupted);
-        own->open();
-        db = own.get();
-    }
-    db->set_background(true);
-    if (ByteBudget *budget = byteBudget())
-        lease_ = std::make_shared<ByteBudget::Lease>(*budget);
-    try {
-        updateOn(*db);
-    } catch (...) {
-        db->set_interrupt_check({});
-        if (resources != nullptr)
-            resources->dropDatabase(path);
-        throw;
-    }
-    db->set_interrupt_check({});
+    WorkerResources::withDatabase(
+        path, [this] { return isCancelled(); },
+        [this](Zdb &db) {
+            if (ByteBudget *budget = byteBudget())
+                lease_ = std::make_shared<ByteBudget::Lease>(*budget);
+            updateOn(db);
+        });
 }
 
 void ChannelUpdateJob::updateOn(Zdb &db)

@@ -30,6 +30,32 @@ WorkerResources *WorkerResources::current()
     return currentResources;
 }
 
+void WorkerResources::withDatabase(const std::string &path, const std::function<bool()> &interrupted,
+                                   const std::function<void(Zdb &)> &work)
+{
+    WorkerResources *resources = current();
+    std::unique_ptr<Zdb> own;
+    Zdb *db = nullptr;
+    if (resources != nullptr) {
+        db = &resources->database(path, interrupted);
+    } else {
+        own = std::make_unique<Zdb>(path);
+        own->set_interrupt_check(interrupted);
+        own->open();
+        db = own.get();
+    }
+    db->set_background(true);
+    try {
+        work(*db);
+    } catch (...) {
+        db->set_interrupt_check({});
+        if (resources != nullptr)
+            resources->dropDatabase(path);
+        throw;
+    }
+    db->set_interrupt_check({});
+}
+
 Zdb &WorkerResources::database(const std::string &path, std::function<bool()> interrupted)
 {
     std::unique_ptr<Zdb> &kept = databases_[path];

@@ -28,6 +28,11 @@ public:
     Zdb &database(const std::string &path, std::function<bool()> interrupted = {});
     // Forgets the kept connection to `path` (after a failure that may have left it in doubt).
     void dropDatabase(const std::string &path);
+    // Runs `work` on a background connection to the database file at `path`: the pool worker's kept one
+    // (forgotten when `work` throws), or one of its own on any other thread. `interrupted` ends a wait for
+    // a lock from the open on, until `work` returns.
+    static void withDatabase(const std::string &path, const std::function<bool()> &interrupted,
+                             const std::function<void(Zdb &)> &work);
 
     // The worker's libcurl easy handle (a CURL*), made on first use; null while it is lent out. Give it
     // back with giveBackCurl; the borrower resets its options before use.
