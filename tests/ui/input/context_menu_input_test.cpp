@@ -1,56 +1,21 @@
 // The context menus of the channel list, the library tree and the headline page, opened with the right
 // mouse button on a row and chosen from with the mouse, as a user does.
-#include "tests/ui/input/zandrel_window_test.h"
+#include "tests/ui/input/three_channel_window_test.h"
 
 #include "model/db/zdb.h"
-#include "tests/support/local_http_server.h"
-#include "tests/support/test_feeds.h"
 #include "ui/res/command_ids.h"
 
 namespace zandrel::test {
 namespace {
 
-class ContextMenuInput : public ZandrelWindowTest {
+class ContextMenuInput : public ThreeChannelWindowTest {
 protected:
-    void SetUp() override
-    {
-        ZandrelWindowTest::SetUp();
-        for (const char *name : {"Alpha", "Beta", "Gamma"})
-            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
-        library_ = prepareLibrary(server_.url(""));
-        startProgram();
-    }
-
     // Right-clicks a row and waits for the menu that shows the item.
     void openMenuOn(const std::string &rowText, const std::string &item)
     {
         clickRow(rowText, 3);
-        waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
-                  "the menu with " + item);
+        waitForMenuWith(item);
     }
-
-    // What the address field of "Add New Channel" shows when it opens with Ctrl+N (it takes the clipboard).
-    std::string clipboardThroughNewChannel()
-    {
-        x().key("ctrl+n");
-        waitForWindow("Add New Channel");
-        std::string value;
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                const SnapshotRecord *dialog = s.window("Add New Channel");
-                const SnapshotRecord *field =
-                    dialog != nullptr ? s.findIn(*dialog, "control", {{"class", "wxTextCtrl"}}) : nullptr;
-                value = field != nullptr ? field->text("value") : "";
-                return !value.empty();
-            },
-            "the address field filled");
-        x().key("Escape");
-        waitForWindowGone("Add New Channel");
-        return value;
-    }
-
-    LocalHttpServer server_;
-    PreparedLibrary library_;
 };
 
 TEST_F(ContextMenuInput, AChannelRowsMenuOffersAndDoesItsCommands)

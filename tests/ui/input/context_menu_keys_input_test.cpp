@@ -1,32 +1,14 @@
 // The keyboard alone: the Menu key and Shift+F10 open the context menu of the focused list row, tree row
 // and page item, and their commands are chosen with the arrow keys and Enter; Tab passes the tool bars by.
-#include "tests/ui/input/zandrel_window_test.h"
-
-#include "tests/support/local_http_server.h"
-#include "tests/support/test_feeds.h"
+#include "tests/ui/input/three_channel_window_test.h"
 
 #include <set>
 
 namespace zandrel::test {
 namespace {
 
-class ContextMenuKeysInput : public ZandrelWindowTest {
+class ContextMenuKeysInput : public ThreeChannelWindowTest {
 protected:
-    void SetUp() override
-    {
-        ZandrelWindowTest::SetUp();
-        for (const char *name : {"Alpha", "Beta", "Gamma"})
-            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
-        library_ = prepareLibrary(server_.url(""));
-        startProgram();
-    }
-
-    void waitForMenuWith(const std::string &item)
-    {
-        waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
-                  "the menu with " + item);
-    }
-
     // Chooses the open menu's item with the arrow keys: Down until the item is reached, then Enter.
     void chooseByKeys(const std::vector<std::string> &itemsAbove)
     {
@@ -34,29 +16,6 @@ protected:
             x().key("Down");
         x().key("Return");
     }
-
-    // What the address field of "Add New Channel" shows when it opens with Ctrl+N (it takes the clipboard).
-    std::string clipboardThroughNewChannel()
-    {
-        x().key("ctrl+n");
-        waitForWindow("Add New Channel");
-        std::string value;
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                const SnapshotRecord *dialog = s.window("Add New Channel");
-                const SnapshotRecord *field =
-                    dialog != nullptr ? s.findIn(*dialog, "control", {{"class", "wxTextCtrl"}}) : nullptr;
-                value = field != nullptr ? field->text("value") : "";
-                return !value.empty();
-            },
-            "the address field filled");
-        x().key("Escape");
-        waitForWindowGone("Add New Channel");
-        return value;
-    }
-
-    LocalHttpServer server_;
-    PreparedLibrary library_;
 };
 
 TEST_F(ContextMenuKeysInput, TheMenuKeyOnAListRowCopiesItsLink)

@@ -47,14 +47,7 @@ TEST_F(FocusReturnInput, AfterTheFolderImportsMessageTheShortcutsWork)
     std::filesystem::copy_file(ZANDREL_TEST_DATA "/channel_packed.qelx", folder / "good.qelx");
     writeFile(folder / "broken.qelx", "not a channel file");
     startOnLibrary();
-    x().key("ctrl+n");
-    waitForWindow("Add New Channel");
-    clickImportPage("Add Folder");
-    waitUntil(
-        [&](const WindowSnapshot &) {
-            return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");
-        },
-        "the folder field focused");
+    openFolderPage();
     x().type(folder.string());
     clickId("Add New Channel", kIdNewFolderName);
     x().type("Imported");

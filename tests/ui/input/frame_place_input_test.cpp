@@ -95,7 +95,8 @@ TEST_F(FramePlaceInput, TheWindowReopensWhereTheUserSawIt)
     // Moved by its title bar first, as a user places it.
     const std::optional<ScreenRect> start = x().outerRect("Zandrel");
     ASSERT_TRUE(start.has_value());
-    x().drag({start->x + start->width / 2, start->y + 8}, {start->x + start->width / 2 - 90, start->y + 8 + 40});
+    x().drag({start->x + start->width / 2, start->y + 8},
+             {start->x + start->width / 2 - 90, start->y + 8 + 40});
     XSession::settle(800ms);
     const std::optional<ScreenRect> before = x().outerRect("Zandrel");
     ASSERT_TRUE(before.has_value());

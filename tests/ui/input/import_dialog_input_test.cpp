@@ -65,14 +65,7 @@ TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)
 TEST_F(ImportDialogInput, CtrlNOpensOnTheAddressPageWhateverPageWasUsedLast)
 {
     startOnLibrary();
-    x().key("ctrl+n");
-    waitForWindow("Add New Channel");
-    clickImportPage("Add Folder");
-    waitUntil(
-        [&](const WindowSnapshot &) {
-            return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");
-        },
-        "the folder field focused");
+    openFolderPage();
     x().key("Escape");
     waitForWindowGone("Add New Channel");
 
@@ -139,14 +132,7 @@ TEST_F(ImportDialogInput, TheFolderPageImportsWithEnterAndShowsItsProgress)
                                    sub / ("channel" + std::to_string(i) + ".qelx"));
     }
     startOnLibrary();
-    x().key("ctrl+n");
-    waitForWindow("Add New Channel");
-    clickImportPage("Add Folder");
-    waitUntil(
-        [&](const WindowSnapshot &) {
-            return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");
-        },
-        "the folder field focused");
+    openFolderPage();
     expectWholeLayout("Add New Channel", "folder-page");
     x().type(folder.string());
     clickId("Add New Channel", kIdNewFolderName);

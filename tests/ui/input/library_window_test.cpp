@@ -1,5 +1,7 @@
 #include "tests/ui/input/library_window_test.h"
 
+#include "tests/ui/input/import_dialog_ids.h"
+
 #include "model/db/zdb.h"
 
 namespace zandrel::test {
@@ -81,6 +83,18 @@ void LibraryWindowTest::clickImportPage(const std::string &page)
             return s.find("part", {{"text", page}, {"checked", "1"}}) != nullptr;
         },
         "the page " + page + " chosen");
+}
+
+void LibraryWindowTest::openFolderPage()
+{
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    clickImportPage("Add Folder");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return controlWithId("Add New Channel", kIdFolderPath)->flag("focus");
+        },
+        "the folder field focused");
 }
 
 std::optional<SnapshotRecord> LibraryWindowTest::controlWithId(const std::string &windowTitle, int id)

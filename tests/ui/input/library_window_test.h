@@ -27,6 +27,9 @@ protected:
     // Clicks a page button of "Add New Channel" ("Add URL", "Add File", "Add Folder") and waits until
     // that page is chosen.
     void clickImportPage(const std::string &page);
+    // Opens "Add New Channel" with Ctrl+N, then its "Add Folder" page, and waits until the folder field
+    // has the focus.
+    void openFolderPage();
 
     // A control of a shown window by its id; clicks its middle.
     std::optional<SnapshotRecord> controlWithId(const std::string &windowTitle, int id);

@@ -59,7 +59,39 @@ std::string channelFile(const std::string &name)
            "\"><rules><start><table/></start><headline><td/></headline></rules></parsedef>";
 }
 
-class Zandrel3Close : public LibraryWindowTest {};
+class Zandrel3Close : public LibraryWindowTest {
+protected:
+    // Imports a folder into a new library folder "Imported" through "Add New Channel": the folder page
+    // opened with Ctrl+N, the fields clicked and typed, Import pressed by its mnemonic once the typed text
+    // has enabled it.
+    void importFolder(const std::filesystem::path &folder)
+    {
+        x().key("ctrl+n");
+        waitForWindow("Add New Channel");
+        clickImportPage("Add Folder");
+        clickId("Add New Channel", kIdFolderPath);
+        x().type(folder.string());
+        clickId("Add New Channel", kIdNewFolderName);
+        x().type("Imported");
+        waitUntil(
+            [&](const WindowSnapshot &) {
+                const std::optional<SnapshotRecord> import =
+                    controlWithId("Add New Channel", kIdImportFolder);
+                return import.has_value() && import->flag("enabled");
+            },
+            "Import enabled");
+        x().key("alt+i");
+    }
+
+    // The program ended by a signal with status 0, and neither sanitizer reported anything.
+    void expectCleanEnd(int status)
+    {
+        const std::string output = program().output();
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+};
 
 TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImported)
 {
@@ -72,21 +104,7 @@ TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImporte
     // A sanitizer build of the program starts slowly.
     startProgram({}, {}, 60s);
 
-    x().key("ctrl+n");
-    waitForWindow("Add New Channel");
-    clickImportPage("Add Folder");
-    clickId("Add New Channel", kIdFolderPath);
-    x().type(channels.string());
-    clickId("Add New Channel", kIdNewFolderName);
-    x().type("Imported");
-    // The button by its mnemonic, once the typed text has enabled it.
-    waitUntil(
-        [&](const WindowSnapshot &) {
-            const std::optional<SnapshotRecord> import = controlWithId("Add New Channel", kIdImportFolder);
-            return import.has_value() && import->flag("enabled");
-        },
-        "Import enabled");
-    x().key("alt+i");
+    importFolder(channels);
 
     // The import runs: SIGTERM once some files are in.
     const long long total = kFolders * kFilesPerFolder;
@@ -95,10 +113,7 @@ TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImporte
         "the import started", 60s);
     const int status = program().stop(SIGTERM, 120s);
 
-    const std::string output = program().output();
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
-    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    expectCleanEnd(status);
     const std::string log = readFile(logFile());
     EXPECT_NE(log.find("CDirImportProgressDialog::Run(): stopped after"), std::string::npos) << log;
     EXPECT_NE(log.find("Zandrel3 shutting down."), std::string::npos) << log;
@@ -137,10 +152,7 @@ TEST_F(Zandrel3Close, ASignalWithAContextMenuOpenEndsTheProgramWithinFiveSeconds
     const auto signalled = std::chrono::steady_clock::now();
     const int status = program().stop(SIGTERM, 5s);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
-    const std::string output = program().output();
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
-    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    expectCleanEnd(status);
     EXPECT_NE(readFile(logFile()).find("Zandrel3 shutting down."), std::string::npos);
 }
 
@@ -149,29 +161,13 @@ TEST_F(Zandrel3Close, ASignalWithAFolderImportsMessageUpEndsTheProgramWithinFive
     const std::filesystem::path empty = home_.home() / "nothing here";
     std::filesystem::create_directories(empty);
     startOnLibrary();
-    x().key("ctrl+n");
-    waitForWindow("Add New Channel");
-    clickImportPage("Add Folder");
-    clickId("Add New Channel", kIdFolderPath);
-    x().type(empty.string());
-    clickId("Add New Channel", kIdNewFolderName);
-    x().type("Imported");
-    waitUntil(
-        [&](const WindowSnapshot &) {
-            const std::optional<SnapshotRecord> import = controlWithId("Add New Channel", kIdImportFolder);
-            return import.has_value() && import->flag("enabled");
-        },
-        "Import enabled");
-    x().key("alt+i");
+    importFolder(empty);
     waitForMessage("Nothing to import.");
     screenshot("message-up");
     const auto signalled = std::chrono::steady_clock::now();
     const int status = program().stop(SIGINT, 5s);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
-    const std::string output = program().output();
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
-    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    expectCleanEnd(status);
 }
 
 // Another program holds the library's write lock while the user makes a folder: the window tells once, in
@@ -203,9 +199,7 @@ TEST_F(Zandrel3Close, ASignalWithTheDatabaseErrorUpEndsTheProgramWithinFiveSecon
     const int status = program().stop(SIGTERM, 5s);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
     ::pclose(holder);
-    const std::string output = program().output();
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    expectCleanEnd(status);
     const std::string log = readFile(logFile());
     EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 200) << "no storm of log lines:\n" << log;
 }

@@ -1,0 +1,55 @@
+#pragma once
+// The running program with a library of three channels, "Alpha", "Beta" and "Gamma", each served by a local
+// server with one item ("<name> news"), for the tests of the context menus.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
+
+#include <string>
+
+namespace zandrel::test {
+
+class ThreeChannelWindowTest : public ZandrelWindowTest {
+protected:
+    void SetUp() override
+    {
+        ZandrelWindowTest::SetUp();
+        for (const char *name : {"Alpha", "Beta", "Gamma"})
+            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
+        library_ = prepareLibrary(server_.url(""));
+        startProgram();
+    }
+
+    // Waits for an open menu that shows the item.
+    void waitForMenuWith(const std::string &item)
+    {
+        waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
+                  "the menu with " + item);
+    }
+
+    // What the address field of "Add New Channel" shows when it opens with Ctrl+N (it takes the clipboard).
+    std::string clipboardThroughNewChannel()
+    {
+        x().key("ctrl+n");
+        waitForWindow("Add New Channel");
+        std::string value;
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const SnapshotRecord *dialog = s.window("Add New Channel");
+                const SnapshotRecord *field =
+                    dialog != nullptr ? s.findIn(*dialog, "control", {{"class", "wxTextCtrl"}}) : nullptr;
+                value = field != nullptr ? field->text("value") : "";
+                return !value.empty();
+            },
+            "the address field filled");
+        x().key("Escape");
+        waitForWindowGone("Add New Channel");
+        return value;
+    }
+
+    LocalHttpServer server_;
+    PreparedLibrary library_;
+};
+
+} // namespace zandrel::test
