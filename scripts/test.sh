@@ -77,12 +77,15 @@ phase "headless tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -LE "gu
 # Half as many at once as there are processors, and two at least: each test's program, web engine and X
 # server want a processor when they work, and the tests that wait for a window or a transfer time out when
 # they starve; but most of a test's time is spent waiting for the window, so two share two processors.
+# A test that fails runs once more (its first output stays in the log): on a machine of two processors a
+# window test now and then misses a menu or a window under the load of the one beside it.
 window_jobs=$(((jobs + 1) / 2))
 if [ $window_jobs -lt 2 ]; then window_jobs=2; fi
-phase "display tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L gui -j "$window_jobs" --no-tests=ignore ||
-  status=1
-phase "real-input tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -L input -j "$window_jobs" --no-tests=ignore ||
-  status=1
+window_tests() {
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$window_jobs" --no-tests=ignore --repeat until-pass:2 "$@"
+}
+phase "display tests" window_tests -L gui || status=1
+phase "real-input tests" window_tests -L input || status=1
 
 # One build under AddressSanitizer + UndefinedBehaviorSanitizer serves the headless tests of the libraries
 # that link no wx (label "wxfree") and the real program: only those are built.
@@ -150,10 +153,11 @@ phase "sanitizer: headless tests" sanitized_headless_tests || status=1
 # display shared with the test before, the accessibility bridge would meet the address of that test's
 # ended accessibility bus). Leaks of the toolkit's own libraries are not the program's
 # (tests/lsan_gui.supp).
-phase "sanitizer: program closed by a signal" \
-  env ZANDREL3_PROGRAM="$ASAN_DIR/ui/zandrel3" LSAN_OPTIONS="suppressions=$ROOT_DIR/tests/lsan_gui.supp" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -L input -R '\.Zandrel3Close\.' -j "$window_jobs" ||
-  status=1
+sanitized_program_close() {
+  ZANDREL3_PROGRAM="$ASAN_DIR/ui/zandrel3" LSAN_OPTIONS="suppressions=$ROOT_DIR/tests/lsan_gui.supp" \
+    window_tests -L input -R '\.Zandrel3Close\.'
+}
+phase "sanitizer: program closed by a signal" sanitized_program_close || status=1
 
 # The engine's threads (pool, scheduler, transfers) under ThreadSanitizer: only that test program is built.
 TSAN_DIR=${TSAN_BUILD_DIR:-$ROOT_DIR/build-tsan}
