@@ -201,8 +201,10 @@ public:
     int item_count(const folder_ids_t &fids);
     void inc_folder_counts(channel_id_t cid);
     // The cached counts a change to one channel's items moves: the channel's, those of the folders that
-    // hold it and the library's total (-1 where a cache is not counted). Read, never counted: a refresh
-    // reads them in its transaction and hands them to the window with its result.
+    // hold it and the library's total. A refresh reads them in its transaction and hands them to the window
+    // with its result; there a cache that was never counted is counted and stored first (once: it is kept
+    // from then on), so the result carries whole counts. Outside a transaction nothing is counted (-1 where
+    // a cache is not counted).
     // Inside a write transaction they carry the place of that transaction among the writes of this process
     // to the file (0 outside one): a window that keeps counts takes a value only when it is newer than what
     // it holds.
@@ -257,6 +259,8 @@ private:
     static int on_commit(void *self);
     static void on_rollback(void *self);
     void apply_patches();
+    // The cached counts of the folders that hold the channel (-1 where a folder was never counted).
+    void read_folder_counts_of_channel(channel_id_t cid, std::vector<std::pair<folder_id_t, int>> &folders);
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
     item_id_t insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid);
     // Moves the counted caches of the channel, its folders and the total by `delta`.

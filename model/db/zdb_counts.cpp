@@ -7,6 +7,7 @@
 
 #include "model/db/zdb_internal.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -290,13 +291,37 @@ Zdb::ChannelCounts Zdb::cached_counts_of_channel(channel_id_t cid)
     }
     counts.channel = cache_get_items_in_channel(cid);
     counts.total = get_num_items();
-    SQLiteStmt stmt(stmts_, handle_, std::string("SELECT fid, num_items FROM folders WHERE ") + holds_channel);
+    read_folder_counts_of_channel(cid, counts.folders);
+    // Inside a write transaction a cache that was never counted (a channel or folder added since the file
+    // was last counted) is counted and stored now, with the transaction's writes: the channel's own rows
+    // and its folders' only. Left uncounted, every refresh of the channel would carry counts a window
+    // cannot take, and the window would read the whole library's counts again for each result.
+    if (depth_ > 0) {
+        if (counts.channel < 0)
+            counts.channel = refresh_items_in_channel(cid);
+        if (counts.total < 0)
+            counts.total = item_count();
+        const bool folder_uncounted = std::any_of(counts.folders.begin(), counts.folders.end(),
+                                                  [](const auto &folder) { return folder.second < 0; });
+        if (folder_uncounted) {
+            refresh_channel_folder_counts(cid);
+            read_folder_counts_of_channel(cid, counts.folders);
+        }
+    }
+    return counts;
+}
+
+void Zdb::read_folder_counts_of_channel(channel_id_t cid, std::vector<std::pair<folder_id_t, int>> &folders)
+{
+    ZdbLock lock(*this);
+    folders.clear();
+    SQLiteStmt stmt(stmts_, handle_,
+                    std::string("SELECT fid, num_items FROM folders WHERE ") + holds_channel);
     stmt.bind(1, cid);
     while (stmt.next_row()) {
         const int n = stmt.column_is_null(1) ? -1 : to_int(stmt.column_int64(1));
-        counts.folders.emplace_back(stmt.column_int64(0), n < 0 ? -1 : n);
+        folders.emplace_back(stmt.column_int64(0), n < 0 ? -1 : n);
     }
-    return counts;
 }
 
 std::uint64_t Zdb::committed_counts_sequence() const

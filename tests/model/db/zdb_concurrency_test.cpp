@@ -290,13 +290,52 @@ TEST_F(ZdbConcurrency, BatchInsertionMovesTheCountsOnce)
     const Zdb::ChannelCounts carried = db.cached_counts_of_channel(cid);
     EXPECT_EQ(carried.channel, 4);
     EXPECT_EQ(carried.total, 5);
-    EXPECT_EQ(carried.folders, (std::vector<std::pair<folder_id_t, int>>{
-                                   {holding, 4}, {alsoHolding, 4}, {uncounted, -1}}));
+    EXPECT_EQ(carried.folders,
+              (std::vector<std::pair<folder_id_t, int>>{{holding, 4}, {alsoHolding, 4}, {uncounted, -1}}));
 
     // Nothing new: nothing written.
     const int before = sqlite3_total_changes(db.get_handle());
     EXPECT_EQ(db.add_new_items(cid, itemsTitled(cid, {"old", "n1"})), 0);
     EXPECT_EQ(sqlite3_total_changes(db.get_handle()), before);
+}
+
+// A refresh's transaction counts the caches that were never counted (a file of an older release, a channel
+// or folder counted never since) and stores them with its writes, so the counts it hands the window are
+// whole; outside a transaction nothing is counted.
+TEST_F(ZdbConcurrency, CountsCarriedFromATransactionAreCountedAndStored)
+{
+    const channel_id_t cid = addChannel("c");
+    const channel_id_t other = addChannel("other");
+    const folder_id_t holding = db.add_folder(-1, "holding");
+    const folder_id_t notHolding = db.add_folder(-1, "not");
+    db.add_folder_channel(holding, cid);
+    db.add_folder_channel(holding, other);
+    db.add_folder_channel(notHolding, other);
+    addItem(cid, "a");
+    addItem(other, "x");
+    forgetCounts(db);
+
+    const Zdb::ChannelCounts outside = db.cached_counts_of_channel(cid);
+    EXPECT_EQ(outside.channel, -1);
+    EXPECT_EQ(outside.total, -1);
+    EXPECT_EQ(outside.folders, (std::vector<std::pair<folder_id_t, int>>{{holding, -1}}));
+
+    Zdb::ChannelCounts carried;
+    {
+        ZdbTransaction transaction(db);
+        EXPECT_EQ(db.add_new_items(cid, itemsTitled(cid, {"a", "b", "c"})), 2);
+        carried = db.cached_counts_of_channel(cid);
+        transaction.commit();
+    }
+    EXPECT_EQ(carried.channel, 3);
+    EXPECT_EQ(carried.total, 4);
+    EXPECT_EQ(carried.folders, (std::vector<std::pair<folder_id_t, int>>{{holding, 4}}));
+    EXPECT_NE(carried.sequence, 0U);
+    // Stored: the next transaction only reads them; the folder that does not hold the channel is untouched.
+    EXPECT_EQ(db.cache_get_items_in_channel(cid), 3);
+    EXPECT_EQ(db.cache_get_item_count(holding), 4);
+    EXPECT_EQ(db.cache_get_item_count(notHolding), -1);
+    EXPECT_EQ(db.get_num_items(), 4);
 }
 
 // Retiring touches only the rows still marked new: a second retirement writes nothing.

@@ -89,8 +89,8 @@ Zdb::ChannelCounts refreshOn(Zdb &writer, channel_id_t cid, const std::vector<st
 
 // The window's kept counts move by what refreshes carry, without a query: the folder and every folder
 // above it change, and they read as a fresh tree would; a result older than the one already taken (results
-// arrive in any order), or one already in what was loaded, changes nothing; a count the refresh could not
-// know sends the caller back to the database.
+// arrive in any order), or one already in what was loaded, changes nothing; a count forgotten meanwhile is
+// counted by the refresh; links changed since the tree was read send the caller back to the database.
 TEST_F(LibraryTreeModelTest, KeptCountsFollowTheRefreshesResults)
 {
     const folder_id_t news = db_.add_folder(-1, "News");
@@ -130,8 +130,13 @@ TEST_F(LibraryTreeModelTest, KeptCountsFollowTheRefreshesResults)
     EXPECT_EQ(counts.node(news)->text, "News (9)");
     EXPECT_EQ(counts.rootNode().text, "Library (11)");
 
+    // A folder's count forgotten since is counted again by the refresh, which carries it whole.
     exec("UPDATE folders SET num_items = NULL WHERE fid = " + std::to_string(world));
-    EXPECT_FALSE(counts.apply(a, refreshOn(writer, a, {"n4"})));
+    ASSERT_TRUE(counts.apply(a, refreshOn(writer, a, {"n4"})));
+    EXPECT_EQ(counts.node(news)->text, find(buildLibraryTree(db_), news)->text);
+    // Links that changed after the tree was read send the caller back to the database.
+    db_.add_folder_channel(other, a);
+    EXPECT_FALSE(counts.apply(a, refreshOn(writer, a, {"n5"})));
 }
 
 // An imported outline links each channel into every folder that encloses it. A folder counts the items of
