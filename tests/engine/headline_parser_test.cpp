@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 using zandrel::test::dataFile;
@@ -338,7 +339,7 @@ TEST(HeadlineParser, ExternalEntitiesOfAnXmlPageAreNeverRead)
 }
 
 // With the diagnostic log on, a page of many headlines (and a meta charset and refresh of its own) adds no
-// line to the log: the refresh of the channel logs its outcome once.
+// line of progress to the log: the refresh of the channel logs its outcome once.
 TEST(HeadlineParser, TheParserWritesNothingToTheLog)
 {
     zandrel::test::TempDir dir;
@@ -360,7 +361,13 @@ TEST(HeadlineParser, TheParserWritesNothingToTheLog)
     EXPECT_EQ(2000u, s.headlines.size());
     const std::string text = readFile(dir / "zandrel.log");
     LogFile::destroyInstance();
-    EXPECT_EQ(before, text);
+    ASSERT_EQ(0u, text.rfind(before, 0));
+    // What libxml2 reports of the page (its error numbers, without page text) is kept; nothing else.
+    std::istringstream added(text.substr(before.size()));
+    for (std::string line; std::getline(added, line);)
+        EXPECT_NE(std::string::npos, line.find(" libxml2: error ")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Secret title")) << text;
+    EXPECT_EQ(std::string::npos, text.find("<b>")) << text;
 }
 
 // A page whose entities expand beyond the allowed size is stopped, and what libxml2 had built of it (its
