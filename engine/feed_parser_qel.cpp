@@ -24,9 +24,14 @@ int FeedParserQel::parse(ZdbChannel &channel, ZdbItems &items)
         parser.setBaseUrl(channel.get_site_root());
         parser.setMaxHeadlines(maxItems);
         parser.parse(page_);
+        // The one line of a scraped page's refresh.
         if (parser.limitReached())
-            LogFile::instance()->log("Channel '%s': only the first %d items of its page are taken",
-                                     channel.get_name(), maxItems);
+            LogFile::instance()->log(
+                "Channel '%s': %d headline(s) from its page, only the first %d are taken", channel.get_name(),
+                count_, maxItems);
+        else
+            LogFile::instance()->log("Channel '%s': %d headline(s) from its page", channel.get_name(),
+                                     count_);
         return count_;
     } catch (...) {
         LogFile::instance()->logError("[%ld] Exception in FeedParserQel::parse() parsing '%s'",

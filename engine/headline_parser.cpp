@@ -44,20 +44,6 @@ std::string textAfter(const std::string &value, std::size_t at)
     return start == std::string::npos ? std::string() : value.substr(start);
 }
 
-// A charset as the page declares it, for the log: a plain name, or nothing.
-std::string charsetName(std::string_view value)
-{
-    if (value.size() > 40)
-        return "(not a charset name)";
-    for (char c : value) {
-        const bool plain =
-            std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
-        if (!plain)
-            return "(not a charset name)";
-    }
-    return std::string(value);
-}
-
 // Whether a rule of this kind may match in this state.
 bool mayMatch(HeadlineParser::State state, ParsedefRuleKind kind)
 {
@@ -266,28 +252,6 @@ HeadlineParser::HeadlineParser(Callback callback) : callback_(std::move(callback
 
 HeadlineParser::~HeadlineParser() = default;
 
-template <typename... Args> void HeadlineParser::note(const char *format, const Args &...args)
-{
-    LogFile *log = LogFile::instance();
-    if (log == nullptr || !log->isEnabled())
-        return;
-    if (logLinesLeft_ <= 0) {
-        ++logLinesSkipped_;
-        return;
-    }
-    --logLinesLeft_;
-    log->log(format, args...);
-}
-
-void HeadlineParser::summarise()
-{
-    LogFile *log = LogFile::instance();
-    if (log == nullptr || !log->isEnabled())
-        return;
-    log->log("Page scraper: %d headline(s) from the page, %d further line(s) of its progress not logged",
-             delivered_, logLinesSkipped_);
-}
-
 int HeadlineParser::loadFile(const std::string &path)
 {
     const int rc = ParsedefLoader::loadFile(path);
@@ -325,14 +289,11 @@ int HeadlineParser::parse(const std::string &text)
     reset();
     delivered_ = 0;
     limitReached_ = false;
-    logLinesLeft_ = kMaxLogLines;
-    logLinesSkipped_ = 0;
     xmlMode_ = page.find("<?xml") != std::string::npos || page.find("<?XML") != std::string::npos;
     const int rc = xmlMode_ ? parseXml(page) : parseHtml(page);
     flushText();
     parseContext_ = nullptr;
     current_.reset();
-    summarise();
     return rc;
 }
 
@@ -453,10 +414,8 @@ void HeadlineParser::matchRules(const std::string &elementName, const Attributes
                     continue;
                 if (rule.kind == ParsedefRuleKind::Subhead && pattern.text.starts_with('*')) {
                     matched = state_ == InHeadline && markerTag_.empty() && hasVisibleText(*text);
-                    if (matched) {
+                    if (matched)
                         wildcardSubheadPending_ = true;
-                        note("Found wildcard text tag: %s", rule.elementName);
-                    }
                 } else {
                     matched = text->find(pattern.text) != std::string::npos;
                 }
@@ -465,14 +424,6 @@ void HeadlineParser::matchRules(const std::string &elementName, const Attributes
                     continue;
                 matched = true;
                 markerTag_ = elementName;
-                if (pattern.attributes.empty())
-                    note("Found marker tag: <%s>", elementName);
-                else if (std::any_of(
-                             pattern.attributes.begin(), pattern.attributes.end(),
-                             [](const ParsedefAttributePattern &a) { return a.name.starts_with('*'); }))
-                    note("Marker tag <%s *=\"*\">", elementName);
-                else
-                    note("Marker tag: <%s>", elementName);
             }
             if (matched) {
                 state_ =
@@ -504,10 +455,8 @@ void HeadlineParser::flushText()
     if (state_ == BeforeList) {
         current_.reset();
     } else if (state_ == InHeadline || state_ == InSubhead || state_ == InLink) {
-        if (state_ != before && !buffer_.empty()) {
+        if (state_ != before)
             buffer_.clear();
-            note("Parser state changed, buffer cleared");
-        }
         if (buffer_.empty()) {
             buffer_ = text;
         } else {
@@ -529,7 +478,6 @@ void HeadlineParser::startElement(const std::string &name, const Attributes &att
         markerTag_ = name;
         endElement(name);
     } else if (equalsIgnoringCase(name, "br")) {
-        note("Singular element <%s> found", name);
         pendingSingular_ = name;
     }
 
@@ -543,7 +491,6 @@ void HeadlineParser::startElement(const std::string &name, const Attributes &att
         }
         wildcardSubheadPending_ = false;
         buffer_.clear();
-        note("startElement: parser state changed, text buffer cleared");
     }
     handleMetaAndAnchor(name, attributes);
 }
@@ -564,7 +511,6 @@ void HeadlineParser::handleMetaAndAnchor(const std::string &name, const Attribut
             if (wasArmed && equalsIgnoringCase(attrName, "content") && std::atoi(value.c_str()) < 21 &&
                 equals != std::string::npos) {
                 const std::string target = textAfter(value, equals);
-                note("Refresh to URL: %s", target);
                 if (!target.starts_with('/')) {
                     // The new base is resolved like any link; a refused address leaves the base alone.
                     if (auto resolved = resolveUrl(baseUrl_, target))
@@ -572,16 +518,11 @@ void HeadlineParser::handleMetaAndAnchor(const std::string &name, const Attribut
                     return;
                 }
                 if (!url().empty()) {
-                    if (auto resolved = resolveUrl(url(), target)) {
+                    if (auto resolved = resolveUrl(url(), target))
                         baseUrl_ = *resolved;
-                        note("Full redirect URL: %s\n", baseUrl_);
-                    }
                     return;
                 }
             }
-            if (equalsIgnoringCase(attrName, "content") &&
-                lowerCase(value).find("charset") != std::string::npos)
-                note("Charset: %s", charsetName(textAfter(value, equals)));
         } else if (isAnchor && equalsIgnoringCase(attrName, "href")) {
             if (state_ == InLink || (state_ == InHeadline && !hasLink_))
                 emit(Part::Link, value);
@@ -593,7 +534,6 @@ void HeadlineParser::endElement(const std::string &name)
 {
     flushText();
     if (!pendingSingular_.empty() && name == pendingSingular_) {
-        note("Singular tag </%s> tried to close, skipped", name);
         return;
     }
     if (name != markerTag_)
@@ -612,7 +552,6 @@ void HeadlineParser::endElement(const std::string &name)
         buffer_.clear();
         if (completed && state_ != Skipping) {
             state_ = BetweenHeadlines;
-            note("Switched to outside");
         }
         break;
     }
@@ -626,7 +565,6 @@ void HeadlineParser::endElement(const std::string &name)
             }
             if (completed && state_ != Skipping) {
                 state_ = BetweenHeadlines;
-                note("Switched to outside");
             }
         }
         break;
@@ -636,7 +574,6 @@ void HeadlineParser::endElement(const std::string &name)
             buffer_.clear();
             if (completed) {
                 state_ = BetweenHeadlines;
-                note("Switched to outside");
             }
         }
         break;

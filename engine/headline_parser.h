@@ -16,14 +16,11 @@ struct _xmlParserCtxt;
 // chunk is matched against the rules, a small state machine tracks where in the headline list the page
 // is, and complete headlines (title, subtitle, link) go to the callback. One parser serves one page.
 //
-// With the diagnostic log on, a page gives at most kMaxLogLines lines of the parser's progress and one
-// line that sums it up; no text of the page (titles, summaries) is logged.
+// The parser writes nothing to the diagnostic log on its way through a page (whoever refreshes the channel
+// logs its outcome in one line); no text of the page (titles, summaries) is ever logged.
 class HeadlineParser : public ParsedefLoader {
 public:
     using Callback = std::function<void(const Headline &)>;
-
-    // Lines of progress one page may write to the diagnostic log.
-    static constexpr int kMaxLogLines = 16;
 
     enum State {
         BeforeList = 0,
@@ -75,9 +72,6 @@ private:
     bool attributePatternMatches(const ParsedefAttributePattern &pattern, const Attributes &attributes) const;
     void handleMetaAndAnchor(const std::string &name, const Attributes &attributes);
     bool emit(Part part, const std::string &text);
-    // A line of progress for the log, within the page's budget.
-    template <typename... Args> void note(const char *format, const Args &...args);
-    void summarise();
     std::string convertText(std::string_view utf8) const;
     std::string textCharset() const;
 
@@ -98,8 +92,6 @@ private:
     int maxHeadlines_ = INT_MAX;
     int delivered_ = 0;
     bool limitReached_ = false;
-    int logLinesLeft_ = kMaxLogLines;
-    int logLinesSkipped_ = 0;
     // The reading context during a parse, stopped when a handler fails.
     _xmlParserCtxt *parseContext_ = nullptr;
 };

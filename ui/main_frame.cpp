@@ -25,6 +25,7 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <gtk/gtk.h>
 
 CMainFrame::CMainFrame() : CMainFrame(Options{})
@@ -190,6 +191,25 @@ std::vector<int> CMainFrame::paneWidths() const
     if (!splitterCreated_)
         return {};
     return {splitter_->GetColumnWidth(0), splitter_->GetColumnWidth(1), splitter_->GetColumnWidth(2)};
+}
+
+bool CMainFrame::Show(bool show)
+{
+    // A first show under a window manager that reports frame extents is deferred by the toolkit until the
+    // extents come; the window is then shown at the placeholder allocation (2x1) it got while it was
+    // realised, and the menu bar, laid out in two pixels, makes GTK log a critical. With the window's own
+    // size as its allocation the first layout fits and the toolkit's placeholder is not needed.
+    if (show && !IsShown() && !gtk_widget_get_realized(m_widget)) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(m_widget, &allocation);
+        if (allocation.width <= 1) {
+            const wxSize size = GetSize();
+            allocation.width = std::max(size.x, 2);
+            allocation.height = std::max(size.y, 1);
+            gtk_widget_set_allocation(m_widget, &allocation);
+        }
+    }
+    return wxFrame::Show(show);
 }
 
 void CMainFrame::restorePosition()

@@ -78,6 +78,8 @@ public:
     // Creates the window with its panes, bars and Engine and posts itself WM_LOAD_LIBRARY; false when a
     // part cannot be made.
     bool Create();
+    // Shows the window; its first show lays out the menu bar at the window's own size.
+    bool Show(bool show = true) override;
 
     // The views, found through the splitter.
     CLibraryView *GetLibraryView() const { return libraryView_; }

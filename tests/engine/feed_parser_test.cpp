@@ -1,6 +1,7 @@
 #include "engine/feed_parser.h"
 #include "engine/feed_parser_qel.h"
 
+#include "foundation/log_file.h"
 #include "foundation/xml_parser.h"
 #include "tests/support/hostile_documents.h"
 #include "tests/support/limited_run.h"
@@ -11,6 +12,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using zandrel::platform::ManualClock;
@@ -367,6 +369,31 @@ TEST(FeedParserQel, ScrapesThePageThroughTheChannelsDefinition)
         EXPECT_EQ(kNow, item.get_time());
         EXPECT_TRUE(item.get_new());
     }
+}
+
+// With the diagnostic log on, a scraped page's refresh writes one line: the channel and what its page gave,
+// without any text of the page.
+TEST(FeedParserQel, APageGivesOneLineOfLog)
+{
+    TempDir dir;
+    LogFile *log = LogFile::instance();
+    log->setMirrorToStderr(false);
+    log->open(dir.path().string(), "zandrel.log");
+    const std::string before = readFile(dir / "zandrel.log");
+    ZdbChannel channel;
+    channel.set_name("Town news");
+    channel.set_type(static_cast<int>(ChannelType::Qel));
+    channel.set_data(dataFile("scraper_parsedef.xml"));
+    channel.set_site_url("http://site.example/news/index.html");
+    const Parsed p = parseBody(dataFile("scraper_page.html"), channel);
+    const std::string text = readFile(dir / "zandrel.log");
+    LogFile::destroyInstance();
+    ASSERT_EQ(3, p.count);
+    ASSERT_EQ(0u, text.rfind(before, 0));
+    const std::string added = text.substr(before.size());
+    EXPECT_EQ(1, std::count(added.begin(), added.end(), '\n')) << added;
+    EXPECT_NE(std::string::npos, added.find("Channel 'Town news': 3 headline(s) from its page")) << added;
+    EXPECT_EQ(std::string::npos, added.find("Café")) << added;
 }
 
 TEST(FeedParserQel, DefinitionThatDoesNotLoadGivesNothing)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 using zandrel::test::dataFile;
@@ -337,17 +338,18 @@ TEST(HeadlineParser, ExternalEntitiesOfAnXmlPageAreNeverRead)
     }
 }
 
-// With the diagnostic log on, a page of many headlines writes a bounded number of lines and none of its
-// text.
-TEST(HeadlineParser, TheLogGetsABoundedNumberOfLinesAndNoPageText)
+// With the diagnostic log on, a page of many headlines (and a meta charset and refresh of its own) adds no
+// line of progress to the log: the refresh of the channel logs its outcome once.
+TEST(HeadlineParser, TheParserWritesNothingToTheLog)
 {
     zandrel::test::TempDir dir;
     LogFile *log = LogFile::instance();
     log->setMirrorToStderr(false);
     log->open(dir.path().string(), "zandrel.log");
+    const std::string before = readFile(dir / "zandrel.log");
     std::string page =
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=<b>x</b>\">"
-        "</head><body><div class=\"news\">";
+        "<meta http-equiv=\"refresh\" content=\"0; url=/moved\"></head><body><div class=\"news\">";
     for (int i = 0; i < 2000; ++i)
         page += "<h2><a href=\"/s/" + std::to_string(i) + "\">Secret title " + std::to_string(i) +
                 "</a></h2><p class=\"sub\">Private summary " + std::to_string(i) + "<br>more</p>";
@@ -359,14 +361,13 @@ TEST(HeadlineParser, TheLogGetsABoundedNumberOfLinesAndNoPageText)
     EXPECT_EQ(2000u, s.headlines.size());
     const std::string text = readFile(dir / "zandrel.log");
     LogFile::destroyInstance();
-    std::size_t lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    EXPECT_LE(lines, static_cast<std::size_t>(HeadlineParser::kMaxLogLines) + 3) << text;
+    ASSERT_EQ(0u, text.rfind(before, 0));
+    // What libxml2 reports of the page (its error numbers, without page text) is kept; nothing else.
+    std::istringstream added(text.substr(before.size()));
+    for (std::string line; std::getline(added, line);)
+        EXPECT_NE(std::string::npos, line.find(" libxml2: error ")) << text;
     EXPECT_EQ(std::string::npos, text.find("Secret title")) << text;
-    EXPECT_EQ(std::string::npos, text.find("Private summary")) << text;
     EXPECT_EQ(std::string::npos, text.find("<b>")) << text;
-    EXPECT_NE(std::string::npos, text.find("Page scraper: 2000 headline(s) from the page")) << text;
 }
 
 // A page whose entities expand beyond the allowed size is stopped, and what libxml2 had built of it (its

@@ -416,6 +416,30 @@ std::vector<std::string> XSession::allowedActions(const std::string &title)
     return names;
 }
 
+std::vector<std::string> XSession::windowTypes(const std::string &title)
+{
+    std::vector<std::string> names;
+    const std::optional<unsigned long> window = clientWindow(title);
+    if (!window)
+        return names;
+    for (long atom : longsOf(display_, *window, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+        if (char *name = XGetAtomName(display_, static_cast<Atom>(atom))) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
+std::string XSession::transientForTitle(const std::string &title)
+{
+    const std::optional<unsigned long> window = clientWindow(title);
+    Window owner = None;
+    if (!window || !XGetTransientForHint(display_, *window, &owner) || owner == None)
+        return {};
+    return titleOf(owner);
+}
+
 std::optional<long> XSession::motifFunctions(const std::string &title)
 {
     const std::optional<unsigned long> window = clientWindow(title);

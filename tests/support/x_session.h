@@ -89,6 +89,11 @@ public:
     // none. Window managers that draw the buttons from these take them as they stand; openbox keeps its
     // minimise button whatever they say.
     std::optional<long> motifFunctions(const std::string &title);
+    // The kinds the window of this title (the newest) names itself in _NET_WM_WINDOW_TYPE
+    // ("_NET_WM_WINDOW_TYPE_DIALOG"...), and the title of the window it is transient for (WM_TRANSIENT_FOR;
+    // empty when none): what makes window managers give a dialog a dialog's frame.
+    std::vector<std::string> windowTypes(const std::string &title);
+    std::string transientForTitle(const std::string &title);
     // The window of this title (the newest) with the frame the window manager draws around it, as the user
     // sees it.
     std::optional<ScreenRect> outerRect(const std::string &title);

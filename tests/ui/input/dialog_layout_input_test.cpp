@@ -3,6 +3,8 @@
 // build folder's screenshots/.
 #include "tests/ui/input/library_window_test.h"
 
+#include <algorithm>
+
 namespace zandrel::test {
 namespace {
 
@@ -37,6 +39,10 @@ protected:
         EXPECT_EQ(*functions & kMinimise, 0) << title;
         if (title != "Daily")
             EXPECT_EQ(*functions & kMaximise, 0) << title;
+        // It names itself a dialog and belongs to the window it was opened from.
+        const std::vector<std::string> types = x().windowTypes(title);
+        EXPECT_NE(std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DIALOG"), types.end()) << title;
+        EXPECT_FALSE(x().transientForTitle(title).empty()) << title;
     }
 };
 

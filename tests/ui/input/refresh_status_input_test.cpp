@@ -3,12 +3,15 @@
 // read "Updating".
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include "model/db/channel_type.h"
 #include "model/db/zdb.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_feeds.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -111,6 +114,41 @@ TEST_F(RefreshStatusInput, TheStatusBarAgreesWithTheTreeAndTheRowsWhileARefreshR
     EXPECT_EQ(last.statusUnread, kChannels * 5);
     EXPECT_EQ(last.libraryUnread, kChannels * 5);
     EXPECT_EQ(last.updatingRows, 0);
+}
+
+// A refresh of a scraped page, started with F5 while the diagnostic log is kept, writes one line about the
+// channel: its name and what the page gave. (The page scraper once wrote its progress, ~20 lines a page.)
+TEST_F(RefreshStatusInput, ARefreshOfAScrapedPageWritesOneLineToTheLog)
+{
+    server_.serve("/index.html", dataFile("scraper_page.html"), "text/html");
+    std::string definition = dataFile("scraper_parsedef.xml");
+    const std::string oldUrl = "http://site.example/news/index.html";
+    definition.replace(definition.find(oldUrl), oldUrl.size(), server_.url("/index.html"));
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+    {
+        Zdb db(databaseFile().string());
+        db.recreate();
+        ZdbChannel town("Town news", "A page", server_.url("/index.html"), server_.url("/"));
+        town.set_type(static_cast<int>(ChannelType::Qel));
+        town.set_data(definition);
+        db.add_channel(town);
+    }
+    startProgram();
+    waitForQuiet();
+    const std::string before = readFile(logFile());
+    x().key("F5");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return readFile(logFile()).find("Channel 'Town news': ", before.size()) != std::string::npos;
+        },
+        "the refresh's line in the log", 20s);
+    waitForQuiet(1s);
+    const std::string text = readFile(logFile());
+    ASSERT_EQ(0u, text.rfind(before, 0));
+    const std::string added = text.substr(before.size());
+    EXPECT_EQ(1, std::count(added.begin(), added.end(), '\n')) << added;
+    EXPECT_NE(added.find("Channel 'Town news': 3 headline(s) from its page"), std::string::npos) << added;
 }
 
 } // namespace

@@ -284,13 +284,22 @@ TEST_F(StartUpInput, AnOlderLibraryThatCannotBeConvertedIsNamedAndAnEmptyLibrary
     closeProgramByKey();
 }
 
-TEST_F(StartUpInput, AFirstStartHasNoImageCacheYetAndThatIsNoError)
+// A first start and its end under the window manager: no image cache yet is no error, and the toolkit
+// complains of nothing (the first show of the main window once laid its menu bar out in two pixels).
+TEST_F(StartUpInput, AFirstStartAndItsEndBringNoErrorAndNoToolkitComplaint)
 {
     startProgram();
     closeProgramByKey();
     const std::string text = log();
     EXPECT_NE(text.find("Loading image cache"), std::string::npos) << text;
     EXPECT_EQ(text.find("*** File"), std::string::npos) << text;
+    // The toolkit's own form on stderr and the form the diagnostic log gives it (mirrored to stderr).
+    const std::string output = program().output();
+    for (const char *complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "Gdk-CRITICAL", "GLib-GObject-CRITICAL",
+                                  "Gtk critical", "Gtk warning", "Gdk critical", "GLib-GObject critical"}) {
+        EXPECT_EQ(text.find(complaint), std::string::npos) << complaint << "\n" << text;
+        EXPECT_EQ(output.find(complaint), std::string::npos) << complaint << "\n" << output;
+    }
 }
 
 TEST_F(StartUpInput, TheAutomationServersSwitchesDoNothingAndEndAtOnce)
