@@ -478,8 +478,8 @@ TEST_F(DownloaderTest, PublicHostsOnlyChecksAHostTheEnvironmentExemptsFromThePro
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
     hostent *entry = ::gethostbyname(name);
-    if (entry == nullptr || entry->h_addrtype != AF_INET || static_cast<unsigned char>(entry->h_addr_list[0][0]) != 127 ||
-        std::string_view(name) == "localhost")
+    if (entry == nullptr || entry->h_addrtype != AF_INET ||
+        static_cast<unsigned char>(entry->h_addr_list[0][0]) != 127 || std::string_view(name) == "localhost")
         GTEST_SKIP() << "the machine's name does not resolve to the loopback address";
     LocalHttpServer proxy;
     const std::string url = std::string("http://") + name + ":" + std::to_string(server_.port()) + "/pic.png";

@@ -7,6 +7,7 @@
 #include "engine/thread_pool.h"
 #include "model/db/sqlite_stmt.h"
 #include "platform/post_target.h"
+#include "tests/support/hostile_documents.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/null_observer.h"
 #include "tests/support/temp_home.h"
@@ -46,6 +47,7 @@ using zandrel::ThreadPool;
 using zandrel::platform::Message;
 using zandrel::platform::MessageQueue;
 using zandrel::platform::registerMessage;
+using zandrel::test::emptyRle8Bmp;
 using zandrel::test::LocalHttpServer;
 using zandrel::test::NullObserver;
 using zandrel::test::TempHome;
@@ -549,25 +551,6 @@ TEST_F(EngineTest, RefreshStoppedWhileAnotherProcessHoldsTheLockIsIdleWithinASec
         lock.reset();
         engine->database().open();
     }
-}
-
-// A BMP of the given size whose 8-bit run-length data ends at once: 60 bytes that decode to width x height
-// pixels.
-std::string emptyRle8Bmp(std::uint32_t width, std::uint32_t height)
-{
-    std::string file = "BM";
-    const auto put = [&file](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file += static_cast<char>(value >> (8 * i));
-    };
-    for (const std::uint32_t value : {60u, 0u, 58u, 40u, width, height})
-        put(value, 4);
-    put(1, 2);
-    put(8, 2);
-    for (const std::uint32_t value : {1u, 2u, 2835u, 2835u, 1u, 0u, 0x00FF0000u})
-        put(value, 4);
-    file += std::string("\0\1", 2);
-    return file;
 }
 
 // The check of a channel's logo decodes it: the pixels count against the pool's byte budget, not only the

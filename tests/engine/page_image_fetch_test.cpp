@@ -2,6 +2,7 @@
 
 #include "engine/byte_budget.h"
 #include "engine/downloader.h"
+#include "tests/support/hostile_documents.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
 
@@ -14,28 +15,8 @@
 
 namespace {
 
+using zandrel::test::emptyRle8Bmp;
 using zandrel::test::LocalHttpServer;
-
-// A BMP declaring 4096 x 4096 in 60 bytes: 8-bit run-length data that ends at once.
-std::string giantBmp()
-{
-    std::string file = "BM";
-    const auto put = [&file](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file += static_cast<char>(value >> (8 * i));
-    };
-    put(60, 4);
-    put(0, 4);
-    put(58, 4);
-    for (const std::uint32_t value : {40u, 4096u, 4096u})
-        put(value, 4);
-    put(1, 2);
-    put(8, 2);
-    for (const std::uint32_t value : {1u, 2u, 2835u, 2835u, 1u, 0u, 0x00FF0000u})
-        put(value, 4);
-    file += std::string("\0\1", 2);
-    return file;
-}
 
 class PageImageFetch : public testing::Test {
 protected:
@@ -46,7 +27,7 @@ protected:
         png_ = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/png_valid.png");
         server_.serve("/p.png", png_, "image/png");
         server_.serve("/page.html", "<html>no picture</html>", "text/html");
-        server_.serve("/giant.bmp", giantBmp(), "image/bmp");
+        server_.serve("/giant.bmp", emptyRle8Bmp(4096, 4096), "image/bmp");
         // Public-looking names that lead to this machine.
         const std::string port = std::to_string(server_.port());
         zandrel::Downloader::setResolveList({"pictures.example:" + port + ":127.0.0.1"});
@@ -108,7 +89,7 @@ TEST_F(PageImageFetch, ThePicturesCheckKnowsTheFormatsThePageShows)
         {"PNG", png_, "image/png"},
         {"GIF", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif"), "image/gif"},
         {"JPEG", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/jpeg_baseline.jpg"), "image/jpeg"},
-        {"BMP", giantBmp(), "image/bmp"},
+        {"BMP", emptyRle8Bmp(4096, 4096), "image/bmp"},
         {"WebP",
          std::string("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 34),
          "image/webp"},

@@ -342,7 +342,8 @@ TEST(PrefsLifetime, OutlivesTheStaticDestructorsAtExit)
             for (;;) {
                 if (Prefs::instance().proxyUrl().empty())
                     ::_exit(3);
-                if (ImageCache::instance().indexPath().empty() || zandrel::platform::SystemClock::instance().now() == 0)
+                if (ImageCache::instance().indexPath().empty() ||
+                    zandrel::platform::SystemClock::instance().now() == 0)
                     ::_exit(4);
             }
         }).detach();

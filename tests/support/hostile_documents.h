@@ -1,12 +1,32 @@
 #pragma once
 // Documents built to cost a reader time or memory: internal-entity amplification (one large entity named
 // many thousand times) and elements with tens of thousands of attributes, wrapped as each document kind
-// the program reads.
+// the program reads; pictures whose few bytes declare many pixels.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zandrel::test {
+
+// A BMP of the given size whose 8-bit run-length data ends at once: 60 bytes that decode to width x height
+// pixels.
+inline std::string emptyRle8Bmp(std::uint32_t width, std::uint32_t height)
+{
+    std::string file = "BM";
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file += static_cast<char>(value >> (8 * i));
+    };
+    for (const std::uint32_t value : {60u, 0u, 58u, 40u, width, height})
+        put(value, 4);
+    put(1, 2);
+    put(8, 2);
+    for (const std::uint32_t value : {1u, 2u, 2835u, 2835u, 1u, 0u, 0x00FF0000u})
+        put(value, 4);
+    file += std::string("\0\1", 2);
+    return file;
+}
 
 // "<!DOCTYPE root [<!ENTITY a "xxx...">]>" with an entity of entityBytes bytes.
 inline std::string bigEntityDoctype(std::string_view root, std::size_t entityBytes = 40000)

@@ -95,15 +95,7 @@ TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
     waitUntil([&](const WindowSnapshot &) { return tool(kCmdRefresh) && tool(kCmdRefresh)->flag("enabled"); },
               "the refresh over");
 
-    std::string newsRow;
-    waitUntil(
-        [&](const WindowSnapshot &s) {
-            for (const SnapshotRecord *r : s.all("row"))
-                if (r->text("text").rfind("News", 0) == 0)
-                    newsRow = r->text("text");
-            return !newsRow.empty();
-        },
-        "the folder row");
+    const std::string newsRow = waitForRowStartingWith("News");
     openMenuOn(newsRow, "Clear");
     clickMenuItem("Clear");
     waitUntil([&](const WindowSnapshot &) { return row("News").has_value(); },
@@ -138,18 +130,7 @@ TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
 
 TEST_F(ContextMenuInput, AnItemsMenuLinkCopiesItsAddress)
 {
-    clickRow("Alpha");
-    SnapshotRecord page;
-    waitUntil(
-        [&](const WindowSnapshot &s) {
-            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
-            const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
-            if (view != nullptr)
-                page = *view;
-            return banner != nullptr && banner->number("h") > 20 && view != nullptr;
-        },
-        "Alpha shown");
-    XSession::settle(500ms);
+    const SnapshotRecord page = showChannelPage("Alpha");
     // The first item's "Menu" link ends its first line at the page's right edge.
     const ScreenRect rect = page.rect();
     x().click({rect.x + rect.width - 22, rect.y + 12});

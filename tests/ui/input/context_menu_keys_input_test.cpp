@@ -51,18 +51,7 @@ TEST_F(ContextMenuKeysInput, ShiftF10OnATreeRowClearsTheFolder)
 
 TEST_F(ContextMenuKeysInput, TheMenuKeyInThePageOpensTheItemsMenu)
 {
-    clickRow("Alpha");
-    SnapshotRecord page;
-    waitUntil(
-        [&](const WindowSnapshot &s) {
-            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
-            const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
-            if (view != nullptr)
-                page = *view;
-            return banner != nullptr && banner->number("h") > 20 && view != nullptr;
-        },
-        "Alpha shown");
-    XSession::settle(500ms);
+    showChannelPage("Alpha");
     // The focus into the page with the keyboard, then the first item's menu.
     x().key("F6");
     waitUntil(

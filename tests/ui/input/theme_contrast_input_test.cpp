@@ -2,11 +2,9 @@
 // text the windows draw (channel list rows, tree rows, the banner, the ticker, the headline page) must
 // stand out from what lies under it by a contrast of at least 4.5:1. The text is found on the screen as
 // the groups of pixels that differ from a line's background; each group's strongest pixel is its colour.
-#include "tests/ui/input/zandrel_window_test.h"
+#include "tests/ui/input/three_channel_window_test.h"
 
 #include "foundation/theme_colours.h"
-#include "tests/support/local_http_server.h"
-#include "tests/support/test_feeds.h"
 #include "ui/res/command_ids.h"
 
 #include <map>
@@ -117,14 +115,12 @@ ScreenRect inset(ScreenRect r, int left, int top, int right, int bottom)
     return {r.x + left, r.y + top, r.width - left - right, r.height - top - bottom};
 }
 
-class ThemeContrastInput : public ZandrelWindowTest, public testing::WithParamInterface<const char *> {
+class ThemeContrastInput : public ThreeChannelWindowTest, public testing::WithParamInterface<const char *> {
 protected:
     void SetUp() override
     {
         ZandrelWindowTest::SetUp();
-        for (const char *name : {"Alpha", "Beta", "Gamma"})
-            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
-        library_ = prepareLibrary(server_.url(""));
+        serveThreeChannels();
         startProgram({}, {{"GTK_THEME", GetParam()}});
     }
 
@@ -150,9 +146,6 @@ protected:
                 c = '-';
         return name;
     }
-
-    LocalHttpServer server_;
-    PreparedLibrary library_;
 };
 
 TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)

@@ -15,10 +15,16 @@ protected:
     void SetUp() override
     {
         ZandrelWindowTest::SetUp();
+        serveThreeChannels();
+        startProgram();
+    }
+
+    // The three feeds on the local server and the library that holds them.
+    void serveThreeChannels()
+    {
         for (const char *name : {"Alpha", "Beta", "Gamma"})
             server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
         library_ = prepareLibrary(server_.url(""));
-        startProgram();
     }
 
     // Waits for an open menu that shows the item.
@@ -26,6 +32,24 @@ protected:
     {
         waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
                   "the menu with " + item);
+    }
+
+    // Clicks the channel's row and waits until its banner and page show; the page's record.
+    SnapshotRecord showChannelPage(const std::string &channel)
+    {
+        clickRow(channel);
+        SnapshotRecord page;
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
+                const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
+                if (view != nullptr)
+                    page = *view;
+                return banner != nullptr && banner->number("h") > 20 && view != nullptr;
+            },
+            channel + " shown");
+        XSession::settle(500ms);
+        return page;
     }
 
     // What the address field of "Add New Channel" shows when it opens with Ctrl+N (it takes the clipboard).

@@ -137,15 +137,7 @@ TEST_F(Zandrel3Close, SigtermDuringAFolderImportEndsCleanlyWithWholeFilesImporte
 TEST_F(Zandrel3Close, ASignalWithAContextMenuOpenEndsTheProgramWithinFiveSeconds)
 {
     startOnLibrary();
-    std::string newsRow;
-    waitUntil(
-        [&](const WindowSnapshot &s) {
-            for (const SnapshotRecord *r : s.all("row"))
-                if (r->text("text").rfind("News", 0) == 0)
-                    newsRow = r->text("text");
-            return !newsRow.empty();
-        },
-        "the folder row");
+    const std::string newsRow = waitForRowStartingWith("News");
     clickRow(newsRow, 3);
     waitUntil([&](const WindowSnapshot &) { return menuItem("Rename").has_value(); }, "the folder's menu");
     screenshot("menu-open");

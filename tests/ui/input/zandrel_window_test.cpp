@@ -348,6 +348,20 @@ std::optional<SnapshotRecord> ZandrelWindowTest::row(const std::string &text)
     return std::nullopt;
 }
 
+std::string ZandrelWindowTest::waitForRowStartingWith(const std::string &start)
+{
+    std::string text;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *r : s.all("row"))
+                if (r->text("text").starts_with(start))
+                    text = r->text("text");
+            return !text.empty();
+        },
+        "a row starting with " + start);
+    return text;
+}
+
 void ZandrelWindowTest::clickRow(const std::string &text, int button)
 {
     std::optional<SnapshotRecord> found;

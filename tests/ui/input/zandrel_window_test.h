@@ -106,6 +106,9 @@ protected:
     void clickControl(const std::string &windowTitle, const std::string &label);
     // The tool bar buttons of a command, left to right (the same command can sit in two panes).
     std::vector<SnapshotRecord> tools(int command);
+    // Waits for a row of the tree or the channel list whose text starts with `start` (a folder's row ends
+    // with its count); its whole text.
+    std::string waitForRowStartingWith(const std::string &start);
     // A row of the main window's tree (control name "treeCtrl") or channel list by its text.
     std::optional<SnapshotRecord> row(const std::string &text);
     void clickRow(const std::string &text, int button = 1);
