@@ -403,26 +403,21 @@ std::optional<unsigned long> XSession::clientWindow(const std::string &title)
 
 std::vector<std::string> XSession::allowedActions(const std::string &title)
 {
-    std::vector<std::string> names;
-    const std::optional<unsigned long> window = clientWindow(title);
-    if (!window)
-        return names;
-    for (long atom : longsOf(display_, *window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
-        if (char *name = XGetAtomName(display_, static_cast<Atom>(atom))) {
-            names.emplace_back(name);
-            XFree(name);
-        }
-    }
-    return names;
+    return atomNames(title, "_NET_WM_ALLOWED_ACTIONS");
 }
 
 std::vector<std::string> XSession::windowTypes(const std::string &title)
+{
+    return atomNames(title, "_NET_WM_WINDOW_TYPE");
+}
+
+std::vector<std::string> XSession::atomNames(const std::string &title, const char *property)
 {
     std::vector<std::string> names;
     const std::optional<unsigned long> window = clientWindow(title);
     if (!window)
         return names;
-    for (long atom : longsOf(display_, *window, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+    for (long atom : longsOf(display_, *window, property, XA_ATOM)) {
         if (char *name = XGetAtomName(display_, static_cast<Atom>(atom))) {
             names.emplace_back(name);
             XFree(name);

@@ -107,6 +107,8 @@ public:
     static void settle(std::chrono::milliseconds time = std::chrono::milliseconds(150));
 
 private:
+    // The names of the atoms a window property of the window of this title (the newest) lists.
+    std::vector<std::string> atomNames(const std::string &title, const char *property);
     std::string titleOf(unsigned long window);
     std::optional<unsigned long> clientWindow(const std::string &title);
     bool windowManagerRuns() const;
