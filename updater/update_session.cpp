@@ -367,8 +367,10 @@ bool UpdateSession::install()
     installProgress_.addPhase(files + 2, PhaseCleanTemp);
     installProgress_.addPhase(files + 1, PhaseDeleteBackup);
     installProgress_.addPhase(1, PhaseFinish);
-    reportInstall();
+    // The run is downloading before its first report: an observer that looks at the session from the
+    // report (a window that pumps its events there) sees a run in progress, not an offer with phases.
     state_ = UpdaterState::Download;
+    reportInstall();
     return true;
 }
 

@@ -136,6 +136,25 @@ public:
     fs::path trustedCertificates_;
 };
 
+// The install's first report already sees the run downloading: a window that pumps its events from the
+// report (and ticks the session there) must not find an offer that has install phases, which it would take
+// for a finished run and stop ticking.
+TEST_F(UpdateSessionTest, TheInstallsFirstReportSeesTheRunDownloading)
+{
+    publish(standardRelease());
+    UpdateSession session(settings(), observer_);
+    session.runUntilWaiting();
+    ASSERT_EQ(session.state(), UpdaterState::AwaitUser) << session.message();
+    std::vector<UpdaterState> reported;
+    observer_.onInstall = [&](PhaseKind, unsigned) { reported.push_back(session.state()); };
+    ASSERT_TRUE(session.install());
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front(), UpdaterState::Download);
+    observer_.onInstall = nullptr;
+    session.runUntilWaiting();
+    EXPECT_EQ(session.outcome(), UpdateOutcome::Updated) << session.message();
+}
+
 TEST_F(UpdateSessionTest, ReplacesTwoFilesAndItself)
 {
     const Release release = standardRelease();

@@ -90,9 +90,21 @@ void CUpdaterDlg::onTimer()
 
 void CUpdaterDlg::onInstall()
 {
-    if (ticking_ || ended_ || !session_.install())
+    if (ticking_ || ended_)
         return;
-    mirror();
+    // The session reports the install's first phase from install(), and the report pumps the window's
+    // events: a tick of the timer in there must wait, as it does during a tick.
+    ticking_ = true;
+    bool started = false;
+    try {
+        started = session_.install();
+    } catch (...) {
+        ticking_ = false;
+        throw;
+    }
+    ticking_ = false;
+    if (started)
+        mirror();
 }
 
 void CUpdaterDlg::onCancel()
