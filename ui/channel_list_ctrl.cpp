@@ -126,6 +126,8 @@ void CChannelListCtrl::Refresh()
         SetSelection(row);
         DoSetCurrent(row);
     }
+    // Other rows may lie under a resting pointer now: the tip is the new row's, not the last one moved over.
+    updateTip(ScreenToClient(wxGetMousePosition()));
     wxVListBox::Refresh();
 }
 

@@ -203,7 +203,8 @@ void CPrefsDialog::showDatabaseSize()
 
 void CPrefsDialog::showStatus(const wxString &text, bool error)
 {
-    status_->SetForegroundColour(error ? kProblemColour : GetForegroundColour());
+    status_->SetForegroundColour(error ? readableProblemColour(kProblemColour, *status_->GetParent())
+                                       : GetForegroundColour());
     status_->SetLabelText(text);
     Layout();
 }

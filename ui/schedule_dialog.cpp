@@ -165,7 +165,7 @@ void CScheduleDialog::build()
                 .expand()
                 .border(wxALL, 8),
         })));
-    status_->SetForegroundColour(kProblemColour);
+    status_->SetForegroundColour(readableProblemColour(kProblemColour, *status_->GetParent()));
     everySpin_->SetRange(kMinEveryCount, kMaxEveryCount);
 
     for (int id :

@@ -269,8 +269,10 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     values[Unvisited] = item.get_visited() ? "0" : "1";
     values[Locked] = item.get_locked() ? "1" : "0";
     values[LockText] = escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock));
+    // An item without a time (0 from an older library, -1 from a feed without dates) shows none.
     std::string time;
-    TimeStamp(item.get_time()).formatLocal(time);
+    if (item.get_time() > 0)
+        TimeStamp(item.get_time()).formatLocal(time);
     values[Time] = escapeHtml(time);
     values[Module] = escapeHtml(moduleName_);
     base64Encode(url.data(), url.size(), values[UrlEnc]);

@@ -1,7 +1,10 @@
 // The Preferences dialog refuses what cannot work, as a user meets it: a proxy address that is no address
-// and a font size of letters keep the dialog open on Close, each refusal shown next to its field, and
-// nothing is stored until the values are mended.
+// and a font size of letters keep the dialog open on Close, each refusal shown next to its field, within
+// the dialog's width and readable in every theme, and nothing is stored until the values are mended.
 #include "tests/ui/input/library_window_test.h"
+#include "tests/ui/input/screen_text.h"
+
+#include "foundation/theme_colours.h"
 
 #include "platform/private_profile.h"
 #include "ui/res/dialog_resources.h"
@@ -49,11 +52,18 @@ TEST_F(PrefsDialogInput, ABadProxyAndALetterFontSizeAreRefusedNextToTheirFields)
         "the proxy address enabled");
     retype("Preferences", kIdProxyUrl, "ht!tp://bad host:99999");
     retype("Preferences", kIdFontSize, "abc");
+    const SnapshotRecord *opened = snap().window("Preferences");
+    ASSERT_NE(opened, nullptr);
+    const int openedWidth = opened->rect().width;
     clickControl("Preferences", "Close");
     waitUntil([&](const WindowSnapshot &) { return messageNextTo(proxyMessage, kIdProxyUrl); },
               "the proxy refusal next to the address");
     EXPECT_TRUE(messageNextTo(sizeMessage, kIdFontSize));
     screenshot("refused");
+    // The messages go onto more lines: the dialog keeps its width and does not jump.
+    const SnapshotRecord *refused = snap().window("Preferences");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->rect().width, openedWidth);
     EXPECT_TRUE(snap().window("Preferences") != nullptr) << "the dialog stays open";
     EXPECT_NE(stored("UseProxy"), "1");
     EXPECT_NE(stored("FontSizeStr"), "abc");
@@ -66,6 +76,37 @@ TEST_F(PrefsDialogInput, ABadProxyAndALetterFontSizeAreRefusedNextToTheirFields)
     EXPECT_EQ(stored("UseProxy"), "1");
     EXPECT_EQ(stored("FontSizeStr"), "12pt");
 }
+
+// A refusal stands out from the dialog under a light, a dark and a high-contrast theme (4.5:1 or more).
+class PrefsRefusalTheme : public PrefsDialogInput, public testing::WithParamInterface<const char *> {};
+
+TEST_P(PrefsRefusalTheme, ARefusalReadsOnTheDialog)
+{
+    makeLibrary();
+    startProgram({}, {{"GTK_THEME", GetParam()}});
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    retype("Preferences", kIdFontSize, "abc");
+    clickControl("Preferences", "Close");
+    const std::string sizeMessage = kTextFontSizeBad;
+    waitUntil([&](const WindowSnapshot &) { return messageNextTo(sizeMessage, kIdFontSize); },
+              "the size refusal next to its field");
+    waitForQuiet();
+    const std::optional<SnapshotRecord> label = control("Preferences", sizeMessage);
+    ASSERT_TRUE(label.has_value());
+    const std::vector<TextPiece> pieces = textPieces(x().grab(label->rect()));
+    EXPECT_GE(pieces.size(), 3U) << "no text found in the message";
+    for (const TextPiece &piece : pieces)
+        EXPECT_GE(piece.contrast, kReadableContrast)
+            << "text at " << piece.x << "," << piece.y << " is " << piece.colour;
+    screenshot("refused");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PrefsRefusalTheme,
+                         testing::Values("Adwaita", "Adwaita:dark", "HighContrast"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return themeTestName(info.param);
+                         });
 
 } // namespace
 } // namespace zandrel::test

@@ -137,5 +137,51 @@ TEST_F(RefreshFailureInput, FailedChannelsAreMarkedInTheirRowsTheBannerTheStatus
     EXPECT_EQ(db.item_count(), 2);
 }
 
+// The rows change under a resting pointer (another folder chosen by a key): when the pointer comes back
+// into the list without moving, as when a dialog over it closes, no failed channel's tip shows where that
+// channel's row is gone.
+TEST_F(RefreshFailureInput, AFailedRowsTipGoesWithItsRow)
+{
+    LocalHttpServer server;
+    server.serve("/good.xml", rss("Good", {"g1"}));
+    std::filesystem::create_directories(dataFolder());
+    {
+        Zdb db(databaseFile().string());
+        db.recreate();
+        const folder_id_t healthy = db.add_folder(-1, "Healthy");
+        // Rows low enough in the list that the Add New Channel dialog opens over them (the refresh names
+        // each "Good", after its feed).
+        for (const char *name : {"Good 1", "Good 2", "Good 3", "Good 4", "Good 5"}) {
+            const channel_id_t cid = db.add_new_channel(name, server.url("/good.xml"));
+            if (std::string(name) == "Good 1")
+                db.add_folder_channel(healthy, cid);
+        }
+        db.add_new_channel("Missing", server.url("/missing.xml"));
+    }
+    startProgram();
+    x().key("F5");
+    waitUntil([&](const WindowSnapshot &) { return statusPane(0) == "1 channel failed"; },
+              "the status bar telling of the failed channel", 30s);
+    waitForQuiet();
+    const std::optional<SnapshotRecord> missing = row("Missing");
+    ASSERT_TRUE(missing.has_value());
+    const int popupsBefore = x().shownPopups();
+    x().hover(missing->rect().centre());
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_GT(x().shownPopups(), popupsBefore) << "the failed row's tip";
+
+    // The tree has the focus: Down chooses the folder, whose one row leaves the pointer on empty list.
+    x().key("Down");
+    waitUntil([&](const WindowSnapshot &) { return !row("Missing").has_value() && row("Good").has_value(); },
+              "the folder's one channel listed");
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    x().key("Escape");
+    ASSERT_TRUE(waitForWindowGone("Add New Channel"));
+    std::this_thread::sleep_for(1500ms);
+    screenshot("back on the folder");
+    EXPECT_EQ(x().shownPopups(), popupsBefore) << "a tip over the empty list";
+}
+
 } // namespace
 } // namespace zandrel::test

@@ -1,114 +1,14 @@
 // The program under the desktop's light, dark and high-contrast themes, as a user sees it: every piece of
 // text the windows draw (channel list rows, tree rows, the banner, the ticker, the headline page) must
-// stand out from what lies under it by a contrast of at least 4.5:1. The text is found on the screen as
-// the groups of pixels that differ from a line's background; each group's strongest pixel is its colour.
+// stand out from what lies under it by a contrast of at least 4.5:1 (the text as screen_text.h finds it).
+#include "tests/ui/input/screen_text.h"
 #include "tests/ui/input/three_channel_window_test.h"
 
 #include "foundation/theme_colours.h"
 #include "ui/res/command_ids.h"
 
-#include <map>
-#include <sstream>
-
 namespace zandrel::test {
 namespace {
-
-Rgb rgbOf(unsigned pixel)
-{
-    return Rgb::fromHex(pixel);
-}
-
-// The most frequent colour of the area: what the text is drawn on.
-unsigned backgroundOf(const ScreenImage &image, int top, int bottom)
-{
-    std::map<unsigned, int> counts;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < image.width; ++x)
-            ++counts[image.at(x, y)];
-    unsigned best = 0;
-    int most = -1;
-    for (const auto &[colour, count] : counts)
-        if (count > most) {
-            best = colour;
-            most = count;
-        }
-    return best;
-}
-
-struct TextPiece {
-    int x = 0;
-    int y = 0;
-    double contrast = 0;
-    std::string colour;
-};
-
-bool differs(unsigned pixel, unsigned background)
-{
-    // A pixel belongs to text when it stands out at all: text drawn in nearly its background colour is the
-    // fault looked for.
-    return contrastRatio(rgbOf(pixel), rgbOf(background)) > 1.05;
-}
-
-// The pieces of text in an area: bands of rows that hold pixels differing from the row's own background
-// (at least three rows high: lines and dotted rules are not text), cut into words at gaps of six background
-// columns; for each, its strongest contrast against the band's background.
-std::vector<TextPiece> textPieces(const ScreenImage &image)
-{
-    std::vector<TextPiece> pieces;
-    std::vector<bool> inkRow(static_cast<std::size_t>(image.height), false);
-    for (int y = 0; y < image.height; ++y) {
-        const unsigned rowBackground = backgroundOf(image, y, y + 1);
-        for (int x = 0; x < image.width && !inkRow[y]; ++x)
-            inkRow[y] = differs(image.at(x, y), rowBackground);
-    }
-    for (int top = 0; top < image.height;) {
-        if (!inkRow[top]) {
-            ++top;
-            continue;
-        }
-        int bottom = top;
-        while (bottom < image.height && inkRow[bottom])
-            ++bottom;
-        if (bottom - top >= 3) {
-            // The band's own background (a stripe, a highlight) from the band and a row around it.
-            const unsigned back =
-                backgroundOf(image, std::max(top - 1, 0), std::min(bottom + 1, image.height));
-            TextPiece piece;
-            int gap = 0;
-            bool open = false;
-            for (int x = 0; x <= image.width; ++x) {
-                double strongest = 1.0;
-                unsigned colour = back;
-                for (int y = top; x < image.width && y < bottom; ++y) {
-                    const double c = contrastRatio(rgbOf(image.at(x, y)), rgbOf(back));
-                    if (c > strongest) {
-                        strongest = c;
-                        colour = image.at(x, y);
-                    }
-                }
-                if (strongest > 1.05) {
-                    if (!open)
-                        piece = TextPiece{x, top, 0, {}};
-                    open = true;
-                    gap = 0;
-                    if (strongest > piece.contrast) {
-                        piece.contrast = strongest;
-                        std::ostringstream text;
-                        text << Rgb::fromHex(colour).css() << " on " << Rgb::fromHex(back).css();
-                        piece.colour = text.str();
-                    }
-                } else if (open && (++gap >= 6 || x == image.width)) {
-                    pieces.push_back(piece);
-                    open = false;
-                }
-            }
-            if (open)
-                pieces.push_back(piece);
-        }
-        top = bottom;
-    }
-    return pieces;
-}
 
 ScreenRect inset(ScreenRect r, int left, int top, int right, int bottom)
 {
@@ -204,12 +104,7 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastInput,
                          testing::Values("Adwaita", "Adwaita:dark", "HighContrast"),
                          [](const testing::TestParamInfo<const char *> &info) {
-                             std::string name = info.param;
-                             std::string out;
-                             for (char c : name)
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     out += c;
-                             return out;
+                             return themeTestName(info.param);
                          });
 
 } // namespace

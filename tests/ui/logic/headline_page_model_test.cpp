@@ -296,6 +296,17 @@ TEST_F(HeadlinePageModelTest, TimeShownInLocalForm)
               std::string::npos);
 }
 
+// An item converted from an older library without a time has 0: the page shows no date of 1970 for it.
+TEST_F(HeadlinePageModelTest, AnItemWithoutATimeShowsNone)
+{
+    for (const std::time_t none : {std::time_t{0}, std::time_t{-1}}) {
+        SCOPED_TRACE(none);
+        const std::string html = itemHtml(library.addItem("undated", none));
+        EXPECT_NE(html.find("More...</a>&#8212;</div>"), std::string::npos) << html;
+        EXPECT_EQ(html.find("1970"), std::string::npos);
+    }
+}
+
 TEST(HeadlinePageModel, MissingTemplates)
 {
     TempLibrary library;
