@@ -23,11 +23,18 @@ extern char **environ;
 namespace zandrel::test {
 namespace {
 
-// A headless weston on a socket of its own in the test's runtime folder; ended with SIGTERM (it ends its
-// XWayland with it).
+// Where weston shows its output: nowhere (headless), or in a window of the test's X display, through
+// which it takes the test's input.
+enum class WestonOutput { Headless, WindowOnTheTestDisplay };
+
+// A weston on a socket of its own in the test's runtime folder; ended with SIGTERM (it ends its XWayland
+// with it).
 class WestonCompositor {
 public:
-    WestonCompositor(const std::filesystem::path &folder, bool xwayland)
+    static constexpr const char *kWindowTitle = "Weston Compositor - screen0";
+
+    WestonCompositor(const std::filesystem::path &folder, bool xwayland,
+                     WestonOutput output = WestonOutput::Headless)
         : socket_("zandrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(++started_)),
           log_(folder / "weston.log")
     {
@@ -37,13 +44,14 @@ public:
             problem_ = "no XDG_RUNTIME_DIR";
             return;
         }
-        std::vector<std::string> arguments{"weston",
-                                           "--backend=headless-backend.so",
-                                           "--socket=" + socket_,
-                                           "--idle-time=0",
-                                           "--width=1280",
-                                           "--height=1024",
+        std::vector<std::string> arguments{"weston", "--socket=" + socket_, "--idle-time=0",
                                            "--log=" + log_.string()};
+        if (output == WestonOutput::Headless)
+            arguments.insert(arguments.end(),
+                             {"--backend=headless-backend.so", "--width=1280", "--height=1024"});
+        else
+            arguments.insert(arguments.end(),
+                             {"--backend=x11-backend.so", "--use-pixman", "--width=1100", "--height=850"});
         if (xwayland)
             arguments.push_back("--xwayland");
         std::vector<char *> argv;
@@ -52,8 +60,8 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const std::string output = (folder / "weston-output.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string printed = (folder / "weston-output.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const int spawned = posix_spawnp(&pid_, "weston", &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -175,6 +183,16 @@ protected:
     {
         return platform::getProfileString(section, key, "", iniFile());
     }
+
+    // Places a run under X11 stored.
+    void storeX11Places()
+    {
+        std::filesystem::create_directories(dataFolder());
+        std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+        platform::writeProfileString("Preferences", "FramePos", std::string_view("100 120 900 720"),
+                                     iniFile());
+        platform::writeProfileString("Ticker", "TickerRect", std::string_view("300 200 700 229"), iniFile());
+    }
 };
 
 TEST_F(WaylandSessionInput, WithXWaylandTheWindowsGoToTheXServerUnlessTheUserChoseWayland)
@@ -210,12 +228,7 @@ TEST_F(WaylandSessionInput, WithoutXWaylandTheProgramRunsOnWaylandAndKeepsThePla
     if (!weston.problem().empty())
         GTEST_SKIP() << "weston cannot start here: " << weston.problem();
 
-    // Places a run under X11 stored.
-    std::filesystem::create_directories(dataFolder());
-    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
-    platform::writeProfileString("Preferences", "FramePos", std::string_view("100 120 900 720"), iniFile());
-    platform::writeProfileString("Ticker", "TickerRect", std::string_view("300 200 700 229"), iniFile());
-
+    storeX11Places();
     ASSERT_NO_FATAL_FAILURE(
         startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", ""}}));
     EXPECT_TRUE(loggedDisplay().starts_with("Wayland")) << loggedDisplay();
@@ -226,6 +239,38 @@ TEST_F(WaylandSessionInput, WithoutXWaylandTheProgramRunsOnWaylandAndKeepsThePla
     const std::string frame = stored("Preferences", "FramePos");
     EXPECT_TRUE(frame.starts_with("100 120 ")) << frame;
     EXPECT_EQ(stored("Ticker", "TickerRect"), "300 200 700 229");
+}
+
+TEST_F(WaylandSessionInput, TheTickerOpenedOnWaylandKeepsThePlaceStoredUnderX11)
+{
+    // Weston in a window of the test's display: the keys typed there reach the program through it.
+    WestonCompositor weston(home_.home() / "weston", false, WestonOutput::WindowOnTheTestDisplay);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+    storeX11Places();
+
+    ASSERT_NO_FATAL_FAILURE(
+        startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", ""}}));
+    // The main window (800 by 600 in an output of 1100 by 850) covers the output's centre wherever weston
+    // puts it: a click there gives it the keyboard.
+    const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
+    ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
+    x().click(output->centre());
+    XSession::settle(300ms);
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    waitForQuiet();
+    screenshot("ticker-on-wayland");
+    // The main window active again: its child, the ticker, stays above it (for the eye: weston can be
+    // asked no stacking order).
+    x().click(output->centre());
+    XSession::settle(500ms);
+    screenshot("main-window-active");
+    endProgram();
+
+    EXPECT_TRUE(stored("Ticker", "TickerRect").starts_with("300 200 ")) << stored("Ticker", "TickerRect");
+    EXPECT_TRUE(stored("Preferences", "FramePos").starts_with("100 120 "))
+        << stored("Preferences", "FramePos");
 }
 
 } // namespace
