@@ -193,8 +193,8 @@ void CMiniTicker::PlaceWindow(const WindowRect &rect)
 
 void CMiniTicker::StayAboveTheMainWindow()
 {
-    // A Wayland compositor keeps no window above all others, and lists every window that has no parent
-    // in its task bars; it keeps a child above its parent and lists it with it.
+    // A Wayland compositor keeps no window above all others, and lists every window without a parent in
+    // its task bars; it keeps a child window above its parent (task bars commonly leave children out).
     if (LogFile *log = LogFile::instance())
         log->log("CMiniTicker: the display keeps no window above all others; the ticker stays above the main "
                  "window only");
