@@ -7,12 +7,14 @@
 #include "foundation/zk/popup_menu.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/channel_list_ctrl.h"
+#include "ui/display_session.h"
 #include "ui/guarded_call.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/pane_widths.h"
+#include "ui/logic/session_places.h"
 #include "ui/modal_dialog_tracker.h"
 #include "ui/panes.h"
 #include "ui/res/menu_resources.h"
@@ -214,11 +216,7 @@ bool CMainFrame::Show(bool show)
 
 void CMainFrame::restorePosition()
 {
-    std::vector<DisplayArea> displays;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-        const wxRect area = wxDisplay(i).GetClientArea();
-        displays.push_back({area.x, area.y, area.width, area.height});
-    }
+    const std::vector<DisplayArea> displays = presentDisplayAreas();
     std::optional<WindowRect> rect = fitFrameRect(Prefs::instance().framePos(), displays);
     if (!rect)
         rect = defaultFrameRect(displays);
@@ -241,8 +239,11 @@ void CMainFrame::storeFramePosition()
 {
     if (IsIconized() || IsMaximized() || !IsShown() || !placement_.settled())
         return;
+    // A Wayland session reports no place: the size is stored, the place stored before stays.
     const wxRect rect = GetRect();
-    Prefs::instance().setFramePos({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1});
+    Prefs &prefs = Prefs::instance();
+    prefs.setFramePos(placeToStore({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1},
+                                   prefs.framePos(), displayReportsPlaces(), presentDisplayAreas()));
 }
 
 void CMainFrame::layoutPanes()

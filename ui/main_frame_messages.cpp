@@ -9,10 +9,12 @@
 #include "foundation/log_file.h"
 #include "foundation/zk/zk_message_event.h"
 #include "model/db/zdb.h"
+#include "ui/display_session.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/import_messages.h"
+#include "ui/logic/session_places.h"
 #include "ui/logic/ticker_messages.h"
 
 #include <chrono>
@@ -93,7 +95,8 @@ void CMainFrame::onTickerRectChanged(const zandrel::platform::Message &message)
     const std::optional<WindowRect> rect = tickerRectOf(message);
     if (!rect)
         return;
+    // Where the session reports no places, the ticker's size is stored and its place stays.
     TickerSettings settings = Prefs::instance().tickerSettings();
-    settings.setRect(*rect);
+    settings.setRect(placeToStore(*rect, settings.rect(), displayReportsPlaces(), presentDisplayAreas()));
     Prefs::instance().setTickerSettings(settings);
 }

@@ -8,6 +8,7 @@
 #include "foundation/zk/popup_menu.h"
 #include "foundation/zk/theme_palette.h"
 #include "foundation/zk/zk_message_event.h"
+#include "ui/display_session.h"
 #include "ui/logic/ticker_messages.h"
 #include "ui/logic/ticker_snap.h"
 #include "ui/menu_builder.h"
@@ -16,10 +17,13 @@
 #include "ui/res/string_table.h"
 #include "ui/ticker_manager.h"
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -117,6 +121,8 @@ bool CMiniTicker::Create()
                              wxRESIZE_BORDER))
         return false;
     created_ = true;
+    if (!displayKeepsWindowsAbove())
+        StayAboveTheMainWindow();
 
     font_ = createFontFromText(settings_.font());
     if (!font_.IsOk())
@@ -183,6 +189,18 @@ void CMiniTicker::PlaceWindow(const WindowRect &rect)
 {
     const int width = std::max(rect.right - rect.left, TickerFrameGeometry::kMinWidth);
     SetSize(rect.left, rect.top, width, TickerFrameGeometry::windowHeight(lineHeight_));
+}
+
+void CMiniTicker::StayAboveTheMainWindow()
+{
+    // A Wayland compositor keeps no window above all others, and lists every window without a parent in
+    // its task bars; it keeps a child window above its parent (task bars commonly leave children out).
+    if (LogFile *log = LogFile::instance())
+        log->log("CMiniTicker: the display keeps no window above all others; the ticker stays above the main "
+                 "window only");
+    wxWindow *top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    if (top != nullptr && top != this && GTK_IS_WINDOW(top->GetHandle()))
+        gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), GTK_WINDOW(top->GetHandle()));
 }
 
 void CMiniTicker::PostRect()

@@ -67,6 +67,8 @@ private:
     void Tick();
     void LayOutStrip();
     void ApplyTransparency(bool hovered);
+    // Where no window can stay above all others (Wayland), the ticker stays above the main window.
+    void StayAboveTheMainWindow();
     void PlaceWindow(const WindowRect &rect);
     void PostRect();
     void OpenHoveredItem();

@@ -14,6 +14,7 @@
 #include "foundation/zk/wx_message_pump.h"
 #include "platform/xdg_paths.h"
 #include "ui/channel_banner.h"
+#include "ui/display_session.h"
 #include "ui/frame_dialogs.h"
 #include "ui/logic/app_shutdown.h"
 #include "ui/logic/command_line_argument.h"
@@ -194,6 +195,7 @@ bool CZandrel3App::initInstance()
     options.onLoadFailed = [this] { failed_ = true; };
     frame_ = new CMainFrame(std::move(options));
     SetTopWindow(frame_);
+    log->log("Display: %s", describeDisplaySession(currentDisplaySession()));
     log->log("Loading main frame...");
     if (!frame_->Create()) {
         log->log("Unable to load main frame");

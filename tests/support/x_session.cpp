@@ -411,6 +411,11 @@ std::vector<std::string> XSession::windowTypes(const std::string &title)
     return atomNames(title, "_NET_WM_WINDOW_TYPE");
 }
 
+std::vector<std::string> XSession::windowStates(const std::string &title)
+{
+    return atomNames(title, "_NET_WM_STATE");
+}
+
 std::vector<std::string> XSession::atomNames(const std::string &title, const char *property)
 {
     std::vector<std::string> names;

@@ -93,6 +93,9 @@ public:
     // ("_NET_WM_WINDOW_TYPE_DIALOG"...), and the title of the window it is transient for (WM_TRANSIENT_FOR;
     // empty when none): what makes window managers give a dialog a dialog's frame.
     std::vector<std::string> windowTypes(const std::string &title);
+    // The states the window manager keeps for the window of this title (the newest) in _NET_WM_STATE
+    // ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"...).
+    std::vector<std::string> windowStates(const std::string &title);
     std::string transientForTitle(const std::string &title);
     // The window of this title (the newest) with the frame the window manager draws around it, as the user
     // sees it.

@@ -2,8 +2,10 @@
 #include "foundation/crash_dumper.h"
 #include "foundation/program_switches.h"
 #include "ui/logic/command_line_argument.h"
+#include "ui/logic/display_backend.h"
 #include "ui/zandrel3_app.h"
 
+#include <gdk/gdk.h>
 #include <wx/init.h>
 
 #include <clocale>
@@ -33,6 +35,13 @@ int main(int argc, char **argv)
     // form: the profile, the page's style sheet and the logs are written and read with a decimal point.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    // On a Wayland session with XWayland the windows go to the X server (unless the user chose the
+    // toolkit's backend): only there can the ticker stay above the other windows and out of the task bars,
+    // and a window be put where it was left. The choice is the toolkit's own setting, not GDK_BACKEND,
+    // so the programs started from here (the browser, the updater) choose for themselves.
+    if (const std::string backends = allowedDisplayBackends(DisplayVariables::fromEnvironment());
+        !backends.empty())
+        gdk_set_allowed_backends(backends.c_str());
     auto *app = new CZandrel3App();
     // The toolkit drops an argument it cannot convert; the user is told of it once the program runs.
     app->setUnreadableArguments(unreadableArguments(argc, argv));

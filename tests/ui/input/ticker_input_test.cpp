@@ -4,6 +4,8 @@
 
 #include "platform/private_profile.h"
 
+#include <gmock/gmock.h>
+
 #include <sstream>
 
 namespace zandrel::test {
@@ -68,6 +70,34 @@ TEST_F(TickerInput, OpensWhereItWasLeftAndItsWidthFollowsTheRightStrip)
     EXPECT_EQ(again.number("x"), 300);
     EXPECT_EQ(again.number("y"), 200);
     EXPECT_EQ(again.number("w"), 55);
+}
+
+TEST_F(TickerInput, StaysAboveTheOtherWindowsAndOutOfTheTaskBar)
+{
+    // The ticker left over the place where the main window opens (centred on the screen).
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+    platform::writeProfileString("Ticker", "TickerRect", std::string_view("500 400 900 429"), iniFile());
+    startProgram();
+    x().key("ctrl+t");
+    const SnapshotRecord ticker = waitForWindow(kTitle);
+    waitForQuiet();
+    // The states the window manager keeps for the ticker: the ones it stacks and lists windows by.
+    const std::vector<std::string> states = x().windowStates(kTitle);
+    EXPECT_THAT(states, testing::Contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_THAT(states, testing::Contains("_NET_WM_STATE_SKIP_TASKBAR"));
+
+    // The main window clicked (active, raised): the ticker's close box and gripper (drawn once, they never
+    // scroll) still show on the screen over it.
+    const ScreenRect strip{ticker.rect().x, ticker.rect().y, 15, ticker.rect().height};
+    const ScreenImage before = x().grab(strip);
+    const SnapshotRecord frame = waitForWindow("Zandrel");
+    ASSERT_FALSE(frame.rect().centre().y >= strip.y && frame.rect().centre().y < strip.y + strip.height);
+    x().click(frame.rect().centre());
+    XSession::settle(500ms);
+    EXPECT_EQ(x().activeWindowTitle(), "Zandrel");
+    EXPECT_TRUE(x().grab(strip).pixels == before.pixels) << "the main window covers the ticker";
+    screenshot("main-window-active");
 }
 
 } // namespace

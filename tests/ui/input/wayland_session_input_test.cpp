@@ -1,0 +1,277 @@
+// zandrel3 on a Wayland session: a headless weston of the test's own, with its XWayland where asked. On a
+// session with XWayland the windows go to the X server (where the ticker can stay above the others),
+// unless the user chose the toolkit's backend; without XWayland they go to Wayland, and the places the
+// windows had under X11 are still in the preferences after the Wayland session.
+#include "tests/ui/input/zandrel_window_test.h"
+
+#include "platform/private_profile.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace zandrel::test {
+namespace {
+
+// Where weston shows its output: nowhere (headless), or in a window of the test's X display, through
+// which it takes the test's input.
+enum class WestonOutput { Headless, WindowOnTheTestDisplay };
+
+// A weston on a socket of its own in the test's runtime folder; ended with SIGTERM (it ends its XWayland
+// with it).
+class WestonCompositor {
+public:
+    static constexpr const char *kWindowTitle = "Weston Compositor - screen0";
+
+    WestonCompositor(const std::filesystem::path &folder, bool xwayland,
+                     WestonOutput output = WestonOutput::Headless)
+        : socket_("zandrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(++started_)),
+          log_(folder / "weston.log")
+    {
+        std::filesystem::create_directories(folder);
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime == nullptr) {
+            problem_ = "no XDG_RUNTIME_DIR";
+            return;
+        }
+        std::vector<std::string> arguments{"weston", "--socket=" + socket_, "--idle-time=0",
+                                           "--log=" + log_.string()};
+        if (output == WestonOutput::Headless)
+            arguments.insert(arguments.end(),
+                             {"--backend=headless-backend.so", "--width=1280", "--height=1024"});
+        else
+            arguments.insert(arguments.end(),
+                             {"--backend=x11-backend.so", "--use-pixman", "--width=1100", "--height=850"});
+        if (xwayland)
+            arguments.push_back("--xwayland");
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string printed = (folder / "weston-output.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int spawned = posix_spawnp(&pid_, "weston", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid_ = -1;
+            problem_ = "weston is not installed (scripts/setup.sh installs it)";
+            return;
+        }
+        waitUntilListening(std::filesystem::path(runtime) / socket_, xwayland);
+    }
+
+    ~WestonCompositor()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(50ms);
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WestonCompositor(const WestonCompositor &) = delete;
+    WestonCompositor &operator=(const WestonCompositor &) = delete;
+
+    // Why weston did not start; empty when it runs.
+    const std::string &problem() const { return problem_; }
+    const std::string &socket() const { return socket_; }
+    // The X display of its XWayland (":N"); empty without one.
+    const std::string &xDisplay() const { return xDisplay_; }
+
+private:
+    void waitUntilListening(const std::filesystem::path &socketPath, bool xwayland)
+    {
+        const std::regex listening("xserver listening on display (:[0-9]+)");
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                problem_ = "weston ended at start: " + readFile(log_);
+                return;
+            }
+            std::smatch match;
+            const std::string log = readFile(log_);
+            if (xwayland && xDisplay_.empty() && std::regex_search(log, match, listening))
+                xDisplay_ = match[1];
+            if (std::filesystem::exists(socketPath) && (!xwayland || !xDisplay_.empty()))
+                return;
+            std::this_thread::sleep_for(50ms);
+        }
+        problem_ = "weston did not listen within 10 s: " + readFile(log_);
+    }
+
+    static inline int started_ = 0;
+    std::string socket_;
+    std::filesystem::path log_;
+    pid_t pid_ = -1;
+    std::string xDisplay_;
+    std::string problem_;
+};
+
+// Whether a window with this name shows on the X server (asked of the server itself, not the program).
+bool xServerShowsWindow(const std::string &display, const std::string &name)
+{
+    Display *x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return false;
+    bool found = false;
+    std::vector<Window> pending{DefaultRootWindow(x)};
+    while (!pending.empty() && !found) {
+        const Window window = pending.back();
+        pending.pop_back();
+        char *windowName = nullptr;
+        if (XFetchName(x, window, &windowName) != 0 && windowName != nullptr) {
+            found = name == windowName;
+            XFree(windowName);
+        }
+        XWindowAttributes attributes;
+        if (found &&
+            (XGetWindowAttributes(x, window, &attributes) == 0 || attributes.map_state != IsViewable))
+            found = false;
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x, window, &root, &parent, &children, &count) != 0) {
+            pending.insert(pending.end(), children, children + count);
+            if (children != nullptr)
+                XFree(children);
+        }
+    }
+    XCloseDisplay(x);
+    return found;
+}
+
+class WaylandSessionInput : public ZandrelWindowTest {
+protected:
+    // Starts the program on the compositor's session and waits for its main window.
+    void startOnSession(RunningProgram::Environment environment)
+    {
+        ASSERT_NO_FATAL_FAILURE(launchProgram({}, std::move(environment)));
+        waitUntil([](const WindowSnapshot &s) { return s.window("Zandrel") != nullptr; }, "the main window",
+                  30s);
+        waitForQuiet();
+    }
+
+    // The "Display:" line the program logged at its last start.
+    std::string loggedDisplay()
+    {
+        std::istringstream lines(readFile(logFile()));
+        std::string found;
+        for (std::string line; std::getline(lines, line);)
+            if (const auto at = line.find("Display: "); at != std::string::npos)
+                found = line.substr(at + 9);
+        return found;
+    }
+
+    std::string stored(const char *section, const char *key)
+    {
+        return platform::getProfileString(section, key, "", iniFile());
+    }
+
+    // Places a run under X11 stored.
+    void storeX11Places()
+    {
+        std::filesystem::create_directories(dataFolder());
+        std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+        platform::writeProfileString("Preferences", "FramePos", std::string_view("100 120 900 720"),
+                                     iniFile());
+        platform::writeProfileString("Ticker", "TickerRect", std::string_view("300 200 700 229"), iniFile());
+    }
+};
+
+TEST_F(WaylandSessionInput, WithXWaylandTheWindowsGoToTheXServerUnlessTheUserChoseWayland)
+{
+    WestonCompositor weston(home_.home() / "weston", true);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+
+    struct RoadCase {
+        const char *name;
+        const char *gdkBackend; // "" removes the variable
+        const char *logged;
+        bool onXServer;
+    };
+    const RoadCase cases[] = {
+        {"no backend chosen: XWayland", "", "X11 (XWayland of a Wayland session)", true},
+        {"the user chose Wayland", "wayland", "Wayland", false},
+    };
+    for (const RoadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startOnSession({{"WAYLAND_DISPLAY", weston.socket()},
+                                                {"DISPLAY", weston.xDisplay()},
+                                                {"GDK_BACKEND", c.gdkBackend}}));
+        EXPECT_TRUE(loggedDisplay().starts_with(c.logged)) << loggedDisplay();
+        EXPECT_EQ(xServerShowsWindow(weston.xDisplay(), "Zandrel"), c.onXServer);
+        endProgram();
+    }
+}
+
+TEST_F(WaylandSessionInput, WithoutXWaylandTheProgramRunsOnWaylandAndKeepsThePlacesStoredUnderX11)
+{
+    WestonCompositor weston(home_.home() / "weston", false);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+
+    storeX11Places();
+    ASSERT_NO_FATAL_FAILURE(
+        startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", ""}}));
+    EXPECT_TRUE(loggedDisplay().starts_with("Wayland")) << loggedDisplay();
+    // The window's place is stored half a second after it stops moving, and again at the end.
+    std::this_thread::sleep_for(1500ms);
+    endProgram();
+
+    const std::string frame = stored("Preferences", "FramePos");
+    EXPECT_TRUE(frame.starts_with("100 120 ")) << frame;
+    EXPECT_EQ(stored("Ticker", "TickerRect"), "300 200 700 229");
+}
+
+TEST_F(WaylandSessionInput, TheTickerOpenedOnWaylandKeepsThePlaceStoredUnderX11)
+{
+    // Weston in a window of the test's display: the keys typed there reach the program through it.
+    WestonCompositor weston(home_.home() / "weston", false, WestonOutput::WindowOnTheTestDisplay);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+    storeX11Places();
+
+    ASSERT_NO_FATAL_FAILURE(
+        startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", ""}}));
+    // The main window (800 by 600 in an output of 1100 by 850) covers the output's centre wherever weston
+    // puts it: a click there gives it the keyboard.
+    const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
+    ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
+    x().click(output->centre());
+    XSession::settle(300ms);
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    waitForQuiet();
+    screenshot("ticker-on-wayland");
+    // The main window active again: its child, the ticker, stays above it (for the eye: weston can be
+    // asked no stacking order).
+    x().click(output->centre());
+    XSession::settle(500ms);
+    screenshot("main-window-active");
+    endProgram();
+
+    EXPECT_TRUE(stored("Ticker", "TickerRect").starts_with("300 200 ")) << stored("Ticker", "TickerRect");
+    EXPECT_TRUE(stored("Preferences", "FramePos").starts_with("100 120 "))
+        << stored("Preferences", "FramePos");
+}
+
+} // namespace
+} // namespace zandrel::test

@@ -1,0 +1,31 @@
+#include "ui/display_session.h"
+
+#include <wx/display.h>
+#include <wx/utils.h>
+
+DisplaySession currentDisplaySession()
+{
+    const wxDisplayInfo info = wxGetDisplayInfo();
+    return displaySessionOf(info.type == wxDisplayWayland, info.type == wxDisplayX11,
+                            DisplayVariables::fromEnvironment());
+}
+
+bool displayReportsPlaces()
+{
+    return wxGetDisplayInfo().type != wxDisplayWayland;
+}
+
+bool displayKeepsWindowsAbove()
+{
+    return wxGetDisplayInfo().type != wxDisplayWayland;
+}
+
+std::vector<DisplayArea> presentDisplayAreas()
+{
+    std::vector<DisplayArea> displays;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxRect area = wxDisplay(i).GetClientArea();
+        displays.push_back({area.x, area.y, area.width, area.height});
+    }
+    return displays;
+}
