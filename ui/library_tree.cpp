@@ -102,21 +102,8 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_TREE_END_LABEL_EDIT, &CLibraryTree::onEndEdit, this);
     Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CLibraryTree::onRightClick, this);
     Bind(wxEVT_TREE_KEY_DOWN, &CLibraryTree::onKeyDown, this);
-    Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &CLibraryTree::onItemTip, this);
     Bind(wxEVT_MENU, &CLibraryTree::onMenu, this);
     return true;
-}
-
-void CLibraryTree::onItemTip(wxTreeEvent &event)
-{
-    // A name the pane's edge cuts shows whole in the tip; a name seen whole needs none.
-    wxRect label;
-    const wxTreeItemId item = event.GetItem();
-    if (item.IsOk() && GetBoundingRect(item, label, true) &&
-        (label.GetLeft() < 0 || label.GetRight() >= GetClientSize().x))
-        event.SetToolTip(GetItemText(item));
-    else
-        event.Veto();
 }
 
 void CLibraryTree::Attach(Zdb *db, MObserver *listener)

@@ -3,7 +3,7 @@
 // library, and the folders of the database beside it, each with the number of undeleted items in it and
 // below it, bold when there are any. Selecting an item makes it the current folder; folder names are
 // edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it. A
-// row whose name the pane's edge cuts shows the whole name in a tip.
+// row whose name the pane's edge cuts shows the whole name in a tip (the toolkit's tree does that).
 #include "engine/m_observer.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_ids.h"
@@ -63,7 +63,6 @@ private:
     // The folder menu of a row (none for the library's own row), at a point of the tree or the pointer.
     void showFolderMenu(const wxTreeItemId &item, const wxPoint &at);
     void onKeyDown(wxTreeEvent &event);
-    void onItemTip(wxTreeEvent &event);
     void onMenu(wxCommandEvent &event);
     void storeExpanded(const wxTreeItemId &item, bool expanded);
 
