@@ -169,6 +169,7 @@ protected:
                 fit.blownUp = std::min(fit.blownUp, bestDistance(image, large));
             }
         }
+        RecordProperty(what, fit.describe());
         return fit;
     }
 
@@ -230,6 +231,7 @@ TEST_F(HiDpiInput, LargerTextGetsLargerToolBarImages)
     const unsigned background = ringBackground(image, 1);
     const double at24 = bestDistance(image, renderedIcon(home_.home(), "toolbar_new_folder", 24, background));
     const double at32 = bestDistance(image, renderedIcon(home_.home(), "toolbar_new_folder", 32, background));
+    RecordProperty("distance", "32 pixels " + std::to_string(at32) + ", 24 pixels " + std::to_string(at24));
     EXPECT_LT(at32, at24) << "the button's image is not the 32-pixel one: " << at32 << " against " << at24;
 }
 
