@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/frame.h>
@@ -373,6 +374,9 @@ private:
     // last given to the bar.
     std::vector<int> statusPlaceholders_;
     std::vector<int> statusWidths_;
+    // Each pane's text shape (statusTextShape) last measured and its width: measuring on every change of
+    // a count kept the window from its idle time while a refresh runs.
+    std::vector<std::pair<std::string, int>> statusTextWidths_;
     ChangedText queuePane_;
     ChangedText schedulePane_;
     ChangedText countsPane_;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,13 +38,21 @@ void CMainFrame::fitStatusPanes()
     wxStatusBar *bar = GetStatusBar();
     if (bar == nullptr || statusPlaceholders_.size() != static_cast<std::size_t>(bar->GetFieldsCount()))
         return;
+    statusTextWidths_.resize(statusPlaceholders_.size());
     std::vector<StatusPaneSpace> panes;
     for (std::size_t pane = 0; pane < statusPlaceholders_.size(); ++pane) {
         // The message pane needs room for "Ready"; menu prompts may be cut.
-        const int least =
-            pane == 0 ? statusPlaceholders_[0]
-                      : statusTextWidth(*bar, bar->GetStatusText(static_cast<int>(pane)).utf8_string());
-        panes.push_back({statusPlaceholders_[pane], least});
+        if (pane == 0) {
+            panes.push_back({statusPlaceholders_[0], statusPlaceholders_[0]});
+            continue;
+        }
+        auto &[shape, width] = statusTextWidths_[pane];
+        std::string now = statusTextShape(bar->GetStatusText(static_cast<int>(pane)).utf8_string());
+        if (width == 0 || now != shape) {
+            width = statusTextWidth(*bar, now);
+            shape = std::move(now);
+        }
+        panes.push_back({statusPlaceholders_[pane], width});
     }
     const wxSize size = bar->GetClientSize();
     // The size grip takes a square at the bar's right end.

@@ -33,3 +33,12 @@ std::vector<int> statusPaneWidths(std::span<const StatusPaneSpace> panes, int ba
     widths[0] = static_cast<int>(std::max<std::int64_t>(barWidth - given, firstLeast));
     return widths;
 }
+
+std::string statusTextShape(std::string_view text)
+{
+    std::string shape(text);
+    for (char &c : shape)
+        if (c >= '0' && c <= '9')
+            c = '0';
+    return shape;
+}

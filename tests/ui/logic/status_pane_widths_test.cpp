@@ -68,3 +68,13 @@ TEST(StatusPaneWidths, OddInputs)
     EXPECT_EQ(statusPaneWidths(std::vector<StatusPaneSpace>{{0, -5}, {-20, -100}}, 30),
               (std::vector<int>{30, 0}));
 }
+
+TEST(StatusPaneWidths, TextsThatDifferInTheirNumbersAloneHaveOneShape)
+{
+    EXPECT_EQ(statusTextShape("Channels: 60, unread items: 135"), "Channels: 00, unread items: 000");
+    EXPECT_EQ(statusTextShape("Queued 7 channel(s)"), statusTextShape("Queued 3 channel(s)"));
+    EXPECT_NE(statusTextShape("Queued 7 channel(s)"), statusTextShape("Queued 12 channel(s)"));
+    EXPECT_EQ(statusTextShape(""), "");
+    // Letters, and bytes of other scripts, stay as they are.
+    EXPECT_EQ(statusTextShape("Kan\xC3\xA4le: 4"), "Kan\xC3\xA4le: 0");
+}
