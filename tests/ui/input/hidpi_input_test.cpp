@@ -9,11 +9,15 @@
 #include "ui/res/command_ids.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace zandrel::test {
 namespace {
