@@ -3,6 +3,8 @@
 #include "foundation/image_blend.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 ToolBarLayout::ToolBarLayout(std::span<const int> commands, int imageWidth, int imageHeight)
     : commands_(commands.begin(), commands.end()), imageWidth_(imageWidth), imageHeight_(imageHeight)
@@ -88,4 +90,22 @@ void ToolBarPress::cancel()
 {
     tracking_ = -1;
     over_ = false;
+}
+
+int toolBarImageSize(int textHeight)
+{
+    if (textHeight <= 0)
+        return kToolBarDesignImageSize;
+    constexpr std::array<int, 5> kSizes{16, 24, 32, 48, 64};
+    // Compared in units of a 1/kToolBarDesignTextHeight pixel, so no rounding comes in.
+    const long wanted = static_cast<long>(kToolBarDesignImageSize) * textHeight;
+    int best = kSizes.front();
+    for (const int size : kSizes) {
+        const long distance = std::labs(static_cast<long>(size) * kToolBarDesignTextHeight - wanted);
+        const long bestDistance = std::labs(static_cast<long>(best) * kToolBarDesignTextHeight - wanted);
+        // A tie goes to the larger size: text between two sizes is better matched by the larger image.
+        if (distance <= bestDistance)
+            best = size;
+    }
+    return best;
 }

@@ -56,6 +56,13 @@ private:
     int height_ = 0;
 };
 
+// The size of the tool bar images for the text the desktop shows: the images are designed 24 pixels square
+// beside text 16 pixels high; larger or smaller text scales them by the same ratio, to the nearest of
+// the usual icon sizes (16, 24, 32, 48, 64), so that the images stay crisp and match the text.
+inline constexpr int kToolBarDesignImageSize = 24;
+inline constexpr int kToolBarDesignTextHeight = 16;
+int toolBarImageSize(int textHeight);
+
 // The drawing state of a button: 0 for no such button or a normal one, 8 (disabled) for a button that is
 // not enabled (never drawn pressed), 4 (pressed) for an enabled, pressed one.
 unsigned toolDrawState(bool exists, bool enabled, bool pressed);

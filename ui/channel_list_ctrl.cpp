@@ -43,8 +43,7 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     regular_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     bold_ = regular_.Bold();
     for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
-        typeImages_.push_back(
-            loadSvgIcon(name, wxSize(kImageSize, kImageSize)).GetBitmap(wxSize(kImageSize, kImageSize)));
+        typeImages_.push_back(loadSvgIcon(name, wxSize(kImageSize, kImageSize)));
     setAccessible(*this, AccessibleRole::List, toWxText(loadString(kStrCaptionChannels)));
     Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
@@ -392,8 +391,12 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
         channel.get_icon(bytes);
         icon = favicon(rows_[n], bytes);
     }
-    if (icon == nullptr && row.image >= 0 && row.image < static_cast<int>(typeImages_.size()))
-        icon = &typeImages_[static_cast<size_t>(row.image)];
+    // The format's image is rendered for the display's scale, so it stays crisp at scale 2.
+    wxBitmap typeImage;
+    if (icon == nullptr && row.image >= 0 && row.image < static_cast<int>(typeImages_.size())) {
+        typeImage = typeImages_[static_cast<size_t>(row.image)].GetBitmapFor(this);
+        icon = &typeImage;
+    }
     if (icon != nullptr && icon->IsOk())
         dc.DrawBitmap(*icon, iconAt, true);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/font.h>
 #include <wx/vlbox.h>
 
@@ -105,7 +106,7 @@ private:
     mutable std::map<channel_id_t, CachedIcon> icons_;
     // The failures to paint a row already logged.
     mutable std::set<std::string> paintFailures_;
-    std::vector<wxBitmap> typeImages_;
+    std::vector<wxBitmapBundle> typeImages_;
     std::function<void()> activateHeadlines_;
     std::function<std::string(channel_id_t)> failureReasons_;
     // The row whose tip shows (wxNOT_FOUND: none).

@@ -16,7 +16,6 @@
 #include "ui/svg_icon.h"
 
 #include <wx/dnd.h>
-#include <wx/imaglist.h>
 #include <wx/menu.h>
 
 #include <memory>
@@ -89,10 +88,11 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
                                 wxTR_FULL_ROW_HIGHLIGHT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_NONE))
         return false;
-    auto *images = new wxImageList(16, 16, true, 2);
-    images->Add(loadSvgIcon("LIBRARY", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
-    images->Add(loadSvgIcon("FOLDER", wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
-    AssignImageList(images);
+    // Vector images, which the tree renders for the display's scale: crisp at scale 2.
+    wxVector<wxBitmapBundle> images;
+    images.push_back(loadSvgIcon("LIBRARY", wxSize(16, 16)));
+    images.push_back(loadSvgIcon("FOLDER", wxSize(16, 16)));
+    SetImages(images);
     SetDropTarget(new ChannelDropTarget(*this));
     setAccessible(*this, AccessibleRole::Tree, toWxText(loadString(kStrCaptionLibrary)));
     Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);

@@ -2,7 +2,8 @@
 // The library tree of the left pane: "Library" at the top with the number of undeleted items in the
 // library, and the folders of the database beside it, each with the number of undeleted items in it and
 // below it, bold when there are any. Selecting an item makes it the current folder; folder names are
-// edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it.
+// edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it. A
+// row whose name the pane's edge cuts shows the whole name in a tip (the toolkit's tree does that).
 #include "engine/m_observer.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_ids.h"

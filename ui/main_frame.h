@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/frame.h>
@@ -53,6 +54,7 @@ class CLibraryView;
 class CModalDialogTracker;
 class IChannelList;
 class ZKMessageEvent;
+class wxStatusBar;
 class ZKToolBar;
 class ZdbException;
 
@@ -276,6 +278,10 @@ private:
     // main_frame_status.cpp
     std::int64_t libraryItemTotal() const;
     void updateStatusPanes();
+    // Lays the status bar's panes out for the bar's width and the texts they show (statusPaneWidths).
+    void fitStatusPanes();
+    // The width a status pane needs for a text: its extent in the bar's font and the pane's margins.
+    static int statusTextWidth(const wxStatusBar &bar, const std::string &text);
     // main_frame_messages.cpp
     void onMessage(ZKMessageEvent &event);
     void handleMessage(zandrel::platform::Message &message);
@@ -364,6 +370,13 @@ private:
     wxTimer positionTimer_;
     std::uint32_t threadPoolMessage_ = 0;
     std::uint32_t engineMessage_ = 0;
+    // The status panes' placeholder widths (the message pane's: the width of "Ready"), and the widths
+    // last given to the bar.
+    std::vector<int> statusPlaceholders_;
+    std::vector<int> statusWidths_;
+    // Each pane's text shape (statusTextShape) last measured and its width: measuring on every change of
+    // a count kept the window from its idle time while a refresh runs.
+    std::vector<std::pair<std::string, int>> statusTextWidths_;
     ChangedText queuePane_;
     ChangedText schedulePane_;
     ChangedText countsPane_;

@@ -106,16 +106,15 @@ void CMainFrame::createMainToolBar()
 void CMainFrame::createStatusBar()
 {
     wxStatusBar *bar = CreateStatusBar(static_cast<int>(std::size(kStatusPanes)));
-    std::vector<int> widths;
-    for (int pane : kStatusPanes) {
-        if (pane == 0) {
-            widths.push_back(-1);
-            continue;
-        }
-        widths.push_back(bar->GetTextExtent(wxString::FromUTF8(loadString(pane))).x + 12);
-    }
-    bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+    statusPlaceholders_.clear();
+    for (int pane : kStatusPanes)
+        statusPlaceholders_.push_back(statusTextWidth(*bar, loadString(pane == 0 ? kStrReady : pane)));
     SetStatusText(wxString::FromUTF8(loadString(kStrReady)), 0);
+    fitStatusPanes();
+    bar->Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
+        event.Skip();
+        fitStatusPanes();
+    });
 }
 
 FramePane CMainFrame::focusedPane() const

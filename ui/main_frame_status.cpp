@@ -5,6 +5,7 @@
 
 #include "engine/prefs.h"
 #include "ui/library_tree.h"
+#include "ui/logic/status_pane_widths.h"
 #include "ui/res/string_table.h"
 #include "ui/res/svg_resources.h"
 
@@ -13,6 +14,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,46 @@ constexpr int kSchedulePane = 2;
 constexpr int kCountsPane = 3;
 
 } // namespace
+
+int CMainFrame::statusTextWidth(const wxStatusBar &bar, const std::string &text)
+{
+    // The pane's border and the room around its text.
+    constexpr int kPaneMargin = 12;
+    return bar.GetTextExtent(wxString::FromUTF8(text)).x + kPaneMargin;
+}
+
+void CMainFrame::fitStatusPanes()
+{
+    wxStatusBar *bar = GetStatusBar();
+    if (bar == nullptr || statusPlaceholders_.size() != static_cast<std::size_t>(bar->GetFieldsCount()))
+        return;
+    statusTextWidths_.resize(statusPlaceholders_.size());
+    std::vector<StatusPaneSpace> panes;
+    for (std::size_t pane = 0; pane < statusPlaceholders_.size(); ++pane) {
+        // The message pane needs room for "Ready"; menu prompts may be cut.
+        if (pane == 0) {
+            panes.push_back({statusPlaceholders_[0], statusPlaceholders_[0]});
+            continue;
+        }
+        auto &[shape, width] = statusTextWidths_[pane];
+        std::string now = statusTextShape(bar->GetStatusText(static_cast<int>(pane)).utf8_string());
+        if (width == 0 || now != shape) {
+            width = statusTextWidth(*bar, now);
+            shape = std::move(now);
+        }
+        panes.push_back({statusPlaceholders_[pane], width});
+    }
+    const wxSize size = bar->GetClientSize();
+    // The size grip takes a square at the bar's right end.
+    const int room = size.x - (bar->HasFlag(wxSTB_SIZEGRIP) ? size.y : 0);
+    std::vector<int> widths = statusPaneWidths(panes, room);
+    // The message pane takes what the others leave, as the bar counts it.
+    widths[0] = -1;
+    if (widths == statusWidths_)
+        return;
+    statusWidths_ = widths;
+    bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+}
 
 std::int64_t CMainFrame::libraryItemTotal() const
 {
@@ -40,19 +84,28 @@ void CMainFrame::updateStatusPanes()
         if (bar != nullptr)
             bar->SetStatusText(wxString::FromUTF8(text), pane);
     };
+    bool changed = false;
     std::string queue = queuePaneText(IsRefreshing(), jobCount_);
     if (queue.empty() && refreshFailure_)
         queue = refreshFailedText(*refreshFailure_);
-    if (queuePane_.update(queue))
+    if (queuePane_.update(queue)) {
         set(kQueuePane, queue);
+        changed = true;
+    }
     const std::string schedule =
         schedulePaneText(IsScheduleRunning(), headlineUpdating_, IsRefreshing(), secondsToNextRun_);
     if (schedulePane_.update(schedule)) {
         set(kSchedulePane, schedule);
+        changed = true;
         UpdateTrayIcon();
     }
-    if (const std::string counts = countsText(); countsPane_.update(counts))
+    if (const std::string counts = countsText(); countsPane_.update(counts)) {
         set(kCountsPane, counts);
+        changed = true;
+    }
+    // A pane whose text grew may need room the others can spare.
+    if (changed)
+        fitStatusPanes();
     UpdateTrayTip(libraryItemTotal());
     // Items the user opened, deleted or cleared take the unread picture away at once.
     UpdateTrayIcon();

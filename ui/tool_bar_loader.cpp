@@ -1,5 +1,6 @@
 #include "ui/tool_bar_loader.h"
 
+#include "foundation/tool_bar_layout.h"
 #include "foundation/zk/zk_tool_bar.h"
 #include "ui/menu_builder.h"
 #include "ui/res/string_table.h"
@@ -21,5 +22,6 @@ bool loadToolBarResource(ZKToolBar &toolBar, int resourceId)
             buttons.push_back(
                 {wxIdForCommand(entry.command), loadSvgResource(entry.icon), loadCommandTip(entry.command)});
     }
-    return toolBar.LoadToolBar(buttons);
+    // The images follow the size of the desktop's text.
+    return toolBar.LoadToolBar(buttons, toolBarImageSize(toolBar.GetCharHeight()));
 }

@@ -3,6 +3,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/dc.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -22,16 +23,17 @@ void PngImageList::clear()
     for (auto &look : images_)
         look.clear();
     size_ = wxSize();
+    scale_ = 1.0;
 }
 
-void PngImageList::addImage(wxImage image)
+void PngImageList::addImage(wxImage image, double scale)
 {
     // Every image carries alpha, so the copies keep the transparent pixels transparent.
     if (!image.HasAlpha())
         image.InitAlpha();
-    images_[static_cast<int>(StateImage::normal)].emplace_back(image, 32);
-    images_[static_cast<int>(StateImage::darkened)].emplace_back(blended(image, kBlendBlack), 32);
-    images_[static_cast<int>(StateImage::lightened)].emplace_back(blended(image, kBlendWhite), 32);
+    images_[static_cast<int>(StateImage::normal)].emplace_back(image, 32, scale);
+    images_[static_cast<int>(StateImage::darkened)].emplace_back(blended(image, kBlendBlack), 32, scale);
+    images_[static_cast<int>(StateImage::lightened)].emplace_back(blended(image, kBlendWhite), 32, scale);
 }
 
 void PngImageList::loadFromImage(const wxImage &strip, int imageWidth)
@@ -40,25 +42,31 @@ void PngImageList::loadFromImage(const wxImage &strip, int imageWidth)
     if (!strip.IsOk() || imageWidth <= 0 || strip.GetWidth() % imageWidth != 0)
         throw std::invalid_argument("Invalid PNG resource");
     for (int x = 0; x < strip.GetWidth(); x += imageWidth)
-        addImage(strip.GetSubImage(wxRect(x, 0, imageWidth, strip.GetHeight())));
+        addImage(strip.GetSubImage(wxRect(x, 0, imageWidth, strip.GetHeight())), 1.0);
     size_ = wxSize(imageWidth, strip.GetHeight());
 }
 
-void PngImageList::loadFromSvg(std::span<const std::string_view> documents, const wxSize &size)
+void PngImageList::loadFromSvg(std::span<const std::string_view> documents, const wxSize &size, double scale)
 {
     clear();
+    if (!(scale >= 1.0))
+        scale = 1.0;
+    const wxSize pixels(static_cast<int>(std::lround(size.x * scale)),
+                        static_cast<int>(std::lround(size.y * scale)));
     for (const std::string_view document : documents) {
         const wxBitmapBundle bundle =
             wxBitmapBundle::FromSVG(reinterpret_cast<const wxByte *>(document.data()), document.size(), size);
-        const wxBitmap bitmap = bundle.IsOk() ? bundle.GetBitmap(size) : wxBitmap();
+        const wxBitmap bitmap = bundle.IsOk() ? bundle.GetBitmap(pixels) : wxBitmap();
         if (document.empty() || !bitmap.IsOk()) {
             clear();
             throw std::runtime_error("Unable to load SVG image");
         }
-        addImage(bitmap.ConvertToImage());
+        addImage(bitmap.ConvertToImage(), scale);
     }
-    if (!documents.empty())
+    if (!documents.empty()) {
         size_ = size;
+        scale_ = scale;
+    }
 }
 
 wxBitmap PngImageList::bitmap(int index, StateImage look) const

@@ -25,14 +25,18 @@ public:
     // "Invalid PNG resource" when the strip is not a valid image or its width is not a whole number of
     // images; the list is then left without images.
     void loadFromImage(const wxImage &strip, int imageWidth);
-    // One image per SVG document, rendered at the size. Throws std::runtime_error "Unable to load SVG
-    // image" when a document renders nothing; the list is then left without images.
-    void loadFromSvg(std::span<const std::string_view> documents, const wxSize &size);
+    // One image per SVG document, rendered at the size (in logical pixels) times the display's scale
+    // factor, so that a display of scale 2 draws every device pixel of it and the images stay crisp.
+    // Throws std::runtime_error "Unable to load SVG image" when a document renders nothing; the list is
+    // then left without images.
+    void loadFromSvg(std::span<const std::string_view> documents, const wxSize &size, double scale = 1.0);
 
     bool hasImages() const { return !images_[0].empty(); }
     int imageCount() const { return static_cast<int>(images_[0].size()); }
+    // The images' size in logical pixels, and how many device pixels each logical pixel has.
     int imageWidth() const { return size_.x; }
     int imageHeight() const { return size_.y; }
+    double scale() const { return scale_; }
 
     // Draws image `index` with its alpha at (x, y) in the look the state picks (stateImageFor); nothing
     // for an index outside the list.
@@ -43,8 +47,9 @@ public:
 
 private:
     void clear();
-    void addImage(wxImage image);
+    void addImage(wxImage image, double scale);
 
     std::array<std::vector<wxBitmap>, 3> images_; // by StateImage
     wxSize size_;
+    double scale_ = 1.0;
 };

@@ -47,7 +47,8 @@ bool ZKToolBar::LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize
             svgs.push_back(button.svg);
     }
     try {
-        images_.loadFromSvg(svgs, wxSize(imageSize, imageSize));
+        // Rendered for the display's scale: at scale 2 each image has twice the pixels each way.
+        images_.loadFromSvg(svgs, wxSize(imageSize, imageSize), GetDPIScaleFactor());
     } catch (const std::exception &) {
         tips_.clear();
         InvalidateBestSize();

@@ -34,8 +34,9 @@ public:
 
     bool Create(wxWindow *parent, wxWindowID id = wxID_ANY);
 
-    // Replaces the buttons with the table's, images rendered at imageSize x imageSize. False, leaving the
-    // tool bar empty, when an image cannot be rendered or the window is not created.
+    // Replaces the buttons with the table's, images imageSize x imageSize (logical pixels; rendered for
+    // the display's scale factor). False, leaving the tool bar empty, when an image cannot be rendered or
+    // the window is not created.
     bool LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize = kImageSize);
 
     int GetToolCount() const { return layout_ ? layout_->count() : 0; }

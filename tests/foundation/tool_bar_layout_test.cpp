@@ -112,3 +112,19 @@ TEST(ToolBarPress, CommandRunsOnlyWhenReleasedOverTheButtonThatWentDown)
 }
 
 } // namespace
+
+TEST(ToolBarImageSize, FollowsTheTextHeightInTheUsualIconSizes)
+{
+    struct Case {
+        int textHeight;
+        int imageSize;
+    };
+    // The design's 16-pixel text keeps the 24-pixel images; 1.5x text (24 pixels) gets 32, double text 48.
+    // Heights between two sizes go to the nearer one; no text height gives the design
+    // size, and nothing goes past the largest size.
+    const Case cases[] = {{16, 24}, {15, 24}, {18, 24},  {17, 24}, {19, 32}, {12, 16},
+                          {13, 16}, {14, 24}, {24, 32},  {26, 32}, {27, 48}, {32, 48},
+                          {40, 64}, {64, 64}, {200, 64}, {1, 16},  {0, 24},  {-5, 24}};
+    for (const Case &c : cases)
+        EXPECT_EQ(toolBarImageSize(c.textHeight), c.imageSize) << c.textHeight;
+}

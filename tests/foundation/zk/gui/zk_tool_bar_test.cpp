@@ -55,6 +55,30 @@ TEST(PngImageList, CopiesAreBlendedTowardBlackAndWhiteAndKeepAlpha)
     EXPECT_FALSE(list.bitmap(2, StateImage::normal).IsOk());
 }
 
+TEST(PngImageList, SvgImagesAreRenderedWithTheDisplaysPixelsAndKeepTheirLogicalSize)
+{
+    PngImageList list;
+    const std::array<std::string_view, 1> documents{kHalves};
+    list.loadFromSvg(documents, wxSize(24, 24), 2.0);
+    EXPECT_EQ(list.imageWidth(), 24);
+    EXPECT_EQ(list.scale(), 2.0);
+    for (const StateImage look : {StateImage::normal, StateImage::darkened, StateImage::lightened}) {
+        const wxBitmap bitmap = list.bitmap(0, look);
+        EXPECT_EQ(bitmap.GetSize(), wxSize(48, 48)) << "every device pixel of a scale-2 display";
+        EXPECT_EQ(bitmap.GetScaleFactor(), 2.0);
+        EXPECT_EQ(bitmap.GetLogicalSize(), wxSize(24, 24)) << "drawn in the space of a 24-pixel image";
+    }
+    // The edge between black and white lies between device pixels 23 and 24: sharp, not a blown-up blur.
+    const wxImage image = list.bitmap(0, StateImage::normal).ConvertToImage();
+    EXPECT_EQ(image.GetRed(23, 5), 0);
+    EXPECT_EQ(image.GetRed(24, 5), 255);
+
+    // Scale 1, and a scale below 1 (which no display has), render at the logical size.
+    list.loadFromSvg(documents, wxSize(24, 24), 0.5);
+    EXPECT_EQ(list.bitmap(0, StateImage::normal).GetSize(), wxSize(24, 24));
+    EXPECT_EQ(list.scale(), 1.0);
+}
+
 TEST(PngImageList, AStripThatIsNoWholeNumberOfImagesLeavesTheListEmpty)
 {
     PngImageList list;
