@@ -35,6 +35,9 @@ public:
     void statusChanged();
 
     bool empty() const;
+    // Whether a change of the status bar is held back: the status bar is not to be updated before it is
+    // due (each update of a pane paints the status bar at once).
+    bool holdsStatus() const { return status_; }
     // Whether the held counts and status are to be shown at now: some are held and the interval since
     // they were last shown has passed.
     bool countsDue(Clock::time_point now) const;

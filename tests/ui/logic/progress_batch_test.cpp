@@ -80,7 +80,9 @@ TEST(ProgressBatch, CountsAndStatusAreShownAtMostOncePerInterval)
 
     // Within the interval the next ones wait, and the batch says when to come back.
     batch.countsChanged(1, countsAt(1, 1));
+    EXPECT_FALSE(batch.holdsStatus());
     batch.statusChanged();
+    EXPECT_TRUE(batch.holdsStatus());
     EXPECT_FALSE(batch.countsDue(start + 20ms));
     EXPECT_EQ(batch.nextDue(start + 20ms), Clock::duration(30ms));
     // Rows are not held back by the interval.
@@ -93,6 +95,7 @@ TEST(ProgressBatch, CountsAndStatusAreShownAtMostOncePerInterval)
     const ProgressBatch::Shown shown = batch.takeCounts(start + 50ms);
     EXPECT_EQ(shown.counts.size(), 1u);
     EXPECT_TRUE(shown.status);
+    EXPECT_FALSE(batch.holdsStatus());
     // The interval runs from the last showing.
     batch.statusChanged();
     EXPECT_FALSE(batch.countsDue(start + 99ms));
