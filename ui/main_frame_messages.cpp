@@ -40,7 +40,7 @@ void CMainFrame::takeMessages()
         inbox_.drain([this](zandrel::platform::Message &message) { handleMessage(message); }, kMessageSlice);
     showProgress(false);
     // Back for the rest after a pause; else for the counts the batch holds back, once they are due.
-    std::optional<std::chrono::steady_clock::duration> wait =
+    const std::optional<std::chrono::steady_clock::duration> wait =
         more ? std::chrono::steady_clock::duration::zero()
              : progressBatch_.nextDue(std::chrono::steady_clock::now());
     if (!wait)
