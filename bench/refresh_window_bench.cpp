@@ -3,7 +3,9 @@
 // program's window report (written every 150 ms when something changed): how often the status bar's queue
 // pane changed while the refresh ran, and the longest the pane stood still; and from the X server: how long
 // a menu opened by its key (Alt+F) during the refresh took to show. Run under a display with a window
-// manager, as the real-input tests are (xvfb-run; the fixture starts openbox).
+// manager, as the real-input tests are (xvfb-run; the fixture starts openbox). The report is written at
+// most every 150 ms, so 6.7 changes a second is the most the pane can be seen to change; the longest still
+// time tells more.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" refresh_window_bench [--gtest_filter=*1000*]
 #include "tests/ui/input/zandrel_window_test.h"

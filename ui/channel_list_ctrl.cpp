@@ -52,6 +52,12 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_MENU, &CChannelListCtrl::onMenu, this);
     Bind(wxEVT_LEFT_DOWN, &CChannelListCtrl::onLeftDown, this);
     Bind(wxEVT_MOTION, &CChannelListCtrl::onMotion, this);
+    const auto measureAgain = [this](wxEvent &event) {
+        rowHeight_ = 0;
+        event.Skip();
+    };
+    Bind(wxEVT_SYS_COLOUR_CHANGED, measureAgain);
+    Bind(wxEVT_DPI_CHANGED, measureAgain);
     return true;
 }
 
@@ -78,7 +84,9 @@ int CChannelListCtrl::currentRow() const
 
 int CChannelListCtrl::rowHeight() const
 {
-    return 2 * GetCharHeight() + 6;
+    if (rowHeight_ == 0)
+        rowHeight_ = 2 * GetCharHeight() + 6;
+    return rowHeight_;
 }
 
 wxCoord CChannelListCtrl::OnMeasureItem(size_t) const
@@ -184,8 +192,8 @@ void CChannelListCtrl::SetChannelUpdating(channel_id_t cid, bool updating)
         updating_[cid] = 1;
     else
         updating_.erase(cid);
+    // Painted with the window's next frame, together with the other rows that changed meanwhile.
     RedrawChannel(cid);
-    Update();
 }
 
 int CChannelListCtrl::GetSelectionMark()

@@ -103,6 +103,9 @@ private:
     std::vector<channel_id_t> rows_;
     wxFont regular_;
     wxFont bold_;
+    // Measured once (0: not yet) and again after the theme or the scale changed: asking GTK for the
+    // control's character height builds a style every time, and painting asks for it per row.
+    mutable int rowHeight_ = 0;
     mutable std::map<channel_id_t, CachedIcon> icons_;
     // The failures to paint a row already logged.
     mutable std::set<std::string> paintFailures_;

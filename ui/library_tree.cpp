@@ -253,16 +253,21 @@ void CLibraryTree::UpdateCountsForChannel(channel_id_t cid)
     showCounts(-1);
 }
 
-void CLibraryTree::UpdateCountsForChannel(channel_id_t cid, const std::optional<Zdb::ChannelCounts> &counts)
+void CLibraryTree::UpdateCountsForChannels(const CarriedCounts &changes)
 {
-    const std::optional<folder_ids_t> changed = counts ? counts_.apply(cid, *counts) : std::nullopt;
-    if (!changed) {
-        UpdateCountsForChannel(cid);
-        return;
+    folder_ids_t shown;
+    for (const auto &[cid, counts] : changes) {
+        const std::optional<folder_ids_t> changed = counts ? counts_.apply(cid, *counts) : std::nullopt;
+        if (!changed) {
+            UpdateAllCounts();
+            return;
+        }
+        shown.insert(changed->begin(), changed->end());
     }
-    for (folder_id_t fid : *changed)
+    for (folder_id_t fid : shown)
         showCounts(fid);
-    showCounts(-1);
+    if (!changes.empty())
+        showCounts(-1);
 }
 
 void CLibraryTree::UpdateAllCounts()

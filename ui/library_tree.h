@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <wx/treectrl.h>
 
@@ -36,9 +38,11 @@ public:
     void SelectFolder(folder_id_t fid);
     void RemoveFolder(folder_id_t fid);
     void UpdateCountsForChannel(channel_id_t cid);
-    // The same from the counts a finished refresh carried, without a query; from the database when they
-    // do not suffice.
-    void UpdateCountsForChannel(channel_id_t cid, const std::optional<Zdb::ChannelCounts> &counts);
+    // The same for the channels of finished refreshes, from the counts each carried, without a query;
+    // every count from the database when one does not suffice (or none was carried). Each folder's
+    // label is set once however many of its channels changed.
+    using CarriedCounts = std::vector<std::pair<channel_id_t, std::optional<Zdb::ChannelCounts>>>;
+    void UpdateCountsForChannels(const CarriedCounts &changes);
     void UpdateAllCounts();
     // Starts editing the menu folder's label, or the selected item's.
     void EditLabel();

@@ -26,6 +26,7 @@
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/frame_status_texts.h"
 #include "ui/logic/instance_handover.h"
+#include "ui/logic/progress_batch.h"
 #include "ui/logic/refresh_tracker.h"
 #include "ui/logic/schedule_runner.h"
 #include "ui/logic/tray_window_policy.h"
@@ -286,8 +287,13 @@ private:
     void onMessage(ZKMessageEvent &event);
     void handleMessage(zandrel::platform::Message &message);
     // Takes the posted messages for a slice of time; the rest after the window has painted and taken its
-    // input (inboxTimer_).
+    // input (inboxTimer_). What the slice changed in the rows, the tree and the status bar is shown after
+    // it (progressBatch_).
     void takeMessages();
+    // Shows the rows the batch holds, and its counts and status when they are due (all: at once).
+    void showProgress(bool all);
+    // Makes sure that what was just put in the batch is shown a moment later (inside a slice: after it).
+    void scheduleProgress();
     // main_frame_refresh.cpp
     void onEngineMessage(std::uint64_t wParam, std::int64_t lParam);
     void onThreadPoolMessage(std::int64_t count);
@@ -315,6 +321,7 @@ private:
     // results never keeps the window from painting and from its input.
     zandrel::platform::MessageInbox inbox_;
     wxTimer inboxTimer_;
+    ProgressBatch progressBatch_;
     zandrel::platform::PostEndpoint endpoint_;
 
     CZKSplitterWnd *splitter_ = nullptr;

@@ -168,7 +168,9 @@ FrameCommandRule CMainFrame::commandRule(int command)
 void CMainFrame::onIdleUpdate(wxIdleEvent &event)
 {
     event.Skip();
-    guarded("CMainFrame::OnIdle", [&] { updateStatusPanes(); });
+    // A status held back by the refresh's batch shows when it is due, not at every idle moment of a flood.
+    if (!progressBatch_.holdsStatus())
+        guarded("CMainFrame::OnIdle", [&] { updateStatusPanes(); });
     // While channels refresh the pointer says that work goes on in the background.
     if (IsRefreshing() != busyPointer_) {
         busyPointer_ = IsRefreshing();

@@ -17,15 +17,17 @@
 #include "ui/logic/session_places.h"
 #include "ui/logic/ticker_messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
 // The longest the window takes posted messages at a time before it paints and takes its input again (a
 // frame at 60 Hz lasts 16 ms); the rest come a moment later.
 constexpr auto kMessageSlice = std::chrono::milliseconds(8);
-constexpr int kMessagePauseMs = 2;
+constexpr auto kMessagePause = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -36,10 +38,40 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
 
 void CMainFrame::takeMessages()
 {
-    if (inbox_.drain([this](zandrel::platform::Message &message) { handleMessage(message); },
-                     kMessageSlice) &&
-        !inboxTimer_.IsRunning())
-        inboxTimer_.StartOnce(kMessagePauseMs);
+    const bool more =
+        inbox_.drain([this](zandrel::platform::Message &message) { handleMessage(message); }, kMessageSlice);
+    showProgress(false);
+    // Back for the rest after a pause; else for the counts the batch holds back, once they are due.
+    const std::optional<std::chrono::steady_clock::duration> wait =
+        more ? std::chrono::steady_clock::duration::zero()
+             : progressBatch_.nextDue(std::chrono::steady_clock::now());
+    if (!wait)
+        return;
+    const auto pause = std::chrono::ceil<std::chrono::milliseconds>(
+        std::max<std::chrono::steady_clock::duration>(*wait, kMessagePause));
+    inboxTimer_.StartOnce(static_cast<int>(pause.count()));
+}
+
+void CMainFrame::showProgress(bool all)
+{
+    guarded("CMainFrame::showProgress", [&] {
+        for (const auto &[cid, updating] : progressBatch_.takeRows())
+            GetChannelList()->SetChannelUpdating(cid, updating);
+        const auto now = std::chrono::steady_clock::now();
+        if (!all && !progressBatch_.countsDue(now))
+            return;
+        const ProgressBatch::Shown shown = progressBatch_.takeCounts(now);
+        if (!shown.counts.empty())
+            GetLibraryTree()->UpdateCountsForChannels(shown.counts);
+        if (shown.status || !shown.counts.empty())
+            updateStatusPanes();
+    });
+}
+
+void CMainFrame::scheduleProgress()
+{
+    if (!inboxTimer_.IsRunning())
+        inboxTimer_.StartOnce(static_cast<int>(kMessagePause.count()));
 }
 
 void CMainFrame::handleMessage(zandrel::platform::Message &message)

@@ -98,6 +98,8 @@ void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
 void CMainFrame::onThreadPoolMessage(std::int64_t count)
 {
     jobCount_ = count > 0 ? count : 0;
+    progressBatch_.statusChanged();
+    scheduleProgress();
     if (refresh_.jobCount(count))
         refreshEnded();
     else
@@ -106,6 +108,8 @@ void CMainFrame::onThreadPoolMessage(std::int64_t count)
 
 void CMainFrame::refreshEnded()
 {
+    // The last rows and counts show with the end, not a moment after it.
+    showProgress(true);
     engine_->refreshEnded();
     // The message pane says how many channels failed until the next message replaces it, or "Ready".
     const std::string failed = failedChannelsText(failedInRefresh_);
@@ -131,8 +135,9 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
     if (added) {
         unread_ = true;
         // A refresh adds and removes no channels: their number is counted when those change, not here. The
-        // tree takes the counts the job carries.
-        GetLibraryTree()->UpdateCountsForChannel(cid, job->counts());
+        // tree takes the counts the job carries, with those of the other jobs that finish meanwhile.
+        progressBatch_.countsChanged(cid, job->counts());
+        scheduleProgress();
         UpdateTrayIcon();
     }
     onChannelUpdateFinished(cid);
@@ -190,8 +195,12 @@ void CMainFrame::onChannelImagesResult(zandrel::platform::Message &message)
 
 void CMainFrame::SetChannelUpdating(channel_id_t cid, bool updating)
 {
-    GetChannelList()->SetChannelUpdating(cid, updating);
-    if (!updating || cid != shownChannel() || cid == -1)
+    if (cid == -1)
+        return;
+    // The row is drawn with those of the other channels that begin or end meanwhile.
+    progressBatch_.rowChanged(cid, updating);
+    scheduleProgress();
+    if (!updating || cid != shownChannel())
         return;
     headlineView_->SetBannerStatus(1);
 }

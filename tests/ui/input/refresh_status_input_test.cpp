@@ -5,6 +5,7 @@
 
 #include "model/db/channel_type.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_transaction.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_feeds.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace zandrel::test {
@@ -114,6 +116,45 @@ TEST_F(RefreshStatusInput, TheStatusBarAgreesWithTheTreeAndTheRowsWhileARefreshR
     EXPECT_EQ(last.statusUnread, kChannels * 5);
     EXPECT_EQ(last.libraryUnread, kChannels * 5);
     EXPECT_EQ(last.updatingRows, 0);
+}
+
+// A refresh whose results all come at once (the feeds answer at once, their sites refuse at once): the
+// queue pane counts the channels down while the flood arrives. The window once took the whole flood before
+// it showed anything: the pane never said a channel was queued.
+TEST_F(RefreshStatusInput, TheQueueCountMovesWhileAFloodOfResultsArrives)
+{
+    constexpr int kFlood = 1000;
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+    {
+        Zdb db(databaseFile().string());
+        db.recreate();
+        ZdbTransaction transaction(db);
+        for (int n = 0; n < kFlood; ++n) {
+            const std::string name = "Flood" + std::to_string(n);
+            server_.serve("/" + name + ".xml", rss(name, {name + " a", name + " b", name + " c"}),
+                          "text/xml");
+            db.add_new_channel(name, server_.url("/" + name + ".xml"));
+        }
+        transaction.commit();
+    }
+    startProgram();
+    waitForQuiet();
+    x().key("F5");
+    std::set<int> queuedCounts;
+    std::smatch match;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string text = statusPane(1);
+        if (std::regex_search(text, match, std::regex("Queued ([0-9]+) ")) && match[1] != "0")
+            queuedCounts.insert(std::stoi(match[1]));
+        else if (!queuedCounts.empty())
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(queuedCounts.size(), 2u) << "the queue pane showed " << queuedCounts.size() << " counts";
+    waitForQuiet();
+    EXPECT_EQ(look().statusUnread, kFlood * 3);
 }
 
 // A refresh of a scraped page, started with F5 while the diagnostic log is kept, writes one line about the
