@@ -53,7 +53,16 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_MENU, &CChannelListCtrl::onMenu, this);
     Bind(wxEVT_LEFT_DOWN, &CChannelListCtrl::onLeftDown, this);
     Bind(wxEVT_MOTION, &CChannelListCtrl::onMotion, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CChannelListCtrl::onSysColourChanged, this);
     return true;
+}
+
+void CChannelListCtrl::onSysColourChanged(wxSysColourChangedEvent &event)
+{
+    event.Skip();
+    // The list box keeps the background it was made with; below the rows it shows the theme's again.
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    Refresh();
 }
 
 void CChannelListCtrl::Attach(Zdb *db, MObserver *listener)
