@@ -100,7 +100,7 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     if (!scriptsDisabled_)
         wxLogWarning("The headline page's own scripts could not be switched off.");
     web_->EnableContextMenu(false);
-    // The page is drawn in the theme's colours, light or dark.
+    // The page is drawn in the theme's colours, light or dark; so is an empty pane.
     pageModel().setPalette(themePagePalette());
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
@@ -117,7 +117,7 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     Bind(EVT_ZK_MESSAGE, &CHeadlineListCtrl::onMessage, this);
     laterTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CHeadlineListCtrl::onLaterTimer, this, laterTimer_.GetId());
-    setPage(blankPage());
+    setPage(pageModel().blankPage());
     return true;
 }
 
@@ -248,13 +248,7 @@ void CHeadlineListCtrl::runScriptQuietly(const std::string &script)
 void CHeadlineListCtrl::clearDocument()
 {
     if (web_ != nullptr)
-        setPage(blankPage());
-}
-
-std::string CHeadlineListCtrl::blankPage() const
-{
-    // The page template with no item: an empty pane in the theme's colours, never the web view's white.
-    return pageModel().fillPageTemplate({});
+        setPage(pageModel().blankPage());
 }
 
 bool CHeadlineListCtrl::replaceElement(const std::string &id, const std::string &html)

@@ -80,8 +80,6 @@ private:
     void setPage(const std::string &html);
     // Gives the web engine the preferences' proxy when it changed since the last page.
     void followProxySettings();
-    // The page shown when no channel is.
-    std::string blankPage() const;
     // Gives the shown page the theme's colours when the desktop's theme changed.
     void followTheme();
     // Runs a script that changes the page, once the page is there.

@@ -295,6 +295,17 @@ Rgb HeadlinePageModel::newItemBackground() const
     return pageNewItemBackground(palette_, userHilite);
 }
 
+std::string HeadlinePageModel::blankPage() const
+{
+    if (palette_.background == Rgb{255, 255, 255})
+        return {};
+    return fmt::format(
+        "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+        "content=\"default-src 'none'; style-src 'unsafe-inline'\"><style>:root {{ color-scheme: {}; }} "
+        "html, body {{ background-color: {}; }}</style></head><body></body></html>",
+        isDark(palette_.background) ? "dark" : "light", palette_.background.css());
+}
+
 std::string HeadlinePageModel::themeStyleSheet() const
 {
     const Rgb newItems = newItemBackground();

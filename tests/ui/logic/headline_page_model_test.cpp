@@ -156,10 +156,14 @@ TEST_F(HeadlinePageModelTest, ThemeStyleSheetCarriesWhatAPageOfTheThemeHas)
     const std::string light = model.themeStyleSheet();
     EXPECT_NE(light.find("color-scheme: light"), std::string::npos);
     EXPECT_NE(light.find(".item_1_1, .item_0_1 { background-color: #ff0800; }"), std::string::npos);
+    EXPECT_EQ(model.blankPage(), "");
 
     model.setPalette(
         {{0x24, 0x24, 0x24}, {0xEE, 0xEE, 0xEE}, {0x99, 0x99, 0x99}, {0x78, 0xAE, 0xED}, {0xC0, 0x61, 0xCB}});
     const std::string dark = model.themeStyleSheet();
+    // The empty pane is the theme's too, and loads nothing.
+    EXPECT_NE(model.blankPage().find("html, body { background-color: #242424; }"), std::string::npos);
+    EXPECT_NE(model.blankPage().find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
     EXPECT_NE(dark.find("color-scheme: dark"), std::string::npos);
     EXPECT_NE(dark.find("body { color: #eeeeee; background-color: #242424; }"), std::string::npos);
     // The user's light highlight does not stay as it is on a dark page.
