@@ -16,7 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
-  openbox trayer libxtst-dev desktop-file-utils weston xwayland
+  openbox trayer libxtst-dev desktop-file-utils weston xwayland xsettingsd
   sqlite3 locales
   librsvg2-bin dpkg-dev lintian appstream
   libsecret-1-dev gnome-keyring

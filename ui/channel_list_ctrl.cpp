@@ -56,9 +56,18 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
         rowHeight_ = 0;
         event.Skip();
     };
-    Bind(wxEVT_SYS_COLOUR_CHANGED, measureAgain);
     Bind(wxEVT_DPI_CHANGED, measureAgain);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CChannelListCtrl::onSysColourChanged, this);
     return true;
+}
+
+void CChannelListCtrl::onSysColourChanged(wxSysColourChangedEvent &event)
+{
+    event.Skip();
+    rowHeight_ = 0;
+    // The list box keeps the background it was made with; below the rows it shows the theme's again.
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    Refresh();
 }
 
 void CChannelListCtrl::Attach(Zdb *db, MObserver *listener)

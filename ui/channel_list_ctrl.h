@@ -82,6 +82,7 @@ private:
     void showMenuOfCurrentRow();
     void onLeftDown(wxMouseEvent &event);
     void onMotion(wxMouseEvent &event);
+    void onSysColourChanged(wxSysColourChangedEvent &event);
     void onMenu(wxCommandEvent &event);
     void openSelectionMark();
     // The favicon of the channel, decoded once per change of its bytes; null when it has none or it

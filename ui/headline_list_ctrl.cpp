@@ -100,7 +100,7 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     if (!scriptsDisabled_)
         wxLogWarning("The headline page's own scripts could not be switched off.");
     web_->EnableContextMenu(false);
-    // The page is drawn in the theme's colours, light or dark.
+    // The page is drawn in the theme's colours, light or dark; so is an empty pane.
     pageModel().setPalette(themePagePalette());
 
     auto *sizer = new wxBoxSizer(wxVERTICAL);
@@ -112,11 +112,12 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     web_->Bind(wxEVT_WEBVIEW_LOADED, &CHeadlineListCtrl::onLoaded, this);
     Bind(wxEVT_MENU, &CHeadlineListCtrl::onMenu, this);
     Bind(wxEVT_SET_FOCUS, &CHeadlineListCtrl::onFocus, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CHeadlineListCtrl::onSysColourChanged, this);
     Bind(wxEVT_CHAR_HOOK, &CHeadlineListCtrl::onCharHook, this);
     Bind(EVT_ZK_MESSAGE, &CHeadlineListCtrl::onMessage, this);
     laterTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CHeadlineListCtrl::onLaterTimer, this, laterTimer_.GetId());
-    setPage({});
+    setPage(pageModel().blankPage());
     return true;
 }
 
@@ -177,11 +178,33 @@ void CHeadlineListCtrl::appendToPage(std::string html)
         return;
     std::string script = appendToBodyScript(html);
     html = std::string(); // only the script is kept
+    runOnPage(std::move(script));
+}
+
+void CHeadlineListCtrl::runOnPage(std::string script)
+{
     if (!loaded_) {
         pendingScripts_.push_back(std::move(script));
         return;
     }
     runScriptQuietly(script);
+}
+
+void CHeadlineListCtrl::onSysColourChanged(wxSysColourChangedEvent &event)
+{
+    event.Skip();
+    followTheme();
+}
+
+void CHeadlineListCtrl::followTheme()
+{
+    const PagePalette palette = themePagePalette();
+    if (web_ == nullptr || palette == pageModel().palette())
+        return;
+    // Pages written from now on are made in the new colours; the shown one takes them as a style sheet
+    // of its own, so that neither its place nor its changes are lost.
+    pageModel().setPalette(palette);
+    runOnPage(styleSheetScript("zandrel-theme", pageModel().themeStyleSheet()));
 }
 
 void CHeadlineListCtrl::runLater(std::function<void()> work)
@@ -225,7 +248,7 @@ void CHeadlineListCtrl::runScriptQuietly(const std::string &script)
 void CHeadlineListCtrl::clearDocument()
 {
     if (web_ != nullptr)
-        setPage({});
+        setPage(pageModel().blankPage());
 }
 
 bool CHeadlineListCtrl::replaceElement(const std::string &id, const std::string &html)

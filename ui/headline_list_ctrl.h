@@ -80,6 +80,10 @@ private:
     void setPage(const std::string &html);
     // Gives the web engine the preferences' proxy when it changed since the last page.
     void followProxySettings();
+    // Gives the shown page the theme's colours when the desktop's theme changed.
+    void followTheme();
+    // Runs a script that changes the page, once the page is there.
+    void runOnPage(std::string script);
     // Runs the script now when the page has loaded, else when it has; true when it ran (or will) and
     // answered 1.
     bool changePage(const std::string &script);
@@ -92,6 +96,7 @@ private:
     void onLoaded(wxWebViewEvent &event);
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
+    void onSysColourChanged(wxSysColourChangedEvent &event);
     // The Menu key and Shift+F10 in the page: the menu of the item that holds the focus (or is in view).
     void onCharHook(wxKeyEvent &event);
     void onMessage(ZKMessageEvent &event);

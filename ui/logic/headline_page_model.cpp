@@ -288,14 +288,37 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     out += itemPieces_.texts.back();
 }
 
-std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
+Rgb HeadlinePageModel::newItemBackground() const
 {
-    const Template cut = cutTemplate(pageTemplate_, pageFields);
     // The user's highlight has red in the low byte.
     const Rgb userHilite{static_cast<std::uint8_t>(style_.hiliteColor & 0xFF),
                          static_cast<std::uint8_t>((style_.hiliteColor >> 8) & 0xFF),
                          static_cast<std::uint8_t>((style_.hiliteColor >> 16) & 0xFF)};
-    const Rgb newItems = pageNewItemBackground(palette_, userHilite);
+    return pageNewItemBackground(palette_, userHilite);
+}
+
+std::string HeadlinePageModel::blankPage() const
+{
+    if (palette_.background == Rgb{255, 255, 255})
+        return {};
+    return fmt::format(
+        "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+        "content=\"default-src 'none'; style-src 'unsafe-inline'\"><style>:root {{ color-scheme: {}; }} "
+        "html, body {{ background-color: {}; }}</style></head><body></body></html>",
+        isDark(palette_.background) ? "dark" : "light", palette_.background.css());
+}
+
+std::string HeadlinePageModel::themeStyleSheet() const
+{
+    const Rgb newItems = newItemBackground();
+    return headlinePageColourCss(palette_, newItems) +
+           fmt::format(".item_1_1, .item_0_1 {{ background-color: {}; }}\n", newItems.css());
+}
+
+std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
+{
+    const Template cut = cutTemplate(pageTemplate_, pageFields);
+    const Rgb newItems = newItemBackground();
     const std::array<std::string, pageFields.size()> values{cssSafeText(style_.font),
                                                             newItems.css(),
                                                             cssSafeText(style_.fontSize),

@@ -90,6 +90,12 @@ public:
     const HeadlinePageStyle &style() const { return style_; }
     // The theme's colours the page is drawn in (a light page until the window gives the theme's).
     void setPalette(const PagePalette &palette) { palette_ = palette; }
+    // The page of an empty pane: none (the web view's own white) on a white palette, else a page of nothing
+    // but the palette's background. An empty page starts no page process of the web engine.
+    std::string blankPage() const;
+    // The page's colours for the palette as a style sheet: the rules the template's colour block gets,
+    // and the background of new items; given to a shown page when the theme changes.
+    std::string themeStyleSheet() const;
     const PagePalette &palette() const { return palette_; }
     // The program file's name, which fills "%module%".
     void setModuleName(std::string name) { moduleName_ = std::move(name); }
@@ -142,6 +148,8 @@ public:
 
 private:
     void fillItemTemplate(const ZdbItem &item, std::string &out) const;
+    // The background of new items: the user's highlight colour, made to suit the palette.
+    Rgb newItemBackground() const;
     // The page template's text before and after the body, its other placeholders filled.
     std::pair<std::string, std::string> pageAroundBody() const;
 

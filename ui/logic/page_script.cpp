@@ -109,6 +109,15 @@ std::string hasElementScript(std::string_view id)
     return fmt::format("(document.getElementById({})?1:0)", jsStringLiteral(id));
 }
 
+std::string styleSheetScript(std::string_view id, std::string_view css)
+{
+    return fmt::format(
+        "(function(){{var s=document.getElementById({0});if(!s){{s=document.createElement('style');"
+        "s.id={0};(document.head||document.documentElement).appendChild(s);}}"
+        "s.textContent={1};return 1;}})()",
+        jsStringLiteral(id), jsStringLiteral(css));
+}
+
 std::string focusedItemScript()
 {
     return "(function(){var e=document.activeElement;"

@@ -22,6 +22,9 @@ std::string lockLinkScript(std::string_view id, std::string_view label, bool loc
 std::string scrollIntoViewScript(std::string_view id);
 // Whether the element exists.
 std::string hasElementScript(std::string_view id);
+// Sets the text of the style element with the given id, adding it at the end of the page's head (or of
+// the page) when it is missing; its rules then win over the page's own of the same weight.
+std::string styleSheetScript(std::string_view id, std::string_view css);
 // Adds the HTML at the end of the page's body.
 std::string appendToBodyScript(std::string_view html);
 // The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item

@@ -1,14 +1,15 @@
 // Every window of zandrel3 at the size it opens with shows each of its controls whole and inside its
-// parent (tests/support/layout_check.h), each opened as a user opens it; a picture of each is saved in the
-// build folder's screenshots/.
+// parent (tests/support/layout_check.h), each opened as a user opens it, in a light, a dark and a
+// high-contrast theme; a picture of each is saved in the build folder's screenshots/.
 #include "tests/ui/input/library_window_test.h"
+#include "tests/ui/input/theme_params.h"
 
 #include <algorithm>
 
 namespace zandrel::test {
 namespace {
 
-class DialogLayout : public LibraryWindowTest {
+class DialogLayout : public LibraryWindowTest, public testing::WithParamInterface<const char *> {
 protected:
     // Checks the window that the input opened, then closes it with Esc.
     void checkAndEscape(const std::string &title, const std::string &step)
@@ -46,9 +47,9 @@ protected:
     }
 };
 
-TEST_F(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
+TEST_P(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
 {
-    startOnLibrary();
+    startOnLibrary({{"GTK_THEME", GetParam()}});
     expectWholeLayout("Zandrel", "main-window");
 
     clickMenuTitle("Edit");
@@ -95,6 +96,8 @@ TEST_F(DialogLayout, TheMainWindowAndEveryDialogOfItShowTheirControlsWhole)
     x().key("Delete");
     checkAndEscape("Confirm Folder Deletion", "confirm-folder-deletion");
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, DialogLayout, checkedThemes(), themeParamName);
 
 } // namespace
 } // namespace zandrel::test

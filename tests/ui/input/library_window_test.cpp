@@ -1,15 +1,17 @@
 #include "tests/ui/input/library_window_test.h"
 
+#include <utility>
+
 #include "tests/ui/input/import_dialog_ids.h"
 
 #include "model/db/zdb.h"
 
 namespace zandrel::test {
 
-void LibraryWindowTest::startOnLibrary()
+void LibraryWindowTest::startOnLibrary(RunningProgram::Environment extra)
 {
     makeLibrary();
-    startProgram();
+    startProgram({}, std::move(extra));
 }
 
 void LibraryWindowTest::makeLibrary()

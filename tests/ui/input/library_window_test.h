@@ -15,8 +15,8 @@ class LibraryWindowTest : public ZandrelWindowTest {
 protected:
     // Makes the library in the data folder.
     void makeLibrary();
-    // Makes the library, then starts the program on it.
-    void startOnLibrary();
+    // Makes the library, then starts the program on it (with the environment's extra variables).
+    void startOnLibrary(RunningProgram::Environment extra = {});
 
     // Clicks the folder News in the tree, then its first channel in the channel list, then goes down
     // the list with the arrow key; the channel list has the focus afterwards.

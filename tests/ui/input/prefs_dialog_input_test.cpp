@@ -2,7 +2,7 @@
 // and a font size of letters keep the dialog open on Close, each refusal shown next to its field, within
 // the dialog's width and readable in every theme, and nothing is stored until the values are mended.
 #include "tests/ui/input/library_window_test.h"
-#include "tests/ui/input/screen_text.h"
+#include "tests/ui/input/theme_params.h"
 
 #include "foundation/theme_colours.h"
 
@@ -102,11 +102,7 @@ TEST_P(PrefsRefusalTheme, ARefusalReadsOnTheDialog)
     screenshot("refused");
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, PrefsRefusalTheme,
-                         testing::Values("Adwaita", "Adwaita:dark", "HighContrast"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return themeTestName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Themes, PrefsRefusalTheme, checkedThemes(), themeParamName);
 
 } // namespace
 } // namespace zandrel::test

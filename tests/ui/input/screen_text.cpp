@@ -15,23 +15,6 @@ Rgb rgbOf(unsigned pixel)
     return Rgb::fromHex(pixel);
 }
 
-// The most frequent colour of the area: what the text is drawn on.
-unsigned backgroundOf(const ScreenImage &image, int top, int bottom)
-{
-    std::map<unsigned, int> counts;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < image.width; ++x)
-            ++counts[image.at(x, y)];
-    unsigned best = 0;
-    int most = -1;
-    for (const auto &[colour, count] : counts)
-        if (count > most) {
-            best = colour;
-            most = count;
-        }
-    return best;
-}
-
 bool differs(unsigned pixel, unsigned background)
 {
     // A pixel belongs to text when it stands out at all: text drawn in nearly its background colour is the
@@ -97,6 +80,23 @@ std::vector<TextPiece> textPieces(const ScreenImage &image)
         top = bottom;
     }
     return pieces;
+}
+
+// The most frequent colour of the area: what the text is drawn on.
+unsigned backgroundOf(const ScreenImage &image, int top, int bottom)
+{
+    std::map<unsigned, int> counts;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width; ++x)
+            ++counts[image.at(x, y)];
+    unsigned best = 0;
+    int most = -1;
+    for (const auto &[colour, count] : counts)
+        if (count > most) {
+            best = colour;
+            most = count;
+        }
+    return best;
 }
 
 std::string themeTestName(const std::string &theme)

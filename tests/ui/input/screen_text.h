@@ -19,6 +19,9 @@ struct TextPiece {
 
 std::vector<TextPiece> textPieces(const ScreenImage &image);
 
+// The most frequent colour of the image's rows top to bottom (0xRRGGBB): what text there is drawn on.
+unsigned backgroundOf(const ScreenImage &image, int top, int bottom);
+
 // A theme's name ("Adwaita:dark") as the name of a test run under it: its letters and digits.
 std::string themeTestName(const std::string &theme);
 

@@ -1,11 +1,14 @@
 // The program under the desktop's light, dark and high-contrast themes, as a user sees it: every piece of
 // text the windows draw (channel list rows, tree rows, the banner, the ticker, the headline page) must
 // stand out from what lies under it by a contrast of at least 4.5:1 (the text as screen_text.h finds it).
-#include "tests/ui/input/screen_text.h"
+#include "tests/ui/input/theme_params.h"
 #include "tests/ui/input/three_channel_window_test.h"
 
 #include "foundation/theme_colours.h"
 #include "ui/res/command_ids.h"
+
+#include <csignal>
+#include <fstream>
 
 namespace zandrel::test {
 namespace {
@@ -50,6 +53,26 @@ protected:
 
 TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
 {
+    // The empty headline pane is drawn in the theme's colours (as the list below its rows), never in the
+    // web view's white.
+    {
+        const std::optional<SnapshotRecord> last = row("Gamma");
+        const SnapshotRecord *page = snap().find("control", {{"class", "wxWebViewWebKit"}});
+        ASSERT_TRUE(last.has_value());
+        ASSERT_NE(page, nullptr);
+        const ScreenRect belowRows{last->rect().x, last->rect().y + last->rect().height + 10,
+                                   last->rect().width, 40};
+        const ScreenImage list = x().grab(belowRows);
+        ASSERT_GT(list.width, 0);
+        const Rgb listBackground = Rgb::fromHex(backgroundOf(list, 0, list.height));
+        waitUntil(
+            [&](const WindowSnapshot &) {
+                const ScreenImage empty = x().grab(inset(page->rect(), 0, 0, 20, 0));
+                return empty.width > 0 && contrastRatio(Rgb::fromHex(backgroundOf(empty, 0, empty.height)),
+                                                        listBackground) < 1.1;
+            },
+            "the empty page in the list's background colour " + listBackground.css());
+    }
     // The folder's channels in the list, refreshed (each gets its description, time and a new item).
     clickRow("News (6)");
     waitUntil([&](const WindowSnapshot &) { return row("Alpha").has_value() && row("Beta").has_value(); },
@@ -101,11 +124,84 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     expectReadable("ticker", inset(ticker.rect(), 14, 3, 14, 3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastInput,
-                         testing::Values("Adwaita", "Adwaita:dark", "HighContrast"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return themeTestName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastInput, checkedThemes(), themeParamName);
+
+// The desktop changes its theme while the program runs, as a settings manager tells it (here xsettingsd,
+// what desktops without one of their own run): the shown page takes the dark theme's colours in place and
+// its text still reads; the channel list does too.
+class ThemeChangeInput : public ThreeChannelWindowTest {
+protected:
+    void SetUp() override
+    {
+        ZandrelWindowTest::SetUp();
+        serveThreeChannels();
+        // A dark theme the user installed: GTK's own dark style under a name of its own.
+        const std::filesystem::path theme = home_.home() / ".themes/UserDark/gtk-3.0";
+        std::filesystem::create_directories(theme);
+        std::ofstream(theme / "gtk.css")
+            << "@import url(\"resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained-dark.css\");\n";
+        nameTheme("Adwaita");
+        settingsManager_ = std::make_unique<RunningProgram>(
+            "/usr/bin/xsettingsd", std::vector<std::string>{"-c", settingsFile().string()},
+            home_.home() / "xs");
+        ASSERT_TRUE(settingsManager_->started()) << "xsettingsd (package xsettingsd) is needed";
+        XSession::settle(300ms);
+        startProgram({}, {{"GTK_THEME", ""}});
+    }
+
+    void TearDown() override
+    {
+        ZandrelWindowTest::TearDown();
+        settingsManager_.reset();
+    }
+
+    std::filesystem::path settingsFile() const { return home_.home() / "xsettingsd.conf"; }
+    void nameTheme(const std::string &name)
+    {
+        std::ofstream(settingsFile(), std::ios::trunc) << "Net/ThemeName \"" << name << "\"\n";
+    }
+    // The settings manager reads its file again on SIGHUP and tells every program.
+    void switchTheme(const std::string &name)
+    {
+        nameTheme(name);
+        ASSERT_EQ(::kill(settingsManager_->pid(), SIGHUP), 0);
+    }
+
+    Rgb backgroundIn(ScreenRect area)
+    {
+        const ScreenImage image = x().grab(area);
+        return image.width > 0 ? Rgb::fromHex(backgroundOf(image, 0, image.height)) : Rgb{};
+    }
+
+    std::unique_ptr<RunningProgram> settingsManager_;
+};
+
+TEST_F(ThemeChangeInput, TheShownPageAndTheListFollowTheDesktopsTheme)
+{
+    const SnapshotRecord page = showChannelPage("Alpha");
+    const ScreenRect pageArea = inset(page.rect(), 0, 0, 20, 0);
+    ASSERT_FALSE(isDark(backgroundIn(pageArea))) << "the page starts in the light theme";
+    screenshot("light");
+
+    switchTheme("UserDark");
+    waitUntil([&](const WindowSnapshot &) { return isDark(backgroundIn(pageArea)); },
+              "the page in the dark theme's colours");
+    XSession::settle(500ms);
+    screenshot("dark");
+    const ScreenImage image = x().grab(pageArea);
+    const std::vector<TextPiece> pieces = textPieces(image);
+    EXPECT_GE(pieces.size(), 3U);
+    for (const TextPiece &piece : pieces)
+        EXPECT_GE(piece.contrast, kReadableContrast) << "page text at " << piece.x << "," << piece.y;
+    // The channel list, its rows and the room below them.
+    const std::optional<SnapshotRecord> other = row("Beta");
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(isDark(backgroundIn(inset(other->rect(), 24, 2, 2, 2))));
+    const std::optional<SnapshotRecord> last = row("Gamma");
+    ASSERT_TRUE(last.has_value());
+    const ScreenRect below{last->rect().x, last->rect().y + last->rect().height + 10, last->rect().width, 40};
+    EXPECT_TRUE(isDark(backgroundIn(below))) << "the list below its rows";
+}
 
 } // namespace
 } // namespace zandrel::test

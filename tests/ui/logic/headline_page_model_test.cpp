@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -146,6 +147,37 @@ TEST_F(HeadlinePageModelTest, PageCarriesStyleAndColourText)
     ASSERT_NE(rule, std::string::npos);
     EXPECT_EQ(hostile.substr(rule, hostile.find('\n', rule) - rule),
               "body, table { font-family: x  body  display none  stylescript; font-size: 1em; }");
+}
+
+// A theme change reaches a shown page as a style sheet of its own: the colour rules a page made in the new
+// theme carries, and the background of new items made for the new page colour.
+TEST_F(HeadlinePageModelTest, ThemeStyleSheetCarriesWhatAPageOfTheThemeHas)
+{
+    const std::string light = model.themeStyleSheet();
+    EXPECT_NE(light.find("color-scheme: light"), std::string::npos);
+    EXPECT_NE(light.find(".item_1_1, .item_0_1 { background-color: #ff0800; }"), std::string::npos);
+    EXPECT_EQ(model.blankPage(), "");
+
+    model.setPalette(
+        {{0x24, 0x24, 0x24}, {0xEE, 0xEE, 0xEE}, {0x99, 0x99, 0x99}, {0x78, 0xAE, 0xED}, {0xC0, 0x61, 0xCB}});
+    const std::string dark = model.themeStyleSheet();
+    // The empty pane is the theme's too, and loads nothing.
+    EXPECT_NE(model.blankPage().find("html, body { background-color: #242424; }"), std::string::npos);
+    EXPECT_NE(model.blankPage().find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
+    EXPECT_NE(dark.find("color-scheme: dark"), std::string::npos);
+    EXPECT_NE(dark.find("body { color: #eeeeee; background-color: #242424; }"), std::string::npos);
+    // The user's light highlight does not stay as it is on a dark page.
+    EXPECT_EQ(dark.find("#ff0800"), std::string::npos);
+    const std::string page = model.buildPage(library.db(), library.channel());
+    std::istringstream lines(dark);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string newItems = ".item_1_1, .item_0_1 { background-color: ";
+        if (line.starts_with(newItems))
+            EXPECT_NE(page.find("background-color: " + line.substr(newItems.size(), 7)), std::string::npos)
+                << line;
+        else
+            EXPECT_NE(page.find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(HeadlinePageModelTest, EmptyOrMissingChannelGivesTemplateWithEmptyBody)

@@ -28,12 +28,23 @@ TEST(PageScripts, ValuesGoInAsLiterals)
     EXPECT_NE(lock.find("e.innerText=\"Unlock \""), std::string::npos);
 }
 
+// The theme's colours go into a style element of their own, made once; the rules are text, never markup.
+TEST(PageScripts, StyleSheetGoesInAsTheTextOfItsOwnElement)
+{
+    const std::string script = styleSheetScript("zandrel-theme", "body { color: #eeeeee; }</style><b>");
+    EXPECT_NE(script.find("getElementById(\"zandrel-theme\")"), std::string::npos);
+    EXPECT_NE(script.find("s.id=\"zandrel-theme\""), std::string::npos);
+    EXPECT_NE(script.find("s.textContent=\"body { color: #eeeeee; }\\u003c/style\\u003e\\u003cb\\u003e\""),
+              std::string::npos);
+}
+
 // A page piece goes in as a single-quoted literal that keeps its markup as it is: only what could end the
 // string or a line of script is escaped, so the script is about as large as the piece.
 TEST(PageScripts, PieceIsAddedThroughAHardlyLargerLiteral)
 {
     const std::string script = appendToBodyScript("<a href=\"x\">it's \\ 1</a>\n\x01\xE2\x80\xA8\xFF");
-    const std::string prefix = "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
+    const std::string prefix =
+        "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
     ASSERT_EQ(script.substr(0, prefix.size()), prefix);
     EXPECT_EQ(script.substr(prefix.size()),
               "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD');return 1;})()");
