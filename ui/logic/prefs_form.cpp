@@ -1,5 +1,6 @@
 #include "ui/logic/prefs_form.h"
 
+#include "foundation/translation.h"
 #include "foundation/ustring.h"
 #include "ui/res/dialog_resources.h"
 
@@ -65,9 +66,9 @@ void checkText(std::vector<FieldProblem> &problems, PrefsField field, const std:
                std::size_t maxChars)
 {
     if (hasControlCharacter(text))
-        problems.push_back({field, kTextControlCharacters});
+        problems.push_back({field, translate(kTextControlCharacters)});
     else if (maxChars != 0 && utf8Length(text) > maxChars)
-        problems.push_back({field, fmt::sprintf(kTextTooLong, static_cast<unsigned>(maxChars))});
+        problems.push_back({field, fmt::sprintf(translate(kTextTooLong), static_cast<unsigned>(maxChars))});
 }
 
 std::string_view trimmed(std::string_view text)
@@ -170,15 +171,15 @@ std::vector<FieldProblem> checkPrefsForm(const PrefsFormValues &form)
     std::vector<FieldProblem> problems;
     checkText(problems, PrefsField::proxyUrl, form.proxyUrl, kMaxProxyUrlChars);
     if (problems.empty() && form.useProxy && isBlank(form.proxyUrl))
-        problems.push_back({PrefsField::proxyUrl, kTextProxyAddressNeeded});
+        problems.push_back({PrefsField::proxyUrl, translate(kTextProxyAddressNeeded)});
     // An address kept while "Use proxy" is off is used as soon as the box is ticked: it is checked too.
     if (problems.empty() && !isBlank(form.proxyUrl) && !isProxyAddress(form.proxyUrl))
-        problems.push_back({PrefsField::proxyUrl, kTextProxyAddressBad});
+        problems.push_back({PrefsField::proxyUrl, translate(kTextProxyAddressBad)});
     checkText(problems, PrefsField::font, form.font, kMaxFontChars);
     const std::size_t beforeSize = problems.size();
     checkText(problems, PrefsField::fontSize, form.fontSize, 0);
     if (problems.size() == beforeSize && !isFontSize(form.fontSize))
-        problems.push_back({PrefsField::fontSize, kTextFontSizeBad});
+        problems.push_back({PrefsField::fontSize, translate(kTextFontSizeBad)});
     return problems;
 }
 

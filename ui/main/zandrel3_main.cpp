@@ -1,6 +1,7 @@
 // zandrel3's entry: the crash reporter comes first, before anything else can fail, and stays to the end.
 #include "foundation/crash_dumper.h"
 #include "foundation/program_switches.h"
+#include "foundation/translation.h"
 #include "ui/logic/command_line_argument.h"
 #include "ui/zandrel3_app.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(CZandrel3App);
@@ -33,6 +35,10 @@ int main(int argc, char **argv)
     // form: the profile, the page's style sheet and the logs are written and read with a decimal point.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    std::error_code noFolder;
+    bindTranslations(
+        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
+                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
     auto *app = new CZandrel3App();
     // The toolkit drops an argument it cannot convert; the user is told of it once the program runs.
     app->setUnreadableArguments(unreadableArguments(argc, argv));
