@@ -28,7 +28,7 @@ DialogCell spaced(DialogCell cell)
     return cell.border(wxALL, 4);
 }
 
-DialogCell groupOf(const char *title, DialogCells cells)
+DialogCell groupOf(const wxString &title, DialogCells cells)
 {
     return dialog_cells::group(title, cells).expand().border(wxALL, 4);
 }

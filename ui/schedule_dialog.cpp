@@ -67,11 +67,11 @@ void CScheduleDialog::build()
     auto folderName = [](int id, const std::string &name) {
         return control<wxStaticText>(id, toWxLabelText(name)).centre();
     };
-    auto what = [this](int index, int id, const char *label, long style = 0) {
+    auto what = [this](int index, int id, const wxString &label, long style = 0) {
         return controls_.radio(&Values::what, index, id, label, style,
                                index == 0 ? Controls::Radio::fallback : Controls::Radio::plain);
     };
-    auto when = [this](int index, int id, const char *label, long style = 0) {
+    auto when = [this](int index, int id, const wxString &label, long style = 0) {
         return controls_.radio(&Values::when, index, id, label, style).align(wxALIGN_CENTER_VERTICAL);
     };
     auto time = [this](LocalTime Values::*field, int id) {

@@ -30,7 +30,7 @@ CZdbExceptionDialog::CZdbExceptionDialog(wxWindow *parent, const ZdbException &e
     CentreOnParent();
 }
 
-void CZdbExceptionDialog::addField(wxSizer *grid, int id, const char *label, const std::string &value)
+void CZdbExceptionDialog::addField(wxSizer *grid, int id, const wxString &label, const std::string &value)
 {
     grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     // The message may come from SQLite or the file system: made valid before it is shown.

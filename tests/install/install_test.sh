@@ -3,7 +3,7 @@
 # an installed program needs: both programs side by side in one bin folder and nothing else there, a desktop
 # entry that names the installed program and its icon (valid, where desktop-file-validate is installed),
 # the icons in the hicolor theme, the AppStream metainfo, the manual pages, and an updater that starts from
-# the installed folder.
+# the installed folder, and programs that find their message catalogues where an install puts them.
 # Usage: install_test.sh <build folder>
 set -euo pipefail
 
@@ -75,6 +75,16 @@ if command -v appstreamcli >/dev/null; then
 else
   echo "appstreamcli is not installed: the AppStream metainfo is not checked"
 fi
+
+# No catalogue is installed yet; both programs look for them beside themselves as installed (bin/../share/
+# locale, whatever the prefix), where an installed catalogue goes.
+[ ! -e "$root/share/locale" ] || fail "message catalogues were installed, but none are written yet"
+for program in zandrel3 zandrel3-updater; do
+  relative=$(strings "$root/bin/$program" | grep -x '\.\./share/locale') ||
+    fail "bin/$program does not look for its catalogues beside itself"
+  [ "$(realpath -m "$root/bin/$relative")" = "$root/share/locale" ] ||
+    fail "bin/$program looks for its catalogues in $root/bin/$relative"
+done
 
 # A registration switch makes the updater end at once with success: it starts from the installed folder.
 "$root/bin/zandrel3-updater" /Regserver || fail "the installed updater does not start"

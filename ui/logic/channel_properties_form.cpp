@@ -55,7 +55,7 @@ ChannelPropertiesView ChannelPropertiesView::of(const ZdbChannel &channel)
     ChannelPropertiesView view;
     view.title = makeValidUtf8(channel.get_name());
     view.address = makeValidUtf8(channel.get_url());
-    view.typeText = getChannelTypeName(channel.get_type());
+    view.typeText = loadString(getChannelTypeStringId(channel.get_type()));
     view.updatedText = TimeStamp(channelShownTime(channel)).localText();
     view.description = makeValidUtf8(channel.get_descr());
     view.intervalText =

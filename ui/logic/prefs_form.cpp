@@ -200,8 +200,9 @@ PrefsEnabling prefsEnabling(const PrefsFormValues &form, std::uint64_t cacheByte
 std::string formatByteSize(std::uint64_t bytes)
 {
     if (bytes < 1024)
-        return fmt::format("{} bytes", bytes);
-    static constexpr std::array<const char *, 6> units{"KB", "MB", "GB", "TB", "PB", "EB"};
+        return fmt::format("{} {}", bytes, translate("bytes"));
+    static constexpr std::array<const char *, 6> units{N_("KB"), N_("MB"), N_("GB"),
+                                                       N_("TB"), N_("PB"), N_("EB")};
     // Hundredths of the unit, in integers, so that cutting never rounds up.
     std::size_t unit = 0;
     std::uint64_t whole = bytes / 1024;
@@ -216,8 +217,8 @@ std::string formatByteSize(std::uint64_t bytes)
     const std::uint64_t hundredths =
         whole * 100 + static_cast<std::uint64_t>((static_cast<unsigned __int128>(rest) * 100) / divisor);
     if (whole < 10)
-        return fmt::format("{}.{:02} {}", hundredths / 100, hundredths % 100, units[unit]);
+        return fmt::format("{}.{:02} {}", hundredths / 100, hundredths % 100, translate(units[unit]));
     if (whole < 100)
-        return fmt::format("{}.{} {}", hundredths / 100, (hundredths % 100) / 10, units[unit]);
-    return fmt::format("{} {}", whole, units[unit]);
+        return fmt::format("{}.{} {}", hundredths / 100, (hundredths % 100) / 10, translate(units[unit]));
+    return fmt::format("{} {}", whole, translate(units[unit]));
 }
