@@ -248,5 +248,28 @@ TEST_F(PseudoTranslationInput, TheMainWindowAndItsDialogsShowTranslatedTexts)
     closeProgramByKey();
 }
 
+// The ticker (Ctrl+T): its title and its close box's menu; the items it runs are the channels' (user data).
+TEST_F(PseudoTranslationInput, TheTickerShowsTranslatedTexts)
+{
+    prepareLibrary("http://127.0.0.1:9");
+    startPseudo();
+    x().key("ctrl+t");
+    const SnapshotRecord ticker = waitForWindow("⟦Zandrel MiniTicker⟧");
+    waitForQuiet();
+    // The close box at the ticker's top left corner opens its menu.
+    x().click({ticker.rect().x + 8, ticker.rect().y + 8});
+    waitUntil(
+        [&](const WindowSnapshot &now) {
+            return now.find("gtkwindow", {{"type", "popup"}}) != nullptr;
+        },
+        "the ticker's menu");
+    waitForQuiet(300ms);
+    screenshot("ticker menu");
+    EXPECT_TRUE(menuItem("⟦Close⟧").has_value());
+    EXPECT_EQ(escapedMenuItems(), std::vector<std::string>());
+    x().key("Escape");
+    endProgram();
+}
+
 } // namespace
 } // namespace zandrel::test
