@@ -205,7 +205,8 @@ TEST_F(PseudoTranslationInput, EveryMenuOfTheMenuBarShowsTranslatedTexts)
 }
 
 // The main window (title, menu titles, panes' captions, tool bar tips, status panes, the library's row),
-// its context menus, and each dialog the menus open.
+// a channel's context menu, its properties, the deletion questions of a channel and a folder, and each
+// dialog the menus open.
 TEST_F(PseudoTranslationInput, TheMainWindowAndItsDialogsShowTranslatedTexts)
 {
     prepareLibrary("http://127.0.0.1:9");
@@ -239,6 +240,16 @@ TEST_F(PseudoTranslationInput, TheMainWindowAndItsDialogsShowTranslatedTexts)
     EXPECT_EQ(escapedTexts("⟦Confirm Channel Deletion⟧"), std::vector<std::string>());
     x().key("Escape");
     waitForWindowGone("⟦Confirm Channel Deletion⟧");
+
+    // The deletion question of a folder.
+    clickRow(waitForRowStartingWith("News"));
+    x().key("Delete");
+    waitForWindow("⟦Confirm Folder Deletion⟧");
+    waitForQuiet();
+    screenshot("confirm folder deletion");
+    EXPECT_EQ(escapedTexts("⟦Confirm Folder Deletion⟧"), std::vector<std::string>());
+    x().key("Escape");
+    waitForWindowGone("⟦Confirm Folder Deletion⟧");
 
     checkDialogFromMenu("⟦File⟧", "⟦New Channel...⟧", "⟦Add New Channel⟧", "add new channel");
     checkDialogFromMenu("⟦File⟧", "⟦New Folder...⟧", "⟦Add Library Folder⟧", "add library folder");
