@@ -1,11 +1,12 @@
-// The program started under the pseudo-translation the build makes (po/pseudo: every text of the
-// catalogue between "⟦" and "⟧"): every text the main window, its menus and its dialogs show comes from the
-// catalogue. Texts that are not the program's own stay as they are and are named here: numbers and
-// punctuation, user data (the names of the channels and folders of the library, their addresses), the
-// toolkit's own button labels, and the program's name inside texts the toolkit makes from it.
+// The program started under the pseudo-translation the build makes (po/pseudo: every line of every text of
+// the catalogue between "⟦" and "⟧"): every text the main window, its menus and its dialogs show comes from
+// the catalogue (tests/support/pseudo_text.h). Texts that are not the program's own stay as they are and
+// are named here: numbers and punctuation, user data (the names of the library's channels and folders;
+// the values of text fields are not read), and the labels the toolkit gives its stock buttons.
 #include "tests/ui/input/zandrel_window_test.h"
 
-#include <regex>
+#include "tests/support/pseudo_text.h"
+
 #include <set>
 
 namespace zandrel::test {
@@ -18,27 +19,9 @@ const std::set<std::string> kUserData = {"News", "Alpha", "Beta", "Gamma"};
 const std::set<int> kStockButtonIds = {5100 /* wxID_OK */, 5101 /* wxID_CANCEL */, 5103 /* wxID_YES */,
                                        5104 /* wxID_NO */, 5106 /* wxID_CLOSE */};
 
-// The text with every bracketed part taken out (innermost first, so nested texts come out whole).
-std::string outsideBrackets(std::string text)
-{
-    static const std::regex bracketed("⟦((?!⟦)[\\s\\S])*?⟧");
-    for (std::string before; before != text;) {
-        before = text;
-        text = std::regex_replace(text, bracketed, " ");
-    }
-    return text;
-}
-
-// Whether a text shows words that did not come from the catalogue: a letter outside every bracket, other
-// than in the user data.
 bool escapes(const std::string &text)
 {
-    std::string outside = outsideBrackets(text);
-    for (const std::string &name : kUserData)
-        for (std::size_t at; (at = outside.find(name)) != std::string::npos;)
-            outside.replace(at, name.size(), " ");
-    return std::any_of(outside.begin(), outside.end(),
-                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return escapesCatalogue(text, kUserData);
 }
 
 class PseudoTranslationInput : public ZandrelWindowTest {
