@@ -4,6 +4,7 @@
 #include "ui/logic/start_up_problem.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 #include <sqlite3.h>
 
 DatabaseErrorNotice::Kind DatabaseErrorNotice::kindOf(int code)
@@ -59,9 +60,8 @@ std::string DatabaseErrorNotice::text(int code, const std::string &path)
         break;
     }
     // The path stands on a line of its own: the message box does not wrap long ones.
-    return fmt::format(
-        fmt::runtime(translate("The library database could not be read or written: {}.\n\n{}\n\n{}")),
-        plainDatabaseReason(code), path, translate(advice));
+    return fmt::sprintf(translate("The library database could not be read or written: %s.\n\n%s\n\n%s"),
+                        plainDatabaseReason(code), path, translate(advice));
 }
 
 bool DatabaseErrorNotice::shouldTell(int code)

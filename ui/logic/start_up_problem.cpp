@@ -3,6 +3,7 @@
 #include "foundation/translation.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 #include <sqlite3.h>
 
 namespace {
@@ -78,16 +79,15 @@ bool databaseLooksDamaged(int code)
 StartUpProblem databaseOpenProblem(const std::string &path, int code, const std::string &setAsideName)
 {
     // Paths stand on lines of their own: the message box does not wrap long ones.
-    const std::string opening =
-        fmt::format(fmt::runtime(translate("The library database cannot be opened: {}.\n\n{}")),
-                    plainDatabaseReason(code), path);
+    const std::string opening = fmt::sprintf(translate("The library database cannot be opened: %s.\n\n%s"),
+                                             plainDatabaseReason(code), path);
     if (!databaseLooksDamaged(code))
         return {opening + "\n\n" + translate(kClosing), false};
     return {
-        fmt::format(
-            fmt::runtime(translate(
-                "{}\n\nYou can set the file aside and start with a new, empty library: the file is "
-                "kept in the same folder as\n{}\nand never deleted. Or quit and leave the file as it is.")),
+        fmt::sprintf(
+            translate(
+                "%s\n\nYou can set the file aside and start with a new, empty library: the file is "
+                "kept in the same folder as\n%s\nand never deleted. Or quit and leave the file as it is."),
             opening, setAsideName),
         true};
 }
@@ -95,31 +95,30 @@ StartUpProblem databaseOpenProblem(const std::string &path, int code, const std:
 StartUpProblem setAsideFailedProblem(const std::string &path, const std::string &setAsideName,
                                      const std::string &cause)
 {
-    return {fmt::format(fmt::runtime(translate(
-                            "The library database could not be set aside: {}.\n\n{}\ncould not be renamed "
-                            "to\n{}\n\n{}")),
-                        cause, path, setAsideName, translate(kClosing)),
-            false};
+    return {
+        fmt::sprintf(translate("The library database could not be set aside: %s.\n\n%s\ncould not be renamed "
+                               "to\n%s\n\n%s"),
+                     cause, path, setAsideName, translate(kClosing)),
+        false};
 }
 
 StartUpProblem olderFileProblem(const std::string &file, OlderLibraryError::Reason reason)
 {
-    return {fmt::format(fmt::runtime(translate("An older library file cannot be converted: {}.\n\n{}\n\n{}")),
-                        olderFileReason(reason), file, translate(kConversionChoice)),
+    return {fmt::sprintf(translate("An older library file cannot be converted: %s.\n\n%s\n\n%s"),
+                         olderFileReason(reason), file, translate(kConversionChoice)),
             true};
 }
 
 StartUpProblem conversionDatabaseProblem(const std::string &path, const std::string &reason)
 {
-    return {fmt::format(fmt::runtime(translate("The older library could not be converted: {}.\n\n{}\n\n{}")),
-                        reason, path, translate(kConversionChoice)),
+    return {fmt::sprintf(translate("The older library could not be converted: %s.\n\n%s\n\n%s"), reason, path,
+                         translate(kConversionChoice)),
             true};
 }
 
 StartUpProblem newLibraryFailedProblem(const std::string &path, int code)
 {
-    return {fmt::format(
-                fmt::runtime(translate("A new library could not be made: {}.\n\n{}\n\nZandrel will close.")),
-                plainDatabaseReason(code), path),
+    return {fmt::sprintf(translate("A new library could not be made: %s.\n\n%s\n\nZandrel will close."),
+                         plainDatabaseReason(code), path),
             false};
 }
