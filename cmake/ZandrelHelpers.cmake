@@ -84,3 +84,13 @@ function(zandrel_tests prefix)
                          PROPERTIES LABELS input TIMEOUT 300 ENVIRONMENT "NO_PROXY=*;no_proxy=*")
   endif()
 endfunction()
+
+# zandrel_locale_lookup(<program>): where the program looks for its message catalogues
+# (foundation/translation.h): beside itself as installed (bin/../share/locale, whatever prefix it was
+# installed under), else in the locale folder of the prefix it was configured for.
+function(zandrel_locale_lookup program)
+  include(GNUInstallDirs)
+  file(RELATIVE_PATH from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LOCALEDIR})
+  target_compile_definitions(${program} PRIVATE ZANDREL_LOCALEDIR_FROM_BINDIR="${from_bindir}"
+                                                ZANDREL_INSTALLED_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}")
+endfunction()

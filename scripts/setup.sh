@@ -17,7 +17,7 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   xvfb xauth dbus-x11 at-spi2-core
   openbox trayer libxtst-dev desktop-file-utils weston xwayland xsettingsd
-  sqlite3 locales
+  sqlite3 locales gettext
   librsvg2-bin dpkg-dev lintian appstream
   libsecret-1-dev gnome-keyring
 )

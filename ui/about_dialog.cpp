@@ -1,6 +1,8 @@
 #include "ui/about_dialog.h"
 
+#include "foundation/translation.h"
 #include "foundation/version_info.h"
+#include "foundation/zk/wx_text.h"
 #include "ui/res/string_table.h"
 
 #include <wx/button.h>
@@ -12,7 +14,7 @@
 
 void showAboutDialog(wxWindow *parent)
 {
-    wxDialog dialog(parent, 100, "About Zandrel");
+    wxDialog dialog(parent, 100, uiText("About Zandrel"));
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     const auto add = [&](int id, const std::string &text, bool bold = false) {
         auto *label = new wxStaticText(&dialog, id, wxString::FromUTF8(text));
@@ -23,8 +25,8 @@ void showAboutDialog(wxWindow *parent)
     add(1015, loadString(kStrAppTitle), true);
     add(1016, fmt::format("{}.{}.{}.{}", zandrel::version::major, zandrel::version::minor,
                           zandrel::version::patch, zandrel::version::build));
-    add(1018, "A feed reader and news ticker.");
-    add(1022, "Free software; see the licence that came with it.");
+    add(1018, translate("A feed reader and news ticker."));
+    add(1022, translate("Free software; see the licence that came with it."));
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(&dialog, wxID_OK), 0, wxALL, 6);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);

@@ -18,7 +18,7 @@
 namespace {
 
 // A field's name, right-aligned before it.
-DialogCell fieldLabel(const char *text)
+DialogCell fieldLabel(const wxString &text)
 {
     return dialog_cells::control<wxStaticText>(wxID_ANY, text).align(wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
 }
@@ -26,7 +26,7 @@ DialogCell fieldLabel(const char *text)
 } // namespace
 
 CChannelPropDialog::CChannelPropDialog(ZdbChannel *channel, wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, "Channel Properties", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, uiText("Channel Properties"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       channel_(channel), titleAtOpening_(channel->get_name()), errors_(*wxRED)
 {
@@ -51,40 +51,42 @@ void CChannelPropDialog::CreateControls()
         this,
         column({
             grid(2, wxSize(8, 6),
-                 {fieldLabel("Channel Title:"), control(title_, kIdTitle).expand(), fieldLabel("Link:"),
+                 {fieldLabel(uiText("Channel Title:")), control(title_, kIdTitle).expand(),
+                  fieldLabel(uiText("Link:")),
                   column({control(address_, kIdAddress).expand(),
                           error(ChannelPropertiesField::Address, kIdAddressError)})
                       .expand(),
-                  fieldLabel("Type:"), control(type_, kIdType, wxEmptyString).align(wxALIGN_CENTER_VERTICAL),
-                  fieldLabel("Last updated:"),
+                  fieldLabel(uiText("Type:")),
+                  control(type_, kIdType, wxEmptyString).align(wxALIGN_CENTER_VERTICAL),
+                  fieldLabel(uiText("Last updated:")),
                   control(updated_, kIdUpdated, wxEmptyString).align(wxALIGN_CENTER_VERTICAL),
-                  fieldLabel("Description:"),
+                  fieldLabel(uiText("Description:")),
                   control(description_, kIdDescription, wxEmptyString, wxDefaultPosition, wxSize(360, 72),
                           wxTE_MULTILINE | wxTE_READONLY)
                       .grow()
                       .expand(),
-                  fieldLabel("Interval, s:"),
+                  fieldLabel(uiText("Interval, s:")),
                   row({control(interval_, kIdInterval, wxEmptyString).grow().align(wxALIGN_CENTER_VERTICAL),
-                       control(ignore_, kIdIgnore, "&Ignore")
+                       control(ignore_, kIdIgnore, uiText("&Ignore"))
                            .align(wxALIGN_CENTER_VERTICAL)
                            .border(wxLEFT, 8)})
                       .expand(),
-                  fieldLabel("Keep in history for:"),
+                  fieldLabel(uiText("Keep in history for:")),
                   column({row({control(keepDays_, kIdKeepDays).align(wxALIGN_CENTER_VERTICAL),
-                               control<wxStaticText>(wxID_ANY, "day(s)")
+                               control<wxStaticText>(wxID_ANY, uiText("day(s)"))
                                    .align(wxALIGN_CENTER_VERTICAL)
                                    .border(wxLEFT, 6)}),
                           error(ChannelPropertiesField::KeepDays, kIdKeepDaysError)})
                       .expand(),
-                  spacer(), control(protected_, kIdProtected, "&Protected")},
+                  spacer(), control(protected_, kIdProtected, uiText("&Protected"))},
                  {1}, {4})
                 .grow()
                 .expand()
                 .border(wxALL, 10),
             errors_.label(ChannelPropertiesField::Definition, kIdDefinitionError)
                 .border(wxLEFT | wxRIGHT, 10),
-            row({control(editData_, kIdEditData, "Edit Data..."),
-                 control<wxButton>(kIdViewSource, "View &Source").border(wxLEFT, 6), stretchSpacer(),
+            row({control(editData_, kIdEditData, uiText("Edit Data...")),
+                 control<wxButton>(kIdViewSource, uiText("View &Source")).border(wxLEFT, 6), stretchSpacer(),
                  control(ok, wxID_OK).border(wxLEFT, 6), control<wxButton>(wxID_CANCEL).border(wxLEFT, 6)})
                 .expand()
                 .border(wxALL, 10),

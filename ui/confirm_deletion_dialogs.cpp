@@ -32,7 +32,7 @@ wxSizer *questionRow(wxDialog *dialog, const std::string &text)
 void finishLayout(wxDialog *dialog, wxBoxSizer *sizer)
 {
     auto *buttons = new wxStdDialogButtonSizer();
-    auto *ok = new wxButton(dialog, wxID_OK, kTextDeleteButton);
+    auto *ok = new wxButton(dialog, wxID_OK, uiText(kTextDeleteButton));
     ok->SetDefault();
     buttons->AddButton(ok);
     buttons->AddButton(new wxButton(dialog, wxID_CANCEL));
@@ -47,15 +47,15 @@ void finishLayout(wxDialog *dialog, wxBoxSizer *sizer)
 CConfirmChannelDeletionDialog::CConfirmChannelDeletionDialog(wxWindow *parent, Zdb &db,
                                                              const ZdbFolder &folder,
                                                              const channel_ids_t &channels)
-    : wxDialog(parent, kDlgConfirmChannelDeletion.id, kDlgConfirmChannelDeletion.caption),
+    : wxDialog(parent, kDlgConfirmChannelDeletion.id, uiText(kDlgConfirmChannelDeletion.caption)),
       question_(channelDeletionQuestion(db, folder, channels))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(questionRow(this, question_.text), 0, wxEXPAND);
-    alsoFromLibrary_ = new wxCheckBox(this, kIdAlsoDeleteFromLibrary, kTextAlsoDeleteFromLibrary);
+    alsoFromLibrary_ = new wxCheckBox(this, kIdAlsoDeleteFromLibrary, uiText(kTextAlsoDeleteFromLibrary));
     alsoFromLibrary_->SetValue(question_.alsoFromLibrary);
     alsoFromLibrary_->Show(question_.showAlsoFromLibraryBox);
-    doNotAsk_ = new wxCheckBox(this, kIdDoNotAsk, kTextDoNotAsk);
+    doNotAsk_ = new wxCheckBox(this, kIdDoNotAsk, uiText(kTextDoNotAsk));
     sizer->Add(alsoFromLibrary_, 0, wxLEFT | wxRIGHT, FromDIP(16));
     sizer->Add(doNotAsk_, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(16));
     finishLayout(this, sizer);
@@ -73,14 +73,14 @@ bool CConfirmChannelDeletionDialog::doNotAsk() const
 
 CConfirmFolderDeletionDialog::CConfirmFolderDeletionDialog(wxWindow *parent, const ZdbFolder &folder,
                                                            int channelCount)
-    : wxDialog(parent, kDlgConfirmFolderDeletion.id, kDlgConfirmFolderDeletion.caption),
+    : wxDialog(parent, kDlgConfirmFolderDeletion.id, uiText(kDlgConfirmFolderDeletion.caption)),
       question_(folderDeletionQuestion(folder.get_name(), channelCount))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(questionRow(this, question_.text), 0, wxEXPAND);
-    alsoChannels_ = new wxCheckBox(this, kIdAlsoDeleteChannels, kTextAlsoDeleteChannels);
+    alsoChannels_ = new wxCheckBox(this, kIdAlsoDeleteChannels, uiText(kTextAlsoDeleteChannels));
     alsoChannels_->Enable(question_.alsoDeleteChannelsEnabled);
-    doNotAsk_ = new wxCheckBox(this, kIdDoNotAsk, kTextDoNotAsk);
+    doNotAsk_ = new wxCheckBox(this, kIdDoNotAsk, uiText(kTextDoNotAsk));
     sizer->Add(alsoChannels_, 0, wxLEFT | wxRIGHT, FromDIP(16));
     sizer->Add(doNotAsk_, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(16));
     finishLayout(this, sizer);

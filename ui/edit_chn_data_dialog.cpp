@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 
 CEditChnDataDialog::CEditChnDataDialog(const std::string &text, wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, "Edit Channel Data", wxDefaultPosition, wxSize(640, 480),
+    : wxDialog(parent, wxID_ANY, uiText("Edit Channel Data"), wxDefaultPosition, wxSize(640, 480),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     text_ = new wxTextCtrl(this, kIdText, wxEmptyString, wxDefaultPosition, wxDefaultSize,

@@ -19,7 +19,7 @@
 template <class Values, class Enabling> class FormControls {
 public:
     // A check box for a yes/no field.
-    DialogCell check(bool Values::*field, int id, const char *label)
+    DialogCell check(bool Values::*field, int id, const wxString &label)
     {
         return bind<wxCheckBox>(
             dialog_cells::control<wxCheckBox>(id, label),

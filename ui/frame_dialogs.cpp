@@ -2,6 +2,7 @@
 
 #include "foundation/data_folder.h"
 #include "foundation/ustring.h"
+#include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_exception.h"
 #include "ui/progress_dialog.h"
@@ -97,9 +98,9 @@ bool askStartUpProblem(wxWindow *owner, const StartUpProblem &problem)
                                   wxString::FromUTF8(loadString(kStrAppTitle)),
                                   (problem.offersNewLibrary ? wxYES_NO | wxNO_DEFAULT : wxOK) | wxICON_ERROR);
     if (problem.offersNewLibrary)
-        dialog.SetYesNoLabels(kStartNewLibraryLabel, kQuitLabel);
+        dialog.SetYesNoLabels(uiText(kStartNewLibraryLabel), uiText(kQuitLabel));
     else
-        dialog.SetOKLabel(kQuitLabel);
+        dialog.SetOKLabel(uiText(kQuitLabel));
     return dialog.ShowModal() == wxID_YES;
 }
 

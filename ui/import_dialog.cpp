@@ -33,7 +33,7 @@ namespace {
 constexpr std::size_t kMaxClipboardUrlBytes = 2048;
 
 // A label over a field, spaced as a page's part.
-DialogCell labelled(const char *label, DialogCell field)
+DialogCell labelled(const wxString &label, DialogCell field)
 {
     using namespace dialog_cells;
     return column({control<wxStaticText>(wxID_ANY, label).border(wxBOTTOM, 4), field.expand()})
@@ -42,15 +42,15 @@ DialogCell labelled(const char *label, DialogCell field)
 }
 
 // A label over a path field with a "Browse" button beside it.
-DialogCell pathChooser(const char *label, wxTextCtrl *&path, int pathId, int browseId)
+DialogCell pathChooser(const wxString &label, wxTextCtrl *&path, int pathId, int browseId)
 {
     using namespace dialog_cells;
     return labelled(label, row({control(path, pathId).grow().align(wxALIGN_CENTER_VERTICAL),
-                                control<wxButton>(browseId, "Browse").border(wxLEFT, 6)}));
+                                control<wxButton>(browseId, uiText("Browse")).border(wxLEFT, 6)}));
 }
 
 // A page's action button, at the right of its row.
-DialogCell actionRow(wxButton *&button, int id, const char *label)
+DialogCell actionRow(wxButton *&button, int id, const wxString &label)
 {
     using namespace dialog_cells;
     return row({stretchSpacer(), control(button, id, label)}).expand().border(wxALL, 6);
@@ -84,7 +84,7 @@ std::string trimmed(const std::string &text)
 } // namespace
 
 CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget frame)
-    : wxDialog(parent, wxID_ANY, "Add New Channel", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, uiText("Add New Channel"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       frame_(std::move(frame)), endpoint_(queueMessageEvents(*this)),
       downloaderMessage_(zandrel::platform::registerMessage(kImportDownloaderMessageName)), urlTimer_(this)
@@ -95,7 +95,7 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
                           .grow()
                           .expand()
                           .border(wxALL, 8),
-                      row({stretchSpacer(), control<wxButton>(wxID_CANCEL, kTextClose)})
+                      row({stretchSpacer(), control<wxButton>(wxID_CANCEL, uiText(kTextClose))})
                           .expand()
                           .border(wxLEFT | wxRIGHT | wxBOTTOM, 8)}));
     // Room for an address; the height is what the pages need. Sized by its content, not as a whole
@@ -148,9 +148,9 @@ wxToolbook *CImportDialog::CreateBook(wxWindow *parent)
     for (const char *icon : {"IMPORT_URL", "IMPORT_FILE", "IMPORT_FOLDER"})
         images.push_back(loadSvgIcon(icon, iconSize));
     book->SetImages(images);
-    book->AddPage(CreateUrlPage(book), "Add URL", true, 0);
-    book->AddPage(CreateFilePage(book), "Add File", false, 1);
-    book->AddPage(CreateFolderPage(book), "Add Folder", false, 2);
+    book->AddPage(CreateUrlPage(book), uiText("Add URL"), true, 0);
+    book->AddPage(CreateFilePage(book), uiText("Add File"), false, 1);
+    book->AddPage(CreateFolderPage(book), uiText("Add Folder"), false, 2);
     return book;
 }
 
@@ -165,32 +165,36 @@ wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
             .expand();
     };
     return page(
-        book, {labelled("Enter URL of a feed or an OPML file:", control(url_, kIdUrl)),
-               control(makeVisibleUrl_, kIdMakeVisibleUrl, "&Make visible").border(wxLEFT | wxRIGHT, 6),
-               grid(2, wxSize(8, 4),
-                    {control<wxStaticText>(wxID_ANY, "Link information:"), info(information_, kIdInformation),
-                     control<wxStaticText>(wxID_ANY, "Status:"), info(status_, kIdStatus)},
-                    {1})
-                   .expand()
-                   .border(wxALL, 6),
-               actionRow(add_, kIdAdd, "&Add")});
+        book,
+        {labelled(uiText("Enter URL of a feed or an OPML file:"), control(url_, kIdUrl)),
+         control(makeVisibleUrl_, kIdMakeVisibleUrl, uiText("&Make visible")).border(wxLEFT | wxRIGHT, 6),
+         grid(2, wxSize(8, 4),
+              {control<wxStaticText>(wxID_ANY, uiText("Link information:")),
+               info(information_, kIdInformation), control<wxStaticText>(wxID_ANY, uiText("Status:")),
+               info(status_, kIdStatus)},
+              {1})
+             .expand()
+             .border(wxALL, 6),
+         actionRow(add_, kIdAdd, uiText("&Add"))});
 }
 
 wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
 {
     using namespace dialog_cells;
-    return page(book,
-                {pathChooser("Choose a file to import:", filePath_, kIdFilePath, kIdBrowseFile),
-                 control(makeVisibleFile_, kIdMakeVisibleFile, "&Make visible").border(wxLEFT | wxRIGHT, 6),
-                 stretchSpacer(), actionRow(importFile_, kIdImportFile, "&Import")});
+    return page(
+        book,
+        {pathChooser(uiText("Choose a file to import:"), filePath_, kIdFilePath, kIdBrowseFile),
+         control(makeVisibleFile_, kIdMakeVisibleFile, uiText("&Make visible")).border(wxLEFT | wxRIGHT, 6),
+         stretchSpacer(), actionRow(importFile_, kIdImportFile, uiText("&Import"))});
 }
 
 wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
 {
     using namespace dialog_cells;
-    return page(book, {pathChooser("Choose a folder to import:", folderPath_, kIdFolderPath, kIdBrowseFolder),
-                       labelled("Create a folder:", control(newFolderName_, kIdNewFolderName)),
-                       stretchSpacer(), actionRow(importFolder_, kIdImportFolder, "&Import")});
+    return page(
+        book, {pathChooser(uiText("Choose a folder to import:"), folderPath_, kIdFolderPath, kIdBrowseFolder),
+               labelled(uiText("Create a folder:"), control(newFolderName_, kIdNewFolderName)),
+               stretchSpacer(), actionRow(importFolder_, kIdImportFolder, uiText("&Import"))});
 }
 
 void CImportDialog::ShowFromClipboard()

@@ -6,6 +6,7 @@
 #include "foundation/data_folder.h"
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
+#include "foundation/translation.h"
 #include "foundation/zk/zk_tool_bar.h"
 #include "model/db/zdb.h"
 #include "ui/about_dialog.h"
@@ -67,15 +68,16 @@ void CMainFrame::createMenuBar()
             }
             const bool checkable = entry.command == kCmdViewToolbar || entry.command == kCmdViewStatusBar ||
                                    entry.command == kCmdTicker;
-            // Keys are the accelerator table's; the menu shows them without binding them twice.
-            wxString label = wxString::FromUTF8(entry.label.data(), entry.label.size());
+            // Keys are the accelerator table's; the menu shows them without binding them twice, as the
+            // English label names them whatever the translation says.
+            wxString label = wxString::FromUTF8(translate(entry.label));
             label = label.BeforeFirst('\t');
             wxMenuItem *item = menu->Append(wxIdForCommand(entry.command), label,
                                             wxString::FromUTF8(loadCommandPrompt(entry.command)),
                                             checkable ? wxITEM_CHECK : wxITEM_NORMAL);
             showMenuShortcut(item, entry.label);
         }
-        bar->Append(menu, wxString::FromUTF8(top.title.data(), top.title.size()));
+        bar->Append(menu, wxString::FromUTF8(translate(top.title)));
     }
     SetMenuBar(bar);
 

@@ -2,6 +2,7 @@
 #include "ui/main_frame.h"
 
 #include "foundation/log_file.h"
+#include "foundation/translation.h"
 #include "model/db/database_set_aside.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_exception.h"
@@ -189,7 +190,7 @@ bool CMainFrame::convertOrStartAnew()
     } catch (const std::exception &error) {
         if (LogFile *log = LogFile::instance())
             log->logError("Cannot convert the older library: %s", error.what());
-        problem = conversionDatabaseProblem(path, "an unexpected error occurred");
+        problem = conversionDatabaseProblem(path, translate("an unexpected error occurred"));
     }
     if (!askStartUpProblem(problem))
         return false;

@@ -4,6 +4,8 @@
 #include "ui/res/frame_menu.h"
 #include "ui/res/menu_resources.h"
 
+#include "foundation/translation.h"
+
 #include <wx/event.h>
 #include <wx/menu.h>
 
@@ -94,8 +96,7 @@ std::unique_ptr<wxMenu> buildContextMenu(int menuId)
         if (entry.isSeparator())
             menu->AppendSeparator();
         else
-            menu->Append(wxIdForCommand(entry.command),
-                         wxString::FromUTF8(entry.label.data(), entry.label.size()));
+            menu->Append(wxIdForCommand(entry.command), wxString::FromUTF8(translate(entry.label)));
     }
     return menu;
 }

@@ -116,7 +116,7 @@ bool CMiniTicker::Create()
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     // Resizable: its own right strip changes the width (a window the toolkit marks as not resizable keeps
     // the size it was first given).
-    if (!wxFrame::Create(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1, 1),
+    if (!wxFrame::Create(nullptr, wxID_ANY, uiText(kTitle), wxDefaultPosition, wxSize(1, 1),
                          wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxSTAY_ON_TOP | wxBORDER_NONE |
                              wxRESIZE_BORDER))
         return false;

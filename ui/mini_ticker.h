@@ -11,6 +11,7 @@
 // the close tell the owner the window's rectangle (WM_TICKER_RECT_CHANGED). Closing it (close box menu,
 // double click on the close box, or Close()) destroys the window and tells its observer.
 #include "engine/ticker_settings.h"
+#include "foundation/translation.h"
 #include "platform/post_target.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/ticker_frame_geometry.h"
@@ -30,7 +31,7 @@ class wxMenu;
 
 class CMiniTicker : public wxFrame {
 public:
-    static constexpr const char *kTitle = "Zandrel MiniTicker";
+    static constexpr const char *kTitle = N_("Zandrel MiniTicker");
     static constexpr int kTickMilliseconds = 100;
 
     // Opens a link in the browser; false when it was refused or could not be opened. The ticker uses

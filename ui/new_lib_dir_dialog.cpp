@@ -11,13 +11,14 @@
 #include <wx/textctrl.h>
 
 CNewLibDirDialog::CNewLibDirDialog(wxWindow *parent, bool folderSelected)
-    : wxDialog(parent, kDlgNewLibDir.id, kDlgNewLibDir.caption)
+    : wxDialog(parent, kDlgNewLibDir.id, uiText(kDlgNewLibDir.caption))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, kTextFolderName), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    sizer->Add(new wxStaticText(this, wxID_ANY, uiText(kTextFolderName)), 0, wxLEFT | wxRIGHT | wxTOP,
+               FromDIP(8));
     name_ = new wxTextCtrl(this, kIdNewFolderName, wxString(), wxDefaultPosition, wxSize(FromDIP(300), -1));
     sizer->Add(name_, 0, wxEXPAND | wxALL, FromDIP(8));
-    addToParent_ = new wxCheckBox(this, kIdAddToSelected, kTextAddToSelectedFolder);
+    addToParent_ = new wxCheckBox(this, kIdAddToSelected, uiText(kTextAddToSelectedFolder));
     addToParent_->SetValue(folderSelected);
     addToParent_->Enable(folderSelected);
     sizer->Add(addToParent_, 0, wxLEFT | wxRIGHT, FromDIP(8));

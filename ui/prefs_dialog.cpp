@@ -2,6 +2,7 @@
 
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
+#include "foundation/translation.h"
 #include "foundation/url_protocol_registration.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
@@ -27,7 +28,7 @@ DialogCell spaced(DialogCell cell)
     return cell.border(wxALL, 4);
 }
 
-DialogCell groupOf(const char *title, DialogCells cells)
+DialogCell groupOf(const wxString &title, DialogCells cells)
 {
     return dialog_cells::group(title, cells).expand().border(wxALL, 4);
 }
@@ -35,7 +36,7 @@ DialogCell groupOf(const char *title, DialogCells cells)
 } // namespace
 
 CPrefsDialog::CPrefsDialog(wxWindow *parent, Zdb *db, PrefsDialogOptions options)
-    : wxDialog(parent, kDlgPrefs.id, kDlgPrefs.caption), db_(db), options_(options),
+    : wxDialog(parent, kDlgPrefs.id, uiText(kDlgPrefs.caption)), db_(db), options_(options),
       registrar_([](std::string_view scheme) {
           return zandrel::registerUrlProtocol(scheme, scheme == "feed" ? "Feed Protocol" : "RSS Protocol",
                                               -169);
@@ -63,7 +64,7 @@ void CPrefsDialog::build()
     auto proxy = [this](DialogCell cell) { return form_.enabledBy(&Rules::proxyControls, cell); };
     // "Size:", the size and the button that makes it smaller.
     auto sizeRow = [](wxStaticText *&size, int sizeId, DialogCell button) {
-        return spaced(row({control<wxStaticText>(wxID_ANY, kTextSize).centre().border(wxRIGHT, 4),
+        return spaced(row({control<wxStaticText>(wxID_ANY, uiText(kTextSize)).centre().border(wxRIGHT, 4),
                            control(size, sizeId, "0 B").grow().centre(), button})
                           .expand());
     };
@@ -80,65 +81,74 @@ void CPrefsDialog::build()
                                       values.hiliteColor = colourChoiceValue(colour);
                                   }));
     DialogCell left = column({
-        groupOf(kTextConfirmations, {spaced(form_.check(&Values::confirmDeleteChannel,
-                                                        kIdConfirmChannelDeletion, kTextChannelDeletion)),
-                                     spaced(form_.check(&Values::confirmDeleteFolder,
-                                                        kIdConfirmFolderDeletion, kTextFolderDeletion))}),
-        groupOf(
-            kTextProxySettings,
-            {spaced(form_.check(&Values::useProxy, kIdUseProxy, kTextUseProxy)),
-             spaced(row({proxy(control<wxStaticText>(kIdProxyUrlLabel, kTextUrl)).centre().border(wxRIGHT, 4),
-                         proxy(refusable(PrefsField::proxyUrl, form_.edit(&Values::proxyUrl, kIdProxyUrl,
-                                                                          FromDIP(wxSize(260, -1)))))
-                             .grow()})
-                        .expand()),
-             spaced(proxy(control<wxStaticText>(kIdProxyHint, toWxLabelText(kTextProxyHint)))),
-             problem(PrefsField::proxyUrl),
-             spaced(
-                 row({proxy(control<wxStaticText>(kIdProxyTypeLabel, kTextType)).centre().border(wxRIGHT, 8),
-                      proxy(form_.radio(&Values::proxyTypeIndex, 0, kIdProxyHttp, kTextHttp, wxRB_GROUP,
-                                        Form::Radio::fallback))
-                          .border(wxRIGHT, 8),
-                      proxy(form_.radio(&Values::proxyTypeIndex, 1, kIdProxySocks5, kTextSocks5))}))}),
-        groupOf(kTextChannelDisplay,
-                {spaced(row({control<wxStaticText>(wxID_ANY, kTextFont).centre().border(wxRIGHT, 4),
-                             refusable(PrefsField::font,
-                                       form_.edit(&Values::font, kIdFont, FromDIP(wxSize(200, -1))))
-                                 .grow()
+        groupOf(uiText(kTextConfirmations),
+                {spaced(form_.check(&Values::confirmDeleteChannel, kIdConfirmChannelDeletion,
+                                    uiText(kTextChannelDeletion))),
+                 spaced(form_.check(&Values::confirmDeleteFolder, kIdConfirmFolderDeletion,
+                                    uiText(kTextFolderDeletion)))}),
+        groupOf(uiText(kTextProxySettings),
+                {spaced(form_.check(&Values::useProxy, kIdUseProxy, uiText(kTextUseProxy))),
+                 spaced(row({proxy(control<wxStaticText>(kIdProxyUrlLabel, uiText(kTextUrl)))
+                                 .centre()
                                  .border(wxRIGHT, 4),
-                             refusable(PrefsField::fontSize, form_.edit(&Values::fontSize, kIdFontSize))})
+                             proxy(refusable(PrefsField::proxyUrl, form_.edit(&Values::proxyUrl, kIdProxyUrl,
+                                                                              FromDIP(wxSize(260, -1)))))
+                                 .grow()})
                             .expand()),
-                 problem(PrefsField::font), problem(PrefsField::fontSize),
-                 spaced(row({form_.check(&Values::hiliteNewItems, kIdHiliteNewItems, kTextHiliteNewItems)
+                 spaced(proxy(control<wxStaticText>(kIdProxyHint, toWxLabelText(translate(kTextProxyHint))))),
+                 problem(PrefsField::proxyUrl),
+                 spaced(row({proxy(control<wxStaticText>(kIdProxyTypeLabel, uiText(kTextType)))
                                  .centre()
                                  .border(wxRIGHT, 8),
-                             hiliteColour}))}),
+                             proxy(form_.radio(&Values::proxyTypeIndex, 0, kIdProxyHttp, uiText(kTextHttp),
+                                               wxRB_GROUP, Form::Radio::fallback))
+                                 .border(wxRIGHT, 8),
+                             proxy(form_.radio(&Values::proxyTypeIndex, 1, kIdProxySocks5,
+                                               uiText(kTextSocks5)))}))}),
+        groupOf(
+            uiText(kTextChannelDisplay),
+            {spaced(row({control<wxStaticText>(wxID_ANY, uiText(kTextFont)).centre().border(wxRIGHT, 4),
+                         refusable(PrefsField::font,
+                                   form_.edit(&Values::font, kIdFont, FromDIP(wxSize(200, -1))))
+                             .grow()
+                             .border(wxRIGHT, 4),
+                         refusable(PrefsField::fontSize, form_.edit(&Values::fontSize, kIdFontSize))})
+                        .expand()),
+             problem(PrefsField::font), problem(PrefsField::fontSize),
+             spaced(row({form_.check(&Values::hiliteNewItems, kIdHiliteNewItems, uiText(kTextHiliteNewItems))
+                             .centre()
+                             .border(wxRIGHT, 8),
+                         hiliteColour}))}),
     });
     DialogCell right = column({
-        groupOf(kTextImageCache, {sizeRow(cacheSize_, kIdCacheSize,
-                                          form_.enabledBy(&Rules::clearCache,
-                                                          control(clearCache_, kIdClearCache, kTextClear)))}),
-        groupOf(kTextTray,
-                {spaced(form_.enabledBy(
-                     &Rules::minimiseToTray,
-                     form_.check(&Values::minimiseToTray, kIdMinimiseToTray, kTextMinimiseToTray))),
-                 spaced(form_.shownBy(&Rules::trayHint, control<wxStaticText>(wxID_ANY, kTextNoTray)))}),
-        groupOf(kTextDatabase,
-                {sizeRow(databaseSize_, kIdDatabaseSize,
-                         form_.enabledBy(&Rules::compact, control<wxButton>(kIdCompact, kTextCompact))),
-                 spaced(form_.shownBy(&Rules::compactHint,
-                                      control<wxStaticText>(wxID_ANY, kTextCompactAfterRefresh)))}),
-        groupOf(kTextProtocols,
-                {spaced(control<wxStaticText>(wxID_ANY, kTextMakeDefaultHandler)),
-                 spaced(row({control<wxButton>(kIdRegisterFeed, kTextFeedProtocol).border(wxRIGHT, 8),
-                             control<wxButton>(kIdRegisterRss, kTextRssProtocol)}))}),
+        groupOf(uiText(kTextImageCache),
+                {sizeRow(cacheSize_, kIdCacheSize,
+                         form_.enabledBy(&Rules::clearCache,
+                                         control(clearCache_, kIdClearCache, uiText(kTextClear))))}),
+        groupOf(
+            uiText(kTextTray),
+            {spaced(form_.enabledBy(
+                 &Rules::minimiseToTray,
+                 form_.check(&Values::minimiseToTray, kIdMinimiseToTray, uiText(kTextMinimiseToTray)))),
+             spaced(form_.shownBy(&Rules::trayHint, control<wxStaticText>(wxID_ANY, uiText(kTextNoTray))))}),
+        groupOf(
+            uiText(kTextDatabase),
+            {sizeRow(databaseSize_, kIdDatabaseSize,
+                     form_.enabledBy(&Rules::compact, control<wxButton>(kIdCompact, uiText(kTextCompact)))),
+             spaced(form_.shownBy(&Rules::compactHint,
+                                  control<wxStaticText>(wxID_ANY, uiText(kTextCompactAfterRefresh))))}),
+        groupOf(uiText(kTextProtocols),
+                {spaced(control<wxStaticText>(wxID_ANY, uiText(kTextMakeDefaultHandler))),
+                 spaced(row({control<wxButton>(kIdRegisterFeed, uiText(kTextFeedProtocol)).border(wxRIGHT, 8),
+                             control<wxButton>(kIdRegisterRss, uiText(kTextRssProtocol))}))}),
     });
     SetSizer(buildSizer(
-        this, column({
-                  row({left.grow().expand(), right.grow().expand()}).grow().expand().border(wxALL, 4),
-                  control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT, 8),
-                  row({stretchSpacer(), defaultButton(wxID_OK, kTextClose)}).expand().border(wxALL, 8),
-              })));
+        this,
+        column({
+            row({left.grow().expand(), right.grow().expand()}).grow().expand().border(wxALL, 4),
+            control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT, 8),
+            row({stretchSpacer(), defaultButton(wxID_OK, uiText(kTextClose))}).expand().border(wxALL, 8),
+        })));
     // Esc and the close box store nothing. The dialog has no Cancel button for Esc to press, so Esc is
     // taken before the controls see it (the close box ends the dialog with Cancel by itself).
     SetEscapeId(wxID_NONE);
@@ -221,7 +231,7 @@ void CPrefsDialog::onClose(wxCommandEvent &)
         return;
     }
     if (!Prefs::instance().setPreferenceValues(preferenceValuesFrom(values))) {
-        showStatus(kTextPrefsNotSaved, true);
+        showStatus(uiText(kTextPrefsNotSaved), true);
         GetSizer()->SetSizeHints(this);
         return;
     }
@@ -252,7 +262,7 @@ void CPrefsDialog::onRegister(const char *scheme)
 {
     const bool registered = registrar_ && registrar_(scheme);
     const std::string name = std::string(scheme) + ":";
-    showStatus(
-        toWxText(fmt::sprintf(registered ? kTextProtocolRegistered : kTextProtocolNotRegistered, name)),
-        !registered);
+    showStatus(toWxText(fmt::sprintf(
+                   translate(registered ? kTextProtocolRegistered : kTextProtocolNotRegistered), name)),
+               !registered);
 }

@@ -45,7 +45,7 @@ LocalTime timeOf(const CTimeField &picker)
 
 CScheduleDialog::CScheduleDialog(wxWindow *parent, ScheduleSettings *settings, folder_id_t selectedFolder,
                                  Zdb &db, const zandrel::platform::Clock &clock)
-    : wxDialog(parent, kDlgSchedule.id, kDlgSchedule.caption), settings_(settings),
+    : wxDialog(parent, kDlgSchedule.id, uiText(kDlgSchedule.caption)), settings_(settings),
       form_(ScheduleForm::read(*settings, selectedFolder, db, clock.now())), problems_(kProblemColour)
 {
     build();
@@ -67,11 +67,11 @@ void CScheduleDialog::build()
     auto folderName = [](int id, const std::string &name) {
         return control<wxStaticText>(id, toWxLabelText(name)).centre();
     };
-    auto what = [this](int index, int id, const char *label, long style = 0) {
+    auto what = [this](int index, int id, const wxString &label, long style = 0) {
         return controls_.radio(&Values::what, index, id, label, style,
                                index == 0 ? Controls::Radio::fallback : Controls::Radio::plain);
     };
-    auto when = [this](int index, int id, const char *label, long style = 0) {
+    auto when = [this](int index, int id, const wxString &label, long style = 0) {
         return controls_.radio(&Values::when, index, id, label, style).align(wxALIGN_CENTER_VERTICAL);
     };
     auto time = [this](LocalTime Values::*field, int id) {
@@ -82,7 +82,9 @@ void CScheduleDialog::build()
             },
             [field](const CTimeField &picker, Values &values) { values.*field = timeOf(picker); });
     };
-    auto at = [] { return control<wxStaticText>(wxID_ANY, kTextAt).centre().border(wxLEFT | wxRIGHT, 4); };
+    auto at = [] {
+        return control<wxStaticText>(wxID_ANY, uiText(kTextAt)).centre().border(wxLEFT | wxRIGHT, 4);
+    };
     const wxSize gap(8, 4);
     DialogCell onceDate = controls_.bind<wxDatePickerCtrl>(
         control<wxDatePickerCtrl>(kIdOnceDate, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
@@ -100,27 +102,28 @@ void CScheduleDialog::build()
     SetSizer(buildSizer(
         this,
         column({
-            group(kTextWhatToRefresh,
-                  {grid(2, gap,
-                        {problems_.focusFor({ScheduleField::specificFolder, ScheduleField::selectedFolder},
-                                            what(0, kIdEntireLibrary, kTextEntireLibrary, wxRB_GROUP)),
-                         spacer(),
-                         controls_.enabledBy(&Rules::specificFolder,
-                                             what(1, kIdSpecificFolder, kTextSpecificFolder)),
-                         folderName(kIdSpecificFolderName, form_.scheduleFolderLabel()),
-                         what(2, kIdSelectedFolder, kTextSelectedFolder),
-                         folderName(kIdSelectedFolderName, form_.selectedFolderLabel())})
-                       .border(wxALL, 4),
-                   problem(ScheduleField::specificFolder), problem(ScheduleField::selectedFolder)})
+            group(
+                uiText(kTextWhatToRefresh),
+                {grid(2, gap,
+                      {problems_.focusFor({ScheduleField::specificFolder, ScheduleField::selectedFolder},
+                                          what(0, kIdEntireLibrary, uiText(kTextEntireLibrary), wxRB_GROUP)),
+                       spacer(),
+                       controls_.enabledBy(&Rules::specificFolder,
+                                           what(1, kIdSpecificFolder, uiText(kTextSpecificFolder))),
+                       folderName(kIdSpecificFolderName, form_.scheduleFolderLabel()),
+                       what(2, kIdSelectedFolder, uiText(kTextSelectedFolder)),
+                       folderName(kIdSelectedFolderName, form_.selectedFolderLabel())})
+                     .border(wxALL, 4),
+                 problem(ScheduleField::specificFolder), problem(ScheduleField::selectedFolder)})
                 .expand()
                 .border(wxALL, 8),
-            group(kTextWhenToRefresh,
+            group(uiText(kTextWhenToRefresh),
                   {grid(2, gap,
-                        {when(0, kIdOnceOn, kTextOnceOn, wxRB_GROUP),
+                        {when(0, kIdOnceOn, uiText(kTextOnceOn), wxRB_GROUP),
                          row({controls_.enabledBy(&Rules::onceDateTime, onceDate).into(onceDate_), at(),
                               controls_.enabledBy(&Rules::onceDateTime, time(&Values::onceTime, kIdOnceTime))
                                   .into(onceTime_)}),
-                         when(1, kIdOnceEvery, kTextOnceEvery),
+                         when(1, kIdOnceEvery, uiText(kTextOnceEvery)),
                          row({problems_
                                   .focusFor(
                                       {ScheduleField::everyCount},
@@ -142,13 +145,13 @@ void CScheduleDialog::build()
                               at(),
                               controls_.enabledBy(&Rules::everyTime, time(&Values::everyTime, kIdEveryTime))
                                   .into(everyTime_)}),
-                         when(2, kIdContinuously, kTextContinuously),
+                         when(2, kIdContinuously, uiText(kTextContinuously)),
                          row({problems_
                                   .focusFor({ScheduleField::pause},
                                             controls_.enabledBy(&Rules::pause,
                                                                 controls_.edit(&Values::pause, kIdPause)))
                                   .centre(),
-                              control<wxStaticText>(wxID_ANY, kTextSecondsBetweenChannels)
+                              control<wxStaticText>(wxID_ANY, uiText(kTextSecondsBetweenChannels))
                                   .centre()
                                   .border(wxLEFT, 4)})})
                        .border(wxALL, 4),
@@ -268,7 +271,7 @@ void CScheduleDialog::onOk(wxCommandEvent &)
     ScheduleSettings edited = *settings_;
     form_.apply(values, edited);
     if (commit_ && !commit_(edited)) {
-        status_->SetLabelText(kTextScheduleNotSaved);
+        status_->SetLabelText(uiText(kTextScheduleNotSaved));
         GetSizer()->SetSizeHints(this);
         Layout();
         return;

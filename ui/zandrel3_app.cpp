@@ -1,5 +1,6 @@
 #include "ui/zandrel3_app.h"
 
+#include "foundation/translation.h"
 #include "model/db/zdb.h"
 
 #include "engine/image_cache.h"
@@ -58,7 +59,7 @@ const char *describeRequest(const CommandLineRequest &request)
 }
 
 // The support contact inside the fatal error text (string 136).
-constexpr const char *kSupportContact = "the address on the home page";
+constexpr const char *kSupportContact = N_("the address on the home page");
 
 LogFile *theLog()
 {
@@ -414,7 +415,7 @@ void CZandrel3App::finishRun()
 void CZandrel3App::reportFatal(const char *text, bool unknown)
 {
     const std::string message = unknown || text == nullptr
-                                    ? fmt::sprintf(loadString(kStrFatalError), kSupportContact)
+                                    ? fmt::sprintf(loadString(kStrFatalError), translate(kSupportContact))
                                     : std::string(text);
     std::fprintf(stderr, "zandrel3: %s\n", message.c_str());
     showProgramMessage(nullptr, message, loadString(kStrAppTitle), wxOK | wxICON_ERROR);

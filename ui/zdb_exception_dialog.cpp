@@ -15,14 +15,14 @@ CZdbExceptionDialog::CZdbExceptionDialog(wxWindow *parent, const ZdbException &e
     : wxDialog(parent, kDlgZdbException, toWxText(loadString(kStrDatabaseException)))
 {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, kTextDatabaseOperationFailed), 0, wxALL, FromDIP(8));
+    sizer->Add(new wxStaticText(this, wxID_ANY, uiText(kTextDatabaseOperationFailed)), 0, wxALL, FromDIP(8));
     auto *grid = new wxFlexGridSizer(2, FromDIP(4), FromDIP(8));
     grid->AddGrowableCol(1);
-    addField(grid, kIdZdbFile, kTextZdbFile, exception.get_file());
-    addField(grid, kIdZdbLine, kTextZdbLine, std::to_string(exception.get_line()));
-    addField(grid, kIdZdbCode, kTextZdbCode, std::to_string(exception.get_code()));
-    addField(grid, kIdZdbFunction, kTextZdbFunction, exception.get_function());
-    addField(grid, kIdZdbMessage, kTextZdbMessage, exception.get_message());
+    addField(grid, kIdZdbFile, uiText(kTextZdbFile), exception.get_file());
+    addField(grid, kIdZdbLine, uiText(kTextZdbLine), std::to_string(exception.get_line()));
+    addField(grid, kIdZdbCode, uiText(kTextZdbCode), std::to_string(exception.get_code()));
+    addField(grid, kIdZdbFunction, uiText(kTextZdbFunction), exception.get_function());
+    addField(grid, kIdZdbMessage, uiText(kTextZdbMessage), exception.get_message());
     sizer->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     sizer->Add(CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, FromDIP(8));
     SetSizerAndFit(sizer);
@@ -30,7 +30,7 @@ CZdbExceptionDialog::CZdbExceptionDialog(wxWindow *parent, const ZdbException &e
     CentreOnParent();
 }
 
-void CZdbExceptionDialog::addField(wxSizer *grid, int id, const char *label, const std::string &value)
+void CZdbExceptionDialog::addField(wxSizer *grid, int id, const wxString &label, const std::string &value)
 {
     grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     // The message may come from SQLite or the file system: made valid before it is shown.

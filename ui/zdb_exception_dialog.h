@@ -18,7 +18,7 @@ public:
     wxTextCtrl *field(int id) const;
 
 private:
-    void addField(wxSizer *grid, int id, const char *label, const std::string &value);
+    void addField(wxSizer *grid, int id, const wxString &label, const std::string &value);
 };
 
 // Shows the error modally over the owner's window (or the program's top window when there is none).

@@ -2,6 +2,8 @@
 
 #include "updater/updater_strings.h"
 
+#include "foundation/translation.h"
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -39,13 +41,13 @@ std::string formatSize(std::uint64_t bytes)
 {
     // A small package in kilobytes would read "0 K".
     if (bytes < 1024)
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+        return std::to_string(bytes) + " " + (bytes == 1 ? translate("byte") : translate("bytes"));
     const double mebibytes = double(bytes) / 1048576.0;
     char text[64];
     if (mebibytes > 1)
-        std::snprintf(text, sizeof text, "%.1f M", mebibytes);
+        std::snprintf(text, sizeof text, translate("%.1f M").c_str(), mebibytes);
     else
-        std::snprintf(text, sizeof text, "%.0f K", double(bytes) / 1024.0);
+        std::snprintf(text, sizeof text, translate("%.0f K").c_str(), double(bytes) / 1024.0);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/zk/wx_text.h"
 
+#include "foundation/translation.h"
 #include "foundation/ustring.h"
 
 #include <wx/control.h>
@@ -15,6 +16,11 @@ wxString toWxText(std::string_view utf8)
 wxString toWxLabelText(std::string_view utf8)
 {
     return wxControl::EscapeMnemonics(toWxText(utf8));
+}
+
+wxString uiText(std::string_view english)
+{
+    return toWxText(translate(english));
 }
 
 std::string fromWxText(const wxString &text)

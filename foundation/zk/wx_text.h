@@ -13,5 +13,9 @@ wxString toWxText(std::string_view utf8);
 // The same, with every "&" doubled, for a label that would read "&" as a mnemonic marker.
 wxString toWxLabelText(std::string_view utf8);
 
+// One of the program's own English texts (a label, caption or message), translated into the user's
+// language, as a wxString; its "&" mnemonics stay.
+wxString uiText(std::string_view english);
+
 // The text of a control as UTF-8.
 std::string fromWxText(const wxString &text);

@@ -3,7 +3,7 @@
 # an installed program needs: both programs side by side in one bin folder and nothing else there, a desktop
 # entry that names the installed program and its icon (valid, where desktop-file-validate is installed),
 # the icons in the hicolor theme, the AppStream metainfo, the manual pages, and an updater that starts from
-# the installed folder.
+# the installed folder, and programs that find their message catalogues where an install puts them.
 # Usage: install_test.sh <build folder>
 set -euo pipefail
 
@@ -74,6 +74,26 @@ if command -v appstreamcli >/dev/null; then
     fail "the AppStream metainfo is not valid"
 else
   echo "appstreamcli is not installed: the AppStream metainfo is not checked"
+fi
+
+# No catalogue is installed yet. An installed program finds its catalogues where an install puts them
+# (bin/../share/locale, whatever the prefix): the updater, started while another update holds its folder's
+# lock and without a display, says so on its error output in the language of the catalogue put there
+# (the build's pseudo-translation, every text in brackets).
+[ ! -e "$root/share/locale" ] || fail "message catalogues were installed, but none are written yet"
+pseudo=$build_dir/po/pseudo/de/LC_MESSAGES/zandrel3.mo
+if [ -f "$pseudo" ] && locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+  mkdir -p "$root/share/locale/de/LC_MESSAGES"
+  cp "$pseudo" "$root/share/locale/de/LC_MESSAGES/"
+  said=$(flock "$root/bin" env -u DISPLAY -u WAYLAND_DISPLAY -u ZANDREL_LOCALEDIR -u LC_ALL -u LC_MESSAGES \
+    LANG=de_DE.UTF-8 LANGUAGE=de "$root/bin/zandrel3-updater" 2>&1 >/dev/null || true)
+  case $said in
+    "⟦An update is already running."*) ;;
+    *) fail "the installed updater did not find the catalogue in $root/share/locale: $said" ;;
+  esac
+  rm -r "$root/share/locale"
+else
+  echo "the pseudo-translation or the locale de_DE.UTF-8 is missing: the catalogue lookup is not checked"
 fi
 
 # A registration switch makes the updater end at once with success: it starts from the installed folder.

@@ -1,6 +1,7 @@
 #include "ui/logic/channel_properties_form.h"
 
 #include "foundation/time_stamp.h"
+#include "foundation/translation.h"
 #include "foundation/url_utils.h"
 #include "foundation/ustring.h"
 #include "model/parsedef_loader.h"
@@ -8,6 +9,8 @@
 #include "ui/res/string_table.h"
 
 #include <charconv>
+
+#include <fmt/printf.h>
 
 namespace {
 
@@ -52,7 +55,7 @@ ChannelPropertiesView ChannelPropertiesView::of(const ZdbChannel &channel)
     ChannelPropertiesView view;
     view.title = makeValidUtf8(channel.get_name());
     view.address = makeValidUtf8(channel.get_url());
-    view.typeText = getChannelTypeName(channel.get_type());
+    view.typeText = loadString(getChannelTypeStringId(channel.get_type()));
     view.updatedText = TimeStamp(channelShownTime(channel)).localText();
     view.description = makeValidUtf8(channel.get_descr());
     view.intervalText =
@@ -119,6 +122,6 @@ std::string sourceViewText(const std::string &raw, std::size_t maxBytes)
         return makeValidUtf8(raw);
     // Cut first, then repair: a character split by the cut becomes one replacement character.
     std::string text = makeValidUtf8(std::string_view(raw).substr(0, maxBytes));
-    text += "\n\n[... " + std::to_string(raw.size() - maxBytes) + " more bytes not shown]\n";
+    text += "\n\n[... " + fmt::sprintf(translate("%zu more bytes not shown"), raw.size() - maxBytes) + "]\n";
     return text;
 }

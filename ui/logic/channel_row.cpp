@@ -33,7 +33,7 @@ ChannelRowText channelRowText(const ZdbChannel &channel, int itemCount, bool upd
     const int type = static_cast<int>(toChannelType(channel.get_type()));
     row.image = updating ? kChannelImageUpdating : type;
     static const std::string separator = " \xC2\xB7 ";
-    row.secondLine = getChannelTypeName(channel.get_type());
+    row.secondLine = loadString(getChannelTypeStringId(channel.get_type()));
     if (updating) {
         row.secondLine += separator + channelStateText(1);
         return row;

@@ -1,8 +1,10 @@
 #include "ui/logic/database_error_notice.h"
 
+#include "foundation/translation.h"
 #include "ui/logic/start_up_problem.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 #include <sqlite3.h>
 
 DatabaseErrorNotice::Kind DatabaseErrorNotice::kindOf(int code)
@@ -33,33 +35,33 @@ std::string DatabaseErrorNotice::text(int code, const std::string &path)
     const char *advice = "";
     switch (kindOf(code)) {
     case Kind::Damaged:
-        advice =
+        advice = N_(
             "Changes may not be kept. Quit Zandrel: at the next start you can set the file aside and start "
-            "with a new library.";
+            "with a new library.");
         break;
     case Kind::DiskError:
-        advice = "Changes may not be kept. Check the disk, then quit and start Zandrel again.";
+        advice = N_("Changes may not be kept. Check the disk, then quit and start Zandrel again.");
         break;
     case Kind::DiskFull:
-        advice = "Changes are not kept until there is room: free some space on the disk.";
+        advice = N_("Changes are not kept until there is room: free some space on the disk.");
         break;
     case Kind::ReadOnly:
         advice =
-            "Changes are not kept: check that the file and its folder may be written, then quit and start "
-            "Zandrel again.";
+            N_("Changes are not kept: check that the file and its folder may be written, then quit and start "
+               "Zandrel again.");
         break;
     case Kind::Busy:
-        advice =
-            "The last change was not kept. Close the other program that uses the library, then try again.";
+        advice = N_(
+            "The last change was not kept. Close the other program that uses the library, then try again.");
         break;
     case Kind::Other:
-        advice =
-            "The last change may not have been kept. If this happens again, quit and start Zandrel again.";
+        advice = N_(
+            "The last change may not have been kept. If this happens again, quit and start Zandrel again.");
         break;
     }
     // The path stands on a line of its own: the message box does not wrap long ones.
-    return fmt::format("The library database could not be read or written: {}.\n\n{}\n\n{}",
-                       plainDatabaseReason(code), path, advice);
+    return fmt::sprintf(translate("The library database could not be read or written: %s.\n\n%s\n\n%s"),
+                        plainDatabaseReason(code), path, translate(advice));
 }
 
 bool DatabaseErrorNotice::shouldTell(int code)

@@ -1,5 +1,6 @@
 #include "ui/logic/frame_status_texts.h"
 
+#include "foundation/translation.h"
 #include "ui/logic/start_up_problem.h"
 #include "ui/res/string_table.h"
 
@@ -19,7 +20,7 @@ unsigned long unsignedCount(std::int64_t count)
 
 std::string refreshFailedText(int code)
 {
-    return "Refresh failed: " + plainDatabaseReason(code);
+    return translate("Refresh failed: ") + plainDatabaseReason(code);
 }
 
 std::string queuePaneText(bool refreshing, std::int64_t jobCount)

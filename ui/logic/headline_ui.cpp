@@ -1,5 +1,6 @@
 #include "ui/logic/headline_ui.h"
 
+#include "foundation/translation.h"
 #include "foundation/url_utils.h"
 #include "model/db/zdb.h"
 #include "ui/logic/headline_link.h"
@@ -207,10 +208,12 @@ std::string linkNotOpenedMessage(const std::string &url)
     // A very long address is cut: the message is read, not copied from.
     constexpr std::size_t kShown = 200;
     const std::string shown = url.size() > kShown ? url.substr(0, kShown) + "..." : url;
-    return "The link could not be opened: no web browser or mail program could be started for it.\n\n" +
+    return translate(
+               "The link could not be opened: no web browser or mail program could be started for it.\n\n") +
            shown +
-           "\n\nSet up a default web browser (and mail program) for your desktop, or copy the link and "
-           "open it yourself.";
+           translate(
+               "\n\nSet up a default web browser (and mail program) for your desktop, or copy the link and "
+               "open it yourself.");
 }
 
 void HeadlineUi::dispatchDoCommand(const std::string &name, const std::string &idText)

@@ -1,5 +1,6 @@
 #include "ui/logic/prefs_form.h"
 
+#include "foundation/translation.h"
 #include "foundation/ustring.h"
 #include "ui/res/dialog_resources.h"
 
@@ -65,9 +66,9 @@ void checkText(std::vector<FieldProblem> &problems, PrefsField field, const std:
                std::size_t maxChars)
 {
     if (hasControlCharacter(text))
-        problems.push_back({field, kTextControlCharacters});
+        problems.push_back({field, translate(kTextControlCharacters)});
     else if (maxChars != 0 && utf8Length(text) > maxChars)
-        problems.push_back({field, fmt::sprintf(kTextTooLong, static_cast<unsigned>(maxChars))});
+        problems.push_back({field, fmt::sprintf(translate(kTextTooLong), static_cast<unsigned>(maxChars))});
 }
 
 std::string_view trimmed(std::string_view text)
@@ -170,15 +171,15 @@ std::vector<FieldProblem> checkPrefsForm(const PrefsFormValues &form)
     std::vector<FieldProblem> problems;
     checkText(problems, PrefsField::proxyUrl, form.proxyUrl, kMaxProxyUrlChars);
     if (problems.empty() && form.useProxy && isBlank(form.proxyUrl))
-        problems.push_back({PrefsField::proxyUrl, kTextProxyAddressNeeded});
+        problems.push_back({PrefsField::proxyUrl, translate(kTextProxyAddressNeeded)});
     // An address kept while "Use proxy" is off is used as soon as the box is ticked: it is checked too.
     if (problems.empty() && !isBlank(form.proxyUrl) && !isProxyAddress(form.proxyUrl))
-        problems.push_back({PrefsField::proxyUrl, kTextProxyAddressBad});
+        problems.push_back({PrefsField::proxyUrl, translate(kTextProxyAddressBad)});
     checkText(problems, PrefsField::font, form.font, kMaxFontChars);
     const std::size_t beforeSize = problems.size();
     checkText(problems, PrefsField::fontSize, form.fontSize, 0);
     if (problems.size() == beforeSize && !isFontSize(form.fontSize))
-        problems.push_back({PrefsField::fontSize, kTextFontSizeBad});
+        problems.push_back({PrefsField::fontSize, translate(kTextFontSizeBad)});
     return problems;
 }
 
@@ -199,8 +200,9 @@ PrefsEnabling prefsEnabling(const PrefsFormValues &form, std::uint64_t cacheByte
 std::string formatByteSize(std::uint64_t bytes)
 {
     if (bytes < 1024)
-        return fmt::format("{} bytes", bytes);
-    static constexpr std::array<const char *, 6> units{"KB", "MB", "GB", "TB", "PB", "EB"};
+        return fmt::format("{} {}", bytes, translate("bytes"));
+    static constexpr std::array<const char *, 6> units{N_("KB"), N_("MB"), N_("GB"),
+                                                       N_("TB"), N_("PB"), N_("EB")};
     // Hundredths of the unit, in integers, so that cutting never rounds up.
     std::size_t unit = 0;
     std::uint64_t whole = bytes / 1024;
@@ -215,8 +217,8 @@ std::string formatByteSize(std::uint64_t bytes)
     const std::uint64_t hundredths =
         whole * 100 + static_cast<std::uint64_t>((static_cast<unsigned __int128>(rest) * 100) / divisor);
     if (whole < 10)
-        return fmt::format("{}.{:02} {}", hundredths / 100, hundredths % 100, units[unit]);
+        return fmt::format("{}.{:02} {}", hundredths / 100, hundredths % 100, translate(units[unit]));
     if (whole < 100)
-        return fmt::format("{}.{} {}", hundredths / 100, (hundredths % 100) / 10, units[unit]);
-    return fmt::format("{} {}", whole, units[unit]);
+        return fmt::format("{}.{} {}", hundredths / 100, (hundredths % 100) / 10, translate(units[unit]));
+    return fmt::format("{} {}", whole, translate(units[unit]));
 }

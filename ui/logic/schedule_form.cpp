@@ -1,5 +1,6 @@
 #include "ui/logic/schedule_form.h"
 
+#include "foundation/translation.h"
 #include "foundation/ustring.h"
 #include "model/db/zdb.h"
 #include "ui/res/dialog_resources.h"
@@ -120,14 +121,14 @@ std::string ScheduleForm::scheduleFolderLabel() const
 {
     if (scheduleFolder_.id == -1)
         return {};
-    return scheduleFolder_.exists() ? makeValidUtf8(*scheduleFolder_.name) : std::string(kTextFolderGone);
+    return scheduleFolder_.exists() ? makeValidUtf8(*scheduleFolder_.name) : translate(kTextFolderGone);
 }
 
 std::string ScheduleForm::selectedFolderLabel() const
 {
     if (selectedFolder_.id == -1)
         return {};
-    return selectedFolder_.exists() ? makeValidUtf8(*selectedFolder_.name) : std::string(kTextFolderGone);
+    return selectedFolder_.exists() ? makeValidUtf8(*selectedFolder_.name) : translate(kTextFolderGone);
 }
 
 ScheduleEnabling ScheduleForm::enabling(const ScheduleFormValues &values) const
@@ -145,16 +146,17 @@ std::vector<ScheduleProblem> ScheduleForm::check(const ScheduleFormValues &value
 {
     std::vector<ScheduleProblem> problems;
     if (values.what == 1 && !scheduleFolder_.exists())
-        problems.push_back({ScheduleField::specificFolder, kTextFolderNoLongerExists});
+        problems.push_back({ScheduleField::specificFolder, translate(kTextFolderNoLongerExists)});
     if (values.what == 2 && selectedFolder_.id != -1 && !selectedFolder_.exists())
-        problems.push_back({ScheduleField::selectedFolder, kTextFolderNoLongerExists});
+        problems.push_back({ScheduleField::selectedFolder, translate(kTextFolderNoLongerExists)});
     if (values.when == ScheduleSettings::whenPeriodically &&
         !parseNumberInRange(values.everyCount, kMinEveryCount, kMaxEveryCount))
-        problems.push_back(
-            {ScheduleField::everyCount, fmt::sprintf(kTextWholeNumber, kMinEveryCount, kMaxEveryCount)});
+        problems.push_back({ScheduleField::everyCount,
+                            fmt::sprintf(translate(kTextWholeNumber), kMinEveryCount, kMaxEveryCount)});
     if (values.when == ScheduleSettings::whenContinuously &&
         !parseNumberInRange(values.pause, kMinPause, kMaxPause))
-        problems.push_back({ScheduleField::pause, fmt::sprintf(kTextWholeNumber, kMinPause, kMaxPause)});
+        problems.push_back(
+            {ScheduleField::pause, fmt::sprintf(translate(kTextWholeNumber), kMinPause, kMaxPause)});
     return problems;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/prefs.h"
 #include "engine/scheduler.h"
 #include "foundation/log_file.h"
+#include "foundation/translation.h"
 #include "model/db/zdb.h"
 
 #include <new>
@@ -46,7 +47,7 @@ std::optional<std::string> ScheduleRunner::startRefusal(Zdb &db) const
     const folder_id_t folder = prefs_.schedule().folder();
     ZdbFolder record;
     if (folder != -1 && !db.get_folder(folder, record))
-        return std::string(kScheduleFolderGone);
+        return translate(kScheduleFolderGone);
     return std::nullopt;
 }
 

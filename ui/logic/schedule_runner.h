@@ -8,6 +8,7 @@
 // run, store the schedule in the preferences, resume the count-down) run exactly once per fire: when the
 // refresh the fire started is over, or at once when the fire started none.
 #include "engine/schedule_settings.h"
+#include "foundation/translation.h"
 #include "platform/clock.h"
 #include "platform/post_target.h"
 #include "ui/logic/schedule_run.h"
@@ -22,9 +23,9 @@ class Scheduler;
 class Zdb;
 
 // Start Schedule's answer when the schedule's folder no longer exists.
-inline constexpr const char *kScheduleFolderGone =
+inline constexpr const char *kScheduleFolderGone = N_(
     "The schedule cannot be started: the folder it refreshes no longer exists.\n\nChoose another folder, or "
-    "the entire library, with Edit Schedule in the Controls menu.";
+    "the entire library, with Edit Schedule in the Controls menu.");
 
 struct ScheduleFire {
     ScheduleFireAction action = ScheduleFireAction::Nothing;

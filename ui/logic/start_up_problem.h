@@ -7,6 +7,7 @@
 // the new library; one that fails for another reason (permissions, a full disk, another program) is left
 // alone and the program closes. An older library that cannot be converted leaves its files as they are.
 
+#include "foundation/translation.h"
 #include "model/zdb_converter.h"
 
 #include <string>
@@ -18,8 +19,8 @@ struct StartUpProblem {
 };
 
 // The labels of the two choices.
-inline constexpr const char *kStartNewLibraryLabel = "Start with a New Library";
-inline constexpr const char *kQuitLabel = "Quit";
+inline constexpr const char *kStartNewLibraryLabel = N_("Start with a New Library");
+inline constexpr const char *kQuitLabel = N_("Quit");
 
 // Why a database operation failed, in plain words, from SQLite's result code (an extended code counts by
 // its primary code): "the file is damaged", "the disk is full"...

@@ -1,6 +1,7 @@
 // zandrel3's entry: the crash reporter comes first, before anything else can fail, and stays to the end.
 #include "foundation/crash_dumper.h"
 #include "foundation/program_switches.h"
+#include "foundation/translation.h"
 #include "ui/logic/command_line_argument.h"
 #include "ui/logic/display_backend.h"
 #include "ui/zandrel3_app.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(CZandrel3App);
@@ -42,6 +44,10 @@ int main(int argc, char **argv)
     if (const std::string backends = allowedDisplayBackends(DisplayVariables::fromEnvironment());
         !backends.empty())
         gdk_set_allowed_backends(backends.c_str());
+    std::error_code noFolder;
+    bindTranslations(
+        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
+                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
     auto *app = new CZandrel3App();
     // The toolkit drops an argument it cannot convert; the user is told of it once the program runs.
     app->setUnreadableArguments(unreadableArguments(argc, argv));

@@ -2,52 +2,54 @@
 
 #include "ui/res/command_ids.h"
 
+#include "foundation/translation.h"
+
 #include <array>
 
 namespace {
 
 constexpr auto kFile = std::to_array<MenuEntry>({
-    {kCmdNewChannel, "&New Channel...\tCtrl+N"},
-    {kCmdNewFolder, "New &Folder...\tShift+Ctrl+N"},
+    {kCmdNewChannel, N_("&New Channel...\tCtrl+N")},
+    {kCmdNewFolder, N_("New &Folder...\tShift+Ctrl+N")},
     kMenuSeparator,
-    {kCmdAppExit, "E&xit\tAlt+F4"},
+    {kCmdAppExit, N_("E&xit\tAlt+F4")},
 });
 constexpr auto kEdit = std::to_array<MenuEntry>({
-    {kCmdEditCopy, "&Copy\tCtrl+C"},
-    {kCmdEditPaste, "&Paste\tCtrl+V"},
-    {kCmdEditDelete, "&Delete\tDel"},
+    {kCmdEditCopy, N_("&Copy\tCtrl+C")},
+    {kCmdEditPaste, N_("&Paste\tCtrl+V")},
+    {kCmdEditDelete, N_("&Delete\tDel")},
     kMenuSeparator,
-    {kCmdPreferences, "Pre&ferences...\tCtrl+,"},
+    {kCmdPreferences, N_("Pre&ferences...\tCtrl+,")},
 });
 constexpr auto kView = std::to_array<MenuEntry>({
-    {kCmdViewToolbar, "&Toolbar"},
-    {kCmdViewStatusBar, "&Status Bar"},
-    {kCmdTicker, "Tic&ker\tCtrl+T"},
+    {kCmdViewToolbar, N_("&Toolbar")},
+    {kCmdViewStatusBar, N_("&Status Bar")},
+    {kCmdTicker, N_("Tic&ker\tCtrl+T")},
 });
 constexpr auto kControls = std::to_array<MenuEntry>({
-    {kCmdRefresh, "&Refresh\tF5"},
-    {kCmdRefreshChannel, "Refresh &Channel\tShift+F5"},
-    {kCmdStartSchedule, "S&tart Schedule\tCtrl+F5"},
-    {kCmdStop, "&Stop\tEsc"},
+    {kCmdRefresh, N_("&Refresh\tF5")},
+    {kCmdRefreshChannel, N_("Refresh &Channel\tShift+F5")},
+    {kCmdStartSchedule, N_("S&tart Schedule\tCtrl+F5")},
+    {kCmdStop, N_("&Stop\tEsc")},
     kMenuSeparator,
-    {kCmdEditSchedule, "&Edit Schedule..."},
+    {kCmdEditSchedule, N_("&Edit Schedule...")},
     kMenuSeparator,
-    {kCmdClearChannel, "Clear C&hannel\tCtrl+Shift+A"},
-    {kCmdClearLibrary, "Cle&ar Library\tAlt+Ctrl+Shift+A"},
+    {kCmdClearChannel, N_("Clear C&hannel\tCtrl+Shift+A")},
+    {kCmdClearLibrary, N_("Cle&ar Library\tAlt+Ctrl+Shift+A")},
 });
 constexpr auto kHelp = std::to_array<MenuEntry>({
-    {kCmdUpdate, "&Update"},
+    {kCmdUpdate, N_("&Update")},
     kMenuSeparator,
-    {kCmdAppAbout, "&About Zandrel..."},
-    {kCmdHomePage, "&Home Page"},
+    {kCmdAppAbout, N_("&About Zandrel...")},
+    {kCmdHomePage, N_("&Home Page")},
 });
 
 constexpr auto kMenuBar = std::to_array<MenuBarEntry>({
-    {"&File", kFile},
-    {"&Edit", kEdit},
-    {"&View", kView},
-    {"&Controls", kControls},
-    {"&Help", kHelp},
+    {N_("&File"), kFile},
+    {N_("&Edit"), kEdit},
+    {N_("&View"), kView},
+    {N_("&Controls"), kControls},
+    {N_("&Help"), kHelp},
 });
 
 constexpr auto kAccelerators = std::to_array<AcceleratorEntry>({

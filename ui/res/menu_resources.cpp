@@ -1,6 +1,8 @@
 #include "ui/res/menu_resources.h"
 
 #include "ui/res/command_ids.h"
+
+#include "foundation/translation.h"
 #include "ui/res/resource_list.h"
 
 #include <array>
@@ -8,44 +10,44 @@
 namespace {
 
 constexpr auto kChannel = std::to_array<MenuEntry>({
-    {kCmdOpenChannel, "&Open\tEnter"},
-    {kCmdEditCopy, "&Copy\tCtrl+C"},
-    {kCmdCopyChannelLink, "Copy &Link"},
-    {kCmdRefreshChannel, "&Refresh"},
-    {kCmdEditDelete, "&Delete\tDel"},
+    {kCmdOpenChannel, N_("&Open\tEnter")},
+    {kCmdEditCopy, N_("&Copy\tCtrl+C")},
+    {kCmdCopyChannelLink, N_("Copy &Link")},
+    {kCmdRefreshChannel, N_("&Refresh")},
+    {kCmdEditDelete, N_("&Delete\tDel")},
     kMenuSeparator,
-    {kCmdChannelProperties, "&Properties\tAlt+Enter"},
+    {kCmdChannelProperties, N_("&Properties\tAlt+Enter")},
 });
 constexpr auto kChannels = std::to_array<MenuEntry>({
-    {kCmdEditCopy, "&Copy\tCtrl+C"},
-    {kCmdEditDelete, "&Delete\tDel"},
+    {kCmdEditCopy, N_("&Copy\tCtrl+C")},
+    {kCmdEditDelete, N_("&Delete\tDel")},
 });
 constexpr auto kChannelHtml = std::to_array<MenuEntry>({
-    {kCmdCopyChannelLink, "Copy &Link"},
+    {kCmdCopyChannelLink, N_("Copy &Link")},
     kMenuSeparator,
-    {kCmdChannelProperties, "&Properties"},
+    {kCmdChannelProperties, N_("&Properties")},
 });
 constexpr auto kItem = std::to_array<MenuEntry>({
-    {kCmdCopyItemLink, "Copy &Link"},
+    {kCmdCopyItemLink, N_("Copy &Link")},
 });
 constexpr auto kChannelEmpty = std::to_array<MenuEntry>({
-    {kCmdEditPaste, "&Paste\tCtrl+V"},
+    {kCmdEditPaste, N_("&Paste\tCtrl+V")},
 });
 constexpr auto kFolder = std::to_array<MenuEntry>({
-    {kCmdNewFolder, "&New Folder..."},
-    {kCmdRenameFolder, "&Rename"},
-    {kCmdEditDelete, "&Delete"},
+    {kCmdNewFolder, N_("&New Folder...")},
+    {kCmdRenameFolder, N_("&Rename")},
+    {kCmdEditDelete, N_("&Delete")},
     kMenuSeparator,
-    {kCmdFolderRefresh, "Re&fresh"},
-    {kCmdFolderClear, "&Clear"},
+    {kCmdFolderRefresh, N_("Re&fresh")},
+    {kCmdFolderClear, N_("&Clear")},
 });
 constexpr auto kSysTray = std::to_array<MenuEntry>({
-    {kCmdShowApp, "&Show Zandrel"},
+    {kCmdShowApp, N_("&Show Zandrel")},
     kMenuSeparator,
-    {kCmdAppExit, "E&xit\tAlt+F4"},
+    {kCmdAppExit, N_("E&xit\tAlt+F4")},
 });
 constexpr auto kMiniTicker = std::to_array<MenuEntry>({
-    {kCmdCloseTicker, "&Close"},
+    {kCmdCloseTicker, N_("&Close")},
 });
 
 constexpr auto kMenus = std::to_array<ResourceList<MenuEntry>>({

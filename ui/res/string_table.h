@@ -107,7 +107,8 @@ inline constexpr int kStrFailEarlier = 360;
 inline constexpr int kStrArgumentUnreadable = 361;
 inline constexpr int kStrLoadingLibrary = 59145;
 
-// The text with that id; empty when the table has none.
+// The text with that id in the user's language (the English text where the catalogue has none); empty
+// when the table has none.
 std::string loadString(int id);
 
 // The status bar prompt (before the line break) and the tool tip (after it) of a command's string; the

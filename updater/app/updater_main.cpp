@@ -1,6 +1,7 @@
 // The update program. Started by zandrel3 from its own folder with no arguments; it updates the
 // installation its own folder belongs to.
 #include "foundation/program_switches.h"
+#include "foundation/translation.h"
 #include "updater/app/updater_app.h"
 #include "updater/http_transfer.h"
 #include "updater/install_location.h"
@@ -10,12 +11,14 @@
 
 #include <wx/init.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -42,6 +45,13 @@ int main(int argc, char **argv)
     });
     if (const int status = zandrel::answerSwitches(switches, program, usageText(program)); status >= 0)
         return status;
+
+    // Messages in the user's language (the toolkit sets the rest of the locale as it starts).
+    std::setlocale(LC_MESSAGES, "");
+    std::error_code noFolder;
+    bindTranslations(
+        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
+                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
 
     // The automation server's switches ask for nothing here: no window, success.
     if (startModeOf(arguments) == StartMode::Registration)

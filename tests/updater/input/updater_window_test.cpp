@@ -61,12 +61,12 @@ void UpdaterWindowTest::installUpdater()
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-void UpdaterWindowTest::startUpdater()
+void UpdaterWindowTest::startUpdater(zandrel::test::RunningProgram::Environment extra)
 {
     installUpdater();
     const std::filesystem::path installed = release_.root() / "updater";
     program_ = std::make_unique<zandrel::test::RunningProgram>(installed, std::vector<std::string>{},
-                                                               home_.home() / "run");
+                                                               home_.home() / "run", extra);
     ASSERT_TRUE(program_->started());
 }
 
