@@ -11,6 +11,7 @@
 #include "model/db/zdb.h"
 #include "ui/display_session.h"
 #include "ui/headline_list_ctrl.h"
+#include "ui/i_channel_list.h"
 #include "ui/import_dialog.h"
 #include "ui/library_tree.h"
 #include "ui/logic/import_messages.h"
