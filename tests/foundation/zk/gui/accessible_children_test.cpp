@@ -1,0 +1,228 @@
+// Items of a self-drawn window as children of its accessibility object: made only when asked for, read
+// from the window at each question, told when they change, defunct when they go; the window's own
+// toolkit children stay, and windows without items keep the toolkit's answers.
+#include "foundation/zk/accessible_children.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window's items: a flat list of rows, and below row 0 two more (a folder with sub-folders).
+class FakeItems : public AccessibleItemSource {
+public:
+    explicit FakeItems(int rows) : rows_(rows) {}
+
+    int accessibleCount(Key parent) const override
+    {
+        if (parent == kWindow)
+            return rows_;
+        return parent == 0 ? 2 : 0;
+    }
+    std::optional<Key> accessibleAt(Key parent, int index) const override
+    {
+        if (index < 0 || index >= accessibleCount(parent))
+            return std::nullopt;
+        return parent == kWindow ? Key{index} : kNestedBase + index;
+    }
+    std::optional<Place> accessiblePlace(Key item) const override
+    {
+        if (item >= kNestedBase && item < kNestedBase + 2)
+            return Place{0, static_cast<int>(item - kNestedBase)};
+        if (item < 0 || item >= rows_)
+            return std::nullopt;
+        return Place{kWindow, static_cast<int>(item)};
+    }
+    AccessibleItem accessibleItem(Key item) const override
+    {
+        AccessibleItem described;
+        described.role = AccessibleItemRole::ListItem;
+        const auto renamed = names_.find(item);
+        described.name = renamed != names_.end() ? renamed->second : "row " + std::to_string(item);
+        described.states = kAccessibleEnabled | (selected_.count(item) != 0 ? kAccessibleSelected : 0);
+        described.clickable = item == 1;
+        return described;
+    }
+    void accessibleClick(Key item) override { clicked.push_back(item); }
+
+    static constexpr Key kNestedBase = 1'000'000;
+    int rows_;
+    std::map<Key, std::string> names_;
+    std::map<Key, bool> selected_;
+    std::vector<Key> clicked;
+};
+
+struct Signals {
+    std::vector<std::string> states;
+    std::vector<std::string> properties;
+    int removed = -2;
+
+    static void onState(AtkObject *, const gchar *name, gboolean on, gpointer self)
+    {
+        static_cast<Signals *>(self)->states.push_back(std::string(name) + (on ? "+" : "-"));
+    }
+    static void onProperty(AtkObject *, AtkPropertyValues *values, gpointer self)
+    {
+        static_cast<Signals *>(self)->properties.push_back(values->property_name);
+    }
+    static void onChildren(AtkObject *, guint index, gpointer, gpointer self)
+    {
+        static_cast<Signals *>(self)->removed = static_cast<int>(index);
+    }
+};
+
+class AccessibleChildrenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame_ = new wxFrame(nullptr, wxID_ANY, "Items", wxDefaultPosition, wxSize(300, 200));
+        window_ = new wxPanel(frame_);
+        plain_ = new wxPanel(frame_);
+        frame_->Show();
+        accessible_ = gtk_widget_get_accessible(window_->GetHandle());
+        toolkitChildren_ = atk_object_get_n_accessible_children(accessible_);
+    }
+    void TearDown() override { frame_->Destroy(); }
+
+    AtkObject *child(int index)
+    {
+        return atk_object_ref_accessible_child(accessible_, toolkitChildren_ + index);
+    }
+
+    wxFrame *frame_ = nullptr;
+    wxPanel *window_ = nullptr;
+    wxPanel *plain_ = nullptr;
+    AtkObject *accessible_ = nullptr;
+    int toolkitChildren_ = 0;
+};
+
+TEST_F(AccessibleChildrenTest, ItemsFollowTheToolkitsChildrenAndAreMadeOnlyWhenAsked)
+{
+    FakeItems items(50'000);
+    AccessibleChildren children(*window_, items);
+    const int plainCount =
+        atk_object_get_n_accessible_children(gtk_widget_get_accessible(plain_->GetHandle()));
+
+    EXPECT_EQ(atk_object_get_n_accessible_children(accessible_), toolkitChildren_ + 50'000);
+    EXPECT_EQ(children.madeCount(), 0u);
+    AtkObject *row = child(40'000);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(children.madeCount(), 1u);
+    EXPECT_STREQ(atk_object_get_name(row), "row 40000");
+    EXPECT_EQ(atk_object_get_role(row), ATK_ROLE_LIST_ITEM);
+    EXPECT_EQ(atk_object_get_index_in_parent(row), toolkitChildren_ + 40'000);
+    EXPECT_EQ(atk_object_get_parent(row), accessible_);
+    // The same item is the same object the next time it is asked for.
+    AtkObject *again = child(40'000);
+    EXPECT_EQ(again, row);
+    g_object_unref(again);
+    g_object_unref(row);
+    // A window of the same kind without items answers as the toolkit does.
+    EXPECT_EQ(atk_object_get_n_accessible_children(gtk_widget_get_accessible(plain_->GetHandle())),
+              plainCount);
+}
+
+TEST_F(AccessibleChildrenTest, NamesAndStatesAreReadWhenAskedAndChangesAreToldOnUpdate)
+{
+    FakeItems items(3);
+    AccessibleChildren children(*window_, items);
+    AtkObject *row = child(2);
+    Signals told;
+    g_signal_connect(row, "state-change", G_CALLBACK(Signals::onState), &told);
+    g_signal_connect(row, "property-change", G_CALLBACK(Signals::onProperty), &told);
+
+    items.names_[2] = "renamed";
+    items.selected_[2] = true;
+    // Read from the window when asked, before anything is told.
+    EXPECT_STREQ(atk_object_get_name(row), "renamed");
+    AtkStateSet *states = atk_object_ref_state_set(row);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_SELECTED));
+    g_object_unref(states);
+    EXPECT_TRUE(told.states.empty());
+
+    children.update();
+    EXPECT_EQ(told.states, std::vector<std::string>{"selected+"});
+    EXPECT_EQ(told.properties, std::vector<std::string>{"accessible-name"});
+    // Told once: nothing changed since.
+    children.update(2);
+    EXPECT_EQ(told.states.size(), 1u);
+    g_object_unref(row);
+}
+
+TEST_F(AccessibleChildrenTest, AGoneItemTurnsDefunctAndIsRemovedFromItsParent)
+{
+    FakeItems items(3);
+    AccessibleChildren children(*window_, items);
+    AtkObject *row = child(2);
+    Signals told;
+    g_signal_connect(accessible_, "children-changed::remove", G_CALLBACK(Signals::onChildren), &told);
+
+    items.rows_ = 2;
+    children.update();
+    EXPECT_EQ(told.removed, toolkitChildren_ + 2);
+    EXPECT_EQ(children.madeCount(), 0u);
+    AtkStateSet *states = atk_object_ref_state_set(row);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+    g_object_unref(states);
+    EXPECT_STREQ(atk_object_get_name(row), "");
+    EXPECT_EQ(atk_object_get_n_accessible_children(accessible_), toolkitChildren_ + 2);
+    g_signal_handlers_disconnect_by_data(accessible_, &told);
+    g_object_unref(row);
+}
+
+TEST_F(AccessibleChildrenTest, NestedItemsHangBelowTheirParentItem)
+{
+    FakeItems items(3);
+    AccessibleChildren children(*window_, items);
+    AtkObject *folder = child(0);
+    ASSERT_EQ(atk_object_get_n_accessible_children(folder), 2);
+    AtkObject *inner = atk_object_ref_accessible_child(folder, 1);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(atk_object_get_parent(inner), folder);
+    EXPECT_EQ(atk_object_get_index_in_parent(inner), 1);
+    EXPECT_EQ(atk_object_get_n_accessible_children(inner), 0);
+    g_object_unref(inner);
+    g_object_unref(folder);
+}
+
+TEST_F(AccessibleChildrenTest, AClickableItemsActionReachesTheWindowAndOthersHaveNone)
+{
+    FakeItems items(3);
+    AccessibleChildren children(*window_, items);
+    AtkObject *button = child(1);
+    AtkObject *row = child(2);
+    ASSERT_TRUE(ATK_IS_ACTION(button));
+    EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(button)), 1);
+    EXPECT_STREQ(atk_action_get_name(ATK_ACTION(button), 0), "click");
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(button), 0));
+    EXPECT_EQ(items.clicked, std::vector<AccessibleItemSource::Key>{1});
+    EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(row)), 0);
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(row), 0));
+    g_object_unref(row);
+    g_object_unref(button);
+}
+
+TEST_F(AccessibleChildrenTest, ItemsOutliveTheirWindowsAnswersAsDefunct)
+{
+    FakeItems items(3);
+    AtkObject *row = nullptr;
+    {
+        AccessibleChildren children(*window_, items);
+        row = child(1);
+    }
+    EXPECT_EQ(atk_object_get_n_accessible_children(accessible_), toolkitChildren_);
+    AtkStateSet *states = atk_object_ref_state_set(row);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+    g_object_unref(states);
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(row), 0));
+    g_object_unref(row);
+}
+
+} // namespace
