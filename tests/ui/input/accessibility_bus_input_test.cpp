@@ -1,8 +1,9 @@
 // The main window as a screen reader gets it: the built program started on an accessibility bus of the
 // test's own (a private session bus; the bus launcher and registry of at-spi2-core come by D-Bus
-// activation), its tree read over AT-SPI by a client process (atspi_tree.py, gi's Atspi), as Orca reads
-// it: the rows of the library tree and of the channel list with their counts and states, the tool bar
-// buttons by their tips, the banner's lines and the status bar's panes.
+// activation), its tree read over AT-SPI by a client process (atspi_tree.py, gi's Atspi), as a screen
+// reader reads it: the rows of the library tree and of the channel list with their counts and states, the
+// tool bar buttons by their tips and their click action, the banner's lines, the status bar's panes and the
+// page's headings (the page lives in the web engine's process; its tree hangs below the view's accessible).
 #include "tests/ui/input/three_channel_window_test.h"
 
 #include "tests/support/private_session_bus.h"
@@ -78,7 +79,10 @@ protected:
         if (!bus_.ok())
             GTEST_SKIP()
                 << "no session bus could be started here (dbus-daemon), so no accessibility bus either";
-        serveThreeChannels();
+        // Gamma's feed is not served: a refresh fails it.
+        for (const char *name : {"Alpha", "Beta"})
+            server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
+        library_ = prepareLibrary(server_.url(""));
         // The program as a desktop starts it, with its toolkit's accessibility bridge on.
         startProgram({}, {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
                           {"NO_AT_BRIDGE", ""},
@@ -230,6 +234,26 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
         EXPECT_TRUE(find(page, "heading", title)) << "no heading " << title << " in the page";
     EXPECT_TRUE(find(page, "link", "Delete Beta item 2")) << "the Delete link does not name its item";
     screenshot("beta");
+}
+
+TEST_F(AccessibilityBusInput, AFailedChannelsRowTellsTheFailureAndWhyInItsDescription)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("F5");
+    const std::vector<BusObject> tree = busTreeWhen(
+        [](const std::vector<BusObject> &t) {
+            const std::optional<BusObject> gamma = find(t, "list item", "Gamma (3)");
+            return gamma && gamma->description.find("Error") != std::string::npos;
+        },
+        "Gamma's row telling its failure");
+    const std::optional<BusObject> gamma = find(tree, "list item", "Gamma (3)");
+    ASSERT_TRUE(gamma);
+    EXPECT_NE(gamma->description.find("404"), std::string::npos) << gamma->description;
+    const std::optional<BusObject> alpha = find(tree, "list item", "Alpha (4)");
+    ASSERT_TRUE(alpha) << "Alpha's row with its new item";
+    EXPECT_EQ(alpha->description.find("Error"), std::string::npos) << alpha->description;
+    screenshot("failed");
 }
 
 TEST_F(AccessibilityBusInput, AButtonsClickActionGivesItsCommand)
