@@ -3,9 +3,13 @@
 // toolkit children stay, and windows without items keep the toolkit's answers.
 #include "foundation/zk/accessible_children.h"
 
+#include "foundation/zk/popup_menu.h"
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include <gtk/gtk.h>
 
@@ -174,6 +178,39 @@ TEST_F(AccessibleChildrenTest, AGoneItemTurnsDefunctAndIsRemovedFromItsParent)
     EXPECT_STREQ(atk_object_get_name(row), "");
     EXPECT_EQ(atk_object_get_n_accessible_children(accessible_), toolkitChildren_ + 2);
     g_signal_handlers_disconnect_by_data(accessible_, &told);
+    g_object_unref(row);
+}
+
+TEST_F(AccessibleChildrenTest, NothingIsToldWhileAContextMenuIsOpenAndItIsToldAfterwards)
+{
+    FakeItems items(3);
+    AccessibleChildren children(*window_, items);
+    AtkObject *row = child(2);
+    Signals told;
+    g_signal_connect(row, "state-change", G_CALLBACK(Signals::onState), &told);
+    items.selected_[2] = true;
+
+    // Inside the menu's own loop: the window says its rows changed, the row takes the focus, then the
+    // menu closes.
+    bool insideMenu = false;
+    std::size_t toldInsideMenu = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+        insideMenu = popupMenuOpen();
+        children.update();
+        children.focus(2);
+        toldInsideMenu = told.states.size();
+        cancelPopupMenu();
+    });
+    timer.StartOnce(300);
+    wxMenu menu;
+    menu.Append(wxID_ANY, "Item");
+    showPopupMenu(*window_, menu, wxPoint(10, 10));
+    ASSERT_TRUE(insideMenu) << "the menu never opened";
+    EXPECT_EQ(toldInsideMenu, 0u);
+
+    children.update();
+    EXPECT_EQ(told.states, std::vector<std::string>{"selected+"});
     g_object_unref(row);
 }
 
