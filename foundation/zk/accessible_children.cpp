@@ -326,7 +326,8 @@ void wrapChildFunctions(AtkObject *object)
 
 } // namespace
 
-AccessibleChildren::AccessibleChildren(wxWindow &window, AccessibleItemSource &source) : source_(source)
+AccessibleChildren::AccessibleChildren(wxWindow &window, AccessibleItemSource &source)
+    : owner_(window), source_(source)
 {
     GtkWidget *widget = window.GetHandle();
     window_ = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
@@ -441,22 +442,47 @@ void AccessibleChildren::forget(std::map<Key, AtkObject *>::iterator it)
 
 void AccessibleChildren::update()
 {
-    if (popupMenuOpen())
-        return;
-    for (auto it = made_.begin(); it != made_.end();) {
-        const auto next = std::next(it);
-        if (!tell(it->second))
-            forget(it);
-        it = next;
-    }
+    allPending_ = true;
+    queueTelling();
 }
 
 void AccessibleChildren::update(Key item)
 {
+    if (made_.count(item) == 0)
+        return;
+    pending_.insert(item);
+    queueTelling();
+}
+
+void AccessibleChildren::queueTelling()
+{
+    if (tellingQueued_)
+        return;
+    tellingQueued_ = true;
+    // Runs before this object goes: it is a member of the window, whose queued calls go with it.
+    owner_.CallAfter([this] {
+        tellingQueued_ = false;
+        tellPending();
+    });
+}
+
+void AccessibleChildren::tellPending()
+{
     if (popupMenuOpen())
         return;
-    if (const auto it = made_.find(item); it != made_.end() && !tell(it->second))
-        forget(it);
+    std::set<Key> keys;
+    if (allPending_) {
+        for (const auto &[key, object] : made_)
+            keys.insert(key);
+    } else {
+        keys = pending_;
+    }
+    allPending_ = false;
+    pending_.clear();
+    for (const Key key : keys) {
+        if (const auto it = made_.find(key); it != made_.end() && !tell(it->second))
+            forget(it);
+    }
 }
 
 void AccessibleChildren::focus(Key item)
@@ -464,7 +490,9 @@ void AccessibleChildren::focus(Key item)
     if (popupMenuOpen() || window_ == nullptr)
         return;
     const bool known = made_.count(item) != 0;
-    update();
+    // What changed before (the row that had the focus) is told first.
+    allPending_ = true;
+    tellPending();
     AtkObject *focused = object(item);
     if (focused == nullptr)
         return;

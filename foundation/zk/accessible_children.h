@@ -10,8 +10,10 @@
 // attached items to lists the toolkit's own children (scroll bars, an editor) and then the items. Objects
 // of the same class without items keep the toolkit's answers.
 //
-// Nothing is told while a context menu is open: an announcement then took the menu's grab and closed it
-// under the user's click. What was not told is told at the next update after the menu closed.
+// Changes are told once the window's events are done (a refresh redraws many rows in a row: each made item
+// is told once). Nothing is told while a context menu is open: an announcement then took the menu's grab
+// and closed it under the user's click. What was not told is told at the next update after the menu
+// closed.
 #include "foundation/accessible_item.h"
 
 #include <wx/gdicmn.h>
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 class wxWindow;
 struct _AtkObject;
@@ -58,8 +61,8 @@ public:
     AccessibleChildren(const AccessibleChildren &) = delete;
     AccessibleChildren &operator=(const AccessibleChildren &) = delete;
 
-    // Tells the bus what changed in the items asked for so far: gone ones removed, new names,
-    // descriptions and states told.
+    // Tells the bus (once the window's events are done) what changed in the items asked for so far: gone
+    // ones removed, new names, descriptions and states told.
     void update();
     // The same for one item.
     void update(Key item);
@@ -81,8 +84,15 @@ private:
     // Tells one item's changes; false when it is gone (the caller forgets it).
     bool tell(_AtkObject *object);
     void forget(std::map<Key, _AtkObject *>::iterator it);
+    void queueTelling();
+    // Tells what update asked for (nothing while a context menu is open: it stays asked for).
+    void tellPending();
 
+    wxWindow &owner_;
     AccessibleItemSource &source_;
     _AtkObject *window_ = nullptr;
     std::map<Key, _AtkObject *> made_;
+    std::set<Key> pending_;
+    bool allPending_ = false;
+    bool tellingQueued_ = false;
 };

@@ -4,6 +4,7 @@
 #include "foundation/zk/accessible_children.h"
 
 #include "foundation/zk/popup_menu.h"
+#include "tests/ui/gui/gui_pump.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -16,6 +17,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace std::chrono_literals;
+using zandrel::test::pumpFor;
+using zandrel::test::pumpUntil;
 
 namespace {
 
@@ -151,11 +156,16 @@ TEST_F(AccessibleChildrenTest, NamesAndStatesAreReadWhenAskedAndChangesAreToldOn
     g_object_unref(states);
     EXPECT_TRUE(told.states.empty());
 
+    // Told once the window's events are done, once however often the window asked.
     children.update();
+    children.update(2);
+    EXPECT_TRUE(told.states.empty());
+    pumpFor(100ms);
     EXPECT_EQ(told.states, std::vector<std::string>{"selected+"});
     EXPECT_EQ(told.properties, std::vector<std::string>{"accessible-name"});
-    // Told once: nothing changed since.
+    // Nothing changed since: nothing more is told.
     children.update(2);
+    pumpFor(100ms);
     EXPECT_EQ(told.states.size(), 1u);
     g_object_unref(row);
 }
@@ -170,6 +180,7 @@ TEST_F(AccessibleChildrenTest, AGoneItemTurnsDefunctAndIsRemovedFromItsParent)
 
     items.rows_ = 2;
     children.update();
+    EXPECT_TRUE(pumpUntil([&] { return told.removed != -2; }));
     EXPECT_EQ(told.removed, toolkitChildren_ + 2);
     EXPECT_EQ(children.madeCount(), 0u);
     AtkStateSet *states = atk_object_ref_state_set(row);
@@ -190,26 +201,34 @@ TEST_F(AccessibleChildrenTest, NothingIsToldWhileAContextMenuIsOpenAndItIsToldAf
     g_signal_connect(row, "state-change", G_CALLBACK(Signals::onState), &told);
     items.selected_[2] = true;
 
-    // Inside the menu's own loop: the window says its rows changed, the row takes the focus, then the
-    // menu closes.
+    // Inside the menu's own loop: the window says its rows changed and the row takes the focus; a moment
+    // later (the menu's loop has run the window's queued calls) the menu closes.
     bool insideMenu = false;
     std::size_t toldInsideMenu = 0;
+    int ticks = 0;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
-        insideMenu = popupMenuOpen();
-        children.update();
-        children.focus(2);
+        if (++ticks == 1) {
+            insideMenu = popupMenuOpen();
+            children.update();
+            children.focus(2);
+            return;
+        }
         toldInsideMenu = told.states.size();
+        timer.Stop();
         cancelPopupMenu();
     });
-    timer.StartOnce(300);
+    timer.Start(300);
     wxMenu menu;
     menu.Append(wxID_ANY, "Item");
     showPopupMenu(*window_, menu, wxPoint(10, 10));
     ASSERT_TRUE(insideMenu) << "the menu never opened";
     EXPECT_EQ(toldInsideMenu, 0u);
+    pumpFor(100ms);
+    EXPECT_TRUE(told.states.empty()) << "told as the menu closed";
 
     children.update();
+    pumpFor(100ms);
     EXPECT_EQ(told.states, std::vector<std::string>{"selected+"});
     g_object_unref(row);
 }
