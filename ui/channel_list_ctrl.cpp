@@ -107,11 +107,6 @@ AccessibleItem CChannelListCtrl::accessibleRow(channel_id_t cid) const
     const int row = rowOf(cid);
     if (row < 0)
         return {};
-    AccessibleRowState state;
-    state.selected = IsSelected(static_cast<size_t>(row));
-    state.current = IsCurrent(static_cast<size_t>(row));
-    state.windowFocused = HasFocus();
-    state.shown = IsShownOnScreen() && IsRowVisible(static_cast<size_t>(row));
     ChannelRowText text;
     // Asked from the toolkit's accessibility code, where nothing may be thrown: a record that cannot be
     // read gives a row without texts (the paint logs it).
@@ -119,7 +114,23 @@ AccessibleItem CChannelListCtrl::accessibleRow(channel_id_t cid) const
         text = rowText(cid);
     } catch (const std::exception &) {
     }
-    return channelRowItem(text, state);
+    return channelRowItem(text, accessibleRowState(row));
+}
+
+AccessibleRowState CChannelListCtrl::accessibleRowState(int row) const
+{
+    AccessibleRowState state;
+    state.selected = IsSelected(static_cast<size_t>(row));
+    state.current = IsCurrent(static_cast<size_t>(row));
+    state.windowFocused = HasFocus();
+    state.shown = IsShownOnScreen() && IsRowVisible(static_cast<size_t>(row));
+    return state;
+}
+
+std::uint32_t CChannelListCtrl::accessibleStates(Key item) const
+{
+    const int row = rowOf(item);
+    return row < 0 ? 0 : channelRowStates(accessibleRowState(row));
 }
 
 wxRect CChannelListCtrl::accessibleScreenRect(Key item) const

@@ -7,6 +7,7 @@
 #include "foundation/zk/accessible_children.h"
 #include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/i_channel_list.h"
+#include "ui/logic/accessible_rows.h"
 #include "ui/logic/channel_row.h"
 
 #include <cstdint>
@@ -84,7 +85,10 @@ private:
     std::optional<Key> accessibleAt(Key parent, int index) const override;
     std::optional<Place> accessiblePlace(Key item) const override;
     AccessibleItem accessibleItem(Key item) const override { return accessibleRow(item); }
+    std::uint32_t accessibleStates(Key item) const override;
     wxRect accessibleScreenRect(Key item) const override;
+    // Where a listed row stands (its selection, the focus, the screen).
+    AccessibleRowState accessibleRowState(int row) const;
     // Makes the row index of rows_ anew.
     void indexRows();
     void onFocusChange(wxFocusEvent &event);

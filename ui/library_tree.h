@@ -61,6 +61,7 @@ private:
     std::optional<Key> accessibleAt(Key parent, int index) const override;
     std::optional<Place> accessiblePlace(Key item) const override;
     AccessibleItem accessibleItem(Key item) const override { return accessibleRow(item); }
+    std::uint32_t accessibleStates(Key item) const override { return accessibleRow(item).states; }
     wxRect accessibleScreenRect(Key item) const override;
     // The tree item below which an accessible parent's rows are (invalid when there is none).
     wxTreeItemId accessibleParentItem(Key parent) const;

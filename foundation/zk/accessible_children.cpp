@@ -400,27 +400,33 @@ AtkObject *AccessibleChildren::object(Key item)
     return made;
 }
 
-bool AccessibleChildren::tell(AtkObject *object)
+bool AccessibleChildren::tell(AtkObject *object, bool texts, int toolkitCount)
 {
     ItemObject *item = asItem(object);
-    if (!source_.accessiblePlace(item->key))
+    const std::optional<AccessibleItemSource::Place> place = source_.accessiblePlace(item->key);
+    if (!place)
         return false;
-    const AccessibleItem described = source_.accessibleItem(item->key);
-    item->index = indexOf(item->key);
-    if (described.name != item->toldName) {
-        lend(item->toldName, described.name);
-        g_object_notify(G_OBJECT(object), "accessible-name");
+    item->index = place->index + (place->parent == AccessibleItemSource::kWindow ? toolkitCount : 0);
+    const std::uint32_t states = source_.accessibleStates(item->key);
+    // The texts of an item that neither shows nor showed are read when asked, not told: a client that
+    // walked a list of 50,000 rows would otherwise have every row read at each change of the selection.
+    if (texts || ((states | item->toldStates) & kAccessibleShowing) != 0) {
+        const AccessibleItem described = source_.accessibleItem(item->key);
+        if (described.name != item->toldName) {
+            lend(item->toldName, described.name);
+            g_object_notify(G_OBJECT(object), "accessible-name");
+        }
+        if (described.description != item->toldDescription) {
+            lend(item->toldDescription, described.description);
+            g_object_notify(G_OBJECT(object), "accessible-description");
+        }
     }
-    if (described.description != item->toldDescription) {
-        lend(item->toldDescription, described.description);
-        g_object_notify(G_OBJECT(object), "accessible-description");
-    }
-    const std::uint32_t changed = described.states ^ item->toldStates;
-    item->toldStates = described.states;
+    const std::uint32_t changed = states ^ item->toldStates;
+    item->toldStates = states;
     for (const StateMapping &mapping : kStateMappings) {
         if ((changed & mapping.state) == 0)
             continue;
-        const bool on = described.has(mapping.state);
+        const bool on = (states & mapping.state) != 0;
         atk_object_notify_state_change(object, mapping.first, on);
         if (mapping.second != ATK_STATE_INVALID)
             atk_object_notify_state_change(object, mapping.second, on);
@@ -468,20 +474,27 @@ void AccessibleChildren::queueTelling()
 
 void AccessibleChildren::tellPending()
 {
-    if (popupMenuOpen())
+    if (popupMenuOpen() || window_ == nullptr)
         return;
-    std::set<Key> keys;
-    if (allPending_) {
-        for (const auto &[key, object] : made_)
-            keys.insert(key);
-    } else {
-        keys = pending_;
-    }
-    allPending_ = false;
+    const std::set<Key> asked = std::move(pending_);
     pending_.clear();
-    for (const Key key : keys) {
-        if (const auto it = made_.find(key); it != made_.end() && !tell(it->second))
+    const bool all = std::exchange(allPending_, false);
+    const int toolkitCount = toolkitChildCount(window_);
+    const auto tellOrForget = [&](std::map<Key, AtkObject *>::iterator it, bool texts) {
+        if (!tell(it->second, texts, toolkitCount))
             forget(it);
+    };
+    if (!all) {
+        for (const Key key : asked) {
+            if (const auto it = made_.find(key); it != made_.end())
+                tellOrForget(it, true);
+        }
+        return;
+    }
+    for (auto it = made_.begin(); it != made_.end();) {
+        const auto next = std::next(it);
+        tellOrForget(it, asked.count(it->first) != 0);
+        it = next;
     }
 }
 

@@ -45,6 +45,8 @@ public:
     // Where the item is now; nothing when it is gone.
     virtual std::optional<Place> accessiblePlace(Key item) const = 0;
     virtual AccessibleItem accessibleItem(Key item) const = 0;
+    // The item's states alone; a window whose texts cost a reading answers them without.
+    virtual std::uint32_t accessibleStates(Key item) const { return accessibleItem(item).states; }
     // The item's place on the screen; empty when it has none (not shown).
     virtual wxRect accessibleScreenRect(Key) const { return {}; }
     // Does what a click on the item does (an item described as clickable).
@@ -81,8 +83,9 @@ public:
 private:
     _AtkObject *object(Key item);
     _AtkObject *parentObject(Key parent);
-    // Tells one item's changes; false when it is gone (the caller forgets it).
-    bool tell(_AtkObject *object);
+    // Tells one item's changes (its texts when asked to, or when it shows or showed on the screen); false
+    // when it is gone (the caller forgets it). toolkitCount: the window's own children.
+    bool tell(_AtkObject *object, bool texts, int toolkitCount);
     void forget(std::map<Key, _AtkObject *>::iterator it);
     void queueTelling();
     // Tells what update asked for (nothing while a context menu is open: it stays asked for).

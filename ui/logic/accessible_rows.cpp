@@ -1,8 +1,6 @@
 #include "ui/logic/accessible_rows.h"
 
-namespace {
-
-std::uint32_t rowStates(const AccessibleRowState &state)
+std::uint32_t channelRowStates(const AccessibleRowState &state)
 {
     std::uint32_t states = kAccessibleEnabled | kAccessibleSelectable | kAccessibleFocusable;
     if (state.selected)
@@ -14,7 +12,15 @@ std::uint32_t rowStates(const AccessibleRowState &state)
     return states;
 }
 
-} // namespace
+std::uint32_t libraryRowStates(bool hasChildren, bool expanded, const AccessibleRowState &state)
+{
+    std::uint32_t states = channelRowStates(state);
+    if (hasChildren)
+        states |= kAccessibleExpandable;
+    if (hasChildren && expanded)
+        states |= kAccessibleExpanded;
+    return states;
+}
 
 AccessibleItem channelRowItem(const ChannelRowText &row, const AccessibleRowState &state)
 {
@@ -24,7 +30,7 @@ AccessibleItem channelRowItem(const ChannelRowText &row, const AccessibleRowStat
     item.description = row.secondLine;
     if (row.failed && !row.tip.empty())
         item.description += ": " + row.tip;
-    item.states = rowStates(state);
+    item.states = channelRowStates(state);
     return item;
 }
 
@@ -34,10 +40,6 @@ AccessibleItem libraryRowItem(const std::string &text, bool hasChildren, bool ex
     AccessibleItem item;
     item.role = AccessibleItemRole::TreeItem;
     item.name = text;
-    item.states = rowStates(state);
-    if (hasChildren)
-        item.states |= kAccessibleExpandable;
-    if (hasChildren && expanded)
-        item.states |= kAccessibleExpanded;
+    item.states = libraryRowStates(hasChildren, expanded, state);
     return item;
 }

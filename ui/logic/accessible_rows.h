@@ -16,7 +16,10 @@ struct AccessibleRowState {
 };
 
 AccessibleItem channelRowItem(const ChannelRowText &row, const AccessibleRowState &state);
+// The states alone (what a change of selection or focus tells), without reading the row's texts.
+std::uint32_t channelRowStates(const AccessibleRowState &state);
 
 // A folder with folders below it can be expanded; Library and the folders show their count in text.
 AccessibleItem libraryRowItem(const std::string &text, bool hasChildren, bool expanded,
                               const AccessibleRowState &state);
+std::uint32_t libraryRowStates(bool hasChildren, bool expanded, const AccessibleRowState &state);

@@ -55,7 +55,8 @@ public:
         described.role = AccessibleItemRole::ListItem;
         const auto renamed = names_.find(item);
         described.name = renamed != names_.end() ? renamed->second : "row " + std::to_string(item);
-        described.states = kAccessibleEnabled | (selected_.count(item) != 0 ? kAccessibleSelected : 0);
+        described.states = kAccessibleEnabled | (selected_.count(item) != 0 ? kAccessibleSelected : 0) |
+                           (hidden_.count(item) != 0 ? 0 : kAccessibleShowing);
         described.clickable = item == 1;
         return described;
     }
@@ -65,6 +66,8 @@ public:
     int rows_;
     std::map<Key, std::string> names_;
     std::map<Key, bool> selected_;
+    std::map<Key, bool> hidden_; // rows off the screen
+
     std::vector<Key> clicked;
 };
 
@@ -168,6 +171,36 @@ TEST_F(AccessibleChildrenTest, NamesAndStatesAreReadWhenAskedAndChangesAreToldOn
     pumpFor(100ms);
     EXPECT_EQ(told.states.size(), 1u);
     g_object_unref(row);
+}
+
+TEST_F(AccessibleChildrenTest, TextsOfRowsOffTheScreenAreReadWhenAskedButNotToldWithTheWholeWindow)
+{
+    FakeItems items(3);
+    AccessibleChildren children(*window_, items);
+    items.hidden_[1] = true;
+    AtkObject *hidden = child(1);
+    AtkObject *shown = child(2);
+    Signals hiddenTold;
+    Signals shownTold;
+    g_signal_connect(hidden, "property-change", G_CALLBACK(Signals::onProperty), &hiddenTold);
+    g_signal_connect(hidden, "state-change", G_CALLBACK(Signals::onState), &hiddenTold);
+    g_signal_connect(shown, "property-change", G_CALLBACK(Signals::onProperty), &shownTold);
+
+    items.names_[1] = "renamed off the screen";
+    items.names_[2] = "renamed on the screen";
+    items.selected_[1] = true;
+    children.update();
+    pumpFor(100ms);
+    EXPECT_EQ(shownTold.properties, std::vector<std::string>{"accessible-name"});
+    // The state is told; the text waits for the question (or for the row's own update).
+    EXPECT_TRUE(hiddenTold.properties.empty());
+    EXPECT_EQ(hiddenTold.states, std::vector<std::string>{"selected+"});
+    EXPECT_STREQ(atk_object_get_name(hidden), "renamed off the screen");
+    children.update(1);
+    pumpFor(100ms);
+    EXPECT_EQ(hiddenTold.properties, std::vector<std::string>{"accessible-name"});
+    g_object_unref(shown);
+    g_object_unref(hidden);
 }
 
 TEST_F(AccessibleChildrenTest, AGoneItemTurnsDefunctAndIsRemovedFromItsParent)
