@@ -14,9 +14,7 @@
 // is told once). Nothing is told while a context menu is open: an announcement then took the menu's grab
 // and closed it under the user's click. What was not told is told at the next update after the menu
 // closed.
-#include "foundation/accessible_item.h"
-
-#include <wx/gdicmn.h>
+#include "foundation/zk/accessible_item_source.h"
 
 #include <cstdint>
 #include <map>
@@ -25,33 +23,6 @@
 
 class wxWindow;
 struct _AtkObject;
-
-// What a window tells of its items. Keys name items and stay the same while the item exists (a channel's
-// id, a folder's id, a button's place); kWindow is the window itself.
-class AccessibleItemSource {
-public:
-    using Key = std::int64_t;
-    static constexpr Key kWindow = INT64_MIN;
-
-    struct Place {
-        Key parent = kWindow;
-        int index = 0;
-    };
-
-    virtual ~AccessibleItemSource() = default;
-    virtual int accessibleCount(Key parent) const = 0;
-    // The item at an index below a parent; nothing when there is none.
-    virtual std::optional<Key> accessibleAt(Key parent, int index) const = 0;
-    // Where the item is now; nothing when it is gone.
-    virtual std::optional<Place> accessiblePlace(Key item) const = 0;
-    virtual AccessibleItem accessibleItem(Key item) const = 0;
-    // The item's states alone; a window whose texts cost a reading answers them without.
-    virtual std::uint32_t accessibleStates(Key item) const { return accessibleItem(item).states; }
-    // The item's place on the screen; empty when it has none (not shown).
-    virtual wxRect accessibleScreenRect(Key) const { return {}; }
-    // Does what a click on the item does (an item described as clickable).
-    virtual void accessibleClick(Key) {}
-};
 
 class AccessibleChildren {
 public:
