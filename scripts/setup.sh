@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   clang libclang-rt-14-dev
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  xvfb xauth dbus-x11 at-spi2-core
+  xvfb xauth dbus-x11 at-spi2-core python3-gi gir1.2-atspi-2.0
   openbox trayer libxtst-dev desktop-file-utils weston xwayland xsettingsd
   sqlite3 locales gettext
   librsvg2-bin dpkg-dev lintian appstream

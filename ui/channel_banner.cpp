@@ -47,8 +47,14 @@ bool ChannelBanner::Create(wxWindow *parent)
         return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ChannelBanner::onPaint, this);
+    accessible_ = std::make_unique<AccessibleTextLines>(*this, [this] {
+        const BannerLines shown = lines();
+        return std::vector<std::string>{shown.title, shown.description, shown.updated, shown.status};
+    });
     return true;
 }
+
+ChannelBanner::~ChannelBanner() = default;
 
 void ChannelBanner::changed()
 {

@@ -4,10 +4,12 @@
 // keeps copies of everything it shows (it never reads the database) and, after each paint, posts its
 // parent the registered message "ZandrelChannelBannerHeightMsg" with the height its text needs (none when
 // it shows no channel).
+#include "foundation/zk/accessible_text_lines.h"
 #include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/logic/banner_model.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ std::uint32_t channelBannerHeightMessage();
 class ChannelBanner : public wxWindow, public IZKReportable {
 public:
     ChannelBanner() = default;
+    ~ChannelBanner() override;
     bool Create(wxWindow *parent);
 
     void SetFontName(const std::string &face);
@@ -66,4 +69,6 @@ private:
     wxImage logo_;
     int requested_ = -1;
     unsigned logoDecodes_ = 0;
+    // The lines as labels for a screen reader: title, description, last update, status.
+    std::unique_ptr<AccessibleTextLines> accessible_;
 };

@@ -10,6 +10,7 @@
 #include "foundation/zk/theme_palette.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
+#include "ui/logic/accessible_rows.h"
 #include "ui/logic/channel_row.h"
 #include "ui/menu_builder.h"
 #include "ui/res/command_ids.h"
@@ -45,6 +46,9 @@ bool CChannelListCtrl::Create(wxWindow *parent, wxWindowID id)
     for (std::string_view name : {"FEED_RSS", "FEED_RDF", "FEED_ATOM", "FEED_QEL", "FEED_REFRESH"})
         typeImages_.push_back(loadSvgIcon(name, wxSize(kImageSize, kImageSize)));
     setAccessible(*this, AccessibleRole::List, toWxText(loadString(kStrCaptionChannels)));
+    accessible_ = std::make_unique<AccessibleChildren>(*this, static_cast<AccessibleItemSource &>(*this));
+    Bind(wxEVT_SET_FOCUS, &CChannelListCtrl::onFocusChange, this);
+    Bind(wxEVT_KILL_FOCUS, &CChannelListCtrl::onFocusChange, this);
     Bind(wxEVT_LISTBOX, &CChannelListCtrl::onClick, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CChannelListCtrl::onDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CChannelListCtrl::onContextMenu, this);
@@ -76,10 +80,93 @@ void CChannelListCtrl::Attach(Zdb *db, MObserver *listener)
     listener_ = listener;
 }
 
+CChannelListCtrl::~CChannelListCtrl() = default;
+
 int CChannelListCtrl::rowOf(channel_id_t cid) const
 {
-    const auto it = std::find(rows_.begin(), rows_.end(), cid);
-    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+    const auto it = rowIndex_.find(cid);
+    return it == rowIndex_.end() ? -1 : it->second;
+}
+
+void CChannelListCtrl::indexRows()
+{
+    rowIndex_.clear();
+    rowIndex_.reserve(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row)
+        rowIndex_.emplace(rows_[row], static_cast<int>(row));
+}
+
+int CChannelListCtrl::accessibleCount(Key parent) const
+{
+    return parent == kWindow ? static_cast<int>(rows_.size()) : 0;
+}
+
+std::optional<AccessibleItemSource::Key> CChannelListCtrl::accessibleAt(Key parent, int index) const
+{
+    if (parent != kWindow || index < 0 || static_cast<size_t>(index) >= rows_.size())
+        return std::nullopt;
+    return rows_[static_cast<size_t>(index)];
+}
+
+std::optional<AccessibleItemSource::Place> CChannelListCtrl::accessiblePlace(Key item) const
+{
+    const int row = rowOf(item);
+    if (row < 0)
+        return std::nullopt;
+    return Place{kWindow, row};
+}
+
+AccessibleItem CChannelListCtrl::accessibleRow(channel_id_t cid) const
+{
+    const int row = rowOf(cid);
+    if (row < 0)
+        return {};
+    ChannelRowText text;
+    // Asked from the toolkit's accessibility code, where nothing may be thrown: a record that cannot be
+    // read gives a row without texts (the paint logs it).
+    try {
+        text = rowText(cid);
+    } catch (const std::exception &) {
+    }
+    return channelRowItem(text, accessibleRowState(row));
+}
+
+AccessibleRowState CChannelListCtrl::accessibleRowState(int row) const
+{
+    AccessibleRowState state;
+    state.selected = IsSelected(static_cast<size_t>(row));
+    state.current = IsCurrent(static_cast<size_t>(row));
+    state.windowFocused = HasFocus();
+    state.shown = IsShownOnScreen() && IsRowVisible(static_cast<size_t>(row));
+    return state;
+}
+
+std::uint32_t CChannelListCtrl::accessibleStates(Key item) const
+{
+    const int row = rowOf(item);
+    return row < 0 ? 0 : channelRowStates(accessibleRowState(row));
+}
+
+wxRect CChannelListCtrl::accessibleScreenRect(Key item) const
+{
+    const int row = rowOf(item);
+    if (row < 0 || !IsShownOnScreen() || !IsRowVisible(static_cast<size_t>(row)))
+        return {};
+    const wxRect rect = GetItemRect(static_cast<size_t>(row));
+    return {ClientToScreen(rect.GetTopLeft()), rect.GetSize()};
+}
+
+void CChannelListCtrl::onFocusChange(wxFocusEvent &event)
+{
+    event.Skip();
+    // Focus leaves the window as it is taken down too, after the accessible children went.
+    if (!accessible_)
+        return;
+    const int row = currentRow();
+    if (row != wxNOT_FOUND && event.GetEventType() == wxEVT_SET_FOCUS)
+        accessible_->focus(rows_[static_cast<size_t>(row)]);
+    else
+        accessible_->update();
 }
 
 int CChannelListCtrl::currentRow() const
@@ -108,6 +195,7 @@ void CChannelListCtrl::RedrawChannel(channel_id_t cid)
     const int row = rowOf(cid);
     if (row >= 0)
         RefreshRow(static_cast<size_t>(row));
+    accessible_->update(cid);
 }
 
 void CChannelListCtrl::Refresh()
@@ -133,6 +221,7 @@ void CChannelListCtrl::Refresh()
             db_->get_channels(folder, ids_);
     }
     rows_.assign(ids_.begin(), ids_.end());
+    indexRows();
     SetItemCount(rows_.size());
     Thaw();
     if (!rows_.empty())
@@ -145,6 +234,7 @@ void CChannelListCtrl::Refresh()
     // Other rows may lie under a resting pointer now: the tip is the new row's, not the last one moved over.
     updateTip(ScreenToClient(wxGetMousePosition()));
     wxVListBox::Refresh();
+    accessible_->update();
 }
 
 unsigned CChannelListCtrl::GetSelection(channel_ids_t &cids)
@@ -178,6 +268,7 @@ void CChannelListCtrl::SelectChannel(channel_id_t cid)
     DoSetCurrent(row);
     ScrollToRow(static_cast<size_t>(row));
     current_ = cid;
+    accessible_->update();
     if (listener_ != nullptr)
         listener_->onChannelSelected(cid);
 }
@@ -186,6 +277,7 @@ void CChannelListCtrl::ClearSelection()
 {
     DeselectAll();
     DoSetCurrent(wxNOT_FOUND);
+    accessible_->update();
 }
 
 unsigned CChannelListCtrl::GetSelectedCount()
@@ -290,9 +382,11 @@ void CChannelListCtrl::DeleteSelected()
         }
     }
     rows_ = std::move(kept);
+    indexRows();
     DeselectAll();
     SetItemCount(rows_.size());
     wxVListBox::Refresh();
+    accessible_->update();
     listener_->onChannelsDeleted(cids, true);
 }
 
@@ -424,6 +518,9 @@ void CChannelListCtrl::onClick(wxCommandEvent &event)
     if (row < 0 || row >= static_cast<int>(rows_.size()) || !IsSelected(static_cast<size_t>(row)))
         return;
     current_ = rows_[static_cast<size_t>(row)];
+    const int focused = currentRow();
+    if (focused != wxNOT_FOUND)
+        accessible_->focus(rows_[static_cast<size_t>(focused)]);
     if (listener_ != nullptr)
         listener_->onChannelSelected(current_);
 }

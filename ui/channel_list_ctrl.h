@@ -4,15 +4,19 @@
 // image while the channel updates), the name (bold when the channel has items) with the count of its
 // items right-aligned, and a second line with the format and the last update time or "Updating"; a
 // channel whose last refresh failed is marked on that line and says why in the row's tip.
+#include "foundation/zk/accessible_children.h"
 #include "foundation/zk/common/zk_window_reporter.h"
 #include "ui/i_channel_list.h"
+#include "ui/logic/accessible_rows.h"
 #include "ui/logic/channel_row.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -20,9 +24,13 @@
 #include <wx/font.h>
 #include <wx/vlbox.h>
 
-class CChannelListCtrl : public wxVListBox, public IChannelList, public IZKReportable {
+class CChannelListCtrl : public wxVListBox,
+                         public IChannelList,
+                         public IZKReportable,
+                         private AccessibleItemSource {
 public:
     CChannelListCtrl() = default;
+    ~CChannelListCtrl() override;
     bool Create(wxWindow *parent, wxWindowID id);
 
     // What the space bar asks of the main window (it activates the headline pane).
@@ -64,12 +72,27 @@ public:
     // The rows on the screen with their texts, for the tests that read the window.
     std::vector<ZKReportedPart> ReportParts() const override;
 
+    // The rows as a screen reader gets them (children of the list's accessibility object, keyed by the
+    // channel id).
+    AccessibleItem accessibleRow(channel_id_t cid) const;
+
 protected:
     void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override;
     void OnDrawBackground(wxDC &dc, const wxRect &rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override;
 
 private:
+    int accessibleCount(Key parent) const override;
+    std::optional<Key> accessibleAt(Key parent, int index) const override;
+    std::optional<Place> accessiblePlace(Key item) const override;
+    AccessibleItem accessibleItem(Key item) const override { return accessibleRow(item); }
+    std::uint32_t accessibleStates(Key item) const override;
+    wxRect accessibleScreenRect(Key item) const override;
+    // Where a listed row stands (its selection, the focus, the screen).
+    AccessibleRowState accessibleRowState(int row) const;
+    // Makes the row index of rows_ anew.
+    void indexRows();
+    void onFocusChange(wxFocusEvent &event);
     void drawRow(wxDC &dc, const wxRect &rect, size_t n) const;
     std::string failureReason(channel_id_t cid) const;
     // Shows the tip of the row under the mouse pointer (a failed channel's reason), or none.
@@ -102,6 +125,8 @@ private:
     std::map<channel_id_t, int> updating_;
     channel_ids_t ids_;
     std::vector<channel_id_t> rows_;
+    // The row of each channel of rows_.
+    std::unordered_map<channel_id_t, int> rowIndex_;
     wxFont regular_;
     wxFont bold_;
     // Measured once (0: not yet) and again after the theme or the scale changed: asking GTK for the
@@ -117,4 +142,5 @@ private:
     int tipRow_ = wxNOT_FOUND;
     wxPoint dragStart_;
     bool dragArmed_ = false;
+    std::unique_ptr<AccessibleChildren> accessible_;
 };

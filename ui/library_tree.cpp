@@ -7,6 +7,7 @@
 #include "foundation/zk/popup_menu.h"
 #include "model/db/zdb.h"
 #include "ui/channel_selection.h"
+#include "ui/logic/accessible_rows.h"
 #include "ui/logic/deletion_question.h"
 #include "ui/logic/library_tree_model.h"
 #include "ui/menu_builder.h"
@@ -95,6 +96,9 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     SetImages(images);
     SetDropTarget(new ChannelDropTarget(*this));
     setAccessible(*this, AccessibleRole::Tree, toWxText(loadString(kStrCaptionLibrary)));
+    accessible_ = std::make_unique<AccessibleChildren>(*this, static_cast<AccessibleItemSource &>(*this));
+    Bind(wxEVT_SET_FOCUS, &CLibraryTree::onFocusChange, this);
+    Bind(wxEVT_KILL_FOCUS, &CLibraryTree::onFocusChange, this);
     Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CLibraryTree::onExpanded, this);
     Bind(wxEVT_TREE_ITEM_COLLAPSED, &CLibraryTree::onCollapsed, this);
@@ -104,6 +108,81 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_TREE_KEY_DOWN, &CLibraryTree::onKeyDown, this);
     Bind(wxEVT_MENU, &CLibraryTree::onMenu, this);
     return true;
+}
+
+CLibraryTree::~CLibraryTree() = default;
+
+wxTreeItemId CLibraryTree::accessibleParentItem(Key parent) const
+{
+    return parent == kWindow ? GetRootItem() : itemOf(parent);
+}
+
+int CLibraryTree::accessibleCount(Key parent) const
+{
+    const wxTreeItemId item = accessibleParentItem(parent);
+    return item.IsOk() ? static_cast<int>(GetChildrenCount(item, false)) : 0;
+}
+
+std::optional<AccessibleItemSource::Key> CLibraryTree::accessibleAt(Key parent, int index) const
+{
+    const wxTreeItemId item = accessibleParentItem(parent);
+    if (!item.IsOk() || index < 0)
+        return std::nullopt;
+    wxTreeItemIdValue cookie;
+    wxTreeItemId child = GetFirstChild(item, cookie);
+    for (int at = 0; child.IsOk() && at < index; ++at)
+        child = GetNextChild(item, cookie);
+    if (!child.IsOk())
+        return std::nullopt;
+    return folderOf(child);
+}
+
+std::optional<AccessibleItemSource::Place> CLibraryTree::accessiblePlace(Key item) const
+{
+    const wxTreeItemId row = itemOf(item);
+    if (!row.IsOk())
+        return std::nullopt;
+    const wxTreeItemId parent = GetItemParent(row);
+    Place place;
+    place.parent = !parent.IsOk() || parent == GetRootItem() ? kWindow : folderOf(parent);
+    for (wxTreeItemId before = GetPrevSibling(row); before.IsOk(); before = GetPrevSibling(before))
+        ++place.index;
+    return place;
+}
+
+AccessibleItem CLibraryTree::accessibleRow(folder_id_t fid) const
+{
+    const wxTreeItemId item = itemOf(fid);
+    if (!item.IsOk())
+        return {};
+    AccessibleRowState state;
+    state.selected = IsSelected(item);
+    state.current = GetFocusedItem() == item;
+    state.windowFocused = HasFocus();
+    state.shown = IsShownOnScreen() && IsVisible(item);
+    return libraryRowItem(GetItemText(item).utf8_string(), ItemHasChildren(item), IsExpanded(item), state);
+}
+
+wxRect CLibraryTree::accessibleScreenRect(Key item) const
+{
+    const wxTreeItemId row = itemOf(item);
+    wxRect rect;
+    if (!row.IsOk() || !IsShownOnScreen() || !IsVisible(row) || !GetBoundingRect(row, rect))
+        return {};
+    return {ClientToScreen(rect.GetTopLeft()), rect.GetSize()};
+}
+
+void CLibraryTree::onFocusChange(wxFocusEvent &event)
+{
+    event.Skip();
+    // Focus leaves the window as it is taken down too, after the accessible children went.
+    if (!accessible_)
+        return;
+    const wxTreeItemId item = GetFocusedItem();
+    if (item.IsOk() && event.GetEventType() == wxEVT_SET_FOCUS)
+        accessible_->focus(folderOf(item));
+    else
+        accessible_->update();
 }
 
 void CLibraryTree::Attach(Zdb *db, MObserver *listener)
@@ -176,6 +255,7 @@ void CLibraryTree::FillTree()
     if (top.IsOk())
         ScrollTo(top);
     filling_ = false;
+    accessible_->update();
 }
 
 folder_id_t CLibraryTree::GetCurrentFolderId() const
@@ -209,6 +289,7 @@ void CLibraryTree::RemoveFolder(folder_id_t fid)
         it = below ? items_.erase(it) : std::next(it);
     }
     Delete(item);
+    accessible_->update();
     if (listener_ != nullptr)
         listener_->onFolderSelected(GetCurrentFolderId(), -1);
 }
@@ -225,6 +306,7 @@ void CLibraryTree::showCounts(folder_id_t fid)
         libraryTotal_ = node->count;
     SetItemText(item, toWxText(node->text));
     SetItemBold(item, node->bold);
+    accessible_->update(fid);
 }
 
 void CLibraryTree::UpdateFolderItem(folder_id_t fid)
@@ -294,6 +376,11 @@ void CLibraryTree::dropChannels(const wxTreeItemId &item, const channel_ids_t &c
 
 void CLibraryTree::onSelChanged(wxTreeEvent &event)
 {
+    if (!filling_ && accessible_) {
+        const wxTreeItemId focused = GetFocusedItem().IsOk() ? GetFocusedItem() : event.GetItem();
+        if (focused.IsOk())
+            accessible_->focus(folderOf(focused));
+    }
     if (!filling_ && listener_ != nullptr)
         listener_->onFolderSelected(folderOf(event.GetItem()), -1);
 }
@@ -315,11 +402,13 @@ void CLibraryTree::storeExpanded(const wxTreeItemId &item, bool expanded)
 void CLibraryTree::onExpanded(wxTreeEvent &event)
 {
     storeExpanded(event.GetItem(), true);
+    accessible_->update();
 }
 
 void CLibraryTree::onCollapsed(wxTreeEvent &event)
 {
     storeExpanded(event.GetItem(), false);
+    accessible_->update();
 }
 
 void CLibraryTree::onBeginEdit(wxTreeEvent &event)

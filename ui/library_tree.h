@@ -5,21 +5,24 @@
 // edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it. A
 // row whose name the pane's edge cuts shows the whole name in a tip (the toolkit's tree does that).
 #include "engine/m_observer.h"
+#include "foundation/zk/accessible_children.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_ids.h"
 #include "ui/logic/library_tree_model.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <wx/treectrl.h>
 
-class CLibraryTree : public wxTreeCtrl {
+class CLibraryTree : public wxTreeCtrl, private AccessibleItemSource {
 public:
     CLibraryTree() = default;
+    ~CLibraryTree() override;
     bool Create(wxWindow *parent, wxWindowID id);
 
     // Hands a command of the folder menu (New Folder, Delete, Refresh, Clear) or a key's command to the
@@ -54,7 +57,20 @@ public:
     // Adds channels to a folder as a drop does (MObserver::onDropChannels).
     void dropChannels(const wxTreeItemId &item, const channel_ids_t &cids);
 
+    // A row as a screen reader gets it (a child of the tree's accessibility object, or of its folder's
+    // row, keyed by the folder id; -1 is Library).
+    AccessibleItem accessibleRow(folder_id_t fid) const;
+
 private:
+    int accessibleCount(Key parent) const override;
+    std::optional<Key> accessibleAt(Key parent, int index) const override;
+    std::optional<Place> accessiblePlace(Key item) const override;
+    AccessibleItem accessibleItem(Key item) const override { return accessibleRow(item); }
+    std::uint32_t accessibleStates(Key item) const override { return accessibleRow(item).states; }
+    wxRect accessibleScreenRect(Key item) const override;
+    // The tree item below which an accessible parent's rows are (invalid when there is none).
+    wxTreeItemId accessibleParentItem(Key parent) const;
+    void onFocusChange(wxFocusEvent &event);
     void UpdateFolderItem(folder_id_t fid);
     // Shows a folder's (or the library's) item as the kept counts have it.
     void showCounts(folder_id_t fid);
@@ -83,4 +99,5 @@ private:
     CommandSink sink_;
     std::function<void()> activateHeadlines_;
     Guard guard_;
+    std::unique_ptr<AccessibleChildren> accessible_;
 };

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/m_observer.h"
 #include "engine/thread_pool.h"
+#include "foundation/zk/accessible_text_lines.h"
 #include "foundation/zk/system_tray.h"
 #include "foundation/zk/zk_splitter_wnd.h"
 #include "platform/message_inbox.h"
@@ -350,6 +351,8 @@ private:
     wxTimer safePointTimer_;
     bool unread_ = false;
     std::unique_ptr<ScheduleRunner> schedule_;
+    // The status bar's panes as labels for a screen reader, read when asked.
+    std::unique_ptr<AccessibleTextLines> statusAccessible_;
     bool headlineUpdating_ = false;
     RefreshTracker refresh_;
     std::int64_t jobCount_ = 0;

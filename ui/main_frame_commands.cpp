@@ -7,6 +7,7 @@
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
 #include "foundation/translation.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/zk_tool_bar.h"
 #include "model/db/zdb.h"
 #include "ui/about_dialog.h"
@@ -116,6 +117,13 @@ void CMainFrame::createStatusBar()
     bar->Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
         event.Skip();
         fitStatusPanes();
+    });
+    setAccessible(*bar, AccessibleRole::StatusBar, wxString());
+    statusAccessible_ = std::make_unique<AccessibleTextLines>(*bar, [bar] {
+        std::vector<std::string> panes;
+        for (int pane = 0; pane < bar->GetFieldsCount(); ++pane)
+            panes.push_back(bar->GetStatusText(pane).utf8_string());
+        return panes;
     });
 }
 

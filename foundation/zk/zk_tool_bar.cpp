@@ -25,7 +25,74 @@ bool ZKToolBar::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_MOTION, &ZKToolBar::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &ZKToolBar::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &ZKToolBar::OnCaptureLost, this);
+    accessible_ = std::make_unique<AccessibleChildren>(*this, static_cast<AccessibleItemSource &>(*this));
     return true;
+}
+
+ZKToolBar::~ZKToolBar() = default;
+
+int ZKToolBar::accessibleCount(Key parent) const
+{
+    int count = 0;
+    for (int index = 0; parent == kWindow && layout_ && index < layout_->count(); ++index)
+        count += layout_->isSeparator(index) ? 0 : 1;
+    return count;
+}
+
+std::optional<AccessibleItemSource::Key> ZKToolBar::accessibleAt(Key parent, int index) const
+{
+    for (int at = 0; parent == kWindow && layout_ && at < layout_->count(); ++at) {
+        if (layout_->isSeparator(at))
+            continue;
+        if (index-- == 0)
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleItemSource::Place> ZKToolBar::accessiblePlace(Key item) const
+{
+    if (!layout_ || item < 0 || item >= layout_->count() || layout_->isSeparator(static_cast<int>(item)))
+        return std::nullopt;
+    Place place;
+    for (int at = 0; at < item; ++at)
+        place.index += layout_->isSeparator(at) ? 0 : 1;
+    return place;
+}
+
+AccessibleItem ZKToolBar::accessibleButton(int index) const
+{
+    if (!layout_ || index < 0 || index >= layout_->count() || layout_->isSeparator(index))
+        return {};
+    AccessibleItem item =
+        toolButtonItem(tips_[index].utf8_string(), enabled_[index], press_.pressedIndex() == index);
+    if (!IsShownOnScreen())
+        item.states &= ~kAccessibleShowing;
+    return item;
+}
+
+wxRect ZKToolBar::accessibleScreenRect(Key item) const
+{
+    if (!accessiblePlace(item) || !IsShownOnScreen())
+        return {};
+    const wxRect rect = GetItemRect(static_cast<int>(item));
+    return {ClientToScreen(rect.GetTopLeft()), rect.GetSize()};
+}
+
+void ZKToolBar::accessibleClick(Key item)
+{
+    // After the bus has had its answer: the command may open a dialog that waits for the user.
+    const int index = static_cast<int>(item);
+    CallAfter([this, index] { sendCommand(index); });
+}
+
+void ZKToolBar::sendCommand(int index)
+{
+    if (!layout_ || index < 0 || index >= layout_->count() || layout_->isSeparator(index) || !enabled_[index])
+        return;
+    wxCommandEvent command(wxEVT_TOOL, layout_->command(index));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
 }
 
 bool ZKToolBar::LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize)
@@ -65,6 +132,8 @@ bool ZKToolBar::LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize
         names += names.empty() ? tip : ", " + tip;
     }
     setAccessible(*this, AccessibleRole::ToolBar, names);
+    if (accessible_)
+        accessible_->update();
     InvalidateBestSize();
     SetMinSize(wxSize(layout_->width(), layout_->height()));
     Refresh();
@@ -101,6 +170,8 @@ void ZKToolBar::EnableTool(int id, bool enable)
         releaseCapture();
     }
     RefreshRect(GetItemRect(index));
+    if (accessible_)
+        accessible_->update(index);
 }
 
 bool ZKToolBar::GetToolEnabled(int id) const
@@ -194,6 +265,8 @@ void ZKToolBar::OnLeftDown(wxMouseEvent &event)
         if (!HasCapture())
             CaptureMouse();
         RefreshRect(GetItemRect(index));
+        if (accessible_)
+            accessible_->update(index);
     }
 }
 
@@ -206,8 +279,11 @@ void ZKToolBar::OnMotion(wxMouseEvent &event)
     if (press_.tracking()) {
         const int before = press_.pressedIndex();
         press_.move(index);
-        if (before != press_.pressedIndex())
+        if (before != press_.pressedIndex()) {
             Refresh();
+            if (accessible_)
+                accessible_->update();
+        }
     }
 }
 
@@ -223,17 +299,18 @@ void ZKToolBar::OnLeftUp(wxMouseEvent &event)
     const int index = press_.up(layout_->hitTest(event.GetX(), event.GetY()));
     releaseCapture();
     Refresh();
-    if (index < 0 || !enabled_[index])
-        return;
-    wxCommandEvent command(wxEVT_TOOL, layout_->command(index));
-    command.SetEventObject(this);
-    ProcessWindowEvent(command);
+    if (accessible_)
+        accessible_->update();
+    if (index >= 0)
+        sendCommand(index);
 }
 
 void ZKToolBar::OnCaptureLost(wxMouseCaptureLostEvent &)
 {
     press_.cancel();
     Refresh();
+    if (accessible_)
+        accessible_->update();
 }
 
 void ZKToolBar::releaseCapture()

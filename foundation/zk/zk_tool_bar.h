@@ -8,11 +8,13 @@
 // The buttons come from a table the caller gives (the kit knows no resources): ids, one SVG document per
 // button and the tip; id 0 is a separator.
 #include "foundation/tool_bar_layout.h"
+#include "foundation/zk/accessible_children.h"
 #include "foundation/zk/common/zk_window_reporter.h"
 #include "foundation/zk/png_image_list.h"
 
 #include <wx/control.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,12 +27,13 @@ struct ZKToolButton {
     std::string tip;      // UTF-8; made valid before it is shown
 };
 
-class ZKToolBar : public wxControl, public IZKReportable {
+class ZKToolBar : public wxControl, public IZKReportable, private AccessibleItemSource {
 public:
     static constexpr int kImageSize = 24;
 
     ZKToolBar() = default;
     ZKToolBar(wxWindow *parent, wxWindowID id = wxID_ANY);
+    ~ZKToolBar() override;
 
     bool Create(wxWindow *parent, wxWindowID id = wxID_ANY);
 
@@ -63,6 +66,10 @@ public:
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
+    // A button as a screen reader gets it (a child of the tool bar's accessibility object, keyed by its
+    // place in the bar); its "click" action gives the button's command.
+    AccessibleItem accessibleButton(int index) const;
+
     // The buttons as a user sees them: id, tip, place on the screen, enabled.
     std::vector<ZKReportedPart> ReportParts() const override;
 
@@ -70,6 +77,17 @@ protected:
     wxSize DoGetBestSize() const override;
 
 private:
+    int accessibleCount(Key parent) const override;
+    std::optional<Key> accessibleAt(Key parent, int index) const override;
+    std::optional<Place> accessiblePlace(Key item) const override;
+    AccessibleItem accessibleItem(Key item) const override
+    {
+        return accessibleButton(static_cast<int>(item));
+    }
+    wxRect accessibleScreenRect(Key item) const override;
+    void accessibleClick(Key item) override;
+    // Sends the command of an enabled button.
+    void sendCommand(int index);
     void OnPaint(wxPaintEvent &event);
     void OnLeftDown(wxMouseEvent &event);
     void OnLeftUp(wxMouseEvent &event);
@@ -85,4 +103,5 @@ private:
     PngImageList images_;
     ToolBarPress press_;
     int tipIndex_ = -1;
+    std::unique_ptr<AccessibleChildren> accessible_;
 };

@@ -3,6 +3,7 @@
 #include "tests/ui/gui/gui_pump.h"
 
 #include "tests/foundation/zk/gui/fake_xembed_tray.h"
+#include "tests/support/private_session_bus.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -52,34 +53,6 @@ public:
 private:
     const char *name_;
     std::optional<std::string> old_;
-};
-
-// A session bus of the test's own: dbus-daemon started for the test and ended with it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        FILE *out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-        if (!out)
-            return;
-        char line[512] = {};
-        if (std::fgets(line, sizeof line, out))
-            address_ = std::string(line, std::strcspn(line, "\n"));
-        if (std::fgets(line, sizeof line, out))
-            pid_ = std::atoi(line);
-        pclose(out);
-    }
-    ~PrivateBus()
-    {
-        if (pid_ > 0)
-            kill(pid_, SIGTERM);
-    }
-    const std::string &address() const { return address_; }
-    bool ok() const { return !address_.empty() && pid_ > 0; }
-
-private:
-    std::string address_;
-    int pid_ = 0;
 };
 
 // A minimal StatusNotifierWatcher: records every item that registers.
@@ -216,7 +189,7 @@ TEST_F(TrayTest, WithoutAnyTrayItFallsBackToNoIconAndSaysSo)
 
 TEST_F(TrayTest, ABusWithoutAWatcherIsNoTrayEither)
 {
-    PrivateBus bus;
+    zandrel::test::PrivateSessionBus bus;
     ASSERT_TRUE(bus.ok()) << "dbus-daemon must be installed (package dbus)";
     EnvGuard address("DBUS_SESSION_BUS_ADDRESS", bus.address());
     CSystemTray tray;
@@ -279,7 +252,7 @@ protected:
         return text;
     }
 
-    PrivateBus bus_;
+    zandrel::test::PrivateSessionBus bus_;
     std::optional<EnvGuard> address_;
     std::optional<TestWatcher> watcher_;
     CSystemTray tray_;
