@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string kRss = "<rss version=\"2.0\"><channel><title>t</title></channel></rss>";
+const std::string kFeedDocument = "<rss version=\"2.0\"><channel><title>t</title></channel></rss>";
 const std::string kHtml = "<html><body>page</body></html>";
 
 using Status = ImportUrlPage::Status;
@@ -30,12 +30,12 @@ TEST(ImportUrlPage, TypingAnAddressWaitsThenFetchesTheNormalisedAddressAndEnable
     page.downloadQueued(7);
     EXPECT_FALSE(page.canAdd());
 
-    EXPECT_TRUE(page.downloadFinished(7, kRss));
+    EXPECT_TRUE(page.downloadFinished(7, kFeedDocument));
     EXPECT_TRUE(page.canAdd());
     EXPECT_EQ(page.statusText(), "Ready to import");
     EXPECT_EQ(page.informationText(), "RSS Feed");
     EXPECT_EQ(page.fetchedUrl(), "http://h.test/rss");
-    EXPECT_EQ(page.body(), kRss);
+    EXPECT_EQ(page.body(), kFeedDocument);
 }
 
 TEST(ImportUrlPage, PagesAndFailedDownloadsKeepAddDisabledAndSaySo)
@@ -75,12 +75,12 @@ TEST(ImportUrlPage, ReplyForAnOlderRequestIsDropped)
 
     EXPECT_TRUE(page.downloadFinished(2, kHtml));
     // The slow reply for the first address comes last and must not turn Add on.
-    EXPECT_FALSE(page.downloadFinished(1, kRss));
+    EXPECT_FALSE(page.downloadFinished(1, kFeedDocument));
     EXPECT_FALSE(page.canAdd());
     EXPECT_EQ(page.informationText(), "Content not recognised");
 
     // A reply nobody asked for is dropped too.
-    EXPECT_FALSE(page.downloadFinished(99, kRss));
+    EXPECT_FALSE(page.downloadFinished(99, kFeedDocument));
 }
 
 TEST(ImportUrlPage, EditingTheAddressForgetsTheTestedDocumentAndAnyReplyOnItsWay)
@@ -89,7 +89,7 @@ TEST(ImportUrlPage, EditingTheAddressForgetsTheTestedDocumentAndAnyReplyOnItsWay
     page.setText("http://h.test/a");
     page.startDownload();
     page.downloadQueued(1);
-    ASSERT_TRUE(page.downloadFinished(1, kRss));
+    ASSERT_TRUE(page.downloadFinished(1, kFeedDocument));
     ASSERT_TRUE(page.canAdd());
 
     page.setText("http://h.test/ab");
@@ -102,7 +102,7 @@ TEST(ImportUrlPage, EditingTheAddressForgetsTheTestedDocumentAndAnyReplyOnItsWay
     page.startDownload();
     page.downloadQueued(2);
     page.setText("not an address");
-    EXPECT_FALSE(page.downloadFinished(2, kRss));
+    EXPECT_FALSE(page.downloadFinished(2, kFeedDocument));
     EXPECT_FALSE(page.canAdd());
     EXPECT_FALSE(page.startDownload());
 
@@ -110,7 +110,7 @@ TEST(ImportUrlPage, EditingTheAddressForgetsTheTestedDocumentAndAnyReplyOnItsWay
     page.setText("http://h.test/c");
     page.startDownload();
     page.downloadQueued(3);
-    ASSERT_TRUE(page.downloadFinished(3, kRss));
+    ASSERT_TRUE(page.downloadFinished(3, kFeedDocument));
     page.setText("http://h.test/c");
     EXPECT_TRUE(page.canAdd());
 }
