@@ -4,6 +4,15 @@
 
 #include <fmt/format.h>
 
+namespace {
+
+// Before the view moves to an element: the group of items that holds it is laid out for good, so that the
+// element has its place and size even while its group was skipped as off screen.
+const std::string layOutGroupOf =
+    fmt::format("var g=e.closest('.{}');if(g)g.style.contentVisibility='visible';", kItemGroupClass);
+
+} // namespace
+
 std::string jsStringLiteral(std::string_view text)
 {
     const std::string valid = makeValidUtf8(text);
@@ -55,7 +64,8 @@ std::string removeElementScript(std::string_view id, bool scrollFirst)
 {
     return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;{}"
                        "e.parentNode.removeChild(e);return 1;}})()",
-                       jsStringLiteral(id), scrollFirst ? "e.scrollIntoView(true);" : "");
+                       jsStringLiteral(id),
+                       scrollFirst ? std::string(layOutGroupOf) + "e.scrollIntoView(true);" : "");
 }
 
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked)
@@ -71,8 +81,9 @@ std::string lockLinkScript(std::string_view id, std::string_view label, bool loc
 std::string scrollIntoViewScript(std::string_view id)
 {
     return fmt::format(
-        "(function(){{var e=document.getElementById({});if(!e)return 0;e.scrollIntoView(true);return 1;}})()",
-        jsStringLiteral(id));
+        "(function(){{var e=document.getElementById({});if(!e)return 0;{}e.scrollIntoView(true);"
+        "return 1;}})()",
+        jsStringLiteral(id), layOutGroupOf);
 }
 
 std::string appendToBodyScript(std::string_view html)
