@@ -77,17 +77,13 @@ constexpr std::size_t pieceBytes = 256u << 10;
 // would cost more than the layout it saves.
 constexpr std::size_t groupItems = 50;
 
-// The height a group is given while it is skipped, per item (in em, so that it follows the font size):
-// about that of an item with a two-line summary. Once shown, a group keeps its real height.
-constexpr double itemHeightEm = 6.5;
-
-// Puts the markup of a group of `items` items into its element.
+// Puts the markup of a group of `items` items into its element. While the group is skipped, the page's
+// style sheet gives it the height of that many items of the page's mean height (page_script.h).
 void closeGroup(std::string &group, std::size_t items, std::string &out)
 {
     if (items == 0)
         return;
-    out += fmt::format(R"(<div class="{}" style="contain-intrinsic-size:auto {:.1f}em">)", kItemGroupClass,
-                       static_cast<double>(items) * itemHeightEm);
+    out += fmt::format(R"(<div class="{}" style="--items:{}">)", kItemGroupClass, items);
     out += group;
     out += "</div>";
     group.clear();

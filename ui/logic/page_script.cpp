@@ -11,6 +11,13 @@ namespace {
 const std::string layOutGroupOf =
     fmt::format("var g=e.closest('.{}');if(g)g.style.contentVisibility='visible';", kItemGroupClass);
 
+// Before the first piece of items is added: the mean height of the items on the page, as the height each
+// item of a group is given while the group is skipped as off screen (6.5em without items to measure).
+const std::string measureItemHeight = fmt::format(
+    "if(!b.style.getPropertyValue('--item-height')){{var s=0,c=0;for(var i=0;i<b.children.length;i++){{"
+    "var e=b.children[i];if(e.id&&e.id.indexOf('iid:')==0){{s+=e.offsetHeight;c++;}}}}"
+    "if(c&&s)b.style.setProperty('--item-height',(s/c).toFixed(1)+'px');}}");
+
 } // namespace
 
 std::string jsStringLiteral(std::string_view text)
@@ -92,8 +99,8 @@ std::string appendToBodyScript(std::string_view html)
     // they are, so the script is hardly larger than the piece. The script is never placed inside markup,
     // so only what ends a string or a line of script is escaped.
     const std::string valid = makeValidUtf8(html);
-    std::string script =
-        "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
+    std::string script = "(function(){var b=document.body;if(!b)return 0;" + measureItemHeight +
+                         "b.insertAdjacentHTML('beforeend','";
     script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
     for (std::size_t i = 0; i < valid.size(); ++i) {
         const auto c = static_cast<unsigned char>(valid[i]);

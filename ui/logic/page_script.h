@@ -25,7 +25,8 @@ std::string lockLinkScript(std::string_view id, std::string_view label, bool loc
 std::string scrollIntoViewScript(std::string_view id);
 // Whether the element exists.
 std::string hasElementScript(std::string_view id);
-// Adds the HTML at the end of the page's body.
+// Adds the HTML at the end of the page's body. The first time, the mean height of the items on the page is
+// kept as the height per item of the groups skipped as off screen.
 std::string appendToBodyScript(std::string_view html);
 // The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
 // in view; empty when the page has no item.

@@ -162,6 +162,14 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
     ASSERT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
+    // While skipped, the groups take about their real height: that of their items at the first screen's mean.
+    const int estimated = std::stoi(script("document.body.scrollHeight"));
+    const int real = std::stoi(script(
+        "(function(){var gs=Array.from(document.getElementsByClassName('items'));var v=gs.map("
+        "function(g){return g.style.contentVisibility;});gs.forEach(function(g){g.style.contentVisibility="
+        "'visible';});var h=document.body.scrollHeight;gs.forEach(function(g,i){g.style.contentVisibility="
+        "v[i];});return h;})()"));
+    EXPECT_NEAR(estimated, real, real / 50);
     const std::string top =
         "Math.round(document.getElementById('" + id(middle) + "').getBoundingClientRect().top)";
 

@@ -78,7 +78,7 @@ TEST_F(HeadlinePageModelTest, ItemsOldestFirstUndatedFirstTiesInIdOrder)
 // is not groups only, a group is left open or holds another group.
 std::vector<std::vector<item_id_t>> groupsIn(const std::string &piece)
 {
-    static const std::regex open("^<div class=\"items\" style=\"contain-intrinsic-size:auto ([0-9.]+)em\">");
+    static const std::regex open("^<div class=\"items\" style=\"--items:([0-9]+)\">");
     std::vector<std::vector<item_id_t>> groups;
     std::string rest = piece;
     std::smatch match;
@@ -105,10 +105,11 @@ std::vector<std::vector<item_id_t>> groupsIn(const std::string &piece)
             }
         }
         const std::string group = rest.substr(0, at);
-        EXPECT_EQ(group.find("class=\"items\"", match.length(0)), std::string::npos) << "a group inside a group";
+        EXPECT_EQ(group.find("class=\"items\"", match.length(0)), std::string::npos)
+            << "a group inside a group";
         groups.push_back(itemIdsIn(group));
         // The height a skipped group takes grows with its items.
-        EXPECT_DOUBLE_EQ(std::stod(match[1]), 6.5 * static_cast<double>(groups.back().size()));
+        EXPECT_EQ(std::stoul(match[1]), groups.back().size());
         rest.erase(0, at);
     }
     return groups;
