@@ -13,10 +13,10 @@ const std::string layOutGroupOf =
 
 // Before the first piece of items is added: the mean height of the items on the page, as the height each
 // item of a group is given while the group is skipped as off screen (6.5em without items to measure).
-const std::string measureItemHeight = fmt::format(
-    "if(!b.style.getPropertyValue('--item-height')){{var s=0,c=0;for(var i=0;i<b.children.length;i++){{"
-    "var e=b.children[i];if(e.id&&e.id.indexOf('iid:')==0){{s+=e.offsetHeight;c++;}}}}"
-    "if(c&&s)b.style.setProperty('--item-height',(s/c).toFixed(1)+'px');}}");
+constexpr const char *measureItemHeight =
+    "if(!b.style.getPropertyValue('--item-height')){var s=0,c=0;for(var i=0;i<b.children.length;i++){"
+    "var e=b.children[i];if(e.id&&e.id.indexOf('iid:')==0){s+=e.offsetHeight;c++;}}"
+    "if(c&&s)b.style.setProperty('--item-height',(s/c).toFixed(1)+'px');}";
 
 } // namespace
 
@@ -71,8 +71,7 @@ std::string removeElementScript(std::string_view id, bool scrollFirst)
 {
     return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;{}"
                        "e.parentNode.removeChild(e);return 1;}})()",
-                       jsStringLiteral(id),
-                       scrollFirst ? std::string(layOutGroupOf) + "e.scrollIntoView(true);" : "");
+                       jsStringLiteral(id), scrollFirst ? layOutGroupOf + "e.scrollIntoView(true);" : "");
 }
 
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked)
@@ -99,7 +98,7 @@ std::string appendToBodyScript(std::string_view html)
     // they are, so the script is hardly larger than the piece. The script is never placed inside markup,
     // so only what ends a string or a line of script is escaped.
     const std::string valid = makeValidUtf8(html);
-    std::string script = "(function(){var b=document.body;if(!b)return 0;" + measureItemHeight +
+    std::string script = std::string("(function(){var b=document.body;if(!b)return 0;") + measureItemHeight +
                          "b.insertAdjacentHTML('beforeend','";
     script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
     for (std::size_t i = 0; i < valid.size(); ++i) {
