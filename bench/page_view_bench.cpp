@@ -1,7 +1,8 @@
 // Switching to a channel of 5,000 items in the real headline view (a wxWebView on WebKitGTK; run it under a
 // display, e.g. xvfb-run): how long the switch holds the window, when the page with the first screen of
 // headlines has loaded, and when every item is on the page and laid out. Against a bare view in the same
-// run: the same view given the whole page as one document, built beforehand (WebKit's own time for it).
+// run: the same view given the whole page as one document, built beforehand (WebKit's own time for it). The
+// markup of every item, built without a view, shows the program's own share.
 //
 //   page_view_bench [--items=N] [--rounds=N]
 #include "bench/bench_support.h"
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
         const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
         const std::string all = std::to_string(items);
 
-        std::vector<double> held, first, whole, bareFirst, bareWhole;
+        std::vector<double> held, first, whole, bareFirst, bareWhole, markup;
         for (int round = 0; round < rounds; ++round) {
             view->Clear();
             pumpUntil([&] { return view->isPageLoaded(); });
@@ -108,6 +109,9 @@ int main(int argc, char **argv)
             // The bare view: the whole page, built beforehand, as one document.
             HeadlinePageModel bare;
             bare.setStyle({"sans-serif", "small", true, 0xCCFFFF});
+            start = Clock::now();
+            bare.buildPageParts(db, cid);
+            markup.push_back(msSince(start));
             const std::string page = bare.buildPage(db, cid);
             view->Clear();
             pumpUntil([&] { return view->isPageLoaded(); });
@@ -126,6 +130,7 @@ int main(int argc, char **argv)
                     median(bareFirst));
         std::printf("%-40s %10.1f %10.1f\n", "every item on the page, laid out", median(whole),
                     median(bareWhole));
+        std::printf("%-40s %10.1f %10s\n", "(of which the markup of every item)", median(markup), "");
         std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n");
         // Whether this WebKit lays out off-screen items only when they come near the view.
         std::printf("content-visibility: auto supported: %s\n",

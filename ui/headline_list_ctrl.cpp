@@ -91,6 +91,9 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
         }
     }
     scriptsDisabled_ = disablePageScripts(*web_);
+    // Items far from the view are laid out only when they come near it (their height estimated till
+    // then): the view jumps, so that the End key lands on the page's real end.
+    scrollWithoutGliding(*web_);
     // The page's pictures come through the program's own road; the page loads nothing from the network.
     if (!registerPageImageScheme(*web_))
         wxLogWarning("The headline page cannot show pictures.");

@@ -23,6 +23,14 @@ bool disablePageScripts(wxWebView &view)
     return webkit_settings_get_enable_javascript_markup(settings) == FALSE;
 }
 
+void scrollWithoutGliding(wxWebView &view)
+{
+    WebKitWebView *webView = webKitViewOf(view);
+    WebKitSettings *settings = webView != nullptr ? webkit_web_view_get_settings(webView) : nullptr;
+    if (settings != nullptr)
+        webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+}
+
 bool setWebProxy(wxWebView &view, const std::optional<std::string> &proxyUri)
 {
     WebKitWebView *webView = webKitViewOf(view);

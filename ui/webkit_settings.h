@@ -12,6 +12,11 @@ class wxWebView;
 // the page still work. True when the engine confirms the change.
 bool disablePageScripts(wxWebView &view);
 
+// Makes the view jump to where it is scrolled instead of gliding there. A glide lays out every part of the
+// page it passes; where those parts were given an estimated height while off screen, the page's end then
+// moves away from the place the glide set out for, and the End key would stop short of it.
+void scrollWithoutGliding(wxWebView &view);
+
 // Makes the web engine's network session behind the view go through the proxy at that address
 // ("http://host:3128", "socks5://user:pw@host:1080"), or follow the system's proxy settings when there is
 // none. The session is shared by the program's web views. True when the engine took the setting.

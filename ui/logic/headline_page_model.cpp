@@ -8,6 +8,7 @@
 #include "foundation/time_stamp.h"
 #include "foundation/url_utils.h"
 #include "model/db/zdb.h"
+#include "ui/logic/page_script.h"
 #include "ui/res/html_resources.h"
 #include "ui/res/string_table.h"
 
@@ -69,6 +70,24 @@ HeadlinePageModel::Template cutTemplate(std::string_view text, const std::array<
 
 // Pieces of the items' markup after the first screen are cut at about this size.
 constexpr std::size_t pieceBytes = 256u << 10;
+
+// The items after the first screen go into groups of at most this many. The page's style sheet lets the
+// web engine skip the layout of a group while it is off screen (content-visibility), so a big page is
+// laid out in the time of its visible groups; per item, the engine's bookkeeping for skipped content
+// would cost more than the layout it saves.
+constexpr std::size_t groupItems = 50;
+
+// Puts the markup of a group of `items` items into its element. While the group is skipped, the page's
+// style sheet gives it the height of that many items of the page's mean height (page_script.h).
+void closeGroup(std::string &group, std::size_t items, std::string &out)
+{
+    if (items == 0)
+        return;
+    out += fmt::format(R"(<div class="{}" style="--items:{}">)", kItemGroupClass, items);
+    out += group;
+    out += "</div>";
+    group.clear();
+}
 
 } // namespace
 
@@ -196,6 +215,8 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
 bool HeadlinePageModel::continuePage(Zdb &db, HeadlinePageSink &sink, std::size_t items)
 {
     std::string piece;
+    std::string group;
+    std::size_t inGroup = 0;
     ZdbItem item;
     for (std::size_t built = 0; next_ < order_.size() && built < items; ++next_, ++built) {
         const item_id_t iid = order_[next_].first;
@@ -203,11 +224,16 @@ bool HeadlinePageModel::continuePage(Zdb &db, HeadlinePageSink &sink, std::size_
             continue;
         if (piece.empty())
             piece.reserve(pieceBytes + pieceBytes / 4);
-        fillItemTemplate(item, piece);
+        fillItemTemplate(item, group);
         shown_.push_back(iid);
-        if (piece.size() >= pieceBytes)
-            sink.piece(std::exchange(piece, std::string()));
+        if (++inGroup == groupItems) {
+            closeGroup(group, std::exchange(inGroup, 0), piece);
+            // A piece ends only after a whole group: each piece is markup complete in itself.
+            if (piece.size() >= pieceBytes)
+                sink.piece(std::exchange(piece, std::string()));
+        }
     }
+    closeGroup(group, inGroup, piece);
     if (!piece.empty())
         sink.piece(std::move(piece));
     if (next_ < order_.size())

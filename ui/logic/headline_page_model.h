@@ -12,7 +12,8 @@
 //
 // A page is built in one pass over the channel's items, read one at a time in page order (only their ids
 // and times are sorted), into pieces of moderate size: the document the view shows first, holding the
-// first screen of items, and the rest of the items' markup to be added to it; nothing is copied whole.
+// first screen of items, and the rest of the items' markup to be added to it, in groups of items that the
+// page lays out only near the view; nothing is copied whole.
 // Items added after the first screen show images only of the origins the first screen's policy names.
 
 #include "engine/item_proc_policy.h"

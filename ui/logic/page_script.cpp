@@ -4,6 +4,22 @@
 
 #include <fmt/format.h>
 
+namespace {
+
+// Before the view moves to an element: the group of items that holds it is laid out for good, so that the
+// element has its place and size even while its group was skipped as off screen.
+const std::string layOutGroupOf =
+    fmt::format("var g=e.closest('.{}');if(g)g.style.contentVisibility='visible';", kItemGroupClass);
+
+// Before the first piece of items is added: the mean height of the items on the page, as the height each
+// item of a group is given while the group is skipped as off screen (6.5em without items to measure).
+constexpr const char *measureItemHeight =
+    "if(!b.style.getPropertyValue('--item-height')){var s=0,c=0;for(var i=0;i<b.children.length;i++){"
+    "var e=b.children[i];if(e.id&&e.id.indexOf('iid:')==0){s+=e.offsetHeight;c++;}}"
+    "if(c&&s)b.style.setProperty('--item-height',(s/c).toFixed(1)+'px');}";
+
+} // namespace
+
 std::string jsStringLiteral(std::string_view text)
 {
     const std::string valid = makeValidUtf8(text);
@@ -55,7 +71,7 @@ std::string removeElementScript(std::string_view id, bool scrollFirst)
 {
     return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;{}"
                        "e.parentNode.removeChild(e);return 1;}})()",
-                       jsStringLiteral(id), scrollFirst ? "e.scrollIntoView(true);" : "");
+                       jsStringLiteral(id), scrollFirst ? layOutGroupOf + "e.scrollIntoView(true);" : "");
 }
 
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked)
@@ -71,8 +87,9 @@ std::string lockLinkScript(std::string_view id, std::string_view label, bool loc
 std::string scrollIntoViewScript(std::string_view id)
 {
     return fmt::format(
-        "(function(){{var e=document.getElementById({});if(!e)return 0;e.scrollIntoView(true);return 1;}})()",
-        jsStringLiteral(id));
+        "(function(){{var e=document.getElementById({});if(!e)return 0;{}e.scrollIntoView(true);"
+        "return 1;}})()",
+        jsStringLiteral(id), layOutGroupOf);
 }
 
 std::string appendToBodyScript(std::string_view html)
@@ -81,8 +98,8 @@ std::string appendToBodyScript(std::string_view html)
     // they are, so the script is hardly larger than the piece. The script is never placed inside markup,
     // so only what ends a string or a line of script is escaped.
     const std::string valid = makeValidUtf8(html);
-    std::string script =
-        "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
+    std::string script = std::string("(function(){var b=document.body;if(!b)return 0;") + measureItemHeight +
+                         "b.insertAdjacentHTML('beforeend','";
     script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
     for (std::size_t i = 0; i < valid.size(); ++i) {
         const auto c = static_cast<unsigned char>(valid[i]);

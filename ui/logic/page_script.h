@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// The class of the elements that hold groups of items which the page lays out only near the view.
+inline constexpr const char *kItemGroupClass = "items";
+
 // A double-quoted JavaScript string literal for the UTF-8 text: quotes, backslashes, line breaks,
 // control characters, "<", ">", "&" and the line separators U+2028 and U+2029 are written as escapes.
 std::string jsStringLiteral(std::string_view text);
@@ -18,14 +21,15 @@ std::string removeElementScript(std::string_view id, bool scrollFirst);
 // Sets a lock link's label as its text and "alt", and, when it has a "src" holding "_", the digit after
 // the last "_" to the lock state.
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked);
-// Scrolls the element into view, aligned at the top.
+// Scrolls the element into view, aligned at the top (its group of items laid out first).
 std::string scrollIntoViewScript(std::string_view id);
 // Whether the element exists.
 std::string hasElementScript(std::string_view id);
 // Sets the text of the style element with the given id, adding it at the end of the page's head (or of
 // the page) when it is missing; its rules then win over the page's own of the same weight.
 std::string styleSheetScript(std::string_view id, std::string_view css);
-// Adds the HTML at the end of the page's body.
+// Adds the HTML at the end of the page's body. The first time, the mean height of the items on the page is
+// kept as the height per item of the groups skipped as off screen.
 std::string appendToBodyScript(std::string_view html);
 // The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
 // in view; empty when the page has no item.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/ui/gui/modal_answer.h"
+#include "ui/logic/page_script.h"
 #include "ui/menu_builder.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/zdb_exception_dialog.h"
@@ -142,6 +143,52 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
     library.db().set_visited(last, true);
     EXPECT_TRUE(ctrl->UpdateItem(last));
     EXPECT_EQ(script("document.getElementById('" + id(last) + "').className"), "item_0_1");
+}
+
+// The items after the first screen come in groups that are laid out only near the view; an item deep in
+// such a group is still found by the page's search, scrolled to the top when asked for, and the End key
+// brings the last item into view.
+TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd)
+{
+    item_id_t middle = -1;
+    item_id_t last = -1;
+    for (int i = 0; i < 700; ++i) {
+        last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
+                               "<p>Story " + std::to_string(i) + " " + std::string(200, 'z') + "</p>");
+        if (i == 420)
+            middle = last;
+    }
+    showAndWait();
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
+    ASSERT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
+    // While skipped, the groups take about their real height: that of their items at the first screen's mean.
+    const int estimated = std::stoi(script("document.body.scrollHeight"));
+    const int real = std::stoi(script(
+        "(function(){var gs=Array.from(document.getElementsByClassName('items'));var v=gs.map("
+        "function(g){return g.style.contentVisibility;});gs.forEach(function(g){g.style.contentVisibility="
+        "'visible';});var h=document.body.scrollHeight;gs.forEach(function(g,i){g.style.contentVisibility="
+        "v[i];});return h;})()"));
+    EXPECT_NEAR(estimated, real, real / 50);
+    const std::string top =
+        "Math.round(document.getElementById('" + id(middle) + "').getBoundingClientRect().top)";
+
+    EXPECT_EQ(ctrl->webView()->Find("Story 420 zzz"), 1);
+    ctrl->webView()->Find("");
+
+    script("window.scrollTo(0,0)");
+    EXPECT_EQ(script(scrollIntoViewScript(id(middle))), "1");
+    EXPECT_TRUE(pumpUntil([&] { return script(top) == "0"; }, 5s)) << script(top);
+
+    script("window.scrollTo(0,0)");
+    clickElement("div[id=\"" + id(first) + "\"] .heading_1");
+    wxUIActionSimulator keys;
+    keys.Char(WXK_END);
+    const std::string lastInView = "(function(){var r=document.getElementById('" + id(last) +
+                                   "').getBoundingClientRect();return r.height>0&&r.bottom<=innerHeight+1&&"
+                                   "r.top>=0?1:0;})()";
+    EXPECT_TRUE(pumpUntil([&] { return script(lastInView) == "1"; }, 5s))
+        << script("scrollY+' '+innerHeight+' '+document.body.scrollHeight");
 }
 
 TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)

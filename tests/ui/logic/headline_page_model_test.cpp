@@ -75,8 +75,50 @@ TEST_F(HeadlinePageModelTest, ItemsOldestFirstUndatedFirstTiesInIdOrder)
     EXPECT_FALSE(model.contains(gone));
 }
 
+// The groups a piece holds its items in: each group's item ids, in order. Fails the test when the piece
+// is not groups only, a group is left open or holds another group.
+std::vector<std::vector<item_id_t>> groupsIn(const std::string &piece)
+{
+    static const std::regex open("^<div class=\"items\" style=\"--items:([0-9]+)\">");
+    std::vector<std::vector<item_id_t>> groups;
+    std::string rest = piece;
+    std::smatch match;
+    while (!rest.empty()) {
+        if (!std::regex_search(rest, match, open)) {
+            ADD_FAILURE() << "not a group: " << rest.substr(0, 80);
+            break;
+        }
+        // Items are divs of their own: the group ends at the first close tag that no open tag matches.
+        std::size_t at = match.length(0);
+        for (int depth = 1; depth > 0;) {
+            const std::size_t nextOpen = rest.find("<div", at);
+            const std::size_t nextClose = rest.find("</div>", at);
+            if (nextClose == std::string::npos) {
+                ADD_FAILURE() << "group left open";
+                return groups;
+            }
+            if (nextOpen < nextClose) {
+                depth += 1;
+                at = nextOpen + 4;
+            } else {
+                depth -= 1;
+                at = nextClose + 6;
+            }
+        }
+        const std::string group = rest.substr(0, at);
+        EXPECT_EQ(group.find("class=\"items\"", match.length(0)), std::string::npos)
+            << "a group inside a group";
+        groups.push_back(itemIdsIn(group));
+        // The height a skipped group takes grows with its items.
+        EXPECT_EQ(std::stoul(match[1]), groups.back().size());
+        rest.erase(0, at);
+    }
+    return groups;
+}
+
 // A page in pieces: the document holds the first items and the page around them, the pieces the other
-// items in page order, each cut at a few hundred kilobytes; put together they are the whole page.
+// items in page order, in whole groups of at most 50 items, each piece cut at a few hundred kilobytes;
+// put together they hold every item of the whole page once, in the same order.
 TEST_F(HeadlinePageModelTest, PiecesMakeTheWholePage)
 {
     for (int i = 0; i < 1200; ++i)
@@ -85,23 +127,48 @@ TEST_F(HeadlinePageModelTest, PiecesMakeTheWholePage)
     const std::string whole = model.buildPage(library.db(), library.channel());
     const std::vector<item_id_t> order = model.itemIds();
     ASSERT_EQ(order.size(), 1200u);
+    EXPECT_EQ(whole.find("class=\"items\""), std::string::npos) << "a page in one piece has no groups";
 
     const HeadlinePageParts parts = model.buildPageParts(library.db(), library.channel(), 10);
     EXPECT_EQ(model.itemIds(), order);
     const std::vector<item_id_t> inDocument = itemIdsIn(parts.document);
     EXPECT_EQ(inDocument, std::vector<item_id_t>(order.begin(), order.begin() + 10));
     ASSERT_GT(parts.more.size(), 1u);
-    std::string joined = parts.document;
-    const std::size_t bodyEnd = joined.find("</body>");
-    ASSERT_NE(bodyEnd, std::string::npos);
-    std::string rest;
+    std::vector<item_id_t> all = inDocument;
     for (const std::string &piece : parts.more) {
         EXPECT_LT(piece.size(), 300u * 1024u);
-        rest += piece;
+        for (const std::vector<item_id_t> &group : groupsIn(piece)) {
+            EXPECT_GE(group.size(), 1u);
+            EXPECT_LE(group.size(), 50u);
+            all.insert(all.end(), group.begin(), group.end());
+        }
     }
-    joined.insert(bodyEnd, rest);
-    EXPECT_EQ(joined, whole);
-    EXPECT_EQ(itemIdsIn(joined), order);
+    EXPECT_EQ(all, order);
+}
+
+// Items deleted while the page is built leave no empty group behind, and a group of the last few items is
+// as high as those items.
+TEST_F(HeadlinePageModelTest, GroupsHoldOnlyTheItemsBuilt)
+{
+    std::vector<item_id_t> ids;
+    for (int i = 0; i < 130; ++i)
+        ids.push_back(library.addItem("item " + std::to_string(i), 1000 + i));
+    struct Collect : HeadlinePageSink {
+        std::vector<std::string> pieces;
+        void document(std::string) override {}
+        void piece(std::string html) override { pieces.push_back(std::move(html)); }
+    } sink;
+    ASSERT_TRUE(model.beginPage(library.db(), library.channel(), sink, 10));
+    // The next 60 items of the page are deleted before they are built.
+    for (std::size_t i = 10; i < 70; ++i)
+        library.db().set_deleted(library.channel(), ids[i], true);
+    EXPECT_FALSE(model.continuePage(library.db(), sink, 1000));
+    std::vector<std::size_t> sizes;
+    for (const std::string &piece : sink.pieces)
+        for (const auto &group : groupsIn(piece))
+            sizes.push_back(group.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{50, 10}));
+    EXPECT_EQ(model.itemIds().size(), 70u);
 }
 
 TEST_F(HeadlinePageModelTest, ClassesFollowVisitedNewAndTheHighlightSetting)

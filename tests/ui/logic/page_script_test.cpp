@@ -43,13 +43,13 @@ TEST(PageScripts, StyleSheetGoesInAsTheTextOfItsOwnElement)
 TEST(PageScripts, PieceIsAddedThroughAHardlyLargerLiteral)
 {
     const std::string script = appendToBodyScript("<a href=\"x\">it's \\ 1</a>\n\x01\xE2\x80\xA8\xFF");
-    const std::string prefix =
-        "(function(){if(!document.body)return 0;document.body.insertAdjacentHTML('beforeend','";
-    ASSERT_EQ(script.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(script.substr(prefix.size()),
+    const std::string literal = "b.insertAdjacentHTML('beforeend','";
+    const std::size_t at = script.find(literal);
+    ASSERT_NE(at, std::string::npos) << script;
+    EXPECT_EQ(script.substr(at + literal.size()),
               "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD');return 1;})()");
     const std::string markup(100000, '<');
-    EXPECT_LT(appendToBodyScript(markup).size(), markup.size() + 200);
+    EXPECT_LT(appendToBodyScript(markup).size(), markup.size() + 400);
 }
 
 } // namespace
