@@ -53,13 +53,7 @@ protected:
                 return false;
             },
             "the main window with the library", 20s);
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                const std::string active = x().activeWindowTitle();
-                return !active.empty() && s.window(active) != nullptr;
-            },
-            "a window of the program active");
-        waitForQuiet();
+        waitForActiveAndQuiet();
     }
 
     // Every text of the window with this title that escapes the catalogue, each with its record.

@@ -128,6 +128,11 @@ void ZandrelWindowTest::startProgram(const std::vector<std::string> &arguments,
             return false;
         },
         "the main window with the library", limit);
+    waitForActiveAndQuiet();
+}
+
+void ZandrelWindowTest::waitForActiveAndQuiet()
+{
     // Input goes to the window the window manager made active, once the program has done what it does
     // at start (the library loaded, the stored folder and channel selected).
     waitUntil(

@@ -84,6 +84,9 @@ protected:
                                       std::chrono::milliseconds limit);
     // Waits until the windows have not changed for a while (at most ten seconds).
     void waitForQuiet(std::chrono::milliseconds quiet = 600ms);
+    // Waits until a window of the program is the active one and the program has done what it does at
+    // start.
+    void waitForActiveAndQuiet();
     // Waits for a modal dialog (a message box) with a text that contains the part; fails the test when
     // none comes.
     SnapshotRecord waitForMessage(const std::string &part, std::chrono::milliseconds limit = 10s);
