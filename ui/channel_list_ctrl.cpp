@@ -6,6 +6,7 @@
 #include "foundation/zk/accessible_name.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/favicon_drawing.h"
+#include "foundation/zk/pointer_position.h"
 #include "foundation/zk/popup_menu.h"
 #include "foundation/zk/theme_palette.h"
 #include "model/db/zdb.h"
@@ -232,7 +233,8 @@ void CChannelListCtrl::Refresh()
         DoSetCurrent(row);
     }
     // Other rows may lie under a resting pointer now: the tip is the new row's, not the last one moved over.
-    updateTip(ScreenToClient(wxGetMousePosition()));
+    if (const std::optional<wxPoint> pointer = pointerOnScreen())
+        updateTip(ScreenToClient(*pointer));
     wxVListBox::Refresh();
     accessible_->update();
 }

@@ -5,6 +5,7 @@
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
 #include "foundation/zk/font_from_text.h"
+#include "foundation/zk/pointer_position.h"
 #include "foundation/zk/popup_menu.h"
 #include "foundation/zk/theme_palette.h"
 #include "foundation/zk/zk_message_event.h"
@@ -220,8 +221,9 @@ void CMiniTicker::ApplyTransparency(bool hovered)
 
 void CMiniTicker::LayOutStrip()
 {
-    const wxPoint pointer = ScreenToClient(wxGetMousePosition());
-    const bool inside = wxRect(GetClientSize()).Contains(pointer);
+    const std::optional<wxPoint> onScreen = pointerOnScreen();
+    const wxPoint pointer = onScreen ? ScreenToClient(*onScreen) : wxPoint(-1, -1);
+    const bool inside = onScreen && wxRect(GetClientSize()).Contains(pointer);
     strip_.layout(GetStripRect(), inside ? std::optional(StripPoint{pointer.x, pointer.y}) : std::nullopt,
                   menuOpen_);
 }
@@ -234,12 +236,13 @@ void CMiniTicker::Tick()
     // Half a second after it opened the window is where it stays; later moves are the user's.
     if (!placement_.settled() && ++ticksShown_ >= kPlacementTicks)
         placement_.quiet();
-    ApplyTransparency(GetScreenRect().Contains(wxGetMousePosition()));
+    const std::optional<wxPoint> pointer = pointerOnScreen();
+    ApplyTransparency(pointer && GetScreenRect().Contains(*pointer));
     LayOutStrip();
     strip_.advance();
     RefreshRect(toWxRect(GetStripRect()), false);
-    if (drag_ == Drag::None)
-        UpdateCursor(ScreenToClient(wxGetMousePosition()));
+    if (drag_ == Drag::None && pointer)
+        UpdateCursor(ScreenToClient(*pointer));
     inTick_ = false;
 }
 
