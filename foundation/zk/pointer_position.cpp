@@ -9,5 +9,7 @@ std::optional<wxPoint> pointerOnScreen()
     GdkSeat *seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
     if (seat == nullptr || gdk_seat_get_pointer(seat) == nullptr)
         return std::nullopt;
-    return wxGetMousePosition();
+    wxPoint pointer;
+    wxGetMousePosition(&pointer.x, &pointer.y);
+    return pointer;
 }
