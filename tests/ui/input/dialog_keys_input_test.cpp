@@ -151,8 +151,10 @@ TEST_F(DialogKeys, TheDatabaseErrorClosesWithEnterAndWithEsc)
         db.add_channel(big);
     }
     {
+        // The limit holds for the page's own processes too: the graphics driver's shader cache, which
+        // writes files bigger than it, is kept off so that the page's process is not ended for it.
         const FileSizeLimitForChildren limit(1024 * 1024);
-        launchProgram();
+        launchProgram({}, {{"MESA_SHADER_CACHE_DISABLE", "true"}, {"MESA_GLSL_CACHE_DISABLE", "true"}});
     }
     waitUntil([&](const WindowSnapshot &s) { return s.window("Zandrel") != nullptr && s.find("menu"); },
               "the main window");
