@@ -26,7 +26,7 @@ void showAboutDialog(wxWindow *parent)
     add(1016, fmt::format("{}.{}.{}.{}", zandrel::version::major, zandrel::version::minor,
                           zandrel::version::patch, zandrel::version::build));
     add(1018, translate("A feed reader and news ticker."));
-    add(1022, translate("Free software; see the licence that came with it."));
+    add(1022, translate("Copyright 2026 The Zandrel developers. All rights reserved."));
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(&dialog, wxID_OK), 0, wxALL, 6);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
