@@ -1,5 +1,5 @@
 // The window during a refresh, as a user sees it: the built program (or the one ZANDREL3_PROGRAM names)
-// with 1,000 and 4,000 loopback feeds of 50 items, F5 pressed through the X server. Measured from the
+// with 1,000, 4,000 and 10,000 loopback feeds of 50 items, F5 pressed through the X server. Measured from the
 // program's window report (written every 150 ms when something changed): how often the status bar's queue
 // pane changed while the refresh ran, and the longest the pane stood still; and from the X server: how long
 // a menu opened by its key (Alt+F) during the refresh took to show. Run under a display with a window
@@ -123,6 +123,11 @@ TEST_F(RefreshWindowBench, Channels1000)
 TEST_F(RefreshWindowBench, Channels4000)
 {
     run(4000);
+}
+
+TEST_F(RefreshWindowBench, Channels10000)
+{
+    run(10000);
 }
 
 } // namespace
