@@ -246,6 +246,8 @@ private:
     void createMenuBar();
     void createMainToolBar();
     void createStatusBar();
+    // The frame's status bar is one that paints its changes with the next frame (see ZKStatusBar).
+    wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
     void onCommand(wxCommandEvent &event);
     void onUpdateCommand(wxUpdateUIEvent &event);
     void onIdleUpdate(wxIdleEvent &event);

@@ -8,6 +8,7 @@
 #include "foundation/open_url.h"
 #include "foundation/translation.h"
 #include "foundation/zk/accessible_name.h"
+#include "foundation/zk/zk_status_bar.h"
 #include "foundation/zk/zk_tool_bar.h"
 #include "model/db/zdb.h"
 #include "ui/about_dialog.h"
@@ -104,6 +105,13 @@ void CMainFrame::createMainToolBar()
 {
     toolBar_ = new ZKToolBar(this);
     loadToolBarResource(*toolBar_, kToolBarMain);
+}
+
+wxStatusBar *CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name)
+{
+    auto *bar = new ZKStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void CMainFrame::createStatusBar()
