@@ -79,7 +79,7 @@ bool CMainFrame::Create()
         return false;
     Bind(EVT_ZK_MESSAGE, &CMainFrame::onMessage, this);
     Bind(
-        wxEVT_THREAD, [this](wxThreadEvent &) { takeMessages(); }, kTakeMessagesId);
+        wxEVT_THREAD, [this](wxThreadEvent &) { onInboxWake(); }, kTakeMessagesId);
     inboxTimer_.SetOwner(this);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent &) { takeMessages(); }, inboxTimer_.GetId());

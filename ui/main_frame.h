@@ -34,6 +34,7 @@
 #include "ui/logic/updater_launcher.h"
 #include "ui/ticker_manager.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -293,6 +294,10 @@ private:
     // input (inboxTimer_). What the slice changed in the rows, the tree and the status bar is shown after
     // it (progressBatch_).
     void takeMessages();
+    // Woken by a message arriving at an empty inbox: takes the messages at once, or, within a frame of the
+    // last take, when that frame has passed, so that a trickle of results is taken a frame's worth at a
+    // time rather than one wake-up (and one round of idle work in every window) per result.
+    void onInboxWake();
     // Shows the rows the batch holds, and its counts and status when they are due (all: at once).
     void showProgress(bool all);
     // Makes sure that what was just put in the batch is shown a moment later (inside a slice: after it).
@@ -324,6 +329,7 @@ private:
     // results never keeps the window from painting and from its input.
     zandrel::platform::MessageInbox inbox_;
     wxTimer inboxTimer_;
+    std::chrono::steady_clock::time_point lastTake_;
     ProgressBatch progressBatch_;
     zandrel::platform::PostEndpoint endpoint_;
 

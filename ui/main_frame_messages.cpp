@@ -29,6 +29,8 @@ namespace {
 // frame at 60 Hz lasts 16 ms); the rest come a moment later.
 constexpr auto kMessageSlice = std::chrono::milliseconds(8);
 constexpr auto kMessagePause = std::chrono::milliseconds(2);
+// A frame at 60 Hz: messages that trickle in are taken at most once a frame.
+constexpr auto kMessageFrame = std::chrono::milliseconds(16);
 
 } // namespace
 
@@ -37,8 +39,23 @@ void CMainFrame::onMessage(ZKMessageEvent &event)
     handleMessage(event.message());
 }
 
+void CMainFrame::onInboxWake()
+{
+    // A pending take comes anyway.
+    if (inboxTimer_.IsRunning())
+        return;
+    const auto since = std::chrono::steady_clock::now() - lastTake_;
+    if (since >= kMessageFrame) {
+        takeMessages();
+        return;
+    }
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kMessageFrame - since);
+    inboxTimer_.StartOnce(static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 1)));
+}
+
 void CMainFrame::takeMessages()
 {
+    lastTake_ = std::chrono::steady_clock::now();
     const bool more =
         inbox_.drain([this](zandrel::platform::Message &message) { handleMessage(message); }, kMessageSlice);
     showProgress(false);
