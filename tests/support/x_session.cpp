@@ -79,6 +79,10 @@ XSession::XSession() : display_(XOpenDisplay(nullptr))
 {
     if (display_ == nullptr)
         return;
+    // The session reads the windows of other processes, which may go at any moment (a message box that
+    // closes between the list of windows and the read of its title): such a read fails and is treated as
+    // nothing found, instead of Xlib's default handler ending the test.
+    XSetErrorHandler(ignoreXError);
     int event = 0;
     int error = 0;
     int major = 0;

@@ -147,18 +147,16 @@ TEST_F(DialogKeys, TheDatabaseErrorClosesWithEnterAndWithEsc)
         Zdb db(databaseFile().string());
         db.open();
         ZdbChannel big("Big", "", "http://127.0.0.1:9/big", "http://127.0.0.1:9/");
-        big.set_raw(std::string(2 * 1024 * 1024, 'b'));
+        big.set_raw(std::string(8 * 1024 * 1024, 'b'));
         db.add_channel(big);
     }
     {
-        // The limit holds for the page's own processes too: the graphics driver's shader cache, which
-        // writes files bigger than it, is kept off so that the page's process is not ended for it.
-        const FileSizeLimitForChildren limit(1024 * 1024);
-        launchProgram({}, {{"MESA_SHADER_CACHE_DISABLE", "true"}, {"MESA_GLSL_CACHE_DISABLE", "true"}});
+        // The limit holds for every file the program makes, its web view's shared memory too: that of
+        // the window's whole size (1000 x 700 pixels of 4 bytes) must still fit under it.
+        const FileSizeLimitForChildren limit(4 * 1024 * 1024);
+        launchProgram();
     }
-    waitUntil([&](const WindowSnapshot &s) { return s.window("Zandrel") != nullptr && s.find("menu"); },
-              "the main window");
-    XSession::settle(300ms);
+    waitForActiveAndQuiet();
     const std::string error = "Zandrel Database Exception";
     for (const char *key : {"Return", "Escape"}) {
         SCOPED_TRACE(key);
@@ -167,8 +165,11 @@ TEST_F(DialogKeys, TheDatabaseErrorClosesWithEnterAndWithEsc)
         expectWholeLayout(error, std::string("database-error-") + key);
         x().key(key);
         waitForWindowGone(error);
-        // Back in the preferences, which stay open after a failed compaction.
+        // Back in the preferences, which stay open after a failed compaction; Esc once they have the
+        // input again.
         EXPECT_NE(snap().window("Preferences"), nullptr);
+        waitUntil([&](const WindowSnapshot &) { return x().activeWindowTitle() == "Preferences"; },
+                  "the preferences active again");
         x().key("Escape");
         waitForWindowGone("Preferences");
     }
