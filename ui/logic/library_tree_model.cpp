@@ -5,8 +5,10 @@
 #include "ui/logic/display_text.h"
 #include "ui/res/string_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
+#include <vector>
 
 std::string libraryItemText(const std::string &name, int count)
 {
@@ -132,11 +134,20 @@ int LibraryCounts::treeCount(folder_id_t fid, const Folder &folder) const
 {
     // The channels of the folder and of every folder whose lineage passes through it, as
     // Zdb::get_folder_tree finds them, each once.
+    // Called for each changed folder on every refresh result: the ids are gathered in one vector and
+    // made unique once, instead of a copy of the folder's set that every subfolder's ids are inserted in.
     const std::string below = folder.lineage + std::to_string(fid) + "/";
-    channel_ids_t channels = folder.channels;
+    std::vector<channel_id_t> channels(folder.channels.begin(), folder.channels.end());
+    bool nested = false;
     for (const auto &[other, kept] : folders_) {
-        if (other != fid && kept.lineage.compare(0, below.size(), below) == 0)
-            channels.insert(kept.channels.begin(), kept.channels.end());
+        if (other != fid && kept.lineage.compare(0, below.size(), below) == 0) {
+            channels.insert(channels.end(), kept.channels.begin(), kept.channels.end());
+            nested = true;
+        }
+    }
+    if (nested) {
+        std::sort(channels.begin(), channels.end());
+        channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
     }
     std::int64_t sum = 0;
     for (channel_id_t cid : channels) {
