@@ -71,10 +71,20 @@ std::string FaviconRetriever::memoKey(const std::string &url) const
 
 bool FaviconRetriever::downloadIcon(const std::string &url)
 {
-    const FaviconMemo::Icon icon = memo_ != nullptr
-                                       ? memo_->icon(
-                                             memoKey(url), [&] { return fetchIcon(url); }, cancelled_)
-                                       : fetchIcon(url);
+    FaviconMemo::Icon icon;
+    if (keptAnswersOnly_) {
+        const std::optional<FaviconMemo::Icon> kept =
+            memo_ != nullptr ? memo_->keptIcon(memoKey(url)) : std::nullopt;
+        if (!kept) {
+            needsTheNetwork_ = true;
+            return false;
+        }
+        icon = *kept;
+    } else {
+        icon = memo_ != nullptr ? memo_->icon(
+                                      memoKey(url), [&] { return fetchIcon(url); }, cancelled_)
+                                : fetchIcon(url);
+    }
     if (!icon.ok)
         return false;
     contentType_ = icon.contentType;
@@ -95,17 +105,30 @@ FaviconMemo::PageLink FaviconRetriever::fetchPageLink(const std::string &root)
 
 bool FaviconRetriever::retrieve()
 {
+    needsTheNetwork_ = false;
     if (!iconUrl_.empty() && downloadIcon(iconUrl_))
         return !iconBytes_.empty();
+    if (needsTheNetwork_)
+        return false;
 
     const std::string root = siteRootWithSlash(siteUrl_.empty() ? url_ : siteUrl_);
     if (root.empty())
         return false;
 
-    const FaviconMemo::PageLink page =
-        memo_ != nullptr ? memo_->pageLink(
-                               memoKey(root), [&] { return fetchPageLink(root); }, cancelled_)
-                         : fetchPageLink(root);
+    FaviconMemo::PageLink page;
+    if (keptAnswersOnly_) {
+        const std::optional<FaviconMemo::PageLink> kept =
+            memo_ != nullptr ? memo_->keptPageLink(memoKey(root)) : std::nullopt;
+        if (!kept) {
+            needsTheNetwork_ = true;
+            return false;
+        }
+        page = *kept;
+    } else {
+        page = memo_ != nullptr ? memo_->pageLink(
+                                      memoKey(root), [&] { return fetchPageLink(root); }, cancelled_)
+                                : fetchPageLink(root);
+    }
     if (page.fetched)
         iconUrl_ = page.link;
     if (iconUrl_.empty())
@@ -129,14 +152,12 @@ std::string FaviconRetriever::findIconLink(const std::string &page, const std::s
     return resolveUrl(pageUrl, href).value_or(std::string());
 }
 
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
-                        FaviconMemo *memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+namespace {
+
+// Runs the retrieval and stores the icon it found in the record, when its bytes may be decoded.
+bool storeRetrievedIcon(ZdbChannel &channel, FaviconRetriever &retriever,
+                        const std::function<bool(std::uint64_t)> &holdDecoded)
 {
-    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
-                               channel.get_raw());
-    retriever.setCancelCheck(std::move(cancelled));
-    retriever.setPublicHostsOnly(publicHostsOnly);
-    retriever.setMemo(memo);
     if (!retriever.retrieve())
         return false;
     // Bytes no decoder may safely be given leave the stored icon as it was.
@@ -149,6 +170,32 @@ bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bo
     channel.set_icon_mime_type(retriever.contentType());
     channel.set_icon(bytes);
     return true;
+}
+
+} // namespace
+
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
+                        FaviconMemo *memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+{
+    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
+                               channel.get_raw());
+    retriever.setCancelCheck(std::move(cancelled));
+    retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setMemo(memo);
+    return storeRetrievedIcon(channel, retriever, holdDecoded);
+}
+
+std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, bool publicHostsOnly, FaviconMemo &memo,
+                                        const std::function<bool(std::uint64_t)> &holdDecoded)
+{
+    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(), {});
+    retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setMemo(&memo);
+    retriever.setKeptAnswersOnly(true);
+    const bool stored = storeRetrievedIcon(channel, retriever, holdDecoded);
+    if (retriever.needsTheNetwork())
+        return std::nullopt;
+    return stored;
 }
 
 } // namespace zandrel
