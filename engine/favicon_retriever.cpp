@@ -69,26 +69,30 @@ std::string FaviconRetriever::memoKey(const std::string &url) const
     return publicHostsOnly_ ? url : "any-host " + url;
 }
 
+template <typename Answer>
+std::optional<Answer>
+FaviconRetriever::answerFor(const std::string &url,
+                            std::optional<Answer> (FaviconMemo::*kept)(const std::string &),
+                            Answer (FaviconMemo::*asked)(const std::string &, const std::function<Answer()> &,
+                                                         const FaviconMemo::Cancelled &),
+                            const std::function<Answer()> &fetch)
+{
+    if (keptAnswersOnly_) {
+        std::optional<Answer> answer = memo_ != nullptr ? (memo_->*kept)(memoKey(url)) : std::nullopt;
+        needsTheNetwork_ = !answer;
+        return answer;
+    }
+    return memo_ != nullptr ? (memo_->*asked)(memoKey(url), fetch, cancelled_) : fetch();
+}
+
 bool FaviconRetriever::downloadIcon(const std::string &url)
 {
-    FaviconMemo::Icon icon;
-    if (keptAnswersOnly_) {
-        const std::optional<FaviconMemo::Icon> kept =
-            memo_ != nullptr ? memo_->keptIcon(memoKey(url)) : std::nullopt;
-        if (!kept) {
-            needsTheNetwork_ = true;
-            return false;
-        }
-        icon = *kept;
-    } else {
-        icon = memo_ != nullptr ? memo_->icon(
-                                      memoKey(url), [&] { return fetchIcon(url); }, cancelled_)
-                                : fetchIcon(url);
-    }
-    if (!icon.ok)
+    const std::optional<FaviconMemo::Icon> icon = answerFor<FaviconMemo::Icon>(
+        url, &FaviconMemo::keptIcon, &FaviconMemo::icon, [&] { return fetchIcon(url); });
+    if (!icon || !icon->ok)
         return false;
-    contentType_ = icon.contentType;
-    iconBytes_.assign(icon.bytes.begin(), icon.bytes.end());
+    contentType_ = icon->contentType;
+    iconBytes_.assign(icon->bytes.begin(), icon->bytes.end());
     return true;
 }
 
@@ -115,22 +119,12 @@ bool FaviconRetriever::retrieve()
     if (root.empty())
         return false;
 
-    FaviconMemo::PageLink page;
-    if (keptAnswersOnly_) {
-        const std::optional<FaviconMemo::PageLink> kept =
-            memo_ != nullptr ? memo_->keptPageLink(memoKey(root)) : std::nullopt;
-        if (!kept) {
-            needsTheNetwork_ = true;
-            return false;
-        }
-        page = *kept;
-    } else {
-        page = memo_ != nullptr ? memo_->pageLink(
-                                      memoKey(root), [&] { return fetchPageLink(root); }, cancelled_)
-                                : fetchPageLink(root);
-    }
-    if (page.fetched)
-        iconUrl_ = page.link;
+    const std::optional<FaviconMemo::PageLink> page = answerFor<FaviconMemo::PageLink>(
+        root, &FaviconMemo::keptPageLink, &FaviconMemo::pageLink, [&] { return fetchPageLink(root); });
+    if (!page)
+        return false;
+    if (page->fetched)
+        iconUrl_ = page->link;
     if (iconUrl_.empty())
         iconUrl_ = root + "favicon.ico";
 

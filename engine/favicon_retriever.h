@@ -74,6 +74,14 @@ private:
     std::string memoKey(const std::string &url) const;
     FaviconMemo::Icon fetchIcon(const std::string &url);
     FaviconMemo::PageLink fetchPageLink(const std::string &root);
+    // The site's answer for an address: with kept answers only, what the memo kept (none, and
+    // needsTheNetwork, when it kept nothing); else the memo's answer, or without a memo fetch()'s.
+    template <typename Answer>
+    std::optional<Answer>
+    answerFor(const std::string &url, std::optional<Answer> (FaviconMemo::*kept)(const std::string &),
+              Answer (FaviconMemo::*asked)(const std::string &, const std::function<Answer()> &,
+                                           const FaviconMemo::Cancelled &),
+              const std::function<Answer()> &fetch);
     bool isCancelled() const { return cancelled_ && cancelled_(); }
 
     std::string url_;
