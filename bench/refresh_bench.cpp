@@ -26,6 +26,7 @@
 #include "engine/thread_pool.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
+#include "platform/allocator_settings.h"
 #include "platform/post_target.h"
 #include "platform/spawn.h"
 #include "tests/support/temp_home.h"
@@ -594,6 +595,8 @@ OurResult runOurs(const Site &site, int channels)
 {
     const Settings &s = settings();
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    // As the program's start does.
+    zandrel::platform::keepFreedMemoryForReuse();
     zandrel::test::TempHome home;
     Prefs::instance().loadFrom({});
     const std::string path = (home.home() / "zandrel.db").string();

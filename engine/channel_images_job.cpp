@@ -49,6 +49,19 @@ bool ChannelImagesJob::due(const ZdbChannel &channel, std::time_t now)
             imageDue(channel.get_logo_checked(), now));
 }
 
+bool ChannelImagesJob::takeKeptIcon(ZdbChannel &channel, std::time_t now, bool imagesFromAnyHost,
+                                    FaviconMemo &memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+{
+    if (!imageDue(channel.get_icon_checked(), now))
+        return false;
+    // An answer that gave no icon counts as a check too, as in fetchAndStoreOn.
+    const std::optional<bool> answered = takeKeptChannelIcon(channel, !imagesFromAnyHost, memo, holdDecoded);
+    if (!answered.has_value())
+        return false;
+    channel.set_icon_checked(now);
+    return true;
+}
+
 bool ChannelImagesJob::stopped() const
 {
     return isCancelled() || (cancelled_ && cancelled_());

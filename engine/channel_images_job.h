@@ -35,6 +35,11 @@ public:
 
     // Whether a refresh that found the channel's site answering should ask for its pictures now.
     static bool due(const ZdbChannel &channel, std::time_t now);
+    // When the favicon is due and the memo holds every answer its retrieval needs (another channel of the
+    // site asked a moment ago): takes it into the record from those answers alone, with its check's time,
+    // as this job would store it, and answers true. No download, no wait; false leaves the record as it was.
+    static bool takeKeptIcon(ZdbChannel &channel, std::time_t now, bool imagesFromAnyHost, FaviconMemo &memo,
+                             const std::function<bool(std::uint64_t)> &holdDecoded);
 
     // The feed came from a host that is not public: its pictures may come from any host.
     void setImagesFromAnyHost(bool on) { imagesFromAnyHost_ = on; }

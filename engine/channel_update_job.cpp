@@ -159,6 +159,14 @@ void ChannelUpdateJob::download(Zdb &db)
     // are fetched once the items are stored (run).
     imagesDue_ = (downloadResult_ == DownloadResult::Ok || downloadResult_ == DownloadResult::NotModified) &&
                  ChannelImagesJob::due(channel_, clock_->now());
+    // The favicon that another channel of the site fetched a moment ago is stored with this refresh's
+    // writes, in its transaction, instead of by an images job of its own and a write of its own; a logo
+    // still due is left to that job.
+    if (imagesDue_ && favicons_ &&
+        ChannelImagesJob::takeKeptIcon(
+            channel_, clock_->now(), imagesFromAnyHost_, *favicons_,
+            [this](std::uint64_t bytes) { return holdBytes((lease_ ? lease_->held() : 0) + bytes); }))
+        imagesDue_ = ChannelImagesJob::due(channel_, clock_->now());
 
     // The document is written only when it differs from the stored one, which is read for that (and
     // counted like one more document of the new one's size).

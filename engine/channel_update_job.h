@@ -30,7 +30,8 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 // delivers itself to its target with WM_CHANNEL_UPDATE_RESULT, also when the channel was not due, the
 // update failed or it was cancelled. The favicon and the logo come after the items (ChannelImagesJob):
 // queued on the image lane once the items are delivered, or without a lane fetched before the delivery,
-// after the items are stored.
+// after the items are stored. A favicon whose every answer the shared memo already holds (another channel of
+// the site fetched it a moment ago) is stored with the items instead, in their transaction.
 //
 // Only a transfer that completed with status 200 stores anything of the document, and only when its XML
 // is well formed: a broken document marks the channel failed and stores nothing of itself (a name or

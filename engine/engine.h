@@ -14,7 +14,9 @@
 //
 // The channels' favicons and logos are fetched after their items, on a lane of workers of the Engine's own
 // (never a refresh worker), whose jobs the pool's count leaves out: a site slow to answer holds neither
-// a channel's items nor the end of the refresh. What they store arrives as WM_CHANNEL_IMAGES_RESULT.
+// a channel's items nor the end of the refresh. What they store arrives as WM_CHANNEL_IMAGES_RESULT. A
+// favicon that another channel of the site fetched a moment ago is stored by the refresh with the items
+// instead, and arrives with its result.
 
 #include "engine/favicon_memo.h"
 #include "engine/thread_pool.h"

@@ -56,6 +56,27 @@ T FaviconMemo::answer(std::map<std::string, Entry<T>> &entries, const std::strin
     return value;
 }
 
+template <class T>
+std::optional<T> FaviconMemo::kept(std::map<std::string, Entry<T>> &entries, const std::string &key)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = entries.find(key);
+    if (found == entries.end() || found->second.pending ||
+        std::chrono::steady_clock::now() - found->second.at >= keep_)
+        return std::nullopt;
+    return found->second.value;
+}
+
+std::optional<FaviconMemo::PageLink> FaviconMemo::keptPageLink(const std::string &root)
+{
+    return kept(pages_, root);
+}
+
+std::optional<FaviconMemo::Icon> FaviconMemo::keptIcon(const std::string &url)
+{
+    return kept(icons_, url);
+}
+
 bool FaviconMemo::siteFailed(const std::string &root)
 {
     std::lock_guard lock(mutex_);

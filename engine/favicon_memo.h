@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace zandrel {
@@ -45,6 +46,10 @@ public:
     PageLink pageLink(const std::string &root, const std::function<PageLink()> &fetch,
                       const Cancelled &cancelled = {});
     Icon icon(const std::string &url, const std::function<Icon()> &fetch, const Cancelled &cancelled = {});
+    // The answer kept for the site root or the icon address, without asking and without waiting: none
+    // while no answer is kept (never asked, being asked by another worker now, or forgotten).
+    std::optional<PageLink> keptPageLink(const std::string &root);
+    std::optional<Icon> keptIcon(const std::string &url);
 
     // Whether the site (its root address) gave no answer a short while ago.
     bool siteFailed(const std::string &root);
@@ -59,6 +64,8 @@ private:
     template <class T>
     T answer(std::map<std::string, Entry<T>> &entries, const std::string &key,
              const std::function<T()> &fetch, const Cancelled &cancelled);
+    template <class T>
+    std::optional<T> kept(std::map<std::string, Entry<T>> &entries, const std::string &key);
     void trim();
     static std::size_t sizeOf(const PageLink &value) { return value.link.size(); }
     static std::size_t sizeOf(const Icon &value) { return value.bytes.size() + value.contentType.size(); }

@@ -69,16 +69,30 @@ std::string FaviconRetriever::memoKey(const std::string &url) const
     return publicHostsOnly_ ? url : "any-host " + url;
 }
 
+template <typename Answer>
+std::optional<Answer>
+FaviconRetriever::answerFor(const std::string &url,
+                            std::optional<Answer> (FaviconMemo::*kept)(const std::string &),
+                            Answer (FaviconMemo::*asked)(const std::string &, const std::function<Answer()> &,
+                                                         const FaviconMemo::Cancelled &),
+                            const std::function<Answer()> &fetch)
+{
+    if (keptAnswersOnly_) {
+        std::optional<Answer> answer = memo_ != nullptr ? (memo_->*kept)(memoKey(url)) : std::nullopt;
+        needsTheNetwork_ = !answer;
+        return answer;
+    }
+    return memo_ != nullptr ? (memo_->*asked)(memoKey(url), fetch, cancelled_) : fetch();
+}
+
 bool FaviconRetriever::downloadIcon(const std::string &url)
 {
-    const FaviconMemo::Icon icon = memo_ != nullptr
-                                       ? memo_->icon(
-                                             memoKey(url), [&] { return fetchIcon(url); }, cancelled_)
-                                       : fetchIcon(url);
-    if (!icon.ok)
+    const std::optional<FaviconMemo::Icon> icon = answerFor<FaviconMemo::Icon>(
+        url, &FaviconMemo::keptIcon, &FaviconMemo::icon, [&] { return fetchIcon(url); });
+    if (!icon || !icon->ok)
         return false;
-    contentType_ = icon.contentType;
-    iconBytes_.assign(icon.bytes.begin(), icon.bytes.end());
+    contentType_ = icon->contentType;
+    iconBytes_.assign(icon->bytes.begin(), icon->bytes.end());
     return true;
 }
 
@@ -95,19 +109,22 @@ FaviconMemo::PageLink FaviconRetriever::fetchPageLink(const std::string &root)
 
 bool FaviconRetriever::retrieve()
 {
+    needsTheNetwork_ = false;
     if (!iconUrl_.empty() && downloadIcon(iconUrl_))
         return !iconBytes_.empty();
+    if (needsTheNetwork_)
+        return false;
 
     const std::string root = siteRootWithSlash(siteUrl_.empty() ? url_ : siteUrl_);
     if (root.empty())
         return false;
 
-    const FaviconMemo::PageLink page =
-        memo_ != nullptr ? memo_->pageLink(
-                               memoKey(root), [&] { return fetchPageLink(root); }, cancelled_)
-                         : fetchPageLink(root);
-    if (page.fetched)
-        iconUrl_ = page.link;
+    const std::optional<FaviconMemo::PageLink> page = answerFor<FaviconMemo::PageLink>(
+        root, &FaviconMemo::keptPageLink, &FaviconMemo::pageLink, [&] { return fetchPageLink(root); });
+    if (!page)
+        return false;
+    if (page->fetched)
+        iconUrl_ = page->link;
     if (iconUrl_.empty())
         iconUrl_ = root + "favicon.ico";
 
@@ -129,14 +146,12 @@ std::string FaviconRetriever::findIconLink(const std::string &page, const std::s
     return resolveUrl(pageUrl, href).value_or(std::string());
 }
 
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
-                        FaviconMemo *memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+namespace {
+
+// Runs the retrieval and stores the icon it found in the record, when its bytes may be decoded.
+bool storeRetrievedIcon(ZdbChannel &channel, FaviconRetriever &retriever,
+                        const std::function<bool(std::uint64_t)> &holdDecoded)
 {
-    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
-                               channel.get_raw());
-    retriever.setCancelCheck(std::move(cancelled));
-    retriever.setPublicHostsOnly(publicHostsOnly);
-    retriever.setMemo(memo);
     if (!retriever.retrieve())
         return false;
     // Bytes no decoder may safely be given leave the stored icon as it was.
@@ -149,6 +164,32 @@ bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bo
     channel.set_icon_mime_type(retriever.contentType());
     channel.set_icon(bytes);
     return true;
+}
+
+} // namespace
+
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
+                        FaviconMemo *memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+{
+    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
+                               channel.get_raw());
+    retriever.setCancelCheck(std::move(cancelled));
+    retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setMemo(memo);
+    return storeRetrievedIcon(channel, retriever, holdDecoded);
+}
+
+std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, bool publicHostsOnly, FaviconMemo &memo,
+                                        const std::function<bool(std::uint64_t)> &holdDecoded)
+{
+    FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(), {});
+    retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setMemo(&memo);
+    retriever.setKeptAnswersOnly(true);
+    const bool stored = storeRetrievedIcon(channel, retriever, holdDecoded);
+    if (retriever.needsTheNetwork())
+        return std::nullopt;
+    return stored;
 }
 
 } // namespace zandrel

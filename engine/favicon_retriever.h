@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
     // Shares the site's answers with the other retrievals of the program (not owned; may be null).
     void setMemo(FaviconMemo *memo) { memo_ = memo; }
+    // Only the memo's kept answers are used: nothing is downloaded and no other retrieval is waited for.
+    // A retrieval that needs an answer the memo does not hold ends there (needsTheNetwork).
+    void setKeptAnswersOnly(bool on) { keptAnswersOnly_ = on; }
+    // Whether the last retrieve (with kept answers only) ended for want of an answer the memo did not hold.
+    bool needsTheNetwork() const { return needsTheNetwork_; }
 
     bool onData(std::size_t) override { return !isCancelled(); }
     bool onProgress(double, double) override { return !isCancelled(); }
@@ -68,6 +74,14 @@ private:
     std::string memoKey(const std::string &url) const;
     FaviconMemo::Icon fetchIcon(const std::string &url);
     FaviconMemo::PageLink fetchPageLink(const std::string &root);
+    // The site's answer for an address: with kept answers only, what the memo kept (none, and
+    // needsTheNetwork, when it kept nothing); else the memo's answer, or without a memo fetch()'s.
+    template <typename Answer>
+    std::optional<Answer>
+    answerFor(const std::string &url, std::optional<Answer> (FaviconMemo::*kept)(const std::string &),
+              Answer (FaviconMemo::*asked)(const std::string &, const std::function<Answer()> &,
+                                           const FaviconMemo::Cancelled &),
+              const std::function<Answer()> &fetch);
     bool isCancelled() const { return cancelled_ && cancelled_(); }
 
     std::string url_;
@@ -78,6 +92,8 @@ private:
     std::string contentType_;
     std::function<bool()> cancelled_;
     bool publicHostsOnly_ = true;
+    bool keptAnswersOnly_ = false;
+    bool needsTheNetwork_ = false;
     FaviconMemo *memo_ = nullptr;
 };
 
@@ -90,5 +106,10 @@ private:
 bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {},
                         bool publicHostsOnly = true, FaviconMemo *memo = nullptr,
                         const std::function<bool(std::uint64_t)> &holdDecoded = {});
+
+// The same from the memo's kept answers alone (FaviconRetriever::setKeptAnswersOnly): no download, no
+// wait. None when the memo lacks an answer the retrieval needs; otherwise whether a new icon was stored.
+std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, bool publicHostsOnly, FaviconMemo &memo,
+                                        const std::function<bool(std::uint64_t)> &holdDecoded = {});
 
 } // namespace zandrel

@@ -122,7 +122,9 @@ int Zdb::get_channels(folder_id_t fid, channel_ids_t &ids)
 channel_id_t Zdb::add_new_channel(const std::string &name, const std::string &url)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "INSERT INTO channels (name, url) VALUES (?, ?)");
+    // A new channel holds no items (channel ids are never used twice), so its count is stored as 0: its
+    // first refresh moves it by the items it adds instead of counting them under the write lock.
+    SQLiteStmt stmt(stmts_, handle_, "INSERT INTO channels (name, url, num_items) VALUES (?, ?, 0)");
     stmt.bind(1, name);
     stmt.bind(2, url);
     ZDB_EXPECT_DONE(stmt, "Unable to add new channel to database", "Zdb::add_new_channel");

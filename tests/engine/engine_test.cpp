@@ -120,6 +120,7 @@ struct Event {
     enum Kind { queued, queuedAll, failed, delivered, count } kind;
     std::int64_t value; // channel id, number queued, database error code, or job count
     int result = -1;    // of a delivered job
+    bool icon = false;  // a delivered job's record holds a favicon
 };
 
 class EngineTest : public testing::Test {
@@ -187,7 +188,8 @@ protected:
                 auto job = message->takePayload<ChannelUpdateJob>();
                 EXPECT_NE(nullptr, job);
                 if (job)
-                    events.push_back({Event::delivered, job->channelId(), job->result()});
+                    events.push_back(
+                        {Event::delivered, job->channelId(), job->result(), job->channel().has_icon()});
             } else if (message->id == zandrel::WM_CHANNEL_IMAGES_RESULT) {
                 ++pictures;
             } else {
@@ -371,7 +373,8 @@ TEST_F(EngineTest, RefreshThreadQueuesTheFolderOwnChannelsOrTheWholeLibrary)
 TEST_F(EngineTest, ChannelsOfOneSiteAskItForItsFaviconOnce)
 {
     server.serve("/", "<html><head><title>home</title></head><body></body></html>", "text/html");
-    server.serve("/favicon.ico", std::string("\0\0\1\0icon", 8), "image/x-icon");
+    server.serve("/favicon.ico", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif"),
+                 "image/gif");
     std::vector<channel_id_t> cids;
     for (const char *name : {"a", "b", "c", "d"}) {
         server.serve(std::string("/") + name, "<rss version='2.0'><channel><title>" + std::string(name) +
@@ -381,8 +384,64 @@ TEST_F(EngineTest, ChannelsOfOneSiteAskItForItsFaviconOnce)
         cids.push_back(engine->database().add_channel(channel));
     }
     engine->startRefresh(-1);
-    expectOrderedRefresh(collectRefresh(), cids, true);
-    ASSERT_TRUE(waitForPictures(static_cast<int>(cids.size())));
+    const std::vector<Event> events = collectRefresh();
+    expectOrderedRefresh(events, cids, true);
+    // A channel whose refresh found the site's answers kept already stored its icon with its items; the
+    // others' come from the image lane.
+    const auto fromTheLane = std::count_if(events.begin(), events.end(), [](const Event &event) {
+        return event.kind == Event::delivered && !event.icon;
+    });
+    ASSERT_TRUE(waitForPictures(static_cast<int>(fromTheLane)));
+    for (channel_id_t cid : cids) {
+        ZdbChannel stored;
+        ASSERT_TRUE(engine->database().get_channel_without_raw(cid, stored));
+        EXPECT_TRUE(stored.has_icon()) << cid;
+    }
+    EXPECT_EQ(1, server.hits("/"));
+    EXPECT_EQ(1, server.hits("/favicon.ico"));
+}
+
+// Once a site's favicon is known (another channel of the site fetched it a moment ago), a refresh of its
+// other channels stores the icon with their items, in the same write, and leaves nothing to the image
+// lane; the site is not asked again.
+TEST_F(EngineTest, ChannelsOfASiteWhoseFaviconIsKnownStoreItWithTheirItems)
+{
+    server.serve("/", "<html><head><title>home</title></head><body></body></html>", "text/html");
+    server.serve("/favicon.ico", zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif"),
+                 "image/gif");
+    const auto addSiteChannel = [this](const std::string &name) {
+        server.serve("/" + name, "<rss version='2.0'><channel><title>" + name + "</title><link>" +
+                                     server.url("/") +
+                                     "</link><item><title>x</title></item></channel></rss>");
+        ZdbChannel channel(name, "", server.url("/" + name), "");
+        return engine->database().add_channel(channel);
+    };
+    const channel_id_t first = addSiteChannel("first");
+    engine->startRefresh(-1);
+    expectOrderedRefresh(collectRefresh(), {first}, true);
+    ASSERT_TRUE(waitForPictures(1));
+
+    std::vector<channel_id_t> others;
+    for (const char *name : {"b", "c", "d"})
+        others.push_back(addSiteChannel(name));
+    engine->startRefresh(-1);
+    const std::vector<Event> events = collectRefresh();
+    for (channel_id_t cid : others) {
+        const auto delivered = std::find_if(events.begin(), events.end(), [cid](const Event &event) {
+            return event.kind == Event::delivered && event.value == cid;
+        });
+        ASSERT_NE(events.end(), delivered) << cid;
+        EXPECT_TRUE(delivered->icon) << cid;
+        ZdbChannel stored;
+        ASSERT_TRUE(engine->database().get_channel_without_raw(cid, stored));
+        EXPECT_TRUE(stored.has_icon()) << cid;
+        EXPECT_EQ(server.url("/favicon.ico"), stored.get_icon_url()) << cid;
+        EXPECT_NE(-1, stored.get_icon_checked()) << cid;
+        ZdbItems items;
+        engine->database().get_items(cid, items);
+        EXPECT_EQ(1u, items.size()) << cid;
+    }
+    EXPECT_EQ(1, pictures) << "only the first channel's icon came from the lane";
     EXPECT_EQ(1, server.hits("/"));
     EXPECT_EQ(1, server.hits("/favicon.ico"));
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -316,4 +317,86 @@ TEST(FaviconRetriever, AnswersOfAnyHostAreNotSharedWithPublicOnlyRetrievals)
     EXPECT_TRUE(publicOnly.iconBytes().empty());
     EXPECT_EQ(1, server.hits("/"));
     EXPECT_EQ(1, server.hits("/i.png"));
+}
+
+// A kept answer is given at once, without asking: none before the question was answered, none while another
+// worker is still asking it (no wait), and none once it is old.
+TEST(FaviconMemo, KeptAnswersComeWithoutAskingOrWaiting)
+{
+    zandrel::FaviconMemo memo(std::chrono::milliseconds(300));
+    EXPECT_FALSE(memo.keptPageLink("http://site.test/").has_value());
+
+    std::atomic<bool> release{false};
+    std::thread asking([&] {
+        memo.icon("http://site.test/i.ico", [&] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return zandrel::FaviconMemo::Icon{true, "image/png", "x"};
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(memo.keptIcon("http://site.test/i.ico").has_value()) << "still being asked";
+    release = true;
+    asking.join();
+    const std::optional<zandrel::FaviconMemo::Icon> kept = memo.keptIcon("http://site.test/i.ico");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ("x", kept->bytes);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(memo.keptIcon("http://site.test/i.ico").has_value()) << "forgotten";
+}
+
+// With kept answers only, a retrieval downloads nothing: it finds the icon from what another channel of the
+// site found, or says that it needs the network, which leaves the memo as it was for the retrieval that
+// then asks the site.
+TEST(FaviconRetriever, KeptAnswersOnlyNeverAskTheSite)
+{
+    LocalHttpServer server;
+    server.serve("/", homePage("<link rel=\"icon\" href=\"/i.png\">"), "text/html");
+    server.serve("/i.png", kIcon, "image/png");
+    LocalHttpServer bare; // a home page without an icon link, and no /favicon.ico
+    bare.serve("/", homePage(""), "text/html");
+    zandrel::FaviconMemo memo;
+    const auto keptOnly = [&memo](FaviconRetriever retriever) {
+        retriever.setMemo(&memo);
+        retriever.setKeptAnswersOnly(true);
+        return retriever;
+    };
+
+    FaviconRetriever before = keptOnly(localRetriever(server.url("/a.xml"), "", ""));
+    EXPECT_FALSE(before.retrieve());
+    EXPECT_TRUE(before.needsTheNetwork());
+    EXPECT_EQ(0, server.totalHits());
+
+    FaviconRetriever asking = localRetriever(server.url("/a.xml"), "", "");
+    asking.setMemo(&memo);
+    ASSERT_TRUE(asking.retrieve());
+    FaviconRetriever noIcon = localRetriever(bare.url("/a.xml"), "", "");
+    noIcon.setMemo(&memo);
+    EXPECT_FALSE(noIcon.retrieve());
+    const int hits = server.totalHits() + bare.totalHits();
+
+    const struct {
+        const char *name;
+        FaviconRetriever retriever;
+        bool found;
+        bool needsTheNetwork;
+    } cases[] = {
+        {"site's icon known", keptOnly(localRetriever(server.url("/b.xml"), "", "")), true, false},
+        {"stored address known", keptOnly(localRetriever(server.url("/b.xml"), "", server.url("/i.png"))),
+         true, false},
+        {"stored address never asked",
+         keptOnly(localRetriever(server.url("/b.xml"), "", server.url("/o.ico"))), false, true},
+        {"site known to have none", keptOnly(localRetriever(bare.url("/b.xml"), "", "")), false, false},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(c.found, c.retriever.retrieve()) << c.name;
+        EXPECT_EQ(c.needsTheNetwork, c.retriever.needsTheNetwork()) << c.name;
+        if (c.found) {
+            EXPECT_EQ(server.url("/i.png"), c.retriever.iconUrl()) << c.name;
+            const auto bytes = c.retriever.iconBytes();
+            EXPECT_EQ(kIcon, std::string(bytes.begin(), bytes.end())) << c.name;
+        }
+    }
+    EXPECT_EQ(hits, server.totalHits() + bare.totalHits()) << "nothing was downloaded";
 }

@@ -5,8 +5,10 @@
 #include "ui/logic/display_text.h"
 #include "ui/res/string_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
+#include <vector>
 
 std::string libraryItemText(const std::string &name, int count)
 {
@@ -91,6 +93,14 @@ void LibraryCounts::load(Zdb &db)
             order_.push_back(folder.get_fid());
         }
     }
+    for (auto &[fid, folder] : folders_) {
+        folder.tree = treeChannels(fid, folder);
+        folder.treeSum = 0;
+        for (channel_id_t cid : folder.tree) {
+            if (const auto found = channels_.find(cid); found != channels_.end())
+                folder.treeSum += found->second.count;
+        }
+    }
     total_ = db.item_count();
     totalSeen_ = seen;
 }
@@ -112,8 +122,18 @@ std::optional<folder_ids_t> LibraryCounts::apply(channel_id_t cid, const Zdb::Ch
         holders += folder.channels.contains(cid) ? 1 : 0;
     if (holders != counts.folders.size())
         return std::nullopt;
-    if (counts.sequence > channel->second.seen)
+    if (counts.sequence > channel->second.seen) {
+        const int delta = counts.channel - channel->second.count;
         channel->second = {counts.channel, counts.sequence};
+        // Each folder whose tree holds the channel moves by its change, once (a result costs no walk over
+        // the folder's channels, however many there are).
+        if (delta != 0) {
+            for (auto &[fid, folder] : folders_) {
+                if (std::binary_search(folder.tree.begin(), folder.tree.end(), cid))
+                    folder.treeSum += delta;
+            }
+        }
+    }
     folder_ids_t changed;
     for (const auto &[fid, count] : counts.folders) {
         const Folder &folder = folders_.at(fid);
@@ -128,22 +148,24 @@ std::optional<folder_ids_t> LibraryCounts::apply(channel_id_t cid, const Zdb::Ch
     return changed;
 }
 
-int LibraryCounts::treeCount(folder_id_t fid, const Folder &folder) const
+std::vector<channel_id_t> LibraryCounts::treeChannels(folder_id_t fid, const Folder &folder) const
 {
     // The channels of the folder and of every folder whose lineage passes through it, as
     // Zdb::get_folder_tree finds them, each once.
     const std::string below = folder.lineage + std::to_string(fid) + "/";
-    channel_ids_t channels = folder.channels;
+    std::vector<channel_id_t> channels(folder.channels.begin(), folder.channels.end());
+    bool nested = false;
     for (const auto &[other, kept] : folders_) {
-        if (other != fid && kept.lineage.compare(0, below.size(), below) == 0)
-            channels.insert(kept.channels.begin(), kept.channels.end());
+        if (other != fid && kept.lineage.compare(0, below.size(), below) == 0) {
+            channels.insert(channels.end(), kept.channels.begin(), kept.channels.end());
+            nested = true;
+        }
     }
-    std::int64_t sum = 0;
-    for (channel_id_t cid : channels) {
-        if (const auto found = channels_.find(cid); found != channels_.end())
-            sum += found->second.count;
+    if (nested) {
+        std::sort(channels.begin(), channels.end());
+        channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
     }
-    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+    return channels;
 }
 
 LibraryTreeNode LibraryCounts::rootNode() const
@@ -165,7 +187,7 @@ std::optional<LibraryTreeNode> LibraryCounts::node(folder_id_t fid) const
     LibraryTreeNode node;
     node.id = fid;
     node.name = folder.name;
-    node.count = treeCount(fid, folder);
+    node.count = folder.treeSum > INT_MAX ? INT_MAX : static_cast<int>(folder.treeSum);
     node.text = libraryItemText(node.name, node.count);
     node.bold = node.count != 0;
     node.expanded = folder.expanded;

@@ -67,12 +67,16 @@ private:
         int level = 0;
         bool expanded = false;
         channel_ids_t channels;
+        // The distinct channels of the folder and of every folder below it, in order, and the sum of their
+        // counts: found at the load, the sum then moved by each result's change.
+        std::vector<channel_id_t> tree;
+        std::int64_t treeSum = 0;
     };
     struct ChannelCount {
         int count = 0;
         std::uint64_t seen = 0;
     };
-    int treeCount(folder_id_t fid, const Folder &folder) const;
+    std::vector<channel_id_t> treeChannels(folder_id_t fid, const Folder &folder) const;
 
     std::map<folder_id_t, Folder> folders_;
     std::map<channel_id_t, ChannelCount> channels_;

@@ -2,6 +2,7 @@
 #include "foundation/crash_dumper.h"
 #include "foundation/program_switches.h"
 #include "foundation/translation.h"
+#include "platform/allocator_settings.h"
 #include "ui/logic/command_line_argument.h"
 #include "ui/logic/display_backend.h"
 #include "ui/zandrel3_app.h"
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
         return status;
 
     zandrel::CrashDumper crashDumper("Zandrel");
+    // Before any thread starts: the refresh's workers reuse the memory they free.
+    zandrel::platform::keepFreedMemoryForReuse();
     // The headline page is drawn without compositing (WebKitGTK's own switch, read when its processes
     // start): a composited page kept the window's grey where a menu or dialog had covered it, and the page
     // needs no acceleration. A value the user set stays.

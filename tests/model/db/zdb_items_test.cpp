@@ -134,14 +134,23 @@ TEST_F(ZdbItemOps, PurgeRemovesOnlyDeletedItemsOlderThanTheKeepTime)
     }
 }
 
-TEST_F(ZdbItemOps, CountsOfANewChannelAndOfACountedOne)
+TEST_F(ZdbItemOps, CountsOfANewChannelOfAnUncountedOneAndOfACountedOne)
 {
     channel_id_t fresh = addChannel("fresh");
+    EXPECT_EQ(db.cache_get_items_in_channel(fresh), 0) << "a new channel is stored counted";
     for (const char *title : {"1", "2", "3"}) {
         addItem(fresh, title);
     }
-    EXPECT_EQ(db.cache_get_items_in_channel(fresh), -1) << "an uncounted cache stays uncounted";
-    EXPECT_EQ(db.items_in_channel(fresh), 3);
+    EXPECT_EQ(db.cache_get_items_in_channel(fresh), 3) << "a new channel's count moves with its items";
+
+    // A cache never counted (a file of an older release) is not moved: it is counted when it is read.
+    channel_id_t uncounted = addChannel("uncounted");
+    db.cache_set_items_in_channel(uncounted, -1);
+    for (const char *title : {"1", "2"}) {
+        addItem(uncounted, title);
+    }
+    EXPECT_EQ(db.cache_get_items_in_channel(uncounted), -1) << "an uncounted cache stays uncounted";
+    EXPECT_EQ(db.items_in_channel(uncounted), 2);
 
     channel_id_t counted = addChannel("counted");
     db.cache_set_items_in_channel(counted, 5);
