@@ -123,8 +123,9 @@ TEST_F(HeadlineListCtrlTest, ShowChannelRendersTheItemsOldestFirst)
               "rgb(255, 255, 204)");
 }
 
-// A channel with more items than the first screen: the page shows its first items at once and every item
-// once the rest has been added, all in page order; a later item changes in place like the others.
+// A channel with more items than the first screen: the page shows its first items at once and the others'
+// groups as they come near the view; scrolling down a screen at a time reaches every item, in page order,
+// and a later item changes in place like the others.
 TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
 {
     item_id_t last = -1;
@@ -133,6 +134,11 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
                                "<p>" + std::string(500, 'z') + "</p>");
     showAndWait();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    EXPECT_LT(std::stoi(script(count)), 703) << "far groups are not built before they are near the view";
+    const std::string scrolled = "(function(){window.scrollBy(0,innerHeight);"
+                                 "return scrollY+innerHeight>=document.body.scrollHeight-1?1:0;})()";
+    for (int step = 0; step < 2000 && script(scrolled) != "1"; ++step)
+        pumpFor(5ms);
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
     std::string expected;
     for (item_id_t iid : ctrl->pageModel().itemIds())
@@ -145,40 +151,46 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
     EXPECT_EQ(script("document.getElementById('" + id(last) + "').className"), "item_0_1");
 }
 
-// The items after the first screen come in groups that are laid out only near the view; an item deep in
-// such a group is still found by the page's search, scrolled to the top when asked for, and the End key
-// brings the last item into view.
+// The groups of items after the first screen are built only near the view; an item deep in a group not
+// built yet is still found by a search of the page, scrolled to the top when asked for, shows a change
+// made before its group was built, and the End key brings the last item into view. The page is about as
+// high before its groups are built as after.
 TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd)
 {
     item_id_t middle = -1;
+    item_id_t changed = -1;
     item_id_t last = -1;
     for (int i = 0; i < 700; ++i) {
         last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
                                "<p>Story " + std::to_string(i) + " " + std::string(200, 'z') + "</p>");
         if (i == 420)
             middle = last;
+        if (i == 300)
+            changed = last;
     }
     showAndWait();
-    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
-    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
-    ASSERT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
-    // While skipped, the groups take about their real height: that of their items at the first screen's mean.
+    const auto exists = [&](item_id_t iid) {
+        return script("document.getElementById('" + id(iid) + "')?1:0") == "1";
+    };
+    // The last groups come on the next turn; those in the middle wait for the view.
+    ASSERT_TRUE(pumpUntil([&] { return exists(last); }, 20s));
+    ASSERT_FALSE(exists(middle));
+    ASSERT_FALSE(exists(changed));
     const int estimated = std::stoi(script("document.body.scrollHeight"));
-    const int real = std::stoi(script(
-        "(function(){var gs=Array.from(document.getElementsByClassName('items'));var v=gs.map("
-        "function(g){return g.style.contentVisibility;});gs.forEach(function(g){g.style.contentVisibility="
-        "'visible';});var h=document.body.scrollHeight;gs.forEach(function(g,i){g.style.contentVisibility="
-        "v[i];});return h;})()"));
-    EXPECT_NEAR(estimated, real, real / 50);
-    const std::string top =
-        "Math.round(document.getElementById('" + id(middle) + "').getBoundingClientRect().top)";
 
-    EXPECT_EQ(ctrl->webView()->Find("Story 420 zzz"), 1);
-    ctrl->webView()->Find("");
+    EXPECT_EQ(ctrl->findInPage("Story 420 zzz"), 1);
+    EXPECT_TRUE(exists(middle));
+    EXPECT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
+    ctrl->findInPage("");
 
+    library.db().set_visited(changed, true);
+    EXPECT_TRUE(ctrl->UpdateItem(changed));
     script("window.scrollTo(0,0)");
-    EXPECT_EQ(script(scrollIntoViewScript(id(middle))), "1");
+    EXPECT_TRUE(ctrl->scrollToItem(changed));
+    const std::string top =
+        "Math.round(document.getElementById('" + id(changed) + "').getBoundingClientRect().top)";
     EXPECT_TRUE(pumpUntil([&] { return script(top) == "0"; }, 5s)) << script(top);
+    EXPECT_EQ(script("document.getElementById('" + id(changed) + "').className"), "item_0_1");
 
     script("window.scrollTo(0,0)");
     clickElement("div[id=\"" + id(first) + "\"] .heading_1");
@@ -189,6 +201,15 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
                                    "r.top>=0?1:0;})()";
     EXPECT_TRUE(pumpUntil([&] { return script(lastInView) == "1"; }, 5s))
         << script("scrollY+' '+innerHeight+' '+document.body.scrollHeight");
+    // Once the groups near the end are built, the last item stays in view.
+    pumpFor(500ms);
+    EXPECT_EQ(script(lastInView), "1") << script("scrollY+' '+innerHeight+' '+document.body.scrollHeight");
+
+    ctrl->revealAll();
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
+    const int real = std::stoi(script("document.body.scrollHeight"));
+    EXPECT_NEAR(estimated, real, real / 50);
 }
 
 TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)
