@@ -1,8 +1,12 @@
 // Switching to a channel of 5,000 items in the real headline view (a wxWebView on WebKitGTK; run it under a
 // display, e.g. xvfb-run): how long the switch holds the window, when the page with the first screen of
-// headlines has loaded, and when every item is on the page and laid out. Against a bare view in the same
-// run: the same view given the whole page as one document, built beforehand (WebKit's own time for it). The
-// markup of every item, built without a view, shows the program's own share.
+// headlines has loaded, and when the whole page is laid out: every item has its place, the first screen's
+// and the last groups' items built, each other group of items an empty block as high as its items will be
+// (a group is built when it comes near the view). Then: how long a jump to the page's end takes until the
+// last item shows, and how long building every group takes (what a search for text every item holds
+// costs). Against a bare view in the same run: the same view given the whole page as one document, built
+// beforehand (WebKit's own time for it). The markup of every item, built without a view, shows the
+// program's own share.
 //
 //   page_view_bench [--items=N] [--rounds=N]
 #include "bench/bench_support.h"
@@ -92,8 +96,14 @@ int main(int argc, char **argv)
         pumpUntil([&] { return view->isPageLoaded(); });
         const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
         const std::string all = std::to_string(items);
+        const std::string lastShown =
+            "(function(){var a=document.querySelectorAll('div[id^=\"iid:\"]');var "
+            "e=a[a.length-1];if(!e)return 0;"
+            "var r=e.getBoundingClientRect();return r.height>0&&r.bottom<=innerHeight+1&&r.top>=0?1:0;})()";
+        const std::string lastBuilt = "(function(){var g=document.body.lastElementChild;"
+                                      "return g&&g.id&&g.id.indexOf('iid:')==0||g&&g.firstChild?1:0;})()";
 
-        std::vector<double> held, first, whole, bareFirst, bareWhole, markup;
+        std::vector<double> held, first, whole, end, every, bareFirst, bareWhole, markup;
         for (int round = 0; round < rounds; ++round) {
             view->Clear();
             pumpUntil([&] { return view->isPageLoaded(); });
@@ -102,9 +112,21 @@ int main(int argc, char **argv)
             held.push_back(msSince(start));
             pumpUntil([&] { return view->isPageLoaded(); });
             first.push_back(msSince(start));
-            pumpUntil([&] { return view->runPageScript(count).value_or("") == all; });
+            pumpUntil([&] { return view->runPageScript(lastBuilt).value_or("") == "1"; });
             view->runPageScript("document.body.offsetHeight");
             whole.push_back(msSince(start));
+
+            // The view jumps to the page's end (as the End key does): until the last item shows.
+            start = Clock::now();
+            view->runPageScript("window.scrollTo(0,document.body.scrollHeight);1");
+            pumpUntil([&] { return view->runPageScript(lastShown).value_or("") == "1"; });
+            end.push_back(msSince(start));
+
+            start = Clock::now();
+            view->revealAll();
+            pumpUntil([&] { return view->runPageScript(count).value_or("") == all; });
+            view->runPageScript("document.body.offsetHeight");
+            every.push_back(msSince(start));
 
             // The bare view: the whole page, built beforehand, as one document.
             HeadlinePageModel bare;
@@ -128,13 +150,12 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.1f %10s\n", "the switch holds the window", median(held), "");
         std::printf("%-40s %10.1f %10.1f\n", "first screen of headlines loaded", median(first),
                     median(bareFirst));
-        std::printf("%-40s %10.1f %10.1f\n", "every item on the page, laid out", median(whole),
+        std::printf("%-40s %10.1f %10.1f\n", "whole page laid out (far groups empty)", median(whole),
                     median(bareWhole));
+        std::printf("%-40s %10.1f %10s\n", "then: jump to the end, last item shown", median(end), "");
+        std::printf("%-40s %10.1f %10s\n", "then: every group built and laid out", median(every), "");
         std::printf("%-40s %10.1f %10s\n", "(of which the markup of every item)", median(markup), "");
         std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n");
-        // Whether this WebKit lays out off-screen items only when they come near the view.
-        std::printf("content-visibility: auto supported: %s\n",
-                    view->runPageScript("CSS.supports('content-visibility', 'auto')").value_or("?").c_str());
         frame->Destroy();
         wxTheApp->Yield(true);
     }
