@@ -124,8 +124,9 @@ TEST_F(HeadlineListCtrlTest, ShowChannelRendersTheItemsOldestFirst)
 }
 
 // A channel with more items than the first screen: the page shows its first items at once and the others'
-// groups as they come near the view; scrolling down a screen at a time reaches every item, in page order,
-// and a later item changes in place like the others.
+// groups as they come near the view. Read a screen at a time, the page never shows an empty group for
+// more than a moment, and at its end holds every item in page order; a later item changes in place like
+// the others.
 TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
 {
     item_id_t last = -1;
@@ -135,10 +136,17 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
     showAndWait();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     EXPECT_LT(std::stoi(script(count)), 703) << "far groups are not built before they are near the view";
-    const std::string scrolled = "(function(){window.scrollBy(0,innerHeight);"
-                                 "return scrollY+innerHeight>=document.body.scrollHeight-1?1:0;})()";
-    for (int step = 0; step < 2000 && script(scrolled) != "1"; ++step)
-        pumpFor(5ms);
+    const std::string viewBuilt = "(function(){var gs=document.querySelectorAll('div.items:empty');"
+                                  "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
+                                  "if(r.bottom>0&&r.top<innerHeight)return 0;}return 1;})()";
+    const std::string atEnd = "scrollY+innerHeight>=document.body.scrollHeight-1?1:0";
+    for (int step = 0; step < 500; ++step) {
+        ASSERT_TRUE(pumpUntil([&] { return script(viewBuilt) == "1"; }, 5s)) << "step " << step;
+        if (script(atEnd) == "1")
+            break;
+        script("window.scrollBy(0,innerHeight)");
+    }
+    EXPECT_EQ(script(atEnd), "1");
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
     std::string expected;
     for (item_id_t iid : ctrl->pageModel().itemIds())
