@@ -133,13 +133,13 @@ std::string fillGroupScript(std::string_view id, std::string_view html)
 {
     std::string script =
         fmt::format("(function(){{var g=document.getElementById({});if(!g||g.firstChild)return 0;"
-                    "var r=g.getBoundingClientRect(),above=r.bottom<=0,h=r.height,t=",
+                    "var r=g.getBoundingClientRect(),above=r.bottom<=0,h=r.height,y=window.scrollY,t=",
                     jsStringLiteral(id));
     appendMarkupLiteral(html, script);
     script += ";if(window.zandrelGroupWatch)window.zandrelGroupWatch.unobserve(g);"
               "var d;if(t){g.insertAdjacentHTML('beforeend',t);d=g.getBoundingClientRect().height-h;}"
               "else{g.parentNode.removeChild(g);d=-h;}"
-              "if(above&&d)window.scrollBy(0,d);return 1;})()";
+              "if(above&&d)window.scrollTo(window.scrollX,y+d);return 1;})()";
     return script;
 }
 

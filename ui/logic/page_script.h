@@ -34,8 +34,8 @@ std::string styleSheetScript(std::string_view id, std::string_view css);
 // once, as the text "<page>:<group number>" sent to the script message handler of that name.
 std::string watchGroupsScript(std::string_view handler, std::uint64_t page);
 // Fills the empty group with that id with the HTML of its items (the group goes when the HTML is
-// empty). A group above the view moves the view by as much as the group's height changed, so that what
-// the user sees stays in place.
+// empty). For a group above the view, the view is put where it was plus the change of the group's height
+// (also where the page got shorter under a view at its end), so that what the user sees stays in place.
 std::string fillGroupScript(std::string_view id, std::string_view html);
 // The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
 // in view; empty when the page has no item.

@@ -220,6 +220,45 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
     EXPECT_NEAR(estimated, real, real / 50);
 }
 
+// Groups built above the view, higher or lower than their estimate (items of very different lengths, some
+// deleted before their group is built), leave what the user reads where it was.
+TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
+{
+    std::vector<item_id_t> later;
+    std::string longText;
+    for (int i = 0; i < 200; ++i)
+        longText += "words ";
+    for (int i = 0; i < 700; ++i)
+        later.push_back(library.addItem("Later headline " + std::to_string(i), 5000 + i,
+                                        "http://example.com/l",
+                                        "<p>" + (i % 5 == 0 ? longText : std::string("short")) + "</p>"));
+    showAndWait();
+    for (int i = 200; i < 240; ++i)
+        library.db().set_deleted(library.channel(), later[i], true);
+    const item_id_t last = later.back();
+    ASSERT_TRUE(
+        pumpUntil([&] { return script("document.getElementById('" + id(last) + "')?1:0") == "1"; }, 20s));
+    script("window.scrollTo(0,document.body.scrollHeight)");
+    const std::string viewBuilt = "(function(){var gs=document.querySelectorAll('div.items:empty');"
+                                  "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
+                                  "if(r.bottom>-innerHeight&&r.top<2*innerHeight)return 0;}return 1;})()";
+    ASSERT_TRUE(pumpUntil([&] { return script(viewBuilt) == "1"; }, 5s));
+    pumpFor(200ms);
+    const std::string top =
+        "Math.round(document.getElementById('" + id(last) + "').getBoundingClientRect().top)";
+    const int before = std::stoi(script(top));
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_NE(script(count), "663") << "groups far above the view are not built yet";
+    const int heightBefore = std::stoi(script("document.body.scrollHeight"));
+
+    ctrl->revealAll();
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "663"; }, 20s)) << script(count);
+    pumpFor(200ms);
+    EXPECT_GT(std::abs(std::stoi(script("document.body.scrollHeight")) - heightBefore), 1000)
+        << "the page's height was estimated right: nothing to keep in place";
+    EXPECT_NEAR(std::stoi(script(top)), before, 1);
+}
+
 TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)
 {
     showAndWait();
