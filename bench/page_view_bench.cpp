@@ -2,11 +2,11 @@
 // display, e.g. xvfb-run): how long the switch holds the window, when the page with the first screen of
 // headlines has loaded, and when the whole page is laid out: every item has its place, the first screen's
 // and the last groups' items built, each other group of items an empty block as high as its items will be
-// (a group is built when it comes near the view). Then: how long a jump to the page's end takes until the
-// last item shows, and how long building every group takes (what a search for text every item holds
-// costs). Against a bare view in the same run: the same view given the whole page as one document, built
-// beforehand (WebKit's own time for it). The markup of every item, built without a view, shows the
-// program's own share.
+// (a group is built when it comes near the view). Then: how long a jump to the page's middle takes until
+// no empty group shows, and one to the page's end until the last item shows, and how long building every
+// group takes (what a search for text every item holds costs). Against a bare view in the same run: the same
+// view given the whole page as one document, built beforehand (WebKit's own time for it). The markup of every
+// item, built without a view, shows the program's own share.
 //
 //   page_view_bench [--items=N] [--rounds=N]
 #include "bench/bench_support.h"
@@ -103,7 +103,11 @@ int main(int argc, char **argv)
         const std::string lastBuilt = "(function(){var g=document.body.lastElementChild;"
                                       "return g&&g.id&&g.id.indexOf('iid:')==0||g&&g.firstChild?1:0;})()";
 
-        std::vector<double> held, first, whole, end, every, bareFirst, bareWhole, markup;
+        const std::string middleShown = "(function(){var gs=document.querySelectorAll('div.items:empty');"
+                                        "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
+                                        "if(r.bottom>0&&r.top<innerHeight)return 0;}return 1;})()";
+
+        std::vector<double> held, first, whole, middle, end, every, bareFirst, bareWhole, markup;
         for (int round = 0; round < rounds; ++round) {
             view->Clear();
             pumpUntil([&] { return view->isPageLoaded(); });
@@ -115,6 +119,13 @@ int main(int argc, char **argv)
             pumpUntil([&] { return view->runPageScript(lastBuilt).value_or("") == "1"; });
             view->runPageScript("document.body.offsetHeight");
             whole.push_back(msSince(start));
+
+            // The view jumps to the page's middle (as a drag of the scroll bar's thumb does): until no empty
+            // group shows in it.
+            start = Clock::now();
+            view->runPageScript("window.scrollTo(0,document.body.scrollHeight/2);1");
+            pumpUntil([&] { return view->runPageScript(middleShown).value_or("") == "1"; });
+            middle.push_back(msSince(start));
 
             // The view jumps to the page's end (as the End key does): until the last item shows.
             start = Clock::now();
@@ -152,6 +163,7 @@ int main(int argc, char **argv)
                     median(bareFirst));
         std::printf("%-40s %10.1f %10.1f\n", "whole page laid out (far groups empty)", median(whole),
                     median(bareWhole));
+        std::printf("%-40s %10.1f %10s\n", "then: jump to the middle, its items shown", median(middle), "");
         std::printf("%-40s %10.1f %10s\n", "then: jump to the end, last item shown", median(end), "");
         std::printf("%-40s %10.1f %10s\n", "then: every group built and laid out", median(every), "");
         std::printf("%-40s %10.1f %10s\n", "(of which the markup of every item)", median(markup), "");
