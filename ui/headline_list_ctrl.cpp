@@ -185,7 +185,7 @@ bool CHeadlineListCtrl::watchGroups(std::uint64_t page)
 {
     if (web_ == nullptr || !pageMessages_ || !pageMessages_->active())
         return false;
-    runOnPage(watchGroupsScript(pageMessages_->name(), page));
+    runOnPage(watchGroupsScript(pageMessages_->name(), page, backgroundBuild_));
     return true;
 }
 

@@ -63,6 +63,9 @@ public:
     // Searches the page as wxWebView::Find does, once every group of items that holds the text is built
     // (groups are otherwise built only as they come near the view).
     long findInPage(const std::string &text, int flags = 0);
+    // Whether pages shown from now on build their groups of items in the background too (on unless
+    // switched off), not only as they come near the view.
+    void setBackgroundBuild(bool on) { backgroundBuild_ = on; }
 
 protected:
     void writeDocument(const std::string &page) override;
@@ -119,6 +122,7 @@ private:
     unsigned pageNumber_ = 0;
     std::string pageUrl_;
     bool scriptsDisabled_ = false;
+    bool backgroundBuild_ = true;
     // The proxy the web engine was last given (nothing: the system's); unset before the first.
     std::optional<std::optional<std::string>> proxyGiven_;
     std::vector<std::string> pendingScripts_;

@@ -113,7 +113,7 @@ std::string scrollIntoViewScript(std::string_view id)
                        jsStringLiteral(id));
 }
 
-std::string watchGroupsScript(std::string_view handler, std::uint64_t page)
+std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background)
 {
     // The observer is kept by the page's window object, which lives as long as the page.
     return fmt::format(
@@ -124,9 +124,16 @@ std::string watchGroupsScript(std::string_view handler, std::uint64_t page)
         "o.unobserve(e.target);m.postMessage('{2}:'+e.target.id.substring({3}));}});}},"
         "{{rootMargin:'100% 0px'}});"
         "window.zandrelGroupWatch=o;"
-        "document.querySelectorAll('div.{4}:empty').forEach(function(g){{o.observe(g);}});return 1;}})()",
+        "document.querySelectorAll('div.{4}:empty').forEach(function(g){{o.observe(g);}});"
+        // The background build: after a frame, the first empty group is asked for; the next one only once
+        // that one was filled (each fill calls zandrelGroupFilled), so one group is built per turn.
+        "var q=function(f){{requestAnimationFrame(function(){{setTimeout(f,0);}});}},p=null;"
+        "var s=function(){{if(p&&p.isConnected&&!p.firstChild)return;"
+        "var g=document.querySelector('div.{4}:empty');p=g;if(!g)return;"
+        "o.unobserve(g);m.postMessage('{2}:'+g.id.substring({3}));}};"
+        "window.zandrelGroupFilled=function(){{q(s);}};if({5})q(s);return 1;}})()",
         measureItemHeight, jsStringLiteral(handler), page, std::string_view(kItemGroupClass).size() + 1,
-        kItemGroupClass);
+        kItemGroupClass, background ? 1 : 0);
 }
 
 std::string fillGroupScript(std::string_view id, std::string_view html)
@@ -139,7 +146,8 @@ std::string fillGroupScript(std::string_view id, std::string_view html)
     script += ";if(window.zandrelGroupWatch)window.zandrelGroupWatch.unobserve(g);"
               "var d;if(t){g.insertAdjacentHTML('beforeend',t);d=g.getBoundingClientRect().height-h;}"
               "else{g.parentNode.removeChild(g);d=-h;}"
-              "if(above&&d)window.scrollTo(window.scrollX,y+d);return 1;})()";
+              "if(above&&d)window.scrollTo(window.scrollX,y+d);"
+              "if(window.zandrelGroupFilled)window.zandrelGroupFilled();return 1;})()";
     return script;
 }
 

@@ -31,11 +31,17 @@ std::string hasElementScript(std::string_view id);
 std::string styleSheetScript(std::string_view id, std::string_view css);
 // Watches the page's empty groups of items: the mean height of the items on the page becomes the height
 // per item of an empty group, and each empty group that comes within a screen of the view is asked for
-// once, as the text "<page>:<group number>" sent to the script message handler of that name.
-std::string watchGroupsScript(std::string_view handler, std::uint64_t page);
+// once, as the text "<page>:<group number>" sent to the script message handler of that name. Besides, the
+// empty groups are asked for one after the other in the background, from the page's top: one after a
+// frame, the next once it was filled, so that every item is on the page (and read by a screen reader) a
+// little after the page shows, each turn building one group. A built group off the view keeps its layout
+// skipped (the style sheet's content-visibility). Without `background`, groups are built only near the
+// view.
+std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background = true);
 // Fills the empty group with that id with the HTML of its items (the group goes when the HTML is
 // empty). For a group above the view, the view is put where it was plus the change of the group's height
-// (also where the page got shorter under a view at its end), so that what the user sees stays in place.
+// (also where the page got shorter under a view at its end), so that what the user sees stays in place;
+// then the background build asks for the next group.
 std::string fillGroupScript(std::string_view id, std::string_view html);
 // The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
 // in view; empty when the page has no item.

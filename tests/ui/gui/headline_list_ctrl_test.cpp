@@ -80,6 +80,13 @@ protected:
         return script("document.getElementById('" + id(iid) + "').outerHTML");
     }
 
+    // Lays out every group of items, also those off the view, whose layout the page skips otherwise (a
+    // skipped group keeps its estimated height).
+    void layOutEveryGroup()
+    {
+        script(styleSheetScript("test-groups", ".items { content-visibility: visible; }"));
+    }
+
     // Clicks the link with that href with the mouse, as a user would.
     void clickLink(const std::string &href) { clickElement("a[href=\"" + href + "\"]"); }
 
@@ -133,6 +140,7 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
     for (int i = 0; i < 700; ++i)
         last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
                                "<p>" + std::string(500, 'z') + "</p>");
+    ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
     showAndWait();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     EXPECT_LT(std::stoi(script(count)), 703) << "far groups are not built before they are near the view";
@@ -176,6 +184,7 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
         if (i == 300)
             changed = last;
     }
+    ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
     showAndWait();
     const auto exists = [&](item_id_t iid) {
         return script("document.getElementById('" + id(iid) + "')?1:0") == "1";
@@ -216,6 +225,7 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
     ctrl->revealAll();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
+    layOutEveryGroup();
     const int real = std::stoi(script("document.body.scrollHeight"));
     EXPECT_NEAR(estimated, real, real / 50);
 }
@@ -232,6 +242,7 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
         later.push_back(library.addItem("Later headline " + std::to_string(i), 5000 + i,
                                         "http://example.com/l",
                                         "<p>" + (i % 5 == 0 ? longText : std::string("short")) + "</p>"));
+    ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
     showAndWait();
     for (int i = 200; i < 240; ++i)
         library.db().set_deleted(library.channel(), later[i], true);
@@ -250,6 +261,7 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     ASSERT_NE(script(count), "663") << "groups far above the view are not built yet";
     const int heightBefore = std::stoi(script("document.body.scrollHeight"));
+    layOutEveryGroup();
 
     ctrl->revealAll();
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "663"; }, 20s)) << script(count);
@@ -257,6 +269,37 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
     EXPECT_GT(std::abs(std::stoi(script("document.body.scrollHeight")) - heightBefore), 1000)
         << "the page's height was estimated right: nothing to keep in place";
     EXPECT_NEAR(std::stoi(script(top)), before, 1);
+}
+
+// Once the page shows, the groups far from the view are built in the background, one per turn: every item
+// is then on the page without scrolling, a group built off the view keeps its layout skipped, and a view
+// at the page's end stays where it is while the groups above it are built.
+TEST_F(HeadlineListCtrlTest, FarGroupsAreBuiltInTheBackgroundWithoutScrolling)
+{
+    std::vector<item_id_t> later;
+    for (int i = 0; i < 700; ++i)
+        later.push_back(library.addItem("Later headline " + std::to_string(i), 5000 + i,
+                                        "http://example.com/l", "<p>Story " + std::to_string(i) + "</p>"));
+    showAndWait();
+    const item_id_t last = later.back();
+    ASSERT_TRUE(
+        pumpUntil([&] { return script("document.getElementById('" + id(last) + "')?1:0") == "1"; }, 20s));
+    script("window.scrollTo(0,document.body.scrollHeight)");
+    const std::string top =
+        "Math.round(document.getElementById('" + id(last) + "').getBoundingClientRect().top)";
+    pumpFor(100ms);
+    const int before = std::stoi(script(top));
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 30s)) << script(count);
+    EXPECT_EQ(script("document.querySelectorAll('div.items:empty').length"), "0");
+    EXPECT_NEAR(std::stoi(script(top)), before, 1);
+
+    const item_id_t middle = later[350];
+    const std::string group = "document.getElementById('" + id(middle) + "').parentElement";
+    EXPECT_EQ(script(group + ".className"), "items");
+    EXPECT_EQ(script("getComputedStyle(" + group + ").contentVisibility"), "auto");
+    EXPECT_NE(script("document.getElementById('" + id(middle) + "').textContent").find("Story 350"),
+              std::string::npos);
 }
 
 TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)
