@@ -7,6 +7,7 @@
 #include "foundation/public_address.h"
 #include "foundation/time_stamp.h"
 #include "foundation/url_utils.h"
+#include "foundation/ustring.h"
 #include "model/db/zdb.h"
 #include "ui/logic/page_script.h"
 #include "ui/res/html_resources.h"
@@ -17,7 +18,9 @@
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
+#include <glib.h>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -170,6 +173,23 @@ std::string itemGroupElementId(std::size_t group)
     return std::string(kItemGroupClass) + ":" + std::to_string(group);
 }
 
+namespace {
+
+// The text in compatibility form with its case folded, for all of Unicode ("Straße" and "STRASSE" alike):
+// a search then matches as the web view's own search would, or more widely.
+std::string foldedText(const std::string &text)
+{
+    const std::string valid = makeValidUtf8(text);
+    const std::unique_ptr<gchar, decltype(&g_free)> normal(
+        g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()), G_NORMALIZE_ALL_COMPOSE), &g_free);
+    if (!normal)
+        return valid;
+    const std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(normal.get(), -1), &g_free);
+    return folded ? std::string(folded.get()) : valid;
+}
+
+} // namespace
+
 std::string searchableText(std::string_view html)
 {
     std::string out;
@@ -184,7 +204,7 @@ std::string searchableText(std::string_view html)
                 blank = true;
                 continue;
             }
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            out += c;
             blank = false;
         }
     };
@@ -210,7 +230,7 @@ std::string searchableText(std::string_view html)
     }
     if (!out.empty() && out.back() == ' ')
         out.pop_back();
-    return out;
+    return foldedText(out);
 }
 
 HeadlinePageModel::HeadlinePageModel()

@@ -64,7 +64,8 @@ std::string itemElementId(item_id_t iid);
 std::string itemGroupElementId(std::size_t group);
 
 // The text a reader sees of a piece of markup: tags dropped, the usual character references read, runs
-// of white space made one blank, ASCII letters in lower case (for a search that ignores their case).
+// of white space made one blank, in Unicode's compatibility form with the case folded (for a search that
+// ignores case: "STRASSE" and "straße" give the same text).
 std::string searchableText(std::string_view html);
 
 // A page in the pieces the view takes: the document with the first items and the empty groups, then the

@@ -175,10 +175,14 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
 {
     item_id_t middle = -1;
     item_id_t changed = -1;
+    item_id_t upset = -1;
     item_id_t last = -1;
     for (int i = 0; i < 700; ++i) {
-        last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
+        const std::string title = i == 500 ? "Later \xC3\xA4rger" : "Later headline " + std::to_string(i);
+        last = library.addItem(title, 5000 + i, "http://example.com/l",
                                "<p>Story " + std::to_string(i) + " " + std::string(200, 'z') + "</p>");
+        if (i == 500)
+            upset = last;
         if (i == 420)
             middle = last;
         if (i == 300)
@@ -198,6 +202,11 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
     EXPECT_EQ(ctrl->findInPage("Story 420 zzz"), 1);
     EXPECT_TRUE(exists(middle));
     EXPECT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
+    ctrl->findInPage("");
+    // The search's text match folds case for all of Unicode, as the page's own search does.
+    ASSERT_FALSE(exists(upset));
+    EXPECT_EQ(ctrl->findInPage("\xC3\x84RGER"), 1);
+    EXPECT_TRUE(exists(upset));
     ctrl->findInPage("");
 
     library.db().set_visited(changed, true);

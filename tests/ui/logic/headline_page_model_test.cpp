@@ -171,6 +171,16 @@ TEST(SearchableText, IsTheTextAReaderSees)
         {"line\n\t broken", "line broken"},
         {"<a title=\"Hidden\">More...</a>&#8212;12:00", "more...\xE2\x80\x94"
                                                         "12:00"},
+        // Case folded for all of Unicode, so both sides of a search compare alike.
+        {"\xC3\x84RGER", "\xC3\xA4rger"},
+        {"&#196;rger", "\xC3\xA4rger"},
+        {"STRASSE", "strasse"},
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},
+        {"A\xCC\x88rger", "\xC3\xA4rger"}, // a decomposed letter as the composed one
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
     };
     for (const auto &[html, text] : cases)
         EXPECT_EQ(searchableText(html), text) << html;
