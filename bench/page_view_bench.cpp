@@ -6,7 +6,10 @@
 // no empty group shows, and one to the page's end until the last item shows, and how long building every
 // group takes (what a search for text every item holds costs). Against a bare view in the same run: the same
 // view given the whole page as one document, built beforehand (WebKit's own time for it). The markup of every
-// item, built without a view, shows the program's own share.
+// item, built without a view, shows the program's own share. Those figures are taken with the background
+// build off; with it on (as the program runs), the time until every group is built in the background and
+// the longest gap between two of the page's frames meanwhile (what scrolling and input may wait for), against
+// the longest gap of the same page idle.
 //
 //   page_view_bench [--items=N] [--rounds=N]
 #include "bench/bench_support.h"
@@ -107,8 +110,48 @@ int main(int argc, char **argv)
                                         "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
                                         "if(r.bottom>0&&r.top<innerHeight)return 0;}return 1;})()";
 
+        // The longest gap between two frames of the page since it was last reset, in ms.
+        const std::string watchFrames =
+            "(function(){window.zbGap=0;var l=performance.now();var f=function(){var n=performance.now();"
+            "if(n-l>window.zbGap)window.zbGap=n-l;l=n;requestAnimationFrame(f);};requestAnimationFrame(f);"
+            "var o=Element.prototype.insertAdjacentHTML;window.zbFill=0;"
+            "Element.prototype.insertAdjacentHTML=function(w,h){var s=performance.now();o.call(this,w,h);"
+            "window.zbFill=Math.max(window.zbFill,performance.now()-s);};return 1;})()";
+        const auto longestGap = [&] {
+            return std::atof(view->runPageScript("window.zbGap.toFixed(1)").value_or("0").c_str());
+        };
+
         std::vector<double> held, first, whole, middle, end, every, bareFirst, bareWhole, markup;
+        std::vector<double> backFirst, background, backGap, backFill, idleGap;
         for (int round = 0; round < rounds; ++round) {
+            // As the program runs: the groups built in the background after the first screen.
+            view->setBackgroundBuild(true);
+            view->Clear();
+            pumpUntil([&] { return view->isPageLoaded(); });
+            auto begin = Clock::now();
+            view->ShowChannel(cid);
+            pumpUntil([&] { return view->isPageLoaded(); });
+            backFirst.push_back(msSince(begin));
+            view->runPageScript(watchFrames);
+            // Asked seldom: each question is a script run over the whole page.
+            auto asked = Clock::now();
+            pumpUntil([&] {
+                if (Clock::now() - asked < std::chrono::milliseconds(50))
+                    return false;
+                asked = Clock::now();
+                return view->runPageScript(count).value_or("") == all;
+            });
+            background.push_back(msSince(begin));
+            backGap.push_back(longestGap());
+            backFill.push_back(
+                std::atof(view->runPageScript("window.zbFill.toFixed(1)").value_or("0").c_str()));
+            view->runPageScript("window.zbGap=0;1");
+            const auto idleEnd = Clock::now() + std::chrono::seconds(1);
+            pumpUntil([&] { return Clock::now() >= idleEnd; });
+            idleGap.push_back(longestGap());
+
+            // The groups built only near the view.
+            view->setBackgroundBuild(false);
             view->Clear();
             pumpUntil([&] { return view->isPageLoaded(); });
             auto start = Clock::now();
@@ -167,7 +210,13 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.1f %10s\n", "then: jump to the end, last item shown", median(end), "");
         std::printf("%-40s %10.1f %10s\n", "then: every group built and laid out", median(every), "");
         std::printf("%-40s %10.1f %10s\n", "(of which the markup of every item)", median(markup), "");
-        std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n");
+        std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n\n");
+        std::printf("with the background build (as the program runs):\n");
+        std::printf("%-40s %10.1f\n", "first screen of headlines loaded", median(backFirst));
+        std::printf("%-40s %10.1f\n", "every group built (background)", median(background));
+        std::printf("%-40s %10.1f\n", "longest frame gap meanwhile", median(backGap));
+        std::printf("%-40s %10.1f\n", "longest group's insertion meanwhile", median(backFill));
+        std::printf("%-40s %10.1f\n", "longest frame gap, page idle 1 s", median(idleGap));
         frame->Destroy();
         wxTheApp->Yield(true);
     }
