@@ -34,9 +34,8 @@ std::string styleSheetScript(std::string_view id, std::string_view css);
 // once, as the text "<page>:<group number>" sent to the script message handler of that name. Besides, the
 // empty groups are asked for one after the other in the background, from the page's top: one after a
 // frame, the next once it was filled, so that every item is on the page (and read by a screen reader) a
-// little after the page shows, each turn building one group. A built group off the view keeps its layout
-// skipped (the style sheet's content-visibility). Without `background`, groups are built only near the
-// view.
+// little after the page shows, each turn building one group. Without `background`, groups are built only
+// near the view.
 std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background = true);
 // Fills the empty group with that id with the HTML of its items (the group goes when the HTML is
 // empty). For a group above the view, the view is put where it was plus the change of the group's height

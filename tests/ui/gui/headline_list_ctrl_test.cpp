@@ -80,13 +80,6 @@ protected:
         return script("document.getElementById('" + id(iid) + "').outerHTML");
     }
 
-    // Lays out every group of items, also those off the view, whose layout the page skips otherwise (a
-    // skipped group keeps its estimated height).
-    void layOutEveryGroup()
-    {
-        script(styleSheetScript("test-groups", ".items { content-visibility: visible; }"));
-    }
-
     // Clicks the link with that href with the mouse, as a user would.
     void clickLink(const std::string &href) { clickElement("a[href=\"" + href + "\"]"); }
 
@@ -234,7 +227,6 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
     ctrl->revealAll();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
-    layOutEveryGroup();
     const int real = std::stoi(script("document.body.scrollHeight"));
     EXPECT_NEAR(estimated, real, real / 50);
 }
@@ -270,7 +262,6 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     ASSERT_NE(script(count), "663") << "groups far above the view are not built yet";
     const int heightBefore = std::stoi(script("document.body.scrollHeight"));
-    layOutEveryGroup();
 
     ctrl->revealAll();
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "663"; }, 20s)) << script(count);
@@ -281,8 +272,8 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
 }
 
 // Once the page shows, the groups far from the view are built in the background, one per turn: every item
-// is then on the page without scrolling, a group built off the view keeps its layout skipped, and a view
-// at the page's end stays where it is while the groups above it are built.
+// is then on the page without scrolling, and a view at the page's end stays where it is while the groups
+// above it are built (higher or lower than their estimate).
 TEST_F(HeadlineListCtrlTest, FarGroupsAreBuiltInTheBackgroundWithoutScrolling)
 {
     std::vector<item_id_t> later;
@@ -306,7 +297,6 @@ TEST_F(HeadlineListCtrlTest, FarGroupsAreBuiltInTheBackgroundWithoutScrolling)
     const item_id_t middle = later[350];
     const std::string group = "document.getElementById('" + id(middle) + "').parentElement";
     EXPECT_EQ(script(group + ".className"), "items");
-    EXPECT_EQ(script("getComputedStyle(" + group + ").contentVisibility"), "auto");
     EXPECT_NE(script("document.getElementById('" + id(middle) + "').textContent").find("Story 350"),
               std::string::npos);
 }
