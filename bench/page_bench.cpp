@@ -68,8 +68,8 @@ struct Build {
 };
 
 // The page as the window builds it when the channel is opened (HeadlineUi::ShowChannel): the document
-// with the first screen handed to the view first, then the other pieces, which the view keeps as the
-// scripts that add them until the document has loaded.
+// with the first screen and the empty groups handed to the view first, then every group's items, as the
+// scripts that fill the groups (the view builds a group only when the page asks for it; here all are).
 Build buildOurs(const std::string &path, channel_id_t cid)
 {
     Zdb db(path);
@@ -91,7 +91,7 @@ Build buildOurs(const std::string &path, channel_id_t cid)
         void piece(std::string html) override
         {
             pageBytes += html.size();
-            pending.push_back(appendToBodyScript(html));
+            pending.push_back(fillGroupScript(itemGroupElementId(pending.size()), html));
         }
     };
     const long before = residentKiB();
@@ -113,10 +113,11 @@ Build buildBare(const std::string &path, channel_id_t cid)
     const long before = residentKiB();
     const auto start = Clock::now();
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT iid, title, subtitle, url, time, visited FROM items WHERE cid = ? AND deleted = 0 "
-                       "ORDER BY time, iid",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT iid, title, subtitle, url, time, visited FROM items WHERE cid = ? AND deleted = 0 "
+        "ORDER BY time, iid",
+        -1, &stmt, nullptr);
     sqlite3_bind_int64(stmt, 1, cid);
     std::string page = "<html><head></head><body>";
     Build build;
@@ -127,10 +128,10 @@ Build buildBare(const std::string &path, channel_id_t cid)
             return value ? reinterpret_cast<const char *>(value) : "";
         };
         const std::string iid = std::to_string(sqlite3_column_int64(stmt, 0));
-        page += "<div class=\"item_" + std::string(sqlite3_column_int(stmt, 5) ? "0" : "1") + "_0\" id=\"iid:" +
-                iid + "\"><div class=\"heading\" id=\"h:" + iid + "\">" + text(1) + "</div><div class=\"subhead\">" +
-                text(2) + "</div><div class=\"iteminfo\"><a id=\"l:" + iid + "\" href=\"goto:" + iid + ":" +
-                text(3) + "\">More...</a>&#8212;" + text(4) + "</div></div>";
+        page += "<div class=\"item_" + std::string(sqlite3_column_int(stmt, 5) ? "0" : "1") +
+                "_0\" id=\"iid:" + iid + "\"><div class=\"heading\" id=\"h:" + iid + "\">" + text(1) +
+                "</div><div class=\"subhead\">" + text(2) + "</div><div class=\"iteminfo\"><a id=\"l:" + iid +
+                "\" href=\"goto:" + iid + ":" + text(3) + "\">More...</a>&#8212;" + text(4) + "</div></div>";
         if (++rows == 50)
             build.firstScreenMs = msSince(start);
     }
@@ -181,8 +182,8 @@ int main(int argc, char **argv)
     }
     std::printf("headline page of one channel, median of %d rounds (each build in a process of its own)\n\n",
                 s.rounds);
-    std::printf("%-8s %-13s %10s %10s %7s   %12s %12s   %9s %9s\n", "items", "", "zandrel ms", "bare ms", "ratio",
-                "zandrel MiB", "page MiB", "held/page", "bare");
+    std::printf("%-8s %-13s %10s %10s %7s   %12s %12s   %9s %9s\n", "items", "", "zandrel ms", "bare ms",
+                "ratio", "zandrel MiB", "page MiB", "held/page", "bare");
     for (std::size_t c = 0; c < channels.size(); ++c) {
         std::vector<double> firstOurs, wholeOurs, firstBare, wholeBare, held, page, bareHeld, barePage;
         for (int round = 0; round < s.rounds; ++round) {
@@ -205,7 +206,8 @@ int main(int argc, char **argv)
         std::printf("   %12.1f %12.1f   %8.2fx %8.2fx\n", median(held), median(page),
                     median(held) / std::max(median(page), 1e-9), median(bareHeld));
     }
-    std::printf("\n(held/page: the most the build held beyond what the process held before, against the page's "
-                "own size)\n");
+    std::printf(
+        "\n(held/page: the most the build held beyond what the process held before, against the page's "
+        "own size)\n");
     return 0;
 }

@@ -1,8 +1,15 @@
 // Switching to a channel of 5,000 items in the real headline view (a wxWebView on WebKitGTK; run it under a
 // display, e.g. xvfb-run): how long the switch holds the window, when the page with the first screen of
-// headlines has loaded, and when every item is on the page and laid out. Against a bare view in the same
-// run: the same view given the whole page as one document, built beforehand (WebKit's own time for it). The
-// markup of every item, built without a view, shows the program's own share.
+// headlines has loaded, and when the whole page is laid out: every item has its place, the first screen's
+// and the last groups' items built, each other group of items an empty block as high as its items will be
+// (a group is built when it comes near the view). Then: how long a jump to the page's middle takes until
+// no empty group shows, and one to the page's end until the last item shows, and how long building every
+// group takes (what a search for text every item holds costs). Against a bare view in the same run: the same
+// view given the whole page as one document, built beforehand (WebKit's own time for it). The markup of every
+// item, built without a view, shows the program's own share. Those figures are taken with the background
+// build off; with it on (as the program runs), the time until every group is built in the background and
+// the longest gap between two of the page's frames meanwhile (what scrolling and input may wait for), against
+// the longest gap of the same page idle.
 //
 //   page_view_bench [--items=N] [--rounds=N]
 #include "bench/bench_support.h"
@@ -92,9 +99,59 @@ int main(int argc, char **argv)
         pumpUntil([&] { return view->isPageLoaded(); });
         const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
         const std::string all = std::to_string(items);
+        const std::string lastShown =
+            "(function(){var a=document.querySelectorAll('div[id^=\"iid:\"]');var "
+            "e=a[a.length-1];if(!e)return 0;"
+            "var r=e.getBoundingClientRect();return r.height>0&&r.bottom<=innerHeight+1&&r.top>=0?1:0;})()";
+        const std::string lastBuilt = "(function(){var g=document.body.lastElementChild;"
+                                      "return g&&g.id&&g.id.indexOf('iid:')==0||g&&g.firstChild?1:0;})()";
 
-        std::vector<double> held, first, whole, bareFirst, bareWhole, markup;
+        const std::string middleShown = "(function(){var gs=document.querySelectorAll('div.items:empty');"
+                                        "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
+                                        "if(r.bottom>0&&r.top<innerHeight)return 0;}return 1;})()";
+
+        // The longest gap between two frames of the page since it was last reset, in ms.
+        const std::string watchFrames =
+            "(function(){window.zbGap=0;var l=performance.now();var f=function(){var n=performance.now();"
+            "if(n-l>window.zbGap)window.zbGap=n-l;l=n;requestAnimationFrame(f);};requestAnimationFrame(f);"
+            "var o=Element.prototype.insertAdjacentHTML;window.zbFill=0;"
+            "Element.prototype.insertAdjacentHTML=function(w,h){var s=performance.now();o.call(this,w,h);"
+            "window.zbFill=Math.max(window.zbFill,performance.now()-s);};return 1;})()";
+        const auto longestGap = [&] {
+            return std::atof(view->runPageScript("window.zbGap.toFixed(1)").value_or("0").c_str());
+        };
+
+        std::vector<double> held, first, whole, middle, end, every, bareFirst, bareWhole, markup;
+        std::vector<double> backFirst, background, backGap, backFill, idleGap;
         for (int round = 0; round < rounds; ++round) {
+            // As the program runs: the groups built in the background after the first screen.
+            view->setBackgroundBuild(true);
+            view->Clear();
+            pumpUntil([&] { return view->isPageLoaded(); });
+            auto begin = Clock::now();
+            view->ShowChannel(cid);
+            pumpUntil([&] { return view->isPageLoaded(); });
+            backFirst.push_back(msSince(begin));
+            view->runPageScript(watchFrames);
+            // Asked seldom: each question is a script run over the whole page.
+            auto asked = Clock::now();
+            pumpUntil([&] {
+                if (Clock::now() - asked < std::chrono::milliseconds(50))
+                    return false;
+                asked = Clock::now();
+                return view->runPageScript(count).value_or("") == all;
+            });
+            background.push_back(msSince(begin));
+            backGap.push_back(longestGap());
+            backFill.push_back(
+                std::atof(view->runPageScript("window.zbFill.toFixed(1)").value_or("0").c_str()));
+            view->runPageScript("window.zbGap=0;1");
+            const auto idleEnd = Clock::now() + std::chrono::seconds(1);
+            pumpUntil([&] { return Clock::now() >= idleEnd; });
+            idleGap.push_back(longestGap());
+
+            // The groups built only near the view.
+            view->setBackgroundBuild(false);
             view->Clear();
             pumpUntil([&] { return view->isPageLoaded(); });
             auto start = Clock::now();
@@ -102,9 +159,28 @@ int main(int argc, char **argv)
             held.push_back(msSince(start));
             pumpUntil([&] { return view->isPageLoaded(); });
             first.push_back(msSince(start));
-            pumpUntil([&] { return view->runPageScript(count).value_or("") == all; });
+            pumpUntil([&] { return view->runPageScript(lastBuilt).value_or("") == "1"; });
             view->runPageScript("document.body.offsetHeight");
             whole.push_back(msSince(start));
+
+            // The view jumps to the page's middle (as a drag of the scroll bar's thumb does): until no empty
+            // group shows in it.
+            start = Clock::now();
+            view->runPageScript("window.scrollTo(0,document.body.scrollHeight/2);1");
+            pumpUntil([&] { return view->runPageScript(middleShown).value_or("") == "1"; });
+            middle.push_back(msSince(start));
+
+            // The view jumps to the page's end (as the End key does): until the last item shows.
+            start = Clock::now();
+            view->runPageScript("window.scrollTo(0,document.body.scrollHeight);1");
+            pumpUntil([&] { return view->runPageScript(lastShown).value_or("") == "1"; });
+            end.push_back(msSince(start));
+
+            start = Clock::now();
+            view->revealAll();
+            pumpUntil([&] { return view->runPageScript(count).value_or("") == all; });
+            view->runPageScript("document.body.offsetHeight");
+            every.push_back(msSince(start));
 
             // The bare view: the whole page, built beforehand, as one document.
             HeadlinePageModel bare;
@@ -128,13 +204,19 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.1f %10s\n", "the switch holds the window", median(held), "");
         std::printf("%-40s %10.1f %10.1f\n", "first screen of headlines loaded", median(first),
                     median(bareFirst));
-        std::printf("%-40s %10.1f %10.1f\n", "every item on the page, laid out", median(whole),
+        std::printf("%-40s %10.1f %10.1f\n", "whole page laid out (far groups empty)", median(whole),
                     median(bareWhole));
+        std::printf("%-40s %10.1f %10s\n", "then: jump to the middle, its items shown", median(middle), "");
+        std::printf("%-40s %10.1f %10s\n", "then: jump to the end, last item shown", median(end), "");
+        std::printf("%-40s %10.1f %10s\n", "then: every group built and laid out", median(every), "");
         std::printf("%-40s %10.1f %10s\n", "(of which the markup of every item)", median(markup), "");
-        std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n");
-        // Whether this WebKit lays out off-screen items only when they come near the view.
-        std::printf("content-visibility: auto supported: %s\n",
-                    view->runPageScript("CSS.supports('content-visibility', 'auto')").value_or("?").c_str());
+        std::printf("(bare: the same view given the whole page, built beforehand, as one document)\n\n");
+        std::printf("with the background build (as the program runs):\n");
+        std::printf("%-40s %10.1f\n", "first screen of headlines loaded", median(backFirst));
+        std::printf("%-40s %10.1f\n", "every group built (background)", median(background));
+        std::printf("%-40s %10.1f\n", "longest frame gap meanwhile", median(backGap));
+        std::printf("%-40s %10.1f\n", "longest group's insertion meanwhile", median(backFill));
+        std::printf("%-40s %10.1f\n", "longest frame gap, page idle 1 s", median(idleGap));
         frame->Destroy();
         wxTheApp->Yield(true);
     }

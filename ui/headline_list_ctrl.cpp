@@ -25,6 +25,7 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -91,9 +92,14 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
         }
     }
     scriptsDisabled_ = disablePageScripts(*web_);
-    // Items far from the view are laid out only when they come near it (their height estimated till
+    // A big page's groups of items are built as they come near the view (their height estimated till
     // then): the view jumps, so that the End key lands on the page's real end.
     scrollWithoutGliding(*web_);
+    // The page asks for its groups through this handler; the answer is built outside the engine's call.
+    pageMessages_ =
+        std::make_unique<WebKitPageMessages>(*web_, "zandrelGroups", [this](const std::string &text) {
+            CallAfter([this, text] { onPageMessage(text); });
+        });
     // The page's pictures come through the program's own road; the page loads nothing from the network.
     if (!registerPageImageScheme(*web_))
         wxLogWarning("The headline page cannot show pictures.");
@@ -175,13 +181,49 @@ void CHeadlineListCtrl::writeDocument(const std::string &page)
         setPage(page);
 }
 
-void CHeadlineListCtrl::appendToPage(std::string html)
+bool CHeadlineListCtrl::watchGroups(std::uint64_t page)
+{
+    if (web_ == nullptr || !pageMessages_ || !pageMessages_->active())
+        return false;
+    runOnPage(watchGroupsScript(pageMessages_->name(), page, backgroundBuild_));
+    return true;
+}
+
+void CHeadlineListCtrl::fillGroup(const std::string &id, std::string html)
 {
     if (web_ == nullptr)
         return;
-    std::string script = appendToBodyScript(html);
+    std::string script = fillGroupScript(id, html);
     html = std::string(); // only the script is kept
     runOnPage(std::move(script));
+}
+
+void CHeadlineListCtrl::onPageMessage(const std::string &text)
+{
+    // Only what the group watch sends is taken: two decimal numbers.
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+        text.find_first_not_of("0123456789:") != std::string::npos ||
+        text.find(':', colon + 1) != std::string::npos)
+        return;
+    std::uint64_t page = 0;
+    std::size_t group = 0;
+    const auto [pageEnd, pageError] = std::from_chars(text.data(), text.data() + colon, page);
+    const auto [groupEnd, groupError] =
+        std::from_chars(text.data() + colon + 1, text.data() + text.size(), group);
+    if (pageError != std::errc() || groupError != std::errc())
+        return;
+    runGuarded([&] { groupNearView(page, group); });
+}
+
+long CHeadlineListCtrl::findInPage(const std::string &text, int flags)
+{
+    if (web_ == nullptr)
+        return wxNOT_FOUND;
+    runGuarded([&] { revealText(text); });
+    // The groups' scripts run in the order sent: once this answer is back, they have run.
+    runPageScript("1");
+    return web_->Find(wxString::FromUTF8(text), flags);
 }
 
 void CHeadlineListCtrl::runOnPage(std::string script)

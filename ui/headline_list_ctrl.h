@@ -17,6 +17,7 @@
 #include "platform/post_target.h"
 #include "ui/logic/headline_ui.h"
 #include "ui/webkit_navigation.h"
+#include "ui/webkit_page_messages.h"
 
 #include <functional>
 #include <memory>
@@ -59,10 +60,17 @@ public:
     // Runs a script in the loaded page and gives its result as text; nothing when the page has not
     // loaded yet or the script failed.
     std::optional<std::string> runPageScript(const std::string &script);
+    // Searches the page as wxWebView::Find does, once every group of items that holds the text is built
+    // (groups are otherwise built only as they come near the view).
+    long findInPage(const std::string &text, int flags = 0);
+    // Whether pages shown from now on build their groups of items in the background too (on unless
+    // switched off), not only as they come near the view.
+    void setBackgroundBuild(bool on) { backgroundBuild_ = on; }
 
 protected:
     void writeDocument(const std::string &page) override;
-    void appendToPage(std::string html) override;
+    bool watchGroups(std::uint64_t page) override;
+    void fillGroup(const std::string &id, std::string html) override;
     void runLater(std::function<void()> work) override;
     void clearDocument() override;
     bool replaceElement(const std::string &id, const std::string &html) override;
@@ -101,16 +109,20 @@ private:
     void onCharHook(wxKeyEvent &event);
     void onMessage(ZKMessageEvent &event);
     void onLaterTimer(wxTimerEvent &event);
+    // A request of the page's group watch: "<page>:<group>".
+    void onPageMessage(const std::string &text);
 
     // Whether a navigation the page is about to make was started by the user.
     bool startedByUser(const std::string &url, const wxWebViewEvent &event);
 
     wxWebView *web_ = nullptr;
     std::unique_ptr<WebKitNavigationGestures> gestures_;
+    std::unique_ptr<WebKitPageMessages> pageMessages_;
     bool loaded_ = false;
     unsigned pageNumber_ = 0;
     std::string pageUrl_;
     bool scriptsDisabled_ = false;
+    bool backgroundBuild_ = true;
     // The proxy the web engine was last given (nothing: the system's); unset before the first.
     std::optional<std::optional<std::string>> proxyGiven_;
     std::vector<std::string> pendingScripts_;

@@ -7,6 +7,7 @@
 #include "foundation/public_address.h"
 #include "foundation/time_stamp.h"
 #include "foundation/url_utils.h"
+#include "foundation/ustring.h"
 #include "model/db/zdb.h"
 #include "ui/logic/page_script.h"
 #include "ui/res/html_resources.h"
@@ -17,7 +18,9 @@
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
+#include <glib.h>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -68,25 +71,52 @@ HeadlinePageModel::Template cutTemplate(std::string_view text, const std::array<
     return cut;
 }
 
-// Pieces of the items' markup after the first screen are cut at about this size.
-constexpr std::size_t pieceBytes = 256u << 10;
-
-// The items after the first screen go into groups of at most this many. The page's style sheet lets the
-// web engine skip the layout of a group while it is off screen (content-visibility), so a big page is
-// laid out in the time of its visible groups; per item, the engine's bookkeeping for skipped content
-// would cost more than the layout it saves.
-constexpr std::size_t groupItems = 50;
-
-// Puts the markup of a group of `items` items into its element. While the group is skipped, the page's
-// style sheet gives it the height of that many items of the page's mean height (page_script.h).
-void closeGroup(std::string &group, std::size_t items, std::string &out)
+// An empty group of `items` items. The page's style sheet gives an empty group the height of that many
+// items of the page's mean height, so that the page is about as high as it will be (page_script.h).
+void emptyGroup(std::size_t group, std::size_t items, std::string &out)
 {
-    if (items == 0)
-        return;
-    out += fmt::format(R"(<div class="{}" style="--items:{}">)", kItemGroupClass, items);
-    out += group;
-    out += "</div>";
-    group.clear();
+    out += fmt::format(R"(<div class="{}" id="{}" style="--items:{}"></div>)", kItemGroupClass,
+                       itemGroupElementId(group), items);
+}
+
+// The character a reference names, as UTF-8, for the references the markup of items holds; nothing for
+// others (they stay as written).
+std::optional<std::string> referencedText(std::string_view name)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> named{
+        {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}}};
+    for (const auto &[key, text] : named) {
+        if (name == key)
+            return std::string(text);
+    }
+    if (name.size() < 2 || name[0] != '#')
+        return std::nullopt;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    std::uint32_t code = 0;
+    const auto [last, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+    if (error != std::errc() || last != digits.data() + digits.size() || code == 0 || code > 0x10FFFF)
+        return std::nullopt;
+    if (code == 0xA0)
+        return std::string(" ");
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
 }
 
 } // namespace
@@ -138,6 +168,71 @@ std::string itemElementId(item_id_t iid)
     return "iid:" + std::to_string(iid);
 }
 
+std::string itemGroupElementId(std::size_t group)
+{
+    return std::string(kItemGroupClass) + ":" + std::to_string(group);
+}
+
+namespace {
+
+// The text in compatibility form with its case folded, for all of Unicode ("Straße" and "STRASSE" alike):
+// a search then matches as the web view's own search would, or more widely.
+std::string foldedText(const std::string &text)
+{
+    const std::string valid = makeValidUtf8(text);
+    const std::unique_ptr<gchar, decltype(&g_free)> normal(
+        g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()), G_NORMALIZE_ALL_COMPOSE), &g_free);
+    if (!normal)
+        return valid;
+    const std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(normal.get(), -1), &g_free);
+    return folded ? std::string(folded.get()) : valid;
+}
+
+} // namespace
+
+std::string searchableText(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size() / 2);
+    bool blank = true; // a blank at the start is dropped
+    const auto add = [&](std::string_view text) {
+        for (char c : text) {
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+            if (space) {
+                if (!blank)
+                    out += ' ';
+                blank = true;
+                continue;
+            }
+            out += c;
+            blank = false;
+        }
+    };
+    for (std::size_t at = 0; at < html.size();) {
+        if (html[at] == '<') {
+            const std::size_t close = html.find('>', at);
+            at = close == std::string_view::npos ? html.size() : close + 1;
+            continue;
+        }
+        if (html[at] == '&') {
+            const std::size_t semicolon = html.find(';', at);
+            if (semicolon != std::string_view::npos && semicolon - at <= 10) {
+                if (const std::optional<std::string> text =
+                        referencedText(html.substr(at + 1, semicolon - at - 1))) {
+                    add(*text);
+                    at = semicolon + 1;
+                    continue;
+                }
+            }
+        }
+        add(html.substr(at, 1));
+        ++at;
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return foldedText(out);
+}
+
 HeadlinePageModel::HeadlinePageModel()
     : HeadlinePageModel(loadHtmlResource(kHtmlHeadlinePage), loadHtmlResource(kHtmlHeadlineItem),
                         {std::make_shared<zandrel::IPPFixRelLinks>()})
@@ -168,10 +263,9 @@ HeadlinePageParts HeadlinePageModel::buildPageParts(Zdb &db, channel_id_t cid, s
 
 void HeadlinePageModel::buildPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink, std::size_t firstItems)
 {
-    if (beginPage(db, cid, sink, firstItems)) {
-        while (continuePage(db, sink, std::numeric_limits<std::size_t>::max())) {
-        }
-    }
+    beginPage(db, cid, sink, firstItems);
+    for (std::size_t group = 0; group < groupCount(); ++group)
+        sink.piece(buildGroup(db, group));
 }
 
 bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink, std::size_t firstItems)
@@ -179,7 +273,8 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
     cid_ = cid;
     shown_.clear();
     order_.clear();
-    next_ = 0;
+    groupStarts_.clear();
+    groupBuilt_.clear();
     if (!fixedStyle_)
         style_ = HeadlinePageStyle::fromPrefs();
     ZdbChannel channel;
@@ -195,58 +290,98 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
     shown_.reserve(order_.size());
     std::string body;
     ZdbItem item;
-    for (; next_ < order_.size() && shown_.size() < firstItems; ++next_) {
+    std::size_t next = 0;
+    for (; next < order_.size() && shown_.size() < firstItems; ++next) {
         // An item deleted since the ids were read is left out.
-        const item_id_t iid = order_[next_].first;
+        const item_id_t iid = order_[next].first;
         if (!db.get_item(iid, item) || item.get_deleted())
             continue;
         fillItemTemplate(item, body);
         shown_.push_back(iid);
     }
+    if (pageTemplate_.empty())
+        order_.clear();
+    for (std::size_t start = next; start < order_.size(); start += groupItems) {
+        const std::size_t items = std::min(groupItems, order_.size() - start);
+        emptyGroup(groupStarts_.size(), items, body);
+        groupStarts_.push_back(start);
+        for (std::size_t i = start; i < start + items; ++i)
+            shown_.push_back(order_[i].first);
+    }
+    groupBuilt_.assign(groupStarts_.size(), false);
     auto [document, tail] = pageAroundBody();
     document += body;
     document += tail;
     sink.document(pageTemplate_.empty() ? std::string() : std::move(document));
-    if (pageTemplate_.empty())
-        order_.clear();
-    return next_ < order_.size();
+    return !groupStarts_.empty();
 }
 
-bool HeadlinePageModel::continuePage(Zdb &db, HeadlinePageSink &sink, std::size_t items)
+void HeadlinePageModel::buildItems(Zdb &db, std::size_t from, std::size_t to, std::string &out,
+                                   std::vector<item_id_t> *gone) const
 {
-    std::string piece;
-    std::string group;
-    std::size_t inGroup = 0;
     ZdbItem item;
-    for (std::size_t built = 0; next_ < order_.size() && built < items; ++next_, ++built) {
-        const item_id_t iid = order_[next_].first;
-        if (!db.get_item(iid, item) || item.get_deleted())
-            continue;
-        if (piece.empty())
-            piece.reserve(pieceBytes + pieceBytes / 4);
-        fillItemTemplate(item, group);
-        shown_.push_back(iid);
-        if (++inGroup == groupItems) {
-            closeGroup(group, std::exchange(inGroup, 0), piece);
-            // A piece ends only after a whole group: each piece is markup complete in itself.
-            if (piece.size() >= pieceBytes)
-                sink.piece(std::exchange(piece, std::string()));
-        }
+    for (std::size_t i = from; i < to; ++i) {
+        const item_id_t iid = order_[i].first;
+        if (db.get_item(iid, item) && !item.get_deleted())
+            fillItemTemplate(item, out);
+        else if (gone != nullptr)
+            gone->push_back(iid);
     }
-    closeGroup(group, inGroup, piece);
-    if (!piece.empty())
-        sink.piece(std::move(piece));
-    if (next_ < order_.size())
-        return true;
-    order_ = {};
-    return false;
+}
+
+std::string HeadlinePageModel::buildGroup(Zdb &db, std::size_t group)
+{
+    if (group >= groupStarts_.size() || groupBuilt_[group])
+        return {};
+    const std::size_t from = groupStarts_[group];
+    const std::size_t to = group + 1 < groupStarts_.size() ? groupStarts_[group + 1] : order_.size();
+    std::string out;
+    out.reserve((to - from) * 1536);
+    std::vector<item_id_t> gone;
+    buildItems(db, from, to, out, &gone);
+    groupBuilt_[group] = true;
+    for (item_id_t iid : gone)
+        remove(iid);
+    return out;
+}
+
+std::optional<std::size_t> HeadlinePageModel::groupOf(item_id_t iid) const
+{
+    if (groupStarts_.empty() || !contains(iid))
+        return std::nullopt;
+    const auto at = std::ranges::find_if(order_, [iid](const auto &entry) { return entry.first == iid; });
+    const auto index = static_cast<std::size_t>(at - order_.begin());
+    const auto after = std::ranges::upper_bound(groupStarts_, index);
+    if (after == groupStarts_.begin())
+        return std::nullopt;
+    return static_cast<std::size_t>(after - groupStarts_.begin()) - 1;
+}
+
+std::vector<std::size_t> HeadlinePageModel::unbuiltGroupsWithText(Zdb &db, std::string_view text) const
+{
+    const std::string wanted = searchableText(escapeHtml(text));
+    std::vector<std::size_t> found;
+    if (wanted.empty())
+        return found;
+    std::string markup;
+    for (std::size_t group = 0; group < groupStarts_.size(); ++group) {
+        if (groupBuilt_[group])
+            continue;
+        const std::size_t to = group + 1 < groupStarts_.size() ? groupStarts_[group + 1] : order_.size();
+        markup.clear();
+        buildItems(db, groupStarts_[group], to, markup, nullptr);
+        if (searchableText(markup).find(wanted) != std::string::npos)
+            found.push_back(group);
+    }
+    return found;
 }
 
 void HeadlinePageModel::clear()
 {
     shown_.clear();
     order_ = {};
-    next_ = 0;
+    groupStarts_.clear();
+    groupBuilt_.clear();
 }
 
 std::string HeadlinePageModel::renderItem(const ZdbItem &item) const

@@ -10,11 +10,13 @@
 // own pictures); the page's content policy allows exactly the image origins the sanitiser kept on the
 // first screen.
 //
-// A page is built in one pass over the channel's items, read one at a time in page order (only their ids
-// and times are sorted), into pieces of moderate size: the document the view shows first, holding the
-// first screen of items, and the rest of the items' markup to be added to it, in groups of items that the
-// page lays out only near the view; nothing is copied whole.
-// Items added after the first screen show images only of the origins the first screen's policy names.
+// A page is built from the channel's items read one at a time in page order (only their ids and times are
+// sorted). The document the view shows first holds the first screen of items and, for the others, one
+// empty group per 50 items, as high as its items will be; a group's markup is built when the view asks for
+// it (when the group comes near the view, or its item is wanted), from the items as they are then. So a
+// big page is shown and laid out in the time of its first screen, and an item changed or deleted before its
+// group is built shows as it is. Items after the first screen show images only of the origins the first
+// screen's policy names.
 
 #include "engine/item_proc_policy.h"
 #include "foundation/theme_colours.h"
@@ -24,8 +26,10 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Zdb;
@@ -55,14 +59,23 @@ item_id_t readItemId(std::string_view text);
 // The element id of an item's outer div: "iid:" and the id in decimal.
 std::string itemElementId(item_id_t iid);
 
-// A page in the pieces the view takes: the document with the first items, then the markup of the others
-// in page order, each piece a few hundred kilobytes.
+// The element id of the group of items number `group` (from 0) after the first screen: "items:" and the
+// number in decimal.
+std::string itemGroupElementId(std::size_t group);
+
+// The text a reader sees of a piece of markup: tags dropped, the usual character references read, runs
+// of white space made one blank, in Unicode's compatibility form with the case folded (for a search that
+// ignores case: "STRASSE" and "straße" give the same text).
+std::string searchableText(std::string_view html);
+
+// A page in the pieces the view takes: the document with the first items and the empty groups, then the
+// markup of each group's items in page order.
 struct HeadlinePageParts {
     std::string document;
     std::vector<std::string> more;
 };
 
-// Takes a page piece by piece as it is built: the document first, then the other pieces in order.
+// Takes a page piece by piece as it is built: the document first, then each group's items in order.
 class HeadlinePageSink {
 public:
     virtual ~HeadlinePageSink() = default;
@@ -74,6 +87,8 @@ class HeadlinePageModel {
 public:
     // Items in the document a page is shown with first: more than a screen holds.
     static constexpr std::size_t firstScreenItems = 100;
+    // Items of a group after the first screen.
+    static constexpr std::size_t groupItems = 50;
 
     using Policies = std::vector<std::shared_ptr<zandrel::IItemProcPolicy>>;
 
@@ -106,19 +121,26 @@ public:
     // body is empty. Remembers the items shown. Throws std::runtime_error "Failed to load item template"
     // when the item template is missing and the channel has items; database errors pass.
     std::string buildPage(Zdb &db, channel_id_t cid);
-    // The same in pieces: the document holds the first `firstItems` items, the rest follow. Each piece goes
-    // to the sink as soon as it is complete (the document before the rest is read), and is not kept.
+    // The same in pieces: the document holds the first `firstItems` items and the empty groups, then
+    // every group's items follow. Each piece goes to the sink as soon as it is complete.
     void buildPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink,
                    std::size_t firstItems = firstScreenItems);
     HeadlinePageParts buildPageParts(Zdb &db, channel_id_t cid, std::size_t firstItems = firstScreenItems);
-    // The same in steps, so that a window can show the first screen at once and build the rest on later
-    // turns of its event loop: beginPage hands over the document and tells whether items remain;
-    // continuePage builds the next `items` of them into pieces and tells whether more remain. Items are
-    // read as they are built: one deleted meanwhile is left out, one changed shows its change. A page
-    // built only in part lists only the items built so far.
+    // The document alone: the first `firstItems` items and one empty group for each `groupItems` of the
+    // others, as high as that many items of the page's mean height; tells whether there are groups.
+    // The page lists every item of the channel from here on; those of groups are read when built.
     bool beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &sink,
                    std::size_t firstItems = firstScreenItems);
-    bool continuePage(Zdb &db, HeadlinePageSink &sink, std::size_t items);
+    // The markup of a group's items, read now (one deleted meanwhile is left out, and taken off the
+    // page's list), once: empty for a group built before or one that does not exist.
+    std::string buildGroup(Zdb &db, std::size_t group);
+    std::size_t groupCount() const { return groupStarts_.size(); }
+    bool isGroupBuilt(std::size_t group) const { return group < groupBuilt_.size() && groupBuilt_[group]; }
+    // The group that holds the item; nothing for an item of the first screen or not on the page.
+    std::optional<std::size_t> groupOf(item_id_t iid) const;
+    // The groups not built yet whose items' text holds the text (case of ASCII letters ignored, white
+    // space as one blank): what a search of the page needs built to find every match.
+    std::vector<std::size_t> unbuiltGroupsWithText(Zdb &db, std::string_view text) const;
     // Forgets the page (a blank page is shown). The channel id stays.
     void clear();
 
@@ -166,7 +188,14 @@ private:
     bool channelFound_ = false;
     bool imagesFromAnyHost_ = false;
     std::vector<item_id_t> shown_;
-    // The page being built: every item's id and time in page order, and the next one to build.
+    // The markup of the items order_[from, to) that are still there, appended to out; the ids of those
+    // deleted meanwhile go to gone.
+    void buildItems(Zdb &db, std::size_t from, std::size_t to, std::string &out,
+                    std::vector<item_id_t> *gone) const;
+
+    // Every item's id and time in page order, the index in it where each group starts (the first screen
+    // before the first), and which groups were built.
     std::vector<std::pair<item_id_t, std::time_t>> order_;
-    std::size_t next_ = 0;
+    std::vector<std::size_t> groupStarts_;
+    std::vector<bool> groupBuilt_;
 };

@@ -53,7 +53,7 @@ void HeadlineUi::setBusy(bool busy)
 
 namespace {
 
-// Hands the model's pieces to the surface.
+// Hands the model's document to the surface.
 class ToSurface : public HeadlinePageSink {
 public:
     ToSurface(std::function<void(std::string)> document, std::function<void(std::string)> piece)
@@ -88,24 +88,77 @@ void HeadlineUi::ShowChannel(channel_id_t cid)
         ~BusyGuard() { ui->setBusy(false); }
     } guard{this};
     const std::uint64_t page = ++page_;
-    // The first screen of items goes out as the document at once, so that it shows; the others are built
-    // on later turns of the event loop and added in pieces, each handed over as soon as it is complete.
-    ToSurface toSurface([this](std::string html) { writeDocument(html); },
-                        [this](std::string html) { appendToPage(std::move(html)); });
-    if (model_.beginPage(*db_, cid, toSurface) && page == page_)
-        buildMoreLater();
+    // The first screen of items and the empty groups of the others go out as the document at once; a group
+    // is built when the page asks for it. The last groups are built on the next turn, so that the page's
+    // end is where the End key takes the view.
+    ToSurface toSurface([this](std::string html) { writeDocument(html); }, [](std::string) {});
+    if (!model_.beginPage(*db_, cid, toSurface) || page != page_)
+        return;
+    if (!watchGroups(page)) {
+        buildGroupsLater(0);
+        return;
+    }
+    const std::size_t groups = model_.groupCount();
+    buildGroupsLater(groups - std::min(groups, lastGroupsBuilt));
 }
 
-void HeadlineUi::buildMoreLater()
+void HeadlineUi::buildGroupsLater(std::size_t from)
 {
     const std::uint64_t page = page_;
-    runLater([this, page] {
+    runLater([this, page, from] {
         if (page != page_)
             return;
-        ToSurface toSurface([](std::string) {}, [this](std::string html) { appendToPage(std::move(html)); });
-        if (model_.continuePage(*db_, toSurface, itemsPerTurn) && page == page_)
-            buildMoreLater();
+        const std::size_t to = std::min(model_.groupCount(), from + groupsPerTurn);
+        for (std::size_t group = from; group < to; ++group)
+            buildGroup(group);
+        if (to < model_.groupCount())
+            buildGroupsLater(to);
     });
+}
+
+void HeadlineUi::buildGroup(std::size_t group)
+{
+    if (group >= model_.groupCount() || model_.isGroupBuilt(group))
+        return;
+    std::string html = model_.buildGroup(*db_, group);
+    fillGroup(itemGroupElementId(group), std::move(html));
+}
+
+void HeadlineUi::groupNearView(std::uint64_t page, std::size_t group)
+{
+    if (page == page_ && pageShown_)
+        buildGroup(group);
+}
+
+void HeadlineUi::revealText(std::string_view text)
+{
+    if (!pageShown_)
+        return;
+    for (std::size_t group : model_.unbuiltGroupsWithText(*db_, text))
+        buildGroup(group);
+}
+
+void HeadlineUi::revealItem(item_id_t iid)
+{
+    if (const std::optional<std::size_t> group = model_.groupOf(iid))
+        buildGroup(*group);
+}
+
+bool HeadlineUi::scrollToItem(item_id_t iid)
+{
+    if (!pageShown_ || !model_.contains(iid))
+        return false;
+    revealItem(iid);
+    scrollToElement(itemElementId(iid));
+    return true;
+}
+
+void HeadlineUi::revealAll()
+{
+    if (!pageShown_)
+        return;
+    for (std::size_t group = 0; group < model_.groupCount(); ++group)
+        buildGroup(group);
 }
 
 void HeadlineUi::Refresh()
@@ -121,6 +174,9 @@ bool HeadlineUi::UpdateItem(item_id_t iid)
     // The page model knows which items are on the page: an item that is not there costs no query.
     if (!model_.contains(iid))
         return false;
+    // An item of a group not built yet shows as it is when its group is built.
+    if (const std::optional<std::size_t> group = model_.groupOf(iid); group && !model_.isGroupBuilt(*group))
+        return true;
     ZdbItem item;
     if (!db_->get_item(iid, item))
         return false;

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class HeadlineUi : public MHeadlineUi {
@@ -65,8 +66,23 @@ public:
     void DeleteChannel();
 
     bool isBusy() const { return busy_; }
-    // Items of a big page built on each later turn of the event loop.
-    static constexpr std::size_t itemsPerTurn = 500;
+
+    // The groups of items of a big page (HeadlinePageModel): each is built when the page asks for it, as
+    // it comes near the view. The page's request names the page it was made for: one of an older page
+    // (or of a page cleared since) builds nothing.
+    void groupNearView(std::uint64_t page, std::size_t group);
+    // Builds the groups whose text holds the text (a search of the page then finds every match).
+    void revealText(std::string_view text);
+    // Builds the group that holds the item, so that it can be scrolled to.
+    void revealItem(item_id_t iid);
+    // Scrolls the item to the top of the view (its group built first); false when it is not on the page.
+    bool scrollToItem(item_id_t iid);
+    // Builds every group of the page.
+    void revealAll();
+    // Groups built on each later turn of the event loop when the window cannot hear the page's requests.
+    static constexpr std::size_t groupsPerTurn = 10;
+    // The last groups of a page are built at once: the page's end is then exact, where the End key lands.
+    static constexpr std::size_t lastGroupsBuilt = 2;
     const HeadlinePageModel &pageModel() const { return model_; }
     HeadlinePageModel &pageModel() { return model_; }
 
@@ -76,9 +92,13 @@ protected:
     // --- The page surface, supplied by the window ------------------------------------------------------
     // Shows a whole new page.
     virtual void writeDocument(const std::string &page) = 0;
-    // Adds markup at the end of the page's body, after everything asked for before (a page still
-    // loading gets it once it has loaded). The text is the surface's to keep or drop.
-    virtual void appendToPage(std::string html) = 0;
+    // Has the page (the one written last, once it has loaded) ask for each of its empty groups of items
+    // when it comes near the view, through groupNearView(page, group); false when the window cannot
+    // hear the page (then every group is built without being asked for).
+    virtual bool watchGroups(std::uint64_t page) = 0;
+    // Fills the empty group with that id with its items' markup, after everything asked for before (a
+    // page still loading gets it once it has loaded). The text is the surface's to keep or drop.
+    virtual void fillGroup(const std::string &id, std::string html) = 0;
     // Runs the work on a later turn of the window's event loop (never inside this call).
     virtual void runLater(std::function<void()> work) = 0;
     // Shows a blank page.
@@ -119,8 +139,10 @@ private:
     // Hands the address to the system when the allow-list takes it; false when it refuses it.
     bool openAddress(const std::string &url, std::optional<std::pair<channel_id_t, item_id_t>> item = {});
     void setBusy(bool busy);
-    // Builds the next items of the page being shown on a later turn, unless another page came since.
-    void buildMoreLater();
+    // Builds the group and hands it to the page, unless it was built before.
+    void buildGroup(std::size_t group);
+    // Builds the groups from `from` on in steps on later turns, unless another page came since.
+    void buildGroupsLater(std::size_t from);
 
     HeadlinePageModel model_;
     Zdb *db_ = nullptr;

@@ -6,17 +6,39 @@
 
 namespace {
 
-// Before the view moves to an element: the group of items that holds it is laid out for good, so that the
-// element has its place and size even while its group was skipped as off screen.
-const std::string layOutGroupOf =
-    fmt::format("var g=e.closest('.{}');if(g)g.style.contentVisibility='visible';", kItemGroupClass);
-
-// Before the first piece of items is added: the mean height of the items on the page, as the height each
-// item of a group is given while the group is skipped as off screen (6.5em without items to measure).
+// The mean height of the items on the page, as the height each item of an empty group is given (6.5em
+// without items to measure).
 constexpr const char *measureItemHeight =
     "if(!b.style.getPropertyValue('--item-height')){var s=0,c=0;for(var i=0;i<b.children.length;i++){"
     "var e=b.children[i];if(e.id&&e.id.indexOf('iid:')==0){s+=e.offsetHeight;c++;}}"
     "if(c&&s)b.style.setProperty('--item-height',(s/c).toFixed(1)+'px');}";
+
+// A page piece is mostly markup: in a single-quoted literal its double quotes and angle brackets stay as they
+// are, so the script is hardly larger than the piece. The script is never placed inside markup, so only
+// what ends a string or a line of script is escaped.
+void appendMarkupLiteral(std::string_view html, std::string &script)
+{
+    const std::string valid = makeValidUtf8(html);
+    script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
+    script += '\'';
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        if (c == '\\' || c == '\'') {
+            script += '\\';
+            script += static_cast<char>(c);
+        } else if (c < 0x20) {
+            script += fmt::format("\\u{:04x}", c);
+        } else if (c == 0xE2 && i + 2 < valid.size() && static_cast<unsigned char>(valid[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(valid[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(valid[i + 2]) == 0xA9)) {
+            script += static_cast<unsigned char>(valid[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            script += static_cast<char>(c);
+        }
+    }
+    script += '\'';
+}
 
 } // namespace
 
@@ -71,7 +93,7 @@ std::string removeElementScript(std::string_view id, bool scrollFirst)
 {
     return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;{}"
                        "e.parentNode.removeChild(e);return 1;}})()",
-                       jsStringLiteral(id), scrollFirst ? layOutGroupOf + "e.scrollIntoView(true);" : "");
+                       jsStringLiteral(id), scrollFirst ? "e.scrollIntoView(true);" : "");
 }
 
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked)
@@ -86,38 +108,46 @@ std::string lockLinkScript(std::string_view id, std::string_view label, bool loc
 
 std::string scrollIntoViewScript(std::string_view id)
 {
-    return fmt::format(
-        "(function(){{var e=document.getElementById({});if(!e)return 0;{}e.scrollIntoView(true);"
-        "return 1;}})()",
-        jsStringLiteral(id), layOutGroupOf);
+    return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;e.scrollIntoView(true);"
+                       "return 1;}})()",
+                       jsStringLiteral(id));
 }
 
-std::string appendToBodyScript(std::string_view html)
+std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background)
 {
-    // A page piece is mostly markup: in a single-quoted literal its double quotes and angle brackets stay as
-    // they are, so the script is hardly larger than the piece. The script is never placed inside markup,
-    // so only what ends a string or a line of script is escaped.
-    const std::string valid = makeValidUtf8(html);
-    std::string script = std::string("(function(){var b=document.body;if(!b)return 0;") + measureItemHeight +
-                         "b.insertAdjacentHTML('beforeend','";
-    script.reserve(script.size() + valid.size() + valid.size() / 64 + 32);
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        const auto c = static_cast<unsigned char>(valid[i]);
-        if (c == '\\' || c == '\'') {
-            script += '\\';
-            script += static_cast<char>(c);
-        } else if (c < 0x20) {
-            script += fmt::format("\\u{:04x}", c);
-        } else if (c == 0xE2 && i + 2 < valid.size() && static_cast<unsigned char>(valid[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(valid[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(valid[i + 2]) == 0xA9)) {
-            script += static_cast<unsigned char>(valid[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            script += static_cast<char>(c);
-        }
-    }
-    script += "');return 1;})()";
+    // The observer is kept by the page's window object, which lives as long as the page.
+    return fmt::format(
+        "(function(){{var b=document.body;if(!b)return 0;{0}"
+        "var m=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers[{1}];"
+        "if(!m||!window.IntersectionObserver)return 0;"
+        "var o=new IntersectionObserver(function(es){{es.forEach(function(e){{if(!e.isIntersecting)return;"
+        "o.unobserve(e.target);m.postMessage('{2}:'+e.target.id.substring({3}));}});}},"
+        "{{rootMargin:'100% 0px'}});"
+        "window.zandrelGroupWatch=o;"
+        "document.querySelectorAll('div.{4}:empty').forEach(function(g){{o.observe(g);}});"
+        // The background build: after a frame, the first empty group is asked for; the next one only once
+        // that one was filled (each fill calls zandrelGroupFilled), so one group is built per turn.
+        "var q=function(f){{requestAnimationFrame(function(){{setTimeout(f,0);}});}},p=null;"
+        "var s=function(){{if(p&&p.isConnected&&!p.firstChild)return;"
+        "var g=document.querySelector('div.{4}:empty');p=g;if(!g)return;"
+        "o.unobserve(g);m.postMessage('{2}:'+g.id.substring({3}));}};"
+        "window.zandrelGroupFilled=function(){{q(s);}};if({5})q(s);return 1;}})()",
+        measureItemHeight, jsStringLiteral(handler), page, std::string_view(kItemGroupClass).size() + 1,
+        kItemGroupClass, background ? 1 : 0);
+}
+
+std::string fillGroupScript(std::string_view id, std::string_view html)
+{
+    std::string script =
+        fmt::format("(function(){{var g=document.getElementById({});if(!g||g.firstChild)return 0;"
+                    "var r=g.getBoundingClientRect(),above=r.bottom<=0,h=r.height,y=window.scrollY,t=",
+                    jsStringLiteral(id));
+    appendMarkupLiteral(html, script);
+    script += ";if(window.zandrelGroupWatch)window.zandrelGroupWatch.unobserve(g);"
+              "var d;if(t){g.insertAdjacentHTML('beforeend',t);d=g.getBoundingClientRect().height-h;}"
+              "else{g.parentNode.removeChild(g);d=-h;}"
+              "if(above&&d)window.scrollTo(window.scrollX,y+d);"
+              "if(window.zandrelGroupFilled)window.zandrelGroupFilled();return 1;})()";
     return script;
 }
 

@@ -2,10 +2,11 @@
 // The scripts the program runs in the headline page to change it in place. The page's own script
 // markup is disabled; these are the only scripts that ever run in it. Every value goes in as a
 // JavaScript string literal that cannot end the string or the script.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// The class of the elements that hold groups of items which the page lays out only near the view.
+// The class of the elements that hold groups of items, each filled only when the view asks for it.
 inline constexpr const char *kItemGroupClass = "items";
 
 // A double-quoted JavaScript string literal for the UTF-8 text: quotes, backslashes, line breaks,
@@ -21,16 +22,26 @@ std::string removeElementScript(std::string_view id, bool scrollFirst);
 // Sets a lock link's label as its text and "alt", and, when it has a "src" holding "_", the digit after
 // the last "_" to the lock state.
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked);
-// Scrolls the element into view, aligned at the top (its group of items laid out first).
+// Scrolls the element into view, aligned at the top.
 std::string scrollIntoViewScript(std::string_view id);
 // Whether the element exists.
 std::string hasElementScript(std::string_view id);
 // Sets the text of the style element with the given id, adding it at the end of the page's head (or of
 // the page) when it is missing; its rules then win over the page's own of the same weight.
 std::string styleSheetScript(std::string_view id, std::string_view css);
-// Adds the HTML at the end of the page's body. The first time, the mean height of the items on the page is
-// kept as the height per item of the groups skipped as off screen.
-std::string appendToBodyScript(std::string_view html);
+// Watches the page's empty groups of items: the mean height of the items on the page becomes the height
+// per item of an empty group, and each empty group that comes within a screen of the view is asked for
+// once, as the text "<page>:<group number>" sent to the script message handler of that name. Besides, the
+// empty groups are asked for one after the other in the background, from the page's top: one after a
+// frame, the next once it was filled, so that every item is on the page (and read by a screen reader) a
+// little after the page shows, each turn building one group. Without `background`, groups are built only
+// near the view.
+std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background = true);
+// Fills the empty group with that id with the HTML of its items (the group goes when the HTML is
+// empty). For a group above the view, the view is put where it was plus the change of the group's height
+// (also where the page got shorter under a view at its end), so that what the user sees stays in place;
+// then the background build asks for the next group.
+std::string fillGroupScript(std::string_view id, std::string_view html);
 // The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
 // in view; empty when the page has no item.
 std::string focusedItemScript();

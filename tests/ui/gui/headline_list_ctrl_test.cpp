@@ -123,16 +123,31 @@ TEST_F(HeadlineListCtrlTest, ShowChannelRendersTheItemsOldestFirst)
               "rgb(255, 255, 204)");
 }
 
-// A channel with more items than the first screen: the page shows its first items at once and every item
-// once the rest has been added, all in page order; a later item changes in place like the others.
+// A channel with more items than the first screen: the page shows its first items at once and the others'
+// groups as they come near the view. Read a screen at a time, the page never shows an empty group for
+// more than a moment, and at its end holds every item in page order; a later item changes in place like
+// the others.
 TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
 {
     item_id_t last = -1;
     for (int i = 0; i < 700; ++i)
         last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
                                "<p>" + std::string(500, 'z') + "</p>");
+    ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
     showAndWait();
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    EXPECT_LT(std::stoi(script(count)), 703) << "far groups are not built before they are near the view";
+    const std::string viewBuilt = "(function(){var gs=document.querySelectorAll('div.items:empty');"
+                                  "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
+                                  "if(r.bottom>0&&r.top<innerHeight)return 0;}return 1;})()";
+    const std::string atEnd = "scrollY+innerHeight>=document.body.scrollHeight-1?1:0";
+    for (int step = 0; step < 500; ++step) {
+        ASSERT_TRUE(pumpUntil([&] { return script(viewBuilt) == "1"; }, 5s)) << "step " << step;
+        if (script(atEnd) == "1")
+            break;
+        script("window.scrollBy(0,innerHeight)");
+    }
+    EXPECT_EQ(script(atEnd), "1");
     ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
     std::string expected;
     for (item_id_t iid : ctrl->pageModel().itemIds())
@@ -145,40 +160,56 @@ TEST_F(HeadlineListCtrlTest, BigChannelEndsWithEveryItemInOrder)
     EXPECT_EQ(script("document.getElementById('" + id(last) + "').className"), "item_0_1");
 }
 
-// The items after the first screen come in groups that are laid out only near the view; an item deep in
-// such a group is still found by the page's search, scrolled to the top when asked for, and the End key
-// brings the last item into view.
+// The groups of items after the first screen are built only near the view; an item deep in a group not
+// built yet is still found by a search of the page, scrolled to the top when asked for, shows a change
+// made before its group was built, and the End key brings the last item into view. The page is about as
+// high before its groups are built as after.
 TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd)
 {
     item_id_t middle = -1;
+    item_id_t changed = -1;
+    item_id_t upset = -1;
     item_id_t last = -1;
     for (int i = 0; i < 700; ++i) {
-        last = library.addItem("Later headline " + std::to_string(i), 5000 + i, "http://example.com/l",
+        const std::string title = i == 500 ? "Later \xC3\xA4rger" : "Later headline " + std::to_string(i);
+        last = library.addItem(title, 5000 + i, "http://example.com/l",
                                "<p>Story " + std::to_string(i) + " " + std::string(200, 'z') + "</p>");
+        if (i == 500)
+            upset = last;
         if (i == 420)
             middle = last;
+        if (i == 300)
+            changed = last;
     }
+    ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
     showAndWait();
-    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
-    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
-    ASSERT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
-    // While skipped, the groups take about their real height: that of their items at the first screen's mean.
+    const auto exists = [&](item_id_t iid) {
+        return script("document.getElementById('" + id(iid) + "')?1:0") == "1";
+    };
+    // The last groups come on the next turn; those in the middle wait for the view.
+    ASSERT_TRUE(pumpUntil([&] { return exists(last); }, 20s));
+    ASSERT_FALSE(exists(middle));
+    ASSERT_FALSE(exists(changed));
     const int estimated = std::stoi(script("document.body.scrollHeight"));
-    const int real = std::stoi(script(
-        "(function(){var gs=Array.from(document.getElementsByClassName('items'));var v=gs.map("
-        "function(g){return g.style.contentVisibility;});gs.forEach(function(g){g.style.contentVisibility="
-        "'visible';});var h=document.body.scrollHeight;gs.forEach(function(g,i){g.style.contentVisibility="
-        "v[i];});return h;})()"));
-    EXPECT_NEAR(estimated, real, real / 50);
-    const std::string top =
-        "Math.round(document.getElementById('" + id(middle) + "').getBoundingClientRect().top)";
 
-    EXPECT_EQ(ctrl->webView()->Find("Story 420 zzz"), 1);
-    ctrl->webView()->Find("");
+    EXPECT_EQ(ctrl->findInPage("Story 420 zzz"), 1);
+    EXPECT_TRUE(exists(middle));
+    EXPECT_EQ(script("document.getElementById('" + id(middle) + "').parentElement.className"), "items");
+    ctrl->findInPage("");
+    // The search's text match folds case for all of Unicode, as the page's own search does.
+    ASSERT_FALSE(exists(upset));
+    EXPECT_EQ(ctrl->findInPage("\xC3\x84RGER"), 1);
+    EXPECT_TRUE(exists(upset));
+    ctrl->findInPage("");
 
+    library.db().set_visited(changed, true);
+    EXPECT_TRUE(ctrl->UpdateItem(changed));
     script("window.scrollTo(0,0)");
-    EXPECT_EQ(script(scrollIntoViewScript(id(middle))), "1");
+    EXPECT_TRUE(ctrl->scrollToItem(changed));
+    const std::string top =
+        "Math.round(document.getElementById('" + id(changed) + "').getBoundingClientRect().top)";
     EXPECT_TRUE(pumpUntil([&] { return script(top) == "0"; }, 5s)) << script(top);
+    EXPECT_EQ(script("document.getElementById('" + id(changed) + "').className"), "item_0_1");
 
     script("window.scrollTo(0,0)");
     clickElement("div[id=\"" + id(first) + "\"] .heading_1");
@@ -189,6 +220,85 @@ TEST_F(HeadlineListCtrlTest, ItemsOfLaterGroupsAreFoundScrolledToAndReachedByEnd
                                    "r.top>=0?1:0;})()";
     EXPECT_TRUE(pumpUntil([&] { return script(lastInView) == "1"; }, 5s))
         << script("scrollY+' '+innerHeight+' '+document.body.scrollHeight");
+    // Once the groups near the end are built, the last item stays in view.
+    pumpFor(500ms);
+    EXPECT_EQ(script(lastInView), "1") << script("scrollY+' '+innerHeight+' '+document.body.scrollHeight");
+
+    ctrl->revealAll();
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 20s)) << script(count);
+    const int real = std::stoi(script("document.body.scrollHeight"));
+    EXPECT_NEAR(estimated, real, real / 50);
+}
+
+// Groups built above the view, higher or lower than their estimate (items of very different lengths, some
+// deleted before their group is built), leave what the user reads where it was.
+TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
+{
+    std::vector<item_id_t> later;
+    std::string longText;
+    for (int i = 0; i < 200; ++i)
+        longText += "words ";
+    for (int i = 0; i < 700; ++i)
+        later.push_back(library.addItem("Later headline " + std::to_string(i), 5000 + i,
+                                        "http://example.com/l",
+                                        "<p>" + (i % 5 == 0 ? longText : std::string("short")) + "</p>"));
+    ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
+    showAndWait();
+    for (int i = 200; i < 240; ++i)
+        library.db().set_deleted(library.channel(), later[i], true);
+    const item_id_t last = later.back();
+    ASSERT_TRUE(
+        pumpUntil([&] { return script("document.getElementById('" + id(last) + "')?1:0") == "1"; }, 20s));
+    script("window.scrollTo(0,document.body.scrollHeight)");
+    const std::string viewBuilt = "(function(){var gs=document.querySelectorAll('div.items:empty');"
+                                  "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
+                                  "if(r.bottom>-innerHeight&&r.top<2*innerHeight)return 0;}return 1;})()";
+    ASSERT_TRUE(pumpUntil([&] { return script(viewBuilt) == "1"; }, 5s));
+    pumpFor(200ms);
+    const std::string top =
+        "Math.round(document.getElementById('" + id(last) + "').getBoundingClientRect().top)";
+    const int before = std::stoi(script(top));
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_NE(script(count), "663") << "groups far above the view are not built yet";
+    const int heightBefore = std::stoi(script("document.body.scrollHeight"));
+
+    ctrl->revealAll();
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "663"; }, 20s)) << script(count);
+    pumpFor(200ms);
+    EXPECT_GT(std::abs(std::stoi(script("document.body.scrollHeight")) - heightBefore), 1000)
+        << "the page's height was estimated right: nothing to keep in place";
+    EXPECT_NEAR(std::stoi(script(top)), before, 1);
+}
+
+// Once the page shows, the groups far from the view are built in the background, one per turn: every item
+// is then on the page without scrolling, and a view at the page's end stays where it is while the groups
+// above it are built (higher or lower than their estimate).
+TEST_F(HeadlineListCtrlTest, FarGroupsAreBuiltInTheBackgroundWithoutScrolling)
+{
+    std::vector<item_id_t> later;
+    for (int i = 0; i < 700; ++i)
+        later.push_back(library.addItem("Later headline " + std::to_string(i), 5000 + i,
+                                        "http://example.com/l", "<p>Story " + std::to_string(i) + "</p>"));
+    showAndWait();
+    const item_id_t last = later.back();
+    ASSERT_TRUE(
+        pumpUntil([&] { return script("document.getElementById('" + id(last) + "')?1:0") == "1"; }, 20s));
+    script("window.scrollTo(0,document.body.scrollHeight)");
+    const std::string top =
+        "Math.round(document.getElementById('" + id(last) + "').getBoundingClientRect().top)";
+    pumpFor(100ms);
+    const int before = std::stoi(script(top));
+    const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
+    ASSERT_TRUE(pumpUntil([&] { return script(count) == "703"; }, 30s)) << script(count);
+    EXPECT_EQ(script("document.querySelectorAll('div.items:empty').length"), "0");
+    EXPECT_NEAR(std::stoi(script(top)), before, 1);
+
+    const item_id_t middle = later[350];
+    const std::string group = "document.getElementById('" + id(middle) + "').parentElement";
+    EXPECT_EQ(script(group + ".className"), "items");
+    EXPECT_NE(script("document.getElementById('" + id(middle) + "').textContent").find("Story 350"),
+              std::string::npos);
 }
 
 TEST_F(HeadlineListCtrlTest, UpdateItemChangesOnlyThatElement)

@@ -6,10 +6,12 @@
 // page's headings (the page lives in the web engine's process; its tree hangs below the view's accessible).
 #include "tests/ui/input/three_channel_window_test.h"
 
+#include "model/db/zdb.h"
 #include "tests/support/private_session_bus.h"
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -83,12 +85,16 @@ protected:
         for (const char *name : {"Alpha", "Beta"})
             server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
         library_ = prepareLibrary(server_.url(""));
+        addItems();
         // The program as a desktop starts it, with its toolkit's accessibility bridge on.
         startProgram({}, {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
                           {"NO_AT_BRIDGE", ""},
                           {"GTK_A11Y", ""},
                           {"AT_SPI_BUS_ADDRESS", ""}});
     }
+
+    // More of the library before the program starts (none here).
+    virtual void addItems() {}
 
     ClientRun client(const std::string &arguments)
     {
@@ -234,6 +240,46 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
         EXPECT_TRUE(find(page, "heading", title)) << "no heading " << title << " in the page";
     EXPECT_TRUE(find(page, "link", "Delete Beta item 2")) << "the Delete link does not name its item";
     screenshot("beta");
+}
+
+// Beta with a page of many items: groups of them far below the first screen.
+class AccessibilityBusBigPageInput : public AccessibilityBusInput {
+protected:
+    static constexpr int kMore = 260;
+
+    void addItems() override
+    {
+        Zdb db(databaseFile().string());
+        db.open();
+        for (int n = 1; n <= kMore; ++n)
+            db.insert(ZdbItem(library_.beta, "Beta story " + std::to_string(n), "", server_.url("/story"),
+                              std::time(nullptr) - 3600 - n * 60),
+                      library_.beta);
+    }
+};
+
+// Every item of a big page reaches a screen reader a little after the page shows, also those of groups far
+// below the view that nobody scrolled to (the page builds them in the background).
+TEST_F(AccessibilityBusBigPageInput, EveryItemOfABigPageIsInTheTreeWithoutScrolling)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    showChannelPage("Beta");
+    const auto everyHeading = [](const std::vector<BusObject> &tree) {
+        const std::vector<BusObject> page = below(tree, "document web", "");
+        for (int n = 1; n <= kMore; ++n)
+            if (!find(page, "heading", "Beta story " + std::to_string(n)))
+                return false;
+        return true;
+    };
+    const std::vector<BusObject> tree = busTreeWhen(everyHeading, "a heading for every item of the page");
+    std::string missing;
+    const std::vector<BusObject> page = below(tree, "document web", "");
+    for (int n = 1; n <= kMore; ++n)
+        if (!find(page, "heading", "Beta story " + std::to_string(n)))
+            missing += " " + std::to_string(n);
+    EXPECT_EQ(missing, "") << page.size() << " objects in the page";
+    screenshot("big-page");
 }
 
 TEST_F(AccessibilityBusInput, AFailedChannelsRowTellsTheFailureAndWhyInItsDescription)

@@ -21,7 +21,8 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 NO_BUS = 77
 MAX_DEPTH = 40
-MAX_CHILDREN = 400
+# A big headline page hangs thousands of objects straight below its document.
+MAX_CHILDREN = 5000
 
 
 def accessibility_bus():

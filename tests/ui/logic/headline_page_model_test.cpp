@@ -75,50 +75,24 @@ TEST_F(HeadlinePageModelTest, ItemsOldestFirstUndatedFirstTiesInIdOrder)
     EXPECT_FALSE(model.contains(gone));
 }
 
-// The groups a piece holds its items in: each group's item ids, in order. Fails the test when the piece
-// is not groups only, a group is left open or holds another group.
-std::vector<std::vector<item_id_t>> groupsIn(const std::string &piece)
+// The empty groups of a document, in order: each one's number and item count. Fails the test when a
+// group is not empty.
+std::vector<std::pair<std::size_t, std::size_t>> emptyGroupsIn(const std::string &document)
 {
-    static const std::regex open("^<div class=\"items\" style=\"--items:([0-9]+)\">");
-    std::vector<std::vector<item_id_t>> groups;
-    std::string rest = piece;
-    std::smatch match;
-    while (!rest.empty()) {
-        if (!std::regex_search(rest, match, open)) {
-            ADD_FAILURE() << "not a group: " << rest.substr(0, 80);
-            break;
-        }
-        // Items are divs of their own: the group ends at the first close tag that no open tag matches.
-        std::size_t at = match.length(0);
-        for (int depth = 1; depth > 0;) {
-            const std::size_t nextOpen = rest.find("<div", at);
-            const std::size_t nextClose = rest.find("</div>", at);
-            if (nextClose == std::string::npos) {
-                ADD_FAILURE() << "group left open";
-                return groups;
-            }
-            if (nextOpen < nextClose) {
-                depth += 1;
-                at = nextOpen + 4;
-            } else {
-                depth -= 1;
-                at = nextClose + 6;
-            }
-        }
-        const std::string group = rest.substr(0, at);
-        EXPECT_EQ(group.find("class=\"items\"", match.length(0)), std::string::npos)
-            << "a group inside a group";
-        groups.push_back(itemIdsIn(group));
-        // The height a skipped group takes grows with its items.
-        EXPECT_EQ(std::stoul(match[1]), groups.back().size());
-        rest.erase(0, at);
+    static const std::regex group(
+        "<div class=\"items\" id=\"items:([0-9]+)\" style=\"--items:([0-9]+)\">(.{0,6})");
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (auto it = std::sregex_iterator(document.begin(), document.end(), group);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[3].str(), "</div>") << "a group of the document holds something";
+        groups.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
     }
     return groups;
 }
 
-// A page in pieces: the document holds the first items and the page around them, the pieces the other
-// items in page order, in whole groups of at most 50 items, each piece cut at a few hundred kilobytes;
-// put together they hold every item of the whole page once, in the same order.
+// A page in pieces: the document holds the first items, the page around them and, for the others, empty
+// groups of at most 50 items each, numbered in page order and as large as their items; each piece holds a
+// group's items. Put together, they hold every item of the whole page once, in the same order.
 TEST_F(HeadlinePageModelTest, PiecesMakeTheWholePage)
 {
     for (int i = 0; i < 1200; ++i)
@@ -133,42 +107,83 @@ TEST_F(HeadlinePageModelTest, PiecesMakeTheWholePage)
     EXPECT_EQ(model.itemIds(), order);
     const std::vector<item_id_t> inDocument = itemIdsIn(parts.document);
     EXPECT_EQ(inDocument, std::vector<item_id_t>(order.begin(), order.begin() + 10));
-    ASSERT_GT(parts.more.size(), 1u);
+    const auto groups = emptyGroupsIn(parts.document);
+    ASSERT_EQ(groups.size(), 24u); // 1,190 items: 23 groups of 50 and one of 40
+    ASSERT_EQ(parts.more.size(), groups.size());
     std::vector<item_id_t> all = inDocument;
-    for (const std::string &piece : parts.more) {
-        EXPECT_LT(piece.size(), 300u * 1024u);
-        for (const std::vector<item_id_t> &group : groupsIn(piece)) {
-            EXPECT_GE(group.size(), 1u);
-            EXPECT_LE(group.size(), 50u);
-            all.insert(all.end(), group.begin(), group.end());
-        }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g].first, g);
+        EXPECT_EQ(groups[g].second, g + 1 < groups.size() ? 50u : 40u);
+        const std::vector<item_id_t> items = itemIdsIn(parts.more[g]);
+        EXPECT_EQ(items.size(), groups[g].second);
+        all.insert(all.end(), items.begin(), items.end());
     }
     EXPECT_EQ(all, order);
 }
 
-// Items deleted while the page is built leave no empty group behind, and a group of the last few items is
-// as high as those items.
-TEST_F(HeadlinePageModelTest, GroupsHoldOnlyTheItemsBuilt)
+// A group is read when it is built, once: items deleted since the page was shown are left out (and off the
+// page's list), items changed show their change; the groups a search needs are those whose text holds it.
+TEST_F(HeadlinePageModelTest, GroupsReadTheirItemsWhenBuilt)
 {
     std::vector<item_id_t> ids;
     for (int i = 0; i < 130; ++i)
         ids.push_back(library.addItem("item " + std::to_string(i), 1000 + i));
-    struct Collect : HeadlinePageSink {
-        std::vector<std::string> pieces;
+    struct Ignore : HeadlinePageSink {
         void document(std::string) override {}
-        void piece(std::string html) override { pieces.push_back(std::move(html)); }
+        void piece(std::string) override {}
     } sink;
     ASSERT_TRUE(model.beginPage(library.db(), library.channel(), sink, 10));
-    // The next 60 items of the page are deleted before they are built.
-    for (std::size_t i = 10; i < 70; ++i)
+    ASSERT_EQ(model.groupCount(), 3u);
+    EXPECT_EQ(model.itemIds().size(), 130u);
+    EXPECT_EQ(model.groupOf(ids[9]), std::nullopt) << "an item of the first screen";
+    EXPECT_EQ(model.groupOf(ids[10]), std::optional<std::size_t>(0));
+    EXPECT_EQ(model.groupOf(ids[129]), std::optional<std::size_t>(2));
+
+    for (std::size_t i = 10; i < 60; ++i)
         library.db().set_deleted(library.channel(), ids[i], true);
-    EXPECT_FALSE(model.continuePage(library.db(), sink, 1000));
-    std::vector<std::size_t> sizes;
-    for (const std::string &piece : sink.pieces)
-        for (const auto &group : groupsIn(piece))
-            sizes.push_back(group.size());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{50, 10}));
-    EXPECT_EQ(model.itemIds().size(), 70u);
+    library.db().set_visited(ids[60], true);
+    EXPECT_EQ(model.unbuiltGroupsWithText(library.db(), "ITEM 6"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(model.unbuiltGroupsWithText(library.db(), "item"), (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(model.unbuiltGroupsWithText(library.db(), "item 59").empty()) << "deleted, not shown";
+
+    EXPECT_EQ(model.buildGroup(library.db(), 0), "");
+    EXPECT_TRUE(model.isGroupBuilt(0));
+    EXPECT_EQ(model.itemIds().size(), 80u);
+    const std::string second = model.buildGroup(library.db(), 1);
+    EXPECT_EQ(itemIdsIn(second), std::vector<item_id_t>(ids.begin() + 60, ids.begin() + 110));
+    EXPECT_NE(second.find("class=\"item_0_1\" id=\"iid:" + std::to_string(ids[60]) + "\""),
+              std::string::npos);
+    EXPECT_EQ(model.buildGroup(library.db(), 1), "") << "built once";
+    EXPECT_EQ(model.buildGroup(library.db(), 3), "") << "no such group";
+    EXPECT_EQ(model.unbuiltGroupsWithText(library.db(), "item"), (std::vector<std::size_t>{2}));
+}
+
+// What a search of the page compares: the text a reader sees, its letters' case and its white space runs
+// made alike.
+TEST(SearchableText, IsTheTextAReaderSees)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"<b>Big</b> <i>News</i>", "big news"},
+        {"a<br>b", "ab"},
+        {"  Tom &amp; Jerry &lt;3 &quot;x&quot;  ", "tom & jerry <3 \"x\""},
+        {"caf&#233; &#x263A; A&nbsp;&nbsp;B", "caf\xC3\xA9 \xE2\x98\xBA a b"},
+        {"&unknown; &#0; &", "&unknown; &#0; &"},
+        {"line\n\t broken", "line broken"},
+        {"<a title=\"Hidden\">More...</a>&#8212;12:00", "more...\xE2\x80\x94"
+                                                        "12:00"},
+        // Case folded for all of Unicode, so both sides of a search compare alike.
+        {"\xC3\x84RGER", "\xC3\xA4rger"},
+        {"&#196;rger", "\xC3\xA4rger"},
+        {"STRASSE", "strasse"},
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},
+        {"A\xCC\x88rger", "\xC3\xA4rger"}, // a decomposed letter as the composed one
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+    };
+    for (const auto &[html, text] : cases)
+        EXPECT_EQ(searchableText(html), text) << html;
 }
 
 TEST_F(HeadlinePageModelTest, ClassesFollowVisitedNewAndTheHighlightSetting)
@@ -230,7 +245,8 @@ TEST_F(HeadlinePageModelTest, ThemeStyleSheetCarriesWhatAPageOfTheThemeHas)
     const std::string dark = model.themeStyleSheet();
     // The empty pane is the theme's too, and loads nothing.
     EXPECT_NE(model.blankPage().find("html, body { background-color: #242424; }"), std::string::npos);
-    EXPECT_NE(model.blankPage().find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
+    EXPECT_NE(model.blankPage().find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
+              std::string::npos);
     EXPECT_NE(dark.find("color-scheme: dark"), std::string::npos);
     EXPECT_NE(dark.find("body { color: #eeeeee; background-color: #242424; }"), std::string::npos);
     // The user's light highlight does not stay as it is on a dark page.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -29,6 +31,10 @@ public:
     std::optional<bool> openAnswer = true;
     std::vector<unsigned> openRequests;
     std::vector<std::string> told;
+    // Whether the page's requests for its groups reach the view, and the page the last watch was for.
+    bool hearsPage = true;
+    std::uint64_t watchedPage = 0;
+    std::map<std::string, std::string> fills;
 
     void answerOpen(unsigned request, bool opened) { linkOpened(request, opened); }
     // What the window would run on later turns of its event loop, run on request.
@@ -52,11 +58,19 @@ protected:
             elements.insert((*it)[1]);
     }
     void runLater(std::function<void()> work) override { later.push_back(std::move(work)); }
-    void appendToPage(std::string html) override
+    bool watchGroups(std::uint64_t page) override
     {
-        log.push_back("append");
-        static const std::regex id(" id=\"([^\"]*)\"");
-        for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator(); ++it)
+        log.push_back("watch " + std::to_string(page));
+        watchedPage = page;
+        return hearsPage;
+    }
+    void fillGroup(const std::string &id, std::string html) override
+    {
+        log.push_back("fill " + id);
+        fills[id] = html;
+        static const std::regex ids(" id=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), ids); it != std::sregex_iterator();
+             ++it)
             elements.insert((*it)[1]);
     }
     void clearDocument() override
@@ -339,28 +353,99 @@ TEST_F(HeadlineUiTest, ShownChannelIsNoneWhileThePageIsBlank)
     EXPECT_EQ(view.shownChannelId(), library.channel()) << "Refresh shows the page's channel again";
 }
 
-// A channel with more items than a screen holds is written with its first screen, the rest added to the
-// page in pieces; an item of a later piece is on the page like any other.
-TEST_F(HeadlineUiTest, BigChannelIsWrittenWithItsFirstScreenAndTheRestAdded)
+// A channel with more items than a screen holds is written with its first screen and empty groups for the
+// rest; the last groups are built on the next turn, any other when the page asks for it (once, and only
+// for the page shown). An item of a group not built yet is on the page: a change to it shows when its group
+// is built, read then.
+TEST_F(HeadlineUiTest, BigChannelIsWrittenWithItsFirstScreenAndItsGroupsBuiltWhenAskedFor)
 {
-    item_id_t last = -1;
+    std::vector<item_id_t> more;
     for (int i = 0; i < 1500; ++i)
-        last = library.addItem("more " + std::to_string(i), 1000 + i, "http://example.com/more",
-                               "<p>" + std::string(400, 'y') + "</p>");
+        more.push_back(library.addItem("more " + std::to_string(i), 1000 + i, "http://example.com/more",
+                                       "<p>" + std::string(400, 'y') + "</p>"));
     view.ShowChannel(library.channel());
-    EXPECT_EQ(view.log, std::vector<std::string>{"write"}) << "the rest comes on later turns";
-    EXPECT_FALSE(view.UpdateItem(last)) << "not built yet";
-    view.runLaterWork();
-    ASSERT_GE(view.log.size(), 3u);
-    EXPECT_EQ(view.log.front(), "write");
-    for (std::size_t i = 1; i < view.log.size(); ++i)
-        EXPECT_EQ(view.log[i], "append");
-    // Nine element ids of each item (the item, its heading, its seven links), and the two link bars' ids
-    // they share.
-    EXPECT_EQ(view.elements.size(), 1502u * 9u + 2u);
+    const std::uint64_t page = view.watchedPage;
+    // 1,502 items: 100 in the document, 1,402 in 29 groups of 50 (the last of 2).
+    ASSERT_EQ(view.pageModel().groupCount(), 29u);
+    EXPECT_EQ(view.log, (std::vector<std::string>{"write", "watch " + std::to_string(page)}));
+    EXPECT_TRUE(view.elements.contains("items:0"));
+    EXPECT_TRUE(view.elements.contains("items:28"));
+    EXPECT_EQ(view.pageModel().itemIds().size(), 1502u) << "every item is on the page";
     view.log.clear();
-    EXPECT_TRUE(view.UpdateItem(last));
-    EXPECT_EQ(view.log, std::vector<std::string>{"replace iid:" + std::to_string(last)});
+    view.runLaterWork();
+    EXPECT_EQ(view.log, (std::vector<std::string>{"fill items:27", "fill items:28"}));
+
+    // more[1000] is the page's item 1002: group 18 (items 1000-1049).
+    const item_id_t far = more[1000];
+    ASSERT_EQ(view.pageModel().groupOf(far), std::optional<std::size_t>(18));
+    library.db().set_visited(far, true);
+    view.log.clear();
+    EXPECT_TRUE(view.UpdateItem(far));
+    EXPECT_TRUE(view.log.empty()) << "nothing to change on the page yet";
+
+    view.groupNearView(page + 1, 18);
+    view.groupNearView(page, 400);
+    EXPECT_TRUE(view.log.empty()) << "a request of another page, or for no group, builds nothing";
+    view.groupNearView(page, 18);
+    view.groupNearView(page, 18);
+    EXPECT_EQ(view.log, std::vector<std::string>{"fill items:18"});
+    EXPECT_NE(view.fills["items:18"].find("<div class=\"item_0_1\" id=\"iid:" + std::to_string(far) + "\""),
+              std::string::npos);
+    view.log.clear();
+    library.db().set_visited(far, false);
+    EXPECT_TRUE(view.UpdateItem(far));
+    EXPECT_EQ(view.log, std::vector<std::string>{"replace iid:" + std::to_string(far)});
+
+    view.Clear();
+    view.log.clear();
+    view.groupNearView(page, 3);
+    EXPECT_TRUE(view.log.empty()) << "a cleared page's request";
+}
+
+// Where the window cannot hear the page's requests, every group is built on later turns.
+TEST_F(HeadlineUiTest, GroupsAreAllBuiltWhenThePageCannotAskForThem)
+{
+    for (int i = 0; i < 700; ++i)
+        library.addItem("more " + std::to_string(i), 1000 + i);
+    view.hearsPage = false;
+    view.ShowChannel(library.channel());
+    view.runLaterWork();
+    std::vector<std::string> expected{"write", "watch " + std::to_string(view.watchedPage)};
+    for (int group = 0; group < 13; ++group)
+        expected.push_back("fill items:" + std::to_string(group));
+    EXPECT_EQ(view.log, expected);
+    EXPECT_EQ(view.elements.count("iid:" + std::to_string(view.pageModel().itemIds().back())), 1u);
+}
+
+// A search builds the groups that hold its text, and only those; scrolling to an item builds its group
+// first; an item deleted before its group is built is
+// left out of it and off the page's list.
+TEST_F(HeadlineUiTest, SearchScrollAndDeletionReachGroupsNotBuiltYet)
+{
+    std::vector<item_id_t> more;
+    for (int i = 0; i < 500; ++i)
+        more.push_back(library.addItem(i == 321 ? "Needle & Thread" : "more " + std::to_string(i), 1000 + i));
+    view.ShowChannel(library.channel());
+    view.runLaterWork();
+    view.log.clear();
+    // more[321] is the page's item 323: group 4.
+    view.revealText("  needle   & THREAD ");
+    EXPECT_EQ(view.log, std::vector<std::string>{"fill items:4"});
+    view.log.clear();
+    view.revealText("more 999");
+    EXPECT_TRUE(view.log.empty());
+
+    EXPECT_TRUE(view.scrollToItem(more[150]));
+    EXPECT_EQ(view.log,
+              (std::vector<std::string>{"fill items:1", "scroll iid:" + std::to_string(more[150])}));
+
+    library.db().set_deleted(library.channel(), more[100], true);
+    view.log.clear();
+    view.groupNearView(view.watchedPage, 0);
+    EXPECT_EQ(view.fills["items:0"].find("id=\"iid:" + std::to_string(more[100]) + "\""), std::string::npos);
+    EXPECT_NE(view.fills["items:0"].find("id=\"iid:" + std::to_string(more[101]) + "\""), std::string::npos);
+    EXPECT_FALSE(view.pageModel().contains(more[100]));
+    EXPECT_EQ(view.pageModel().itemIds().size(), 501u);
 }
 
 // A page shown (or cleared) while the rest of a big one is still being built ends that building.

@@ -38,18 +38,20 @@ TEST(PageScripts, StyleSheetGoesInAsTheTextOfItsOwnElement)
               std::string::npos);
 }
 
-// A page piece goes in as a single-quoted literal that keeps its markup as it is: only what could end the
-// string or a line of script is escaped, so the script is about as large as the piece.
-TEST(PageScripts, PieceIsAddedThroughAHardlyLargerLiteral)
+// A group's items go in as a single-quoted literal that keeps their markup as it is: only what could end
+// the string or a line of script is escaped, so the script is about as large as the markup.
+TEST(PageScripts, GroupIsFilledThroughAHardlyLargerLiteral)
 {
-    const std::string script = appendToBodyScript("<a href=\"x\">it's \\ 1</a>\n\x01\xE2\x80\xA8\xFF");
-    const std::string literal = "b.insertAdjacentHTML('beforeend','";
+    const std::string script =
+        fillGroupScript("items:3", "<a href=\"x\">it's \\ 1</a>\n\x01\xE2\x80\xA8\xFF");
+    EXPECT_NE(script.find("getElementById(\"items:3\")"), std::string::npos) << script;
+    const std::string literal = "t='";
     const std::size_t at = script.find(literal);
     ASSERT_NE(at, std::string::npos) << script;
-    EXPECT_EQ(script.substr(at + literal.size()),
-              "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD');return 1;})()");
+    const std::string expected = "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD';";
+    EXPECT_EQ(script.substr(at + literal.size(), expected.size()), expected);
     const std::string markup(100000, '<');
-    EXPECT_LT(appendToBodyScript(markup).size(), markup.size() + 400);
+    EXPECT_LT(fillGroupScript("items:0", markup).size(), markup.size() + 600);
 }
 
 } // namespace
