@@ -166,25 +166,12 @@ struct HeadlineSax {
 
 namespace {
 
-void appendUtf8(std::string &out, unsigned long code)
+// A character reference's code as UTF-8; one that names no character gives U+FFFD.
+void appendReferenced(std::string &out, unsigned long code)
 {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         code = 0xFFFD;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    appendUtf8(out, static_cast<char32_t>(code));
 }
 
 // The reference at text[at] ("&#65;", "&#x41;", "&amp;", ...) as UTF-8, with its length; nothing when
@@ -211,7 +198,7 @@ std::optional<std::pair<std::string, std::size_t>> reference(std::string_view te
         if (i == digits || i >= rest.size() || rest[i] != ';')
             return std::nullopt;
         std::string out;
-        appendUtf8(out, code);
+        appendReferenced(out, code);
         return std::make_pair(out, i + 2);
     }
     for (const auto &[name, c] : predefined)

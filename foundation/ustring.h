@@ -19,6 +19,9 @@ std::string makeValidUtf8(std::string_view bytes);
 // The same in place; returns false when something had to be replaced.
 bool sanitizeUtf8(std::string &text);
 
+// Appends a Unicode scalar value (no surrogate, at most U+10FFFF) as UTF-8.
+void appendUtf8(std::string &out, char32_t c);
+
 // Number of characters (code points) in valid UTF-8; each ill-formed subsequence counts as one.
 std::size_t utf8Length(std::string_view text);
 
