@@ -245,7 +245,9 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
                                         "<p>" + (i % 5 == 0 ? longText : std::string("short")) + "</p>"));
     ctrl->setBackgroundBuild(false); // the groups come only as the view nears them
     showAndWait();
-    for (int i = 200; i < 240; ++i)
+    // Deleted in the middle of the page, far from both of its ends: a loaded machine's slow start lets the
+    // view, still at the top, build the first groups after the first screen before it jumps to the end.
+    for (int i = 400; i < 440; ++i)
         library.db().set_deleted(library.channel(), later[i], true);
     const item_id_t last = later.back();
     ASSERT_TRUE(
@@ -261,6 +263,8 @@ TEST_F(HeadlineListCtrlTest, GroupsBuiltAboveTheViewLeaveItInPlace)
     const int before = std::stoi(script(top));
     const std::string count = "document.querySelectorAll('div[id^=\"iid:\"]').length";
     ASSERT_NE(script(count), "663") << "groups far above the view are not built yet";
+    ASSERT_EQ(script("document.getElementById('" + id(later[440]) + "')?1:0"), "0")
+        << "the group of the deleted items is not built yet";
     const int heightBefore = std::stoi(script("document.body.scrollHeight"));
 
     ctrl->revealAll();
