@@ -125,13 +125,14 @@ std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool
         "{{rootMargin:'100% 0px'}});"
         "window.zandrelGroupWatch=o;"
         "document.querySelectorAll('div.{4}:empty').forEach(function(g){{o.observe(g);}});"
-        // The background build: after a frame, the first empty group is asked for; the next one only once
-        // that one was filled (each fill calls zandrelGroupFilled), so one group is built per turn.
+        // The background build (where it is on): after a frame, the first empty group is asked for; the next
+        // one only once that one was filled (each fill calls zandrelGroupFilled), so one group is built per
+        // turn. Where it is off, no fill starts it.
         "var q=function(f){{requestAnimationFrame(function(){{setTimeout(f,0);}});}},p=null;"
         "var s=function(){{if(p&&p.isConnected&&!p.firstChild)return;"
         "var g=document.querySelector('div.{4}:empty');p=g;if(!g)return;"
         "o.unobserve(g);m.postMessage('{2}:'+g.id.substring({3}));}};"
-        "window.zandrelGroupFilled=function(){{q(s);}};if({5})q(s);return 1;}})()",
+        "if({5}){{window.zandrelGroupFilled=function(){{q(s);}};q(s);}}return 1;}})()",
         measureItemHeight, jsStringLiteral(handler), page, std::string_view(kItemGroupClass).size() + 1,
         kItemGroupClass, background ? 1 : 0);
 }
