@@ -193,6 +193,18 @@ void ChannelUpdateJob::download(Zdb &db)
 
     // The new items and the record that names their document's validators are stored together, in one
     // write transaction that holds the file only for the writes: the transfers and the parse are done.
+    const auto write = [&](Zdb &target) { storeFound(target, loaded, store, documentTaken); };
+    // Stop ending the wait for the queue's transaction ends the job as Stop ending a wait for the lock on
+    // the job's own connection does (run: cancelled; the worker's connection is closed).
+    if (!writes_)
+        write(db);
+    else if (!writes_->write(write, [this] { return isCancelled(); }))
+        throw std::runtime_error("Stopped while waiting for the database");
+}
+
+void ChannelUpdateJob::storeFound(Zdb &db, const ZdbChannel &loaded, const ItemsToStore &items,
+                                  bool documentTaken)
+{
     ZdbTransaction transaction(db);
     // A channel deleted while it was being refreshed gets nothing: items stored now would outlive their
     // channel, counted in the library's total for ever.
@@ -201,12 +213,12 @@ void ChannelUpdateJob::download(Zdb &db)
     int added = 0;
     if (documentTaken) {
         // Expiry moves with the clock only: no expired row a moment ago, none now.
-        if (store.purge)
-            db.purge_channel(cid_, store.titles);
+        if (items.purge)
+            db.purge_channel(cid_, items.titles);
         db.retire_items(cid_);
         // The title test runs again under the lock, and sees the items inserted before it, so a title
         // twice in one document is stored once.
-        added = db.add_new_items(cid_, store.fresh);
+        added = db.add_new_items(cid_, items.fresh);
         if (added != 0)
             channel_.set_updated(clock_->now());
         else

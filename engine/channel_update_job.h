@@ -9,6 +9,7 @@
 #include "model/db/zdb_channel.h"
 #include "model/db/zdb_ids.h"
 #include "model/db/zdb_item.h"
+#include "model/db/zdb_write_queue.h"
 #include "platform/clock.h"
 #include "platform/post_target.h"
 
@@ -66,6 +67,8 @@ public:
     void setFaviconMemo(std::shared_ptr<FaviconMemo> memo) { favicons_ = std::move(memo); }
     // The workers the pictures are fetched on once the items are delivered (none: the job fetches them).
     void setImageLane(std::shared_ptr<ThreadPool> lane) { imageLane_ = std::move(lane); }
+    // The writer the job's writes go to, with the other refreshes' (none: the job writes them itself).
+    void setWriteQueue(std::shared_ptr<ZdbWriteQueue> writes) { writes_ = std::move(writes); }
 
     // Never throws; always delivers the job.
     void run() override;
@@ -124,6 +127,8 @@ private:
         bool needed() const { return !fresh.empty() || purge || retire; }
     };
     ItemsToStore itemsToStore(Zdb &db) const;
+    // Stores what the refresh found, in one transaction (or one part of the write queue's).
+    void storeFound(Zdb &db, const ZdbChannel &loaded, const ItemsToStore &items, bool documentTaken);
     // A refresh that stores no new items leaves the time the channel shows as it was: a feed without a date
     // of its own is dated by its parse, which is no update to show.
     void keepShownTime(const ZdbChannel &loaded);
@@ -162,6 +167,7 @@ private:
     std::shared_ptr<ByteBudget::Lease> lease_;
     std::shared_ptr<FaviconMemo> favicons_;
     std::shared_ptr<ThreadPool> imageLane_;
+    std::shared_ptr<ZdbWriteQueue> writes_;
 };
 
 } // namespace zandrel

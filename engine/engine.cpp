@@ -24,7 +24,8 @@ std::string defaultDatabasePath(std::string path)
 Engine::Engine(MHeadlineUi *headlineUi, MObserver *observer, std::string databasePath,
                zandrel::ThreadPool *pool)
     : headlineUi_(headlineUi), observer_(observer), db_(defaultDatabasePath(std::move(databasePath))),
-      checkpointer_(db_.get_path()), pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance())
+      checkpointer_(db_.get_path()), pool_(pool != nullptr ? *pool : zandrel::ThreadPool::instance()),
+      writes_(std::make_shared<ZdbWriteQueue>(db_.get_path()))
 {
     // The window's connection: a wait for a lock another process holds ends with a database error after
     // a second rather than freezing the window (this process's own workers stand back for it).
@@ -52,6 +53,7 @@ std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
     auto job = std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath);
     job->setFaviconMemo(params.favicons);
     job->setImageLane(params.imageLane);
+    job->setWriteQueue(params.writes);
     return job;
 }
 
@@ -63,6 +65,7 @@ std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
     params.databasePath = db_.get_path();
     params.favicons = favicons_;
     params.imageLane = imageLane_;
+    params.writes = writes_;
     return pool_.queue(makeJob(cid, params));
 }
 
@@ -91,6 +94,7 @@ void Engine::startRefresh(folder_id_t fid)
     params.databasePath = db_.get_path();
     params.favicons = favicons_;
     params.imageLane = imageLane_;
+    params.writes = writes_;
     RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
     refresh.thread =
         std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {

@@ -24,6 +24,7 @@
 #include "model/db/zdb.h"
 #include "model/db/zdb_checkpointer.h"
 #include "model/db/zdb_ids.h"
+#include "model/db/zdb_write_queue.h"
 #include "model/i_prog_dlg.h"
 #include "model/zdb_converter.h"
 #include "platform/post_target.h"
@@ -118,6 +119,7 @@ private:
         std::uint64_t wParam = channelQueued;
         std::shared_ptr<zandrel::FaviconMemo> favicons;
         std::shared_ptr<zandrel::ThreadPool> imageLane;
+        std::shared_ptr<ZdbWriteQueue> writes;
     };
     struct RefreshThread {
         std::thread thread;
@@ -146,6 +148,8 @@ private:
     // Shared with the jobs that queue on it; shut down with the pool.
     std::shared_ptr<zandrel::ThreadPool> imageLane_ =
         std::make_shared<zandrel::ThreadPool>(imageLaneWorkers, zandrel::ThreadPool::defaultByteBudget / 8);
+    // The refreshes' writes, made together on one connection (the window keeps its own).
+    std::shared_ptr<ZdbWriteQueue> writes_;
     RefreshThreadParams params_;
     std::mutex threadsMutex_;
     std::vector<RefreshThread> threads_;

@@ -362,6 +362,8 @@ void Zdb::close()
     depth_ = 0;
     counts_sequence_ = 0;
     doomed_ = false;
+    part_depth_ = 0;
+    part_counts_due_ = false;
 }
 
 void Zdb::recreate()
@@ -553,9 +555,20 @@ void Zdb::transaction_rollback()
     }
     --depth_;
     if (doomed_) {
-        doomed_ = depth_ > 0;
+        doomed_ = depth_ > part_depth_;
         return;
     }
+    // Inside a part only the part is undone, unless SQLite has already ended the whole transaction.
+    if (part_depth_ > 0 && depth_ >= part_depth_ && sqlite3_get_autocommit(handle_) == 0) {
+        const int rc = sqlite_exec(handle_, "ROLLBACK TO zdb_part");
+        doomed_ = depth_ > part_depth_;
+        if (rc != SQLITE_OK) {
+            throw ZdbException(rc, "Error rolling back database transaction", "zdb", __LINE__,
+                               "Zdb::transaction_rollback");
+        }
+        return;
+    }
+    part_depth_ = 0;
     int rc = SQLITE_OK;
     // SQLite may already have ended the transaction itself after certain errors.
     // The rollback hook tells the next in line.
@@ -569,6 +582,59 @@ void Zdb::transaction_rollback()
     if (rc != SQLITE_OK) {
         throw ZdbException(rc, "Error rolling back database transaction", "zdb", __LINE__,
                            "Zdb::transaction_rollback");
+    }
+}
+
+void Zdb::part_begin()
+{
+    ZdbLock lock(*this);
+    if (depth_ == 0 || part_depth_ != 0 || doomed_) {
+        throw ZdbException(SQLITE_MISUSE, "Error starting database transaction", "zdb", __LINE__,
+                           "Zdb::part_begin");
+    }
+    const int rc = sqlite_exec(handle_, "SAVEPOINT zdb_part");
+    if (rc != SQLITE_OK) {
+        throw ZdbException(rc, "Error starting database transaction", "zdb", __LINE__, "Zdb::part_begin");
+    }
+    part_depth_ = depth_;
+    part_counts_due_ = true;
+}
+
+void Zdb::part_commit()
+{
+    ZdbLock lock(*this);
+    if (part_depth_ == 0 || depth_ != part_depth_ || doomed_) {
+        throw ZdbException(SQLITE_ABORT, "Error committing database transaction", "zdb", __LINE__,
+                           "Zdb::part_commit");
+    }
+    const int rc = sqlite_exec(handle_, "RELEASE zdb_part");
+    if (rc != SQLITE_OK) {
+        throw ZdbException(rc, "Error committing database transaction", "zdb", __LINE__, "Zdb::part_commit");
+    }
+    part_depth_ = 0;
+}
+
+void Zdb::part_rollback()
+{
+    ZdbLock lock(*this);
+    if (part_depth_ == 0) {
+        return;
+    }
+    part_depth_ = 0;
+    if (sqlite3_get_autocommit(handle_) != 0) {
+        // SQLite ended the whole transaction: its outer levels can only roll back now.
+        doomed_ = depth_ > 0;
+        return;
+    }
+    int rc = sqlite_exec(handle_, "ROLLBACK TO zdb_part");
+    if (rc == SQLITE_OK) {
+        rc = sqlite_exec(handle_, "RELEASE zdb_part");
+    }
+    doomed_ = false;
+    if (rc != SQLITE_OK) {
+        doomed_ = depth_ > 0;
+        throw ZdbException(rc, "Error rolling back database transaction", "zdb", __LINE__,
+                           "Zdb::part_rollback");
     }
 }
 

@@ -101,6 +101,12 @@ public:
     void transaction_begin();
     void transaction_commit();
     void transaction_rollback();
+    // A part of the open write transaction that is undone alone (a savepoint): a rollback at a level begun
+    // inside it undoes the part only, and the transaction goes on. One part at a time. Its counts get a
+    // place of their own. Use ZdbPart.
+    void part_begin();
+    void part_commit();
+    void part_rollback();
 
     // props
     std::string get_prop(Prop key);
@@ -308,8 +314,13 @@ private:
     std::uint64_t counts_sequence_ = 0;
     SQLiteStmtCache stmts_;
     int depth_ = 0;
-    // The database transaction was rolled back while outer levels are still open.
+    // The database transaction was rolled back while outer levels are still open (or, inside a part, the
+    // part was rolled back while levels begun inside it are still open).
     bool doomed_ = false;
+    // The depth at which the open part began (0: no part).
+    int part_depth_ = 0;
+    // The part reads its counts under a place of its own.
+    bool part_counts_due_ = false;
     mutable std::recursive_mutex lock_;
 };
 

@@ -284,8 +284,9 @@ Zdb::ChannelCounts Zdb::cached_counts_of_channel(channel_id_t cid)
     ChannelCounts counts;
     // Write transactions hold the lock one after the other, so their places order them.
     if (depth_ > 0) {
-        if (counts_sequence_ == 0) {
+        if (counts_sequence_ == 0 || part_counts_due_) {
             counts_sequence_ = gate_->next_counts_sequence();
+            part_counts_due_ = false;
         }
         counts.sequence = counts_sequence_;
     }

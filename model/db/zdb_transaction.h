@@ -18,3 +18,19 @@ private:
     Zdb &db_;
     bool committed_ = false;
 };
+
+// Scope guard of a part of the open transaction (Zdb::part_begin): begins on construction, keeps the part's
+// changes when told, undoes only them when destroyed uncommitted.
+class ZdbPart {
+public:
+    explicit ZdbPart(Zdb &db);
+    ~ZdbPart();
+    ZdbPart(const ZdbPart &) = delete;
+    ZdbPart &operator=(const ZdbPart &) = delete;
+
+    void commit();
+
+private:
+    Zdb &db_;
+    bool committed_ = false;
+};

@@ -867,26 +867,35 @@ TEST_F(ChannelUpdate, ChannelDeletedDuringItsRefreshLeavesNoRowsBehind)
 // cancelled, with nothing stored.
 TEST_F(ChannelUpdate, StopEndsAWaitForTheDatabase)
 {
-    site.setFeed("/rss", Format::Rss, {"a", "b"}, "\"e\"");
-    const channel_id_t cid = addChannel("/rss");
-    const ZdbChannel before = stored(cid);
+    // A job that writes on its own connection, and one whose writes go to a write queue with others'.
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "write queue" : "own connection");
+        const std::string path = queued ? "/queued" : "/own";
+        site.setFeed(path, Format::Rss, {"a", "b"}, "\"e\"");
+        const channel_id_t cid = addChannel(path);
+        const ZdbChannel before = stored(cid);
+        auto writes = std::make_shared<ZdbWriteQueue>(dbPath());
 
-    Zdb holder(dbPath());
-    holder.open();
-    ZdbTransaction held(holder);
-    pool.queue(std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock));
-    // The job has everything it needs from the site and waits for the file.
-    EXPECT_FALSE(deliveries.waitNext(1500ms)) << "the job did not wait for the write lock";
-    EXPECT_GE(site.hits("/rss"), 1);
-    const auto stopped = std::chrono::steady_clock::now();
-    pool.cancelAll();
-    auto done = collect(1);
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
-    held.commit();
-    ASSERT_EQ(1u, done.size());
-    EXPECT_EQ(ChannelUpdateJob::cancelled, done.begin()->second->result());
-    EXPECT_EQ(before, stored(cid));
-    EXPECT_TRUE(titles(cid).empty());
+        Zdb holder(dbPath());
+        holder.open();
+        ZdbTransaction held(holder);
+        auto job = std::make_unique<ChannelUpdateJob>(cid, deliveries.target(), dbPath(), clock);
+        if (queued)
+            job->setWriteQueue(writes);
+        pool.queue(std::move(job));
+        // The job has everything it needs from the site and waits for the file.
+        EXPECT_FALSE(deliveries.waitNext(1500ms)) << "the job did not wait for the write lock";
+        EXPECT_GE(site.hits(path), 1);
+        const auto stopped = std::chrono::steady_clock::now();
+        pool.cancelAll();
+        auto done = collect(1);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+        held.commit();
+        ASSERT_EQ(1u, done.size());
+        EXPECT_EQ(ChannelUpdateJob::cancelled, done.begin()->second->result());
+        EXPECT_EQ(before, stored(cid));
+        EXPECT_TRUE(titles(cid).empty());
+    }
 }
 
 // The pool's workers keep their connections between jobs; a database file made anew in the same place

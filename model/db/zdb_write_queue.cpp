@@ -1,0 +1,163 @@
+#include "model/db/zdb_write_queue.h"
+
+#include "model/db/zdb.h"
+#include "model/db/zdb_transaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+
+// How often a waiting caller asks whether it was cancelled.
+constexpr std::chrono::milliseconds cancel_poll{10};
+
+} // namespace
+
+struct ZdbWriteQueue::Pending {
+    const Write *write;
+    const Cancelled *cancelled;
+    bool taken = false;   // in the writer's hands: the caller can no longer take it back
+    bool done = false;    // the transaction it was in has ended
+    bool dropped = false; // cancelled before it began: nothing written
+    std::exception_ptr error;
+
+    bool is_cancelled() const { return *cancelled && (*cancelled)(); }
+};
+
+ZdbWriteQueue::ZdbWriteQueue(std::string path) : path_(std::move(path))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+ZdbWriteQueue::~ZdbWriteQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+bool ZdbWriteQueue::write(const Write &write, const Cancelled &cancelled)
+{
+    Pending pending{&write, &cancelled, false, false, false, nullptr};
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        return false;
+    }
+    waiting_.push_back(&pending);
+    wake_.notify_one();
+    while (!pending.done) {
+        if (!pending.taken && pending.is_cancelled()) {
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &pending));
+            return false;
+        }
+        done_.wait_for(lock, cancel_poll);
+    }
+    lock.unlock();
+    if (pending.error) {
+        std::rethrow_exception(pending.error);
+    }
+    return !pending.dropped;
+}
+
+std::size_t ZdbWriteQueue::waiting()
+{
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}
+
+void ZdbWriteQueue::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        if (waiting_.empty()) {
+            break;
+        }
+        std::vector<Pending *> batch;
+        while (!waiting_.empty() && batch.size() < batch_limit) {
+            batch.push_back(waiting_.front());
+            batch.back()->taken = true;
+            waiting_.pop_front();
+        }
+        lock.unlock();
+        write_batch(batch);
+        lock.lock();
+        for (Pending *pending : batch) {
+            pending->done = true;
+        }
+        done_.notify_all();
+    }
+    lock.unlock();
+    db_.reset();
+}
+
+void ZdbWriteQueue::write_batch(const std::vector<Pending *> &batch)
+{
+    batch_ = &batch;
+    try {
+        Zdb &db = connection();
+        ZdbTransaction transaction(db);
+        for (Pending *pending : batch) {
+            write_one(db, *pending);
+        }
+        transaction.commit();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        for (Pending *pending : batch) {
+            // A cancelled caller whose transaction did not commit (Stop ended its wait for the lock) had
+            // nothing written: dropped, not failed.
+            if (pending->is_cancelled()) {
+                pending->dropped = true;
+                pending->error = nullptr;
+            } else if (!pending->error) {
+                pending->error = error;
+            }
+        }
+        // A connection whose transaction failed may be in doubt: the next batch opens a new one.
+        db_.reset();
+    }
+    batch_ = nullptr;
+}
+
+void ZdbWriteQueue::write_one(Zdb &db, Pending &pending)
+{
+    // A caller cancelled while the transaction waited for the lock or for the writes before it gets
+    // nothing written.
+    if (pending.is_cancelled()) {
+        pending.dropped = true;
+        return;
+    }
+    try {
+        ZdbPart part(db);
+        (*pending.write)(db);
+        part.commit();
+    } catch (...) {
+        pending.error = std::current_exception();
+    }
+}
+
+bool ZdbWriteQueue::all_cancelled() const
+{
+    return batch_ != nullptr && std::all_of(batch_->begin(), batch_->end(),
+                                            [](const Pending *pending) { return pending->is_cancelled(); });
+}
+
+Zdb &ZdbWriteQueue::connection()
+{
+    if (db_ && db_->is_open() && db_->is_same_file()) {
+        return *db_;
+    }
+    db_.reset();
+    auto db = std::make_unique<Zdb>(path_);
+    db->set_background(true);
+    // A wait for the write lock (another process's, or the window's) ends once no write of the batch is
+    // wanted any more.
+    db->set_interrupt_check([this] { return all_cancelled(); });
+    db->open();
+    db_ = std::move(db);
+    return *db_;
+}
