@@ -269,6 +269,9 @@ private:
     void read_folder_counts_of_channel(channel_id_t cid, std::vector<std::pair<folder_id_t, int>> &folders);
     bool read_channel(const std::string &sql, channel_id_t cid, ZdbChannel &channel);
     item_id_t insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid);
+    // Stores the items as new rows of the channel, in their order.
+    void insert_rows(channel_id_t cid, const std::vector<const ZdbItem *> &rows);
+    bool channel_has_items(channel_id_t cid);
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);

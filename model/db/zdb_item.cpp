@@ -38,16 +38,40 @@ void ZdbItem::read(const SQLiteStmt &stmt)
         locked_ >> rating_ >> score_ >> encl_url_ >> encl_loc_ >> new_;
 }
 
+namespace {
+
+constexpr const char *insert_head =
+    "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, "
+    "comments_url, comments_feed, time, visited, deleted, locked, rating, score, "
+    "encl_url, encl_loc) VALUES ";
+constexpr const char *insert_row_parameters = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+} // namespace
+
 const char *ZdbItem::insert_sql()
 {
-    return "INSERT INTO items (cid, title, subtitle, uid, author_name, author_email, url, comments_url, "
-           "comments_feed, time, visited, deleted, locked, rating, score, encl_url, encl_loc) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string sql = insert_sql(1);
+    return sql.c_str();
+}
+
+std::string ZdbItem::insert_sql(int rows)
+{
+    std::string sql = insert_head;
+    for (int row = 0; row < rows; ++row) {
+        sql += row == 0 ? "" : ", ";
+        sql += insert_row_parameters;
+    }
+    return sql;
 }
 
 void ZdbItem::bind_insert(SQLiteStmt &stmt, channel_id_t cid) const
 {
-    int p = 1;
+    bind_insert(stmt, cid, 1);
+}
+
+void ZdbItem::bind_insert(SQLiteStmt &stmt, channel_id_t cid, int first) const
+{
+    int p = first;
     stmt.bind(p++, cid);
     stmt.bind_static(p++, title_);
     stmt.bind_static(p++, subtitle_);

@@ -23,6 +23,11 @@ public:
     // without copies: the item must stay unchanged until the statement has stepped.
     static const char *insert_sql();
     void bind_insert(SQLiteStmt &stmt, channel_id_t cid) const;
+    // The same for `rows` items in one statement (each row's parameters after the previous row's); the
+    // item's parameters then begin at `first`.
+    static std::string insert_sql(int rows);
+    static constexpr int insert_parameters = 17;
+    void bind_insert(SQLiteStmt &stmt, channel_id_t cid, int first) const;
 
     item_id_t get_iid() const { return iid_; }
     channel_id_t get_cid() const { return cid_; }

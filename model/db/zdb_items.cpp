@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 int Zdb::get_items(channel_id_t cid, ZdbItems &items)
 {
@@ -92,35 +95,67 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::add_new_items");
     ZdbTransaction transaction(*this);
-    int added = 0;
-    int undeleted = 0;
-    // Both statements serve the whole list; the items' texts are bound without copies (they outlive the
-    // statements). This runs while the refresh holds the write lock, which every other writer waits for.
+    // This runs while the refresh holds the write lock, which every other writer waits for. A title twice
+    // in the list is stored once; a title the channel holds already is not stored. A channel without any
+    // item yet (its first refresh) needs no look-up per item.
+    const bool look_up = channel_has_items(cid);
     SQLiteStmt known(stmts_, handle_, "SELECT iid FROM items WHERE title = ? AND cid = ?");
-    SQLiteStmt insert(stmts_, handle_, ZdbItem::insert_sql());
+    std::unordered_set<std::string_view> seen;
+    std::vector<const ZdbItem *> rows;
+    rows.reserve(items.size());
+    int undeleted = 0;
     for (const ZdbItem &item : items) {
-        // The test sees the rows inserted before it, so a title twice in the list is stored once. (One
-        // "INSERT ... SELECT ... WHERE NOT EXISTS" would do both, but SQLite builds a temporary table for
-        // each such row: several times slower.) It is is_unique's test.
-        known.bind_static(1, item.get_title());
-        known.bind(2, cid);
-        const bool stored = known.next_row();
-        known.reset();
-        if (stored) {
+        if (!seen.insert(item.get_title()).second) {
             continue;
         }
-        insert_row(insert, item, cid);
-        insert.reset();
-        ++added;
+        if (look_up) {
+            known.bind_static(1, item.get_title());
+            known.bind(2, cid);
+            const bool stored = known.next_row();
+            known.reset();
+            if (stored) {
+                continue;
+            }
+        }
+        rows.push_back(&item);
         if (!item.get_deleted()) {
             ++undeleted;
         }
     }
+    insert_rows(cid, rows);
     if (undeleted != 0) {
         add_to_counts(cid, undeleted);
     }
     transaction.commit();
-    return added;
+    return static_cast<int>(rows.size());
+}
+
+void Zdb::insert_rows(channel_id_t cid, const std::vector<const ZdbItem *> &rows)
+{
+    // Several rows per statement: the table's AUTOINCREMENT reads and writes its counter once per
+    // statement, not once per row. In document order, so the rows' ids follow it.
+    constexpr std::size_t rows_per_statement = 16;
+    static const std::string many = ZdbItem::insert_sql(rows_per_statement);
+    std::size_t next = 0;
+    while (next < rows.size()) {
+        const std::size_t count = rows.size() - next >= rows_per_statement ? rows_per_statement : 1;
+        SQLiteStmt insert(stmts_, handle_, count == 1 ? std::string_view(ZdbItem::insert_sql()) : many);
+        for (std::size_t row = 0; row < count; ++row) {
+            rows[next + row]->bind_insert(insert, cid,
+                                          1 + static_cast<int>(row) * ZdbItem::insert_parameters);
+        }
+        // A failed insertion ends the whole transaction it belongs to: the guard rolls back and the caller
+        // learns of it, so the items stored before it in the same transaction are not taken as saved.
+        ZDB_EXPECT_DONE(insert, "Error adding items", "Zdb::insert");
+        next += count;
+    }
+}
+
+bool Zdb::channel_has_items(channel_id_t cid)
+{
+    SQLiteStmt stmt(stmts_, handle_, "SELECT 1 FROM items WHERE cid = ? LIMIT 1");
+    stmt.bind(1, cid);
+    return stmt.next_row();
 }
 
 item_id_t Zdb::insert_row(SQLiteStmt &stmt, const ZdbItem &item, channel_id_t cid)

@@ -10,17 +10,21 @@
 namespace {
 
 // How often a waiting caller asks whether it was cancelled.
-constexpr std::chrono::milliseconds cancel_poll{10};
+constexpr std::chrono::milliseconds cancel_poll{50};
 
 } // namespace
 
 struct ZdbWriteQueue::Pending {
+    Pending(const Write &write, const Cancelled &cancelled) : write(&write), cancelled(&cancelled) {}
+
     const Write *write;
     const Cancelled *cancelled;
     bool taken = false;   // in the writer's hands: the caller can no longer take it back
     bool done = false;    // the transaction it was in has ended
     bool dropped = false; // cancelled before it began: nothing written
     std::exception_ptr error;
+    // Woken when its transaction ended: only the writes of that transaction wake.
+    std::condition_variable ended;
 
     bool is_cancelled() const { return *cancelled && (*cancelled)(); }
 };
@@ -42,7 +46,7 @@ ZdbWriteQueue::~ZdbWriteQueue()
 
 bool ZdbWriteQueue::write(const Write &write, const Cancelled &cancelled)
 {
-    Pending pending{&write, &cancelled, false, false, false, nullptr};
+    Pending pending(write, cancelled);
     std::unique_lock lock(mutex_);
     if (stopping_) {
         return false;
@@ -54,7 +58,7 @@ bool ZdbWriteQueue::write(const Write &write, const Cancelled &cancelled)
             waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &pending));
             return false;
         }
-        done_.wait_for(lock, cancel_poll);
+        pending.ended.wait_for(lock, cancel_poll);
     }
     lock.unlock();
     if (pending.error) {
@@ -88,8 +92,8 @@ void ZdbWriteQueue::run()
         lock.lock();
         for (Pending *pending : batch) {
             pending->done = true;
+            pending->ended.notify_one();
         }
-        done_.notify_all();
     }
     lock.unlock();
     db_.reset();

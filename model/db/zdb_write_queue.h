@@ -60,7 +60,6 @@ private:
     std::string path_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable done_;
     std::deque<Pending *> waiting_;
     bool stopping_ = false;
     // The writer thread's own: its connection and the batch it writes.

@@ -302,6 +302,42 @@ TEST_F(ZdbConcurrency, BatchInsertionMovesTheCountsOnce)
 // A refresh's transaction counts the caches that were never counted (a file of an older release, a channel
 // or folder counted never since) and stores them with its writes, so the counts it hands the window are
 // whole; outside a transaction nothing is counted.
+// A channel's first items (none stored yet) and a later batch: each title once, every row with all its
+// values, in the list's order, across the statements that store many rows at once.
+TEST_F(ZdbConcurrency, BatchInsertionKeepsTheListsOrderAndEachTitleOnce)
+{
+    const channel_id_t cid = addChannel("c");
+    std::vector<std::string> titles;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        titles.push_back("t" + std::to_string(i));
+        if (i % 7 == 3)
+            titles.push_back("t" + std::to_string(i - 1)); // a title twice in the list
+    }
+    for (int i = 0; i < 40; ++i)
+        expected.push_back("t" + std::to_string(i));
+    ZdbItems first = itemsTitled(cid, titles);
+    for (ZdbItem &item : first)
+        item.set_uid("uid of " + item.get_title());
+    EXPECT_EQ(db.add_new_items(cid, first), 40);
+    EXPECT_EQ(db.add_new_items(cid, itemsTitled(cid, {"t39", "u0", "u1", "u0"})), 2);
+    expected.insert(expected.end(), {"u0", "u1"});
+
+    SQLiteStmt stmt(db.get_handle(), "SELECT title FROM items WHERE cid = ? ORDER BY iid");
+    stmt.bind(1, cid);
+    std::vector<std::string> order;
+    while (stmt.next_row())
+        order.push_back(stmt.column_string(0));
+    EXPECT_EQ(order, expected);
+    for (const char *title : {"t0", "t15", "t16", "t33", "t39"}) {
+        EXPECT_EQ(text(std::string("SELECT uid FROM items WHERE title = '") + title + "'"),
+                  std::string("uid of ") + title);
+        EXPECT_EQ(text(std::string("SELECT url FROM items WHERE title = '") + title + "'"),
+                  std::string("http://example.test/") + title);
+    }
+    EXPECT_EQ(db.cache_get_items_in_channel(cid), 42);
+}
+
 TEST_F(ZdbConcurrency, CountsCarriedFromATransactionAreCountedAndStored)
 {
     const channel_id_t cid = addChannel("c");
