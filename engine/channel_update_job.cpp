@@ -293,14 +293,15 @@ ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
     ItemsToStore store;
     // One read of the channel's titles instead of one look-up per item.
     std::unordered_set<std::string> known;
-    db.get_titles(cid_, known);
+    const int stored = db.get_titles(cid_, known);
     for (const ZdbItem &item : items_) {
         store.titles.insert(item.get_title());
         if (known.count(item.get_title()) == 0)
-            store.fresh.push_back(item);
+            store.fresh.push_back(&item);
     }
-    store.purge = !db.expired_items(cid_, store.titles).empty();
-    store.retire = db.has_new_items(cid_);
+    // A channel without items (its first refresh) has none to purge or retire.
+    store.purge = stored != 0 && !db.expired_items(cid_, store.titles).empty();
+    store.retire = stored != 0 && db.has_new_items(cid_);
     return store;
 }
 

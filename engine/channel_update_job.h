@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zandrel {
 
@@ -120,7 +121,8 @@ private:
     // far as the file shows before the write lock), the titles it carries (the purge spares them), and
     // whether a purge or a retirement has rows to touch.
     struct ItemsToStore {
-        ZdbItems fresh;
+        // Items of items_, which outlives it.
+        std::vector<const ZdbItem *> fresh;
         std::set<std::string> titles;
         bool purge = false;
         bool retire = false;

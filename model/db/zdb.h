@@ -164,6 +164,7 @@ public:
     // yet (a title twice in the list is stored once), marked new, then the counts of the channel, its
     // folders and the library moved once for all of them. Returns how many were stored.
     int add_new_items(channel_id_t cid, const ZdbItems &items);
+    int add_new_items(channel_id_t cid, const std::vector<const ZdbItem *> &items);
     void set_visited(item_id_t iid, bool visited);
     void set_locked(item_id_t iid, bool locked);
     // The counts follow the item's own channel; nothing changes when the flag already had that value.

@@ -92,6 +92,16 @@ item_id_t Zdb::insert(const ZdbItem &item, channel_id_t cid)
 
 int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
 {
+    std::vector<const ZdbItem *> list;
+    list.reserve(items.size());
+    for (const ZdbItem &item : items) {
+        list.push_back(&item);
+    }
+    return add_new_items(cid, list);
+}
+
+int Zdb::add_new_items(channel_id_t cid, const std::vector<const ZdbItem *> &items)
+{
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::add_new_items");
     ZdbTransaction transaction(*this);
@@ -104,12 +114,12 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
     std::vector<const ZdbItem *> rows;
     rows.reserve(items.size());
     int undeleted = 0;
-    for (const ZdbItem &item : items) {
-        if (!seen.insert(item.get_title()).second) {
+    for (const ZdbItem *item : items) {
+        if (!seen.insert(item->get_title()).second) {
             continue;
         }
         if (look_up) {
-            known.bind_static(1, item.get_title());
+            known.bind_static(1, item->get_title());
             known.bind(2, cid);
             const bool stored = known.next_row();
             known.reset();
@@ -117,8 +127,8 @@ int Zdb::add_new_items(channel_id_t cid, const ZdbItems &items)
                 continue;
             }
         }
-        rows.push_back(&item);
-        if (!item.get_deleted()) {
+        rows.push_back(item);
+        if (!item->get_deleted()) {
             ++undeleted;
         }
     }
