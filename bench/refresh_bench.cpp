@@ -6,8 +6,8 @@
 //   all 304           every feed answers 304 to the stored validators
 //
 // Ours runs as the program runs it: the Engine's refresh thread queues every channel of the library (in
-// 40 folders under 4), ten pool workers refresh them into one database (their writes made by the Engine's
-// one writer, several channels a transaction), and a window thread handles every
+// 40 folders under 4), ten pool workers refresh them into one database (their writes made on one connection
+// of the Engine's, several channels a transaction), and a window thread handles every
 // message the way the main window does: the row of a visible channel in the channel list, the library
 // tree's counts from what a result carries, the page of the shown channel when its result comes, the end
 // of the refresh with its log checkpoint; meanwhile a user opens a channel and marks one of its items

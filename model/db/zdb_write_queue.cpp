@@ -31,29 +31,20 @@ struct ZdbWriteQueue::Pending {
 
 ZdbWriteQueue::ZdbWriteQueue(std::string path) : path_(std::move(path))
 {
-    thread_ = std::thread([this] { run(); });
 }
 
-ZdbWriteQueue::~ZdbWriteQueue()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
+ZdbWriteQueue::~ZdbWriteQueue() = default;
 
 bool ZdbWriteQueue::write(const Write &write, const Cancelled &cancelled)
 {
     Pending pending(write, cancelled);
     std::unique_lock lock(mutex_);
-    if (stopping_) {
-        return false;
-    }
     waiting_.push_back(&pending);
-    wake_.notify_one();
     while (!pending.done) {
+        if (!writing_) {
+            lead(lock);
+            continue;
+        }
         if (!pending.taken && pending.is_cancelled()) {
             waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &pending));
             return false;
@@ -73,30 +64,28 @@ std::size_t ZdbWriteQueue::waiting()
     return waiting_.size();
 }
 
-void ZdbWriteQueue::run()
+void ZdbWriteQueue::lead(std::unique_lock<std::mutex> &lock)
 {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-        if (waiting_.empty()) {
-            break;
-        }
-        std::vector<Pending *> batch;
-        while (!waiting_.empty() && batch.size() < batch_limit) {
-            batch.push_back(waiting_.front());
-            batch.back()->taken = true;
-            waiting_.pop_front();
-        }
-        lock.unlock();
-        write_batch(batch);
-        lock.lock();
-        for (Pending *pending : batch) {
-            pending->done = true;
-            pending->ended.notify_one();
-        }
+    // The caller writes the transaction: its own write and those waiting before it.
+    writing_ = true;
+    std::vector<Pending *> batch;
+    while (!waiting_.empty() && batch.size() < batch_limit) {
+        batch.push_back(waiting_.front());
+        batch.back()->taken = true;
+        waiting_.pop_front();
     }
     lock.unlock();
-    db_.reset();
+    write_batch(batch);
+    lock.lock();
+    for (Pending *pending : batch) {
+        pending->done = true;
+        pending->ended.notify_one();
+    }
+    writing_ = false;
+    // The first of those that came meanwhile writes the next transaction.
+    if (!waiting_.empty()) {
+        waiting_.front()->ended.notify_one();
+    }
 }
 
 void ZdbWriteQueue::write_batch(const std::vector<Pending *> &batch)
