@@ -295,13 +295,16 @@ ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
     std::unordered_set<std::string> known;
     const int stored = db.get_titles(cid_, known);
     for (const ZdbItem &item : items_) {
-        store.titles.insert(item.get_title());
         if (known.count(item.get_title()) == 0)
             store.fresh.push_back(&item);
     }
     // A channel without items (its first refresh) has none to purge or retire.
-    store.purge = stored != 0 && !db.expired_items(cid_, store.titles).empty();
-    store.retire = stored != 0 && db.has_new_items(cid_);
+    if (stored == 0)
+        return store;
+    for (const ZdbItem &item : items_)
+        store.titles.insert(item.get_title());
+    store.purge = !db.expired_items(cid_, store.titles).empty();
+    store.retire = db.has_new_items(cid_);
     return store;
 }
 

@@ -118,8 +118,8 @@ private:
     // Keeps the validators and the document of a complete 200 answer and parses the document.
     void takeDocument(Downloader &downloader);
     // What a document asks to write, found by reads: the items whose titles are new to the channel (as
-    // far as the file shows before the write lock), the titles it carries (the purge spares them), and
-    // whether a purge or a retirement has rows to touch.
+    // far as the file shows before the write lock), the titles it carries (the purge spares them; gathered
+    // only for a channel that holds items), and whether a purge or a retirement has rows to touch.
     struct ItemsToStore {
         // Items of items_, which outlives it.
         std::vector<const ZdbItem *> fresh;

@@ -64,11 +64,6 @@ std::string ZdbItem::insert_sql(int rows)
     return sql;
 }
 
-void ZdbItem::bind_insert(SQLiteStmt &stmt, channel_id_t cid) const
-{
-    bind_insert(stmt, cid, 1);
-}
-
 void ZdbItem::bind_insert(SQLiteStmt &stmt, channel_id_t cid, int first) const
 {
     int p = first;

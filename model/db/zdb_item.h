@@ -21,13 +21,12 @@ public:
     // The statement that stores the item as a new row (every column but iid and new, which the table
     // gives), and the binding of its parameters: the channel, then the item's values. Texts are bound
     // without copies: the item must stay unchanged until the statement has stepped.
+    // With `rows` items in one statement, each row's parameters follow the previous row's: the item's then
+    // begin at `first`.
     static const char *insert_sql();
-    void bind_insert(SQLiteStmt &stmt, channel_id_t cid) const;
-    // The same for `rows` items in one statement (each row's parameters after the previous row's); the
-    // item's parameters then begin at `first`.
     static std::string insert_sql(int rows);
     static constexpr int insert_parameters = 17;
-    void bind_insert(SQLiteStmt &stmt, channel_id_t cid, int first) const;
+    void bind_insert(SQLiteStmt &stmt, channel_id_t cid, int first = 1) const;
 
     item_id_t get_iid() const { return iid_; }
     channel_id_t get_cid() const { return cid_; }
