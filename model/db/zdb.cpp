@@ -325,6 +325,9 @@ void Zdb::open()
         // file). The mode stays with the file; synchronous is per connection.
         sqlite_exec(handle_, "PRAGMA journal_mode=WAL");
         sqlite_exec(handle_, "PRAGMA synchronous=NORMAL");
+        if (journal_in_memory_) {
+            sqlite_exec(handle_, "PRAGMA temp_store=MEMORY");
+        }
         sqlite3_wal_hook(handle_, &Zdb::wal_committed, this);
         sqlite3_commit_hook(handle_, &Zdb::on_commit, this);
         sqlite3_rollback_hook(handle_, &Zdb::on_rollback, this);

@@ -83,6 +83,10 @@ public:
     // the write lock first, so that a click never queues behind a whole refresh.
     void set_background(bool background) { background_ = background; }
     void set_busy_limit(std::chrono::milliseconds limit) { busy_limit_ = limit; }
+    // For a connection that writes all the time (the refreshes' writes): the copies of the pages a savepoint
+    // or a statement changes stay in memory. SQLite otherwise moves them to a temporary file once they pass
+    // 64 KiB, a file made and removed again for every transaction. Set before open().
+    void set_journal_in_memory(bool in_memory) { journal_in_memory_ = in_memory; }
 
     // Copies the write-ahead log into the file. passive holds no one up and copies what it can; restart
     // also waits (in turn, within the busy limit) for the write lock and for readers to leave the log, so
@@ -306,6 +310,7 @@ private:
     std::chrono::steady_clock::time_point busy_since_;
     bool no_wait_ = false;
     bool background_ = false;
+    bool journal_in_memory_ = false;
     // Shared by the connections of this process to the same file: they wait in line for each other's
     // commits on it instead of only polling, and report the log's length to its checkpoint policy.
     ZdbWriteGate *gate_ = nullptr;

@@ -147,6 +147,10 @@ Zdb &ZdbWriteQueue::connection()
     db_.reset();
     auto db = std::make_unique<Zdb>(path_);
     db->set_background(true);
+    // Every write is a savepoint; the copies of the pages a transaction's writes change pass SQLite's
+    // 64 KiB in memory within a few channels, and would then go to a temporary file made for each
+    // transaction (a third of the writes' time in a big refresh).
+    db->set_journal_in_memory(true);
     // A wait for the write lock (another process's, or the window's) ends once no write of the batch is
     // wanted any more.
     db->set_interrupt_check([this] { return all_cancelled(); });
