@@ -30,7 +30,8 @@ TEST(Spawn, PassesArgumentsWithoutAShell)
 
 TEST(Spawn, ReportsMissingProgramAndExitCode)
 {
-    SpawnResult missing = spawnProgram("zandrel-no-such-program", {}, {.waitForExit = true, .waitAtMost = {}});
+    SpawnResult missing =
+        spawnProgram("zandrel-no-such-program", {}, {.waitForExit = true, .waitAtMost = {}});
     EXPECT_FALSE(missing.started);
     EXPECT_EQ(missing.error, ENOENT);
 
