@@ -365,20 +365,26 @@ void CMiniTicker::OnLeftDown(wxMouseEvent &event)
 
 void CMiniTicker::OnMotion(wxMouseEvent &event)
 {
-    const wxPoint pointer = ClientToScreen(event.GetPosition());
-    const int dx = pointer.x - dragStart_.x;
-    const int dy = pointer.y - dragStart_.y;
-    const WindowRect start = toWindowRect(dragStartRect_);
-    if (drag_ == Drag::Move) {
-        PlaceWindow(snapMovedTickerRect(
-            {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, workAreaAt(pointer)));
-    } else if (drag_ == Drag::Size) {
-        PlaceWindow(snapSizedTickerRect({start.left, start.top, start.right + dx, start.bottom},
-                                        workAreaAt(pointer), TickerFrameGeometry::kMinWidth));
-        Refresh(false);
+    if (drag_ == Drag::Move || drag_ == Drag::Size) {
+        DragTo(drag_, ClientToScreen(event.GetPosition()));
     } else if (drag_ == Drag::None) {
         strip_.hover(StripPoint{event.GetX(), event.GetY()}, GetStripRect(), menuOpen_);
         UpdateCursor(event.GetPosition());
+    }
+}
+
+void CMiniTicker::DragTo(Drag drag, const wxPoint &pointer)
+{
+    const int dx = pointer.x - dragStart_.x;
+    const int dy = pointer.y - dragStart_.y;
+    const WindowRect start = toWindowRect(dragStartRect_);
+    if (drag == Drag::Move) {
+        PlaceWindow(snapMovedTickerRect(
+            {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, workAreaAt(pointer)));
+    } else if (drag == Drag::Size) {
+        PlaceWindow(snapSizedTickerRect({start.left, start.top, start.right + dx, start.bottom},
+                                        workAreaAt(pointer), TickerFrameGeometry::kMinWidth));
+        Refresh(false);
     }
 }
 
@@ -396,6 +402,9 @@ void CMiniTicker::OnLeftUp(wxMouseEvent &event)
         return;
     case Drag::Move:
     case Drag::Size:
+        // The release ends the drag where it happens: the toolkit may hand over the last motion only after
+        // the release, when the drag is over.
+        DragTo(ended, ClientToScreen(point));
         PostRect();
         return;
     case Drag::None:

@@ -71,6 +71,8 @@ private:
     // Where no window can stay above all others (Wayland), the ticker stays above the main window.
     void StayAboveTheMainWindow();
     void PlaceWindow(const WindowRect &rect);
+    // Moves or sizes the window as a drag that began at dragStart_ and is at `pointer` (screen pixels) now.
+    void DragTo(Drag drag, const wxPoint &pointer);
     void PostRect();
     void OpenHoveredItem();
     void ShowCloseMenu();

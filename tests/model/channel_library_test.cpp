@@ -130,8 +130,9 @@ TEST_F(ChannelLibraryTest, QelChannelWithoutLogodataFails)
             ADD_FAILURE() << c.name << ": no exception";
         } catch (const XmlPersistException &e) {
             EXPECT_EQ(c.code, e.code()) << c.name;
-            if (c.code == XmlPersistException::wrongElement)
+            if (c.code == XmlPersistException::wrongElement) {
                 EXPECT_EQ("logodata", e.text()) << c.name;
+            }
         }
     }
 }

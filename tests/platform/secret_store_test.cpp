@@ -82,7 +82,7 @@ TEST_F(SecretStore, ChangedValueFailsInsteadOfGivingGarbage)
     tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
     EXPECT_EQ(unprotectSecret(tampered), std::nullopt);
     EXPECT_EQ(unprotectSecret(stored.substr(0, stored.size() - 4)), std::nullopt);
-    EXPECT_EQ(unprotectSecret(std::string(kProtectedSecretPrefix) + "!!not base64!!"), std::nullopt);
+    EXPECT_EQ(unprotectSecret(std::string(kProtectedSecretPrefix).append("!!not base64!!")), std::nullopt);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(Spawn, PassesArgumentsWithoutAShell)
     std::vector<std::string> arguments = {"-c", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0\"",
                                           out};
     arguments.insert(arguments.end(), tricky.begin(), tricky.end());
-    SpawnResult result = spawnProgram("sh", arguments, {.waitForExit = true});
+    SpawnResult result = spawnProgram("sh", arguments, {.waitForExit = true, .waitAtMost = {}});
     ASSERT_TRUE(result.started);
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(test::readFile(out), "two words\n$(touch pwned)\na;b|c&d\n'q\"\n*\n\n");
@@ -30,11 +30,12 @@ TEST(Spawn, PassesArgumentsWithoutAShell)
 
 TEST(Spawn, ReportsMissingProgramAndExitCode)
 {
-    SpawnResult missing = spawnProgram("zandrel-no-such-program", {}, {.waitForExit = true});
+    SpawnResult missing =
+        spawnProgram("zandrel-no-such-program", {}, {.waitForExit = true, .waitAtMost = {}});
     EXPECT_FALSE(missing.started);
     EXPECT_EQ(missing.error, ENOENT);
 
-    SpawnResult failing = spawnProgram("sh", {"-c", "exit 3"}, {.waitForExit = true});
+    SpawnResult failing = spawnProgram("sh", {"-c", "exit 3"}, {.waitForExit = true, .waitAtMost = {}});
     ASSERT_TRUE(failing.started);
     EXPECT_EQ(failing.exitCode, 3);
     EXPECT_FALSE(failing.succeeded());
@@ -63,7 +64,7 @@ TEST(Spawn, ChildStartsWithCleanDescriptorsAndSignals)
     std::string status = (dir / "status.txt").string();
     SpawnResult result = spawnProgram(
         "sh", {"-c", "ls /proc/$$/fd > \"$0\"; grep SigIgn /proc/$$/status > \"$1\"", fds, status},
-        {.waitForExit = true});
+        {.waitForExit = true, .waitAtMost = {}});
     ::sigaction(SIGUSR1, &previous, nullptr);
     ::close(leaked);
     ASSERT_TRUE(result.succeeded());
@@ -78,7 +79,7 @@ TEST(Spawn, ChildStartsWithCleanDescriptorsAndSignals)
 
 TEST(Spawn, ReportsTheSignalThatEndedTheProgram)
 {
-    SpawnResult result = spawnProgram("sh", {"-c", "kill -TERM $$"}, {.waitForExit = true});
+    SpawnResult result = spawnProgram("sh", {"-c", "kill -TERM $$"}, {.waitForExit = true, .waitAtMost = {}});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.signal, SIGTERM);
     EXPECT_FALSE(result.exitCode);
@@ -130,7 +131,7 @@ TEST(Spawn, NewSessionDetachesTheProgram)
     std::string out = (dir / "sid").string();
     SpawnResult result =
         spawnProgram("sh", {"-c", "ps -o sid= -p $$ > \"$0\" || cut -d' ' -f6 /proc/$$/stat > \"$0\"", out},
-                     {.waitForExit = true, .newSession = true});
+                     {.waitForExit = true, .newSession = true, .waitAtMost = {}});
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(std::stoi(test::readFile(out)), result.pid) << "the program leads its own session";
 }
@@ -140,7 +141,7 @@ TEST(Spawn, ProgramWithAPathIsNotLookedUpOnPath)
     test::TempDir dir;
     test::writeFile(dir / "tool", "#!/bin/sh\nexit 7\n");
     ::chmod((dir / "tool").c_str(), 0700);
-    SpawnResult result = spawnProgram((dir / "tool").string(), {}, {.waitForExit = true});
+    SpawnResult result = spawnProgram((dir / "tool").string(), {}, {.waitForExit = true, .waitAtMost = {}});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 7);
     EXPECT_FALSE(spawnProgram("", {}).started);

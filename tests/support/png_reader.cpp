@@ -113,7 +113,7 @@ std::optional<RgbaPicture> readPng(const std::filesystem::path &file)
         const unsigned char *row = data.data() + static_cast<std::size_t>(y) * (stride + 1) + 1;
         for (int x = 0; x < picture.width; ++x) {
             const unsigned char *p = row + static_cast<std::size_t>(x) * bytesPerPixel;
-            picture.rgba.insert(picture.rgba.end(), {p[0], p[1], p[2], bytesPerPixel == 4 ? p[3] : 255});
+            picture.rgba.insert(picture.rgba.end(), {p[0], p[1], p[2], bytesPerPixel == 4 ? p[3] : static_cast<unsigned char>(255)});
         }
     }
     return picture;

@@ -70,7 +70,7 @@ void TickerStripModel::layout(const StripRect &client, std::optional<StripPoint>
     hot_ = false;
     // Every shown copy of the hovered headline lights up with it; so do all fillers together.
     const TickerDisplayItem *lit = hovered();
-    const std::optional<std::int64_t> litId = lit ? std::optional(lit->item.itemId()) : std::nullopt;
+    const std::int64_t litId = lit ? lit->item.itemId() : 0;
     const bool litFiller = lit && lit->filler;
 
     int x = client.left;
@@ -78,7 +78,7 @@ void TickerStripModel::layout(const StripRect &client, std::optional<StripPoint>
         if (i == shown_.size())
             appendNext();
         TickerDisplayItem &shown = shown_[i];
-        shown.hot = litId && shown.filler == litFiller && shown.item.itemId() == *litId;
+        shown.hot = lit && shown.filler == litFiller && shown.item.itemId() == litId;
         hot_ = hot_ || shown.hot;
 
         const int width = measure_(shown.item.title(), shown.hot) + shown.gap;

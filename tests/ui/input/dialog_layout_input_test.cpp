@@ -38,8 +38,9 @@ protected:
         EXPECT_EQ(*functions & kAll, 0) << title;
         EXPECT_EQ(*functions & (kMove | kClose), kMove | kClose) << title;
         EXPECT_EQ(*functions & kMinimise, 0) << title;
-        if (title != "Daily")
+        if (title != "Daily") {
             EXPECT_EQ(*functions & kMaximise, 0) << title;
+        }
         // It names itself a dialog and belongs to the window it was opened from.
         const std::vector<std::string> types = x().windowTypes(title);
         EXPECT_NE(std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DIALOG"), types.end()) << title;

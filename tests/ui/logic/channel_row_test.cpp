@@ -20,12 +20,20 @@ TEST(ChannelRow, TextsByCountTypeTimeAndUpdating)
     const std::time_t t1 = 1170493507;
     const std::time_t t2 = 1200000000;
     const std::string dot = " \xC2\xB7 ";
+    // The texts and marks a case expects (the failure marks are tested on their own).
+    struct Want {
+        std::string name;
+        std::string count;
+        std::string secondLine;
+        bool bold;
+        int image;
+    };
     struct Case {
         const char *name;
         ZdbChannel channel;
         int count;
         bool updating;
-        ChannelRowText want;
+        Want want;
     } cases[] = {
         {"items: bold with a count",
          channel(0, t1, t2),

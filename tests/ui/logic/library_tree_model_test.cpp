@@ -167,8 +167,9 @@ TEST_F(LibraryTreeModelTest, NestedFoldersCountEachChannelOnce)
         EXPECT_EQ(find(nodes, sport)->count, t);
         for (const LibraryTreeNode &node : nodes) {
             EXPECT_LE(node.count, nodes[0].count) << node.text;
-            if (node.id != -1)
+            if (node.id != -1) {
                 EXPECT_EQ(folderNode(db_, node.id)->count, node.count) << node.text;
+            }
         }
     };
     LibraryCounts counts;

@@ -55,8 +55,11 @@ public:
         described.role = AccessibleItemRole::ListItem;
         const auto renamed = names_.find(item);
         described.name = renamed != names_.end() ? renamed->second : "row " + std::to_string(item);
-        described.states = kAccessibleEnabled | (selected_.count(item) != 0 ? kAccessibleSelected : 0) |
-                           (hidden_.count(item) != 0 ? 0 : kAccessibleShowing);
+        described.states = kAccessibleEnabled;
+        if (selected_.count(item) != 0)
+            described.states |= kAccessibleSelected;
+        if (hidden_.count(item) == 0)
+            described.states |= kAccessibleShowing;
         described.clickable = item == 1;
         return described;
     }
