@@ -1,5 +1,6 @@
 // The mini ticker, driven as a user drives it: opened with Ctrl+T where it was last left, its width
-// dragged with the strip on its right (never below 55 pixels), closed and opened again at the same place.
+// dragged with the strip on its right (never below 55 pixels), moved by its gripper, closed and opened
+// again at the same place.
 #include "tests/ui/input/zandrel_window_test.h"
 
 #include "platform/private_profile.h"
@@ -70,6 +71,35 @@ TEST_F(TickerInput, OpensWhereItWasLeftAndItsWidthFollowsTheRightStrip)
     EXPECT_EQ(again.number("x"), 300);
     EXPECT_EQ(again.number("y"), 200);
     EXPECT_EQ(again.number("w"), 55);
+}
+
+TEST_F(TickerInput, TheGripperMovesItWhereTheButtonIsReleased)
+{
+    std::filesystem::create_directories(dataFolder());
+    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+    platform::writeProfileString("Ticker", "TickerRect", std::string_view("300 200 700 229"), iniFile());
+    startProgram();
+    x().key("ctrl+t");
+    waitForWindow(kTitle);
+    waitForQuiet();
+    const ScreenRect at = snap().window(kTitle)->rect();
+
+    // The gripper is the dotted column under the close box, at the ticker's left end.
+    x().drag({at.x + 8, at.y + 20}, {at.x + 8 + 60, at.y + 20 + 40});
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *ticker = s.window(kTitle);
+            return ticker && ticker->number("x") == 360 && ticker->number("y") == 240;
+        },
+        "the ticker moved by the drag");
+    screenshot("moved");
+    EXPECT_EQ(snap().window(kTitle)->number("w"), 400);
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const ScreenRect stored = storedRect();
+            return stored.x == 360 && stored.y == 240 && stored.width == 400;
+        },
+        "the new place stored");
 }
 
 TEST_F(TickerInput, StaysAboveTheOtherWindowsAndOutOfTheTaskBar)
