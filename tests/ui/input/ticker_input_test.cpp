@@ -23,14 +23,20 @@ protected:
         numbers >> left >> top >> right >> bottom;
         return {left, top, right - left, bottom - top};
     }
+
+    // Starts the program with the ticker last left at `rect` ("left top right bottom"), not open yet.
+    void startWithTickerLeftAt(std::string_view rect)
+    {
+        std::filesystem::create_directories(dataFolder());
+        std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
+        platform::writeProfileString("Ticker", "TickerRect", rect, iniFile());
+        startProgram();
+    }
 };
 
 TEST_F(TickerInput, OpensWhereItWasLeftAndItsWidthFollowsTheRightStrip)
 {
-    std::filesystem::create_directories(dataFolder());
-    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
-    platform::writeProfileString("Ticker", "TickerRect", std::string_view("300 200 700 229"), iniFile());
-    startProgram();
+    startWithTickerLeftAt("300 200 700 229");
     x().key("ctrl+t");
     SnapshotRecord ticker = waitForWindow(kTitle);
     waitForQuiet();
@@ -75,10 +81,7 @@ TEST_F(TickerInput, OpensWhereItWasLeftAndItsWidthFollowsTheRightStrip)
 
 TEST_F(TickerInput, TheGripperMovesItWhereTheButtonIsReleased)
 {
-    std::filesystem::create_directories(dataFolder());
-    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
-    platform::writeProfileString("Ticker", "TickerRect", std::string_view("300 200 700 229"), iniFile());
-    startProgram();
+    startWithTickerLeftAt("300 200 700 229");
     x().key("ctrl+t");
     waitForWindow(kTitle);
     waitForQuiet();
@@ -105,10 +108,7 @@ TEST_F(TickerInput, TheGripperMovesItWhereTheButtonIsReleased)
 TEST_F(TickerInput, StaysAboveTheOtherWindowsAndOutOfTheTaskBar)
 {
     // The ticker left over the place where the main window opens (centred on the screen).
-    std::filesystem::create_directories(dataFolder());
-    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
-    platform::writeProfileString("Ticker", "TickerRect", std::string_view("500 400 900 429"), iniFile());
-    startProgram();
+    startWithTickerLeftAt("500 400 900 429");
     x().key("ctrl+t");
     const SnapshotRecord ticker = waitForWindow(kTitle);
     waitForQuiet();
