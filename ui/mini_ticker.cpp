@@ -4,6 +4,7 @@
 
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
+#include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/font_from_text.h"
 #include "foundation/zk/pointer_position.h"
 #include "foundation/zk/popup_menu.h"
@@ -27,6 +28,15 @@
 #include <gtk/gtk.h>
 
 namespace {
+
+// The gripper's two-colour pattern: one dark dot in a light 3 x 3 square, second column of the top row.
+wxBitmap gripperPattern()
+{
+    wxImage bits(3, 3);
+    bits.SetRGB(wxRect(0, 0, 3, 3), 255, 255, 255);
+    bits.SetRGB(1, 0, 0, 0, 0);
+    return wxBitmap(bits);
+}
 
 constexpr int kTimerId = 5;
 
@@ -291,14 +301,13 @@ void CMiniTicker::OnPaint(wxPaintEvent &)
     dc.SetBrush(drag_ == Drag::CloseBox ? *wxBLACK_BRUSH : *wxWHITE_BRUSH);
     dc.DrawRectangle(toWxRect(box));
 
-    // The gripper: a column of dots, each with its shadow one pixel right and down.
+    // The gripper: the dot pattern tiled over its column, once in the shadow colour one pixel right and
+    // down, then in the light colour in place.
     const StripRect grip = TickerFrameGeometry::gripper(size.y);
-    for (const auto &[colour, shift] : {std::pair{shadow, 1}, std::pair{light, 0}}) {
-        dc.SetPen(wxPen(colour));
-        for (int y = grip.top; y < grip.bottom - 1; y += 3)
-            for (int x = grip.left + 1; x < grip.right - 1; x += 3)
-                dc.DrawPoint(x + shift, y + shift);
-    }
+    static const wxBitmap pattern = gripperPattern();
+    for (const auto &[colour, shift] : {std::pair{shadow, 1}, std::pair{light, 0}})
+        tileMonochromeBitmap(dc, grip.left + shift, grip.top + shift, grip.right - grip.left,
+                             grip.bottom - grip.top, pattern, *wxBLACK, colour);
 
     // The headlines.
     dc.SetClippingRegion(toWxRect(strip));

@@ -1,11 +1,14 @@
 #include "foundation/zk/favicon_drawing.h"
 
+#include "foundation/monochrome_tiles.h"
 #include "foundation/zk/icon_file.h"
 #include "foundation/zk/image_decoder.h"
 
 #include <stdexcept>
 #include <vector>
 
+#include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/gdicmn.h>
 #include <wx/graphics.h>
 
@@ -134,4 +137,34 @@ int isHighColorDisplay()
     if (count > 256)
         return 1;
     return count == -1 ? 2 : 0;
+}
+
+void tileMonochromeBitmap(wxDC &dc, int x, int y, int width, int height, const wxBitmap &pattern,
+                          const wxColour &background, const wxColour &text)
+{
+    if (!pattern.IsOk() || pattern.GetWidth() <= 0 || pattern.GetHeight() <= 0)
+        return;
+    const wxImage bits = pattern.ConvertToImage();
+    const int patternWidth = bits.GetWidth();
+    const int patternHeight = bits.GetHeight();
+    // One copy of the pattern in the two colours, the light pixels transparent over a black background.
+    wxImage tile(patternWidth, patternHeight);
+    tile.InitAlpha();
+    const bool keepUnder = background.Red() == 0 && background.Green() == 0 && background.Blue() == 0;
+    for (int py = 0; py < patternHeight; ++py) {
+        for (int px = 0; px < patternWidth; ++px) {
+            const bool setBit = bits.GetRed(px, py) + bits.GetGreen(px, py) + bits.GetBlue(px, py) >= 3 * 128;
+            const wxColour &colour = setBit ? background : text;
+            tile.SetRGB(px, py, colour.Red(), colour.Green(), colour.Blue());
+            tile.SetAlpha(px, py, setBit && keepUnder ? 0 : 255);
+        }
+    }
+    const wxBitmap whole(tile);
+    for (const MonochromeTile &place : monochromeTiles(x, y, width, height, patternWidth, patternHeight)) {
+        if (place.width == patternWidth && place.height == patternHeight)
+            dc.DrawBitmap(whole, place.x, place.y, true);
+        else
+            dc.DrawBitmap(wxBitmap(tile.GetSubImage(wxRect(0, 0, place.width, place.height))), place.x,
+                          place.y, true);
+    }
 }

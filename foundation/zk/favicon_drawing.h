@@ -9,6 +9,8 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+class wxBitmap;
+class wxDC;
 class wxGraphicsContext;
 
 inline constexpr int kFaviconSize = 16;
@@ -46,3 +48,11 @@ void draw_image_with_reflection(wxGraphicsContext &gc, const wxImage &image, con
 int getDisplayColorCount();
 // 1 when the count is above 256, 2 when it is -1, otherwise 0.
 int isHighColorDisplay();
+
+// Fills (x, y, width, height) of the DC with copies of a two-colour pattern from its top-left corner
+// (foundation/monochrome_tiles.h), the last column and row cut to the area: the pattern's dark (0) pixels
+// come out in `text`; its light (1) pixels leave the DC as it was when `background` is black, and take
+// `background` otherwise (a screen drawn through cairo has no raster OR to combine them with what lies
+// under). Nothing is drawn for an empty pattern.
+void tileMonochromeBitmap(wxDC &dc, int x, int y, int width, int height, const wxBitmap &pattern,
+                          const wxColour &background, const wxColour &text);

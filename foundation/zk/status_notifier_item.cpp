@@ -2,12 +2,12 @@
 
 #include "foundation/log_file.h"
 #include "foundation/tray_rules.h"
+#include "foundation/zk/session_bus.h"
 
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -84,21 +84,6 @@ constexpr const char *kMenuXml = R"xml(<node>
     <signal name="ItemActivationRequested"><arg name="id" type="i"/><arg name="timestamp" type="u"/></signal>
   </interface>
 </node>)xml";
-
-// The session bus's address without starting one: the environment's, else the per-user socket. GIO's own
-// lookup would launch a bus through X11 when there is none, which must not happen for a tray icon.
-std::string sessionBusAddress()
-{
-    if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return address;
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::filesystem::path socket = std::filesystem::path(runtime) / "bus";
-        std::error_code error;
-        if (std::filesystem::exists(socket, error))
-            return "unix:path=" + socket.string();
-    }
-    return {};
-}
 
 void logError(const char *what, const char *message)
 {
@@ -422,19 +407,14 @@ struct StatusNotifierItem::State {
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(const std::string &id,
                                                                const std::string &title, Callbacks callbacks)
 {
-    const std::string address = sessionBusAddress();
-    if (address.empty())
+    if (sessionBusAddress().empty())
         return nullptr;
     auto state = std::make_unique<State>();
     GError *raw = nullptr;
-    state->connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &raw);
+    std::string failure;
+    state->connection = connectSessionBus(2000, failure);
     if (!state->connection) {
-        ErrorPtr error(raw);
-        logError("no session bus", error.get());
+        logError("no session bus", failure.c_str());
         return nullptr;
     }
     // Only a watcher on the bus means a desktop that shows such items.
@@ -533,6 +513,37 @@ void StatusNotifierItem::setMenu(std::vector<TrayMenuEntry> entries)
     state_->menu = std::move(entries);
     ++state_->menuRevision;
     state_->emit(kMenuPath, kMenuInterface, "LayoutUpdated", g_variant_new("(ui)", state_->menuRevision, 0));
+}
+
+void StatusNotifierItem::remove()
+{
+    g_dbus_connection_call(state_->connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ReleaseName",
+                           g_variant_new("(s)", state_->busName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           2000, state_->cancellable, nullptr, nullptr);
+}
+
+bool StatusNotifierItem::add()
+{
+    // Sent after any release on the same connection, so the bus handles the two in order.
+    GError *raw = nullptr;
+    GVariant *requested = g_dbus_connection_call_sync(
+        state_->connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", state_->busName.c_str(), 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &raw);
+    if (!requested) {
+        ErrorPtr error(raw);
+        logError("RequestName", error.get());
+        return false;
+    }
+    guint32 answer = 0;
+    g_variant_get(requested, "(u)", &answer);
+    g_variant_unref(requested);
+    // 1: now the owner; 4: was the owner already.
+    if (answer != 1 && answer != 4)
+        return false;
+    state_->registerWithWatcher();
+    return true;
 }
 
 const std::string &StatusNotifierItem::busName() const

@@ -49,6 +49,10 @@ public:
     // "Active" shows the item, "Passive" asks the desktop to hide it.
     void setVisible(bool visible);
     void setMenu(std::vector<TrayMenuEntry> entries);
+    // Gives up the item's name, so that the watcher drops the item and a panel shows it no more; add()
+    // takes the name again and registers anew (a panel then shows the item at the end of its row).
+    void remove();
+    bool add();
 
     // The name the item owns on the bus; how many times the watcher accepted it.
     const std::string &busName() const;

@@ -1,13 +1,18 @@
 #include "foundation/zk/system_tray.h"
 
 #include "foundation/tray_rules.h"
+#include "foundation/zk/desktop_notifier.h"
 #include "foundation/zk/wx_text.h"
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/bmpbndl.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
+#include <wx/timer.h>
 #include <wx/window.h>
+
+wxDEFINE_EVENT(EVT_TRAY_NOTIFY, wxCommandEvent);
 
 namespace {
 
@@ -18,11 +23,16 @@ wxBitmapBundle bundleFromSvg(std::string_view svg)
     return wxBitmapBundle::FromSVG(reinterpret_cast<const wxByte *>(svg.data()), svg.size(), wxSize(24, 24));
 }
 
+// The picture of the icon theme, at the sizes of a tray.
+wxBitmapBundle bundleFromTheme(std::string_view name)
+{
+    return wxArtProvider::GetBitmapBundle(toWxText(name), wxART_OTHER, wxSize(24, 24));
+}
+
 // The sizes panels ask for most; the panel scales from the nearest.
-std::vector<TrayPixmap> pixmapsFromSvg(std::string_view svg)
+std::vector<TrayPixmap> pixmapsFromBundle(const wxBitmapBundle &bundle)
 {
     std::vector<TrayPixmap> pixmaps;
-    const wxBitmapBundle bundle = bundleFromSvg(svg);
     if (!bundle.IsOk())
         return pixmaps;
     for (const int size : {16, 22, 24, 32, 48, 64}) {
@@ -36,7 +46,22 @@ std::vector<TrayPixmap> pixmapsFromSvg(std::string_view svg)
     return pixmaps;
 }
 
+std::vector<TrayPixmap> pixmapsFromSvg(std::string_view svg)
+{
+    return pixmapsFromBundle(bundleFromSvg(svg));
+}
+
 } // namespace
+
+// Steps the animation.
+class CSystemTray::AnimationTimer : public wxTimer {
+public:
+    explicit AnimationTimer(CSystemTray &owner) : owner_(owner) {}
+    void Notify() override { owner_.onAnimationTimer(); }
+
+private:
+    CSystemTray &owner_;
+};
 
 // The XEmbed tray's icon: the menu on a right click, the default command on a double click.
 class CSystemTray::TaskBarIcon : public wxTaskBarIcon {
@@ -70,13 +95,15 @@ CSystemTray::CSystemTray() = default;
 
 CSystemTray::~CSystemTray()
 {
+    if (timer_)
+        timer_->Stop();
     if (taskBarIcon_)
         taskBarIcon_->RemoveIcon();
 }
 
 bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_view tooltip,
                          std::string_view iconSvg, std::vector<TrayMenuEntry> menu, bool hidden,
-                         std::string_view iconThemeName)
+                         std::string_view iconThemeName, const TrayBalloon &balloon)
 {
     target_ = target;
     tooltip_ = trayTooltip(tooltip);
@@ -86,6 +113,9 @@ bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_vi
     hidden_ = hidden;
 
     const std::string title = target ? std::string(target->GetLabel().utf8_str()) : id;
+    notifier_ = std::make_unique<DesktopNotifier>(title.empty() ? id : title);
+    if (!balloon.text.empty())
+        ShowBalloon(balloon.text, balloon.title, balloon.iconFlags, balloon.seconds);
     item_ = StatusNotifierItem::create(id, title.empty() ? id : title,
                                        {[this] { Activate(); }, [this](int command) { PostCommand(command); },
                                         [this](bool present) {
@@ -98,6 +128,7 @@ bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_vi
         item_->setToolTip(tooltip_);
         item_->setVisible(!hidden_);
         applyIcon();
+        removed_ = false;
         return true;
     }
     if (wxTaskBarIcon::IsAvailable()) {
@@ -105,6 +136,7 @@ bool CSystemTray::Create(wxWindow *target, const std::string &id, std::string_vi
         taskBarIcon_ = std::make_unique<TaskBarIcon>(*this);
         if (!hidden_)
             applyIcon();
+        removed_ = hidden_;
         return true;
     }
     backend_ = Backend::none;
@@ -128,11 +160,15 @@ bool CSystemTray::applyIcon()
 {
     switch (backend_) {
     case Backend::statusNotifierItem:
-        item_->setIcon(pixmapsFromSvg(iconSvg_), iconName_);
+        item_->setIcon(iconSvg_.empty() ? pixmapsFromBundle(bundleFromTheme(iconName_))
+                                        : pixmapsFromSvg(iconSvg_),
+                       iconName_);
         return true;
     case Backend::taskBarIcon:
         // While hidden the icon is not in the tray; the new picture shows when it is shown again.
-        return hidden_ || taskBarIcon_->SetIcon(bundleFromSvg(iconSvg_), toWxText(tooltip_));
+        return hidden_ ||
+               taskBarIcon_->SetIcon(iconSvg_.empty() ? bundleFromTheme(iconName_) : bundleFromSvg(iconSvg_),
+                                     toWxText(tooltip_));
     case Backend::none:
         break;
     }
@@ -206,8 +242,199 @@ int CSystemTray::GetDefaultCommand() const
 
 void CSystemTray::Activate()
 {
+    if (notificationWnd_) {
+        auto *event = new wxCommandEvent(EVT_TRAY_NOTIFY, callbackMessage_);
+        event->SetInt(kTrayDoubleClick);
+        event->SetEventObject(notificationWnd_);
+        wxQueueEvent(notificationWnd_->GetEventHandler(), event);
+        return;
+    }
     if (const int command = GetDefaultCommand())
         PostCommand(command);
+}
+
+bool CSystemTray::OnTrayNotification(const wxCommandEvent &event)
+{
+    if (event.GetId() != callbackMessage_ || !GetTargetWnd())
+        return false;
+    if (event.GetInt() == kTrayDoubleClick) {
+        if (const int command = GetDefaultCommand())
+            PostCommand(command);
+    }
+    return true;
+}
+
+bool CSystemTray::SetNotificationWnd(wxWindow *window)
+{
+    if (!isAvailable() || window == nullptr)
+        return false;
+    notificationWnd_ = window;
+    return true;
+}
+
+bool CSystemTray::SetCallbackMessage(int message)
+{
+    if (!isAvailable())
+        return false;
+    callbackMessage_ = message;
+    return true;
+}
+
+bool CSystemTray::SetStandardIcon(std::string_view themeName)
+{
+    if (!isAvailable())
+        return false;
+    const wxBitmapBundle bundle = bundleFromTheme(themeName);
+    if (!bundle.IsOk())
+        return false;
+    iconSvg_.clear();
+    iconName_ = std::string(themeName);
+    return applyIcon();
+}
+
+bool CSystemTray::SetStandardIcon(StandardIcon icon)
+{
+    switch (icon) {
+    case StandardIcon::application:
+        return SetStandardIcon("application-x-executable");
+    case StandardIcon::information:
+        return SetStandardIcon("dialog-information");
+    case StandardIcon::warning:
+        return SetStandardIcon("dialog-warning");
+    case StandardIcon::error:
+        return SetStandardIcon("dialog-error");
+    case StandardIcon::question:
+        return SetStandardIcon("dialog-question");
+    }
+    return false;
+}
+
+bool CSystemTray::RemoveIcon()
+{
+    if (!isAvailable())
+        return false;
+    if (!removed_) {
+        if (item_)
+            item_->remove();
+        if (taskBarIcon_)
+            taskBarIcon_->RemoveIcon();
+    }
+    removed_ = true;
+    hidden_ = true;
+    return true;
+}
+
+bool CSystemTray::AddIcon()
+{
+    if (!isAvailable())
+        return false;
+    if (!removed_)
+        RemoveIcon();
+    hidden_ = false;
+    bool added = true;
+    if (item_) {
+        item_->setVisible(true);
+        added = item_->add();
+    }
+    if (taskBarIcon_)
+        added = applyIcon();
+    removed_ = !added;
+    hidden_ = !added;
+    return added;
+}
+
+bool CSystemTray::MoveToRight()
+{
+    return RemoveIcon() && AddIcon();
+}
+
+bool CSystemTray::ShowBalloon(std::string_view text, std::string_view title, unsigned iconFlags,
+                              unsigned seconds)
+{
+    if (!notifier_)
+        notifier_ = std::make_unique<DesktopNotifier>("Zandrel");
+    return notifier_->show(text, title, iconFlags, seconds);
+}
+
+bool CSystemTray::SetIconList(const std::vector<std::string> &svgFrames)
+{
+    std::vector<std::vector<TrayPixmap>> pixmaps;
+    for (const std::string &svg : svgFrames) {
+        pixmaps.push_back(pixmapsFromSvg(svg));
+        if (pixmaps.back().empty())
+            return false;
+    }
+    if (pixmaps.empty())
+        return false;
+    StopAnimation();
+    frames_ = svgFrames;
+    framePixmaps_ = std::move(pixmaps);
+    return true;
+}
+
+bool CSystemTray::Animate(unsigned delayMs, unsigned seconds)
+{
+    if (!isAvailable() || frames_.empty())
+        return false;
+    StopAnimation();
+    frame_ = 0;
+    animationStart_ = std::chrono::steady_clock::now();
+    animationSeconds_ = seconds;
+    savedSvg_ = iconSvg_;
+    savedName_ = iconName_;
+    if (!timer_)
+        timer_ = std::make_unique<AnimationTimer>(*this);
+    return timer_->Start(static_cast<int>(std::max(delayMs, 1u)));
+}
+
+bool CSystemTray::StepAnimation()
+{
+    if (!isAvailable() || frames_.empty())
+        return false;
+    frame_ = nextTrayAnimationFrame(frame_, frames_.size());
+    showFrame(static_cast<std::size_t>(frame_));
+    return true;
+}
+
+bool CSystemTray::StopAnimation()
+{
+    if (!IsAnimating())
+        return false;
+    timer_->Stop();
+    iconSvg_ = savedSvg_;
+    iconName_ = savedName_;
+    return applyIcon();
+}
+
+bool CSystemTray::IsAnimating() const
+{
+    return timer_ && timer_->IsRunning();
+}
+
+void CSystemTray::showFrame(std::size_t frame)
+{
+    switch (backend_) {
+    case Backend::statusNotifierItem:
+        // No theme name while animating: a panel that prefers the name would show no frame.
+        item_->setIcon(framePixmaps_[frame]);
+        break;
+    case Backend::taskBarIcon:
+        if (!hidden_)
+            taskBarIcon_->SetIcon(bundleFromSvg(frames_[frame]), toWxText(tooltip_));
+        break;
+    case Backend::none:
+        break;
+    }
+}
+
+void CSystemTray::onAnimationTimer()
+{
+    if (trayAnimationOver(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - animationStart_),
+                          animationSeconds_))
+        StopAnimation();
+    else
+        StepAnimation();
 }
 
 void CSystemTray::PostCommand(int id)
