@@ -5,6 +5,7 @@
 #include "foundation/translation.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <strings.h>
@@ -124,29 +125,51 @@ int exitStatus(UpdateOutcome outcome)
 
 StartMode startModeOf(const std::vector<std::string> &arguments)
 {
-    static const char *const kSwitches[] = {"Regserver",  "Register",  "Unregserver",
-                                            "Unregister", "Embedding", "Automation"};
+    static const struct {
+        const char *name;
+        StartMode mode;
+    } kSwitches[] = {{"Regserver", StartMode::Register},     {"Register", StartMode::Register},
+                     {"Unregserver", StartMode::Unregister}, {"Unregister", StartMode::Unregister},
+                     {"Embedding", StartMode::Automation},   {"Automation", StartMode::Automation}};
+    StartMode mode = StartMode::Run;
     for (const std::string &argument : arguments) {
-        if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
+        std::string_view name(argument);
+        if (name.starts_with("--"))
+            name.remove_prefix(2);
+        else if (name.starts_with('/') || name.starts_with('-'))
+            name.remove_prefix(1);
+        else
             continue;
-        const char *name = argument.c_str() + 1;
-        for (const char *known : kSwitches)
-            if (::strcasecmp(name, known) == 0)
-                return StartMode::Registration;
+        for (const auto &known : kSwitches)
+            if (name.size() == std::strlen(known.name) &&
+                ::strncasecmp(name.data(), known.name, name.size()) == 0 && mode != StartMode::Automation)
+                mode = known.mode;
     }
-    return StartMode::Run;
+    return mode;
 }
 
-std::string usageText(std::string_view program)
+std::string usageText(std::string_view program, bool packageManaged)
 {
-    return "Usage: " + std::string(program) + "\n" +
-           "Installs newer versions of Zandrel from the publisher into the folder this program sits in,\n"
-           "with a backup of every file it replaces. zandrel3 starts it from its Update command.\n"
-           "An installation of the system's package manager is updated by that package manager:\n"
-           "there the updater changes nothing and says so.\n"
-           "\n"
-           "  -h, --help     print this help and exit\n"
-           "  -v, --version  print the version and exit\n";
+    std::string text = "Usage: ";
+    text.append(program).append(" [--regserver | --unregserver]\n");
+    if (packageManaged)
+        text += "This copy was installed by the system's package manager, which also updates it: here the\n"
+                "updater changes no file and says so. (A copy of Zandrel unpacked into a folder of the\n"
+                "user's own is updated by the updater in that folder, from the publisher, with a backup of\n"
+                "every file it replaces.)\n";
+    else
+        text +=
+            "Installs newer versions of Zandrel from the publisher into the folder this program sits in,\n"
+            "with a backup of every file it replaces. zandrel3 starts it from its Update command.\n"
+            "While it runs for a program of the same user that holds it open on the session bus as\n"
+            "\"updater.Application\", it stays until that program lets go; every ordinary start\n"
+            "registers that name for the session bus to start it.\n";
+    text += "\n"
+            "  --regserver    register \"updater.Application\" with the session bus and exit\n"
+            "  --unregserver  remove that registration and exit\n"
+            "  -h, --help     print this help and exit\n"
+            "  -v, --version  print the version and exit\n";
+    return text;
 }
 
 } // namespace updater

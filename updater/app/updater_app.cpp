@@ -26,7 +26,8 @@ void assertToStderr(const wxString &file, int line, const wxString &func, const 
 
 } // namespace
 
-CUpdaterApp::CUpdaterApp(UpdateSettings settings, Mode mode) : settings_(std::move(settings)), mode_(mode)
+CUpdaterApp::CUpdaterApp(UpdateSettings settings, Mode mode, bool automation)
+    : settings_(std::move(settings)), mode_(mode), automation_(automation)
 {
 }
 
@@ -53,6 +54,15 @@ int CUpdaterApp::OnRun()
     // before the program ends. wx calls the handler from the event loop, not from the signal.
     SetSignalHandler(SIGTERM, onCloseSignal);
     SetSignalHandler(SIGINT, onCloseSignal);
+    // Started for a bus client: the automation object is served while the dialog lives. Its reports come
+    // from the main loop; the dialog takes them between its own events.
+    if (automation_) {
+        AutomationServer::Callbacks callbacks;
+        callbacks.heldChanged = [dialog](std::size_t held) {
+            dialog->CallAfter([dialog, held] { dialog->setAutomationHeld(held); });
+        };
+        automationServer_ = AutomationServer::start(std::move(callbacks));
+    }
     wxGUIEventLoop loop;
     int status = 1;
     dialog->start([&](int result) {
@@ -60,6 +70,7 @@ int CUpdaterApp::OnRun()
         loop.Exit(result);
     });
     loop.Run();
+    automationServer_.reset();
     dialog_ = nullptr;
     dialog->Destroy();
     // Lets the window go before the program ends.
@@ -72,7 +83,7 @@ void CUpdaterApp::onCloseSignal(int)
 {
     auto *app = dynamic_cast<CUpdaterApp *>(wxTheApp);
     if (app && app->dialog_)
-        app->dialog_->requestClose();
+        app->dialog_->requestClose(true);
 }
 
 int reportAlreadyRunning()

@@ -52,6 +52,14 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &event) {
         if (event.CanVeto())
             event.Veto();
+        // While a bus client holds the automation object the close box only hides the window; the run is
+        // stopped when the last holder lets go.
+        if (automationHeld_ && !ignoreHolders_) {
+            hiddenForHolder_ = true;
+            progressWindow_->Hide();
+            Hide();
+            return;
+        }
         onCancel();
     });
     // The list takes Enter and Esc for itself: with it focused (after a click on a row) they still press

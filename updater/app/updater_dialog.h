@@ -49,8 +49,13 @@ public:
     // Starts the run; onEnd gets the program's exit status once the window is done.
     void start(std::function<void(int status)> onEnd);
     // Ends the program as soon as it safely can (SIGTERM, SIGINT): like the close box, and then, once a
-    // stopped installation has been rolled back and cleaned up, without waiting for Close.
-    void requestClose();
+    // stopped installation has been rolled back and cleaned up, without waiting for Close. overHolders:
+    // also while a bus client holds the automation object (a signal ends the program regardless).
+    void requestClose(bool overHolders = false);
+    // How many automation objects bus clients hold (automation_server.h). While any is held, closing
+    // only hides the window; when the last one goes, a window closed meanwhile ends the program.
+    void setAutomationHeld(std::size_t held);
+    bool automationHeld() const { return automationHeld_; }
     bool ended() const { return ended_; }
     int exitStatus() const { return exitStatus_; }
     const UpdateSession &session() const { return session_; }
@@ -101,6 +106,12 @@ private:
     bool iconsShown_ = false;
     bool ended_ = false;
     bool closeWhenDone_ = false;
+    bool automationHeld_ = false;
+    bool ignoreHolders_ = false;
+    // Closed while a client held the automation object: the window is hidden and stays so.
+    bool hiddenForHolder_ = false;
+    // The run ended while held: the program ends with this status once the last holder lets go.
+    bool endPending_ = false;
     int exitStatus_ = 0;
     std::vector<UpdateRow> rows_;
     std::string shownTitle_;

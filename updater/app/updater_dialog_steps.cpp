@@ -63,12 +63,35 @@ void CUpdaterDlg::start(std::function<void(int status)> onEnd)
     timer_.Start(kTickMs);
 }
 
-void CUpdaterDlg::requestClose()
+void CUpdaterDlg::requestClose(bool overHolders)
 {
+    ignoreHolders_ = ignoreHolders_ || overHolders;
+    if (endPending_ && ignoreHolders_) {
+        endPending_ = false;
+        ended_ = false;
+        endRun(exitStatus_);
+        return;
+    }
     closeWhenDone_ = true;
     onCancel();
     if (!ticking_)
         mirror();
+}
+
+void CUpdaterDlg::setAutomationHeld(std::size_t held)
+{
+    const bool wasHeld = automationHeld_;
+    automationHeld_ = held > 0;
+    if (!wasHeld || automationHeld_)
+        return;
+    // The last holder let go: a window that was closed meanwhile now ends the program.
+    if (endPending_) {
+        endPending_ = false;
+        ended_ = false;
+        endRun(exitStatus_);
+    } else if (hiddenForHolder_) {
+        requestClose();
+    }
 }
 
 void CUpdaterDlg::onTimer()
@@ -170,7 +193,7 @@ void CUpdaterDlg::mirror()
 
 void CUpdaterDlg::apply(const UpdaterDialogView &view)
 {
-    if (view.progressWindowShown) {
+    if (view.progressWindowShown && !hiddenForHolder_) {
         progressWindow_->SetText(view.progressWindowText);
         progressWindow_->SetPos(int(view.checkPercent));
         progressWindow_->enableCancel(view.progressWindowCancelEnabled);
@@ -218,7 +241,7 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
         Layout();
         GetSizer()->SetSizeHints(this);
     }
-    if (view.dialogShown && !IsShown()) {
+    if (view.dialogShown && !IsShown() && !hiddenForHolder_) {
         Show();
         Raise();
     }
@@ -235,6 +258,11 @@ void CUpdaterDlg::endRun(int status)
     timer_.Stop();
     progressWindow_->Hide();
     Hide();
+    if (automationHeld_ && !ignoreHolders_) {
+        // Hidden, not closed: the program ends when the last holder of the automation object lets go.
+        endPending_ = true;
+        return;
+    }
     if (onEnd_)
         onEnd_(status);
 }
