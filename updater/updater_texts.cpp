@@ -8,7 +8,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <strings.h>
+#include <vector>
 
 namespace updater {
 namespace {
@@ -36,7 +38,95 @@ std::string fillTexts(const std::string &format, std::initializer_list<std::stri
     return text + format.substr(from);
 }
 
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string_view> characters(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+            ++length;
+        out.push_back(text.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
+// Breaks one word that is longer than a line into pieces of at most `columns` characters.
+std::vector<std::string> breakWord(std::string_view word, std::size_t columns)
+{
+    const std::vector<std::string_view> chars = characters(word);
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    while (chars.size() - from > columns) {
+        std::size_t cut = from + columns;
+        for (std::size_t at = from + columns; at > from + columns / 2; --at)
+            if (std::string_view("/?&=.").find(chars[at - 1]) != std::string_view::npos) {
+                cut = at;
+                break;
+            }
+        std::string piece;
+        for (std::size_t at = from; at < cut; ++at)
+            piece += chars[at];
+        pieces.push_back(std::move(piece));
+        from = cut;
+    }
+    std::string rest;
+    for (std::size_t at = from; at < chars.size(); ++at)
+        rest += chars[at];
+    pieces.push_back(std::move(rest));
+    return pieces;
+}
+
+std::string wrapLine(std::string_view line, std::size_t columns)
+{
+    std::string out;
+    std::size_t used = 0;
+    std::size_t from = 0;
+    while (from <= line.size()) {
+        std::size_t end = line.find(' ', from);
+        if (end == std::string_view::npos)
+            end = line.size();
+        const std::string_view word = line.substr(from, end - from);
+        from = end + 1;
+        if (word.empty())
+            continue;
+        bool firstPiece = true;
+        for (const std::string &piece : breakWord(word, columns)) {
+            const std::size_t length = characters(piece).size();
+            // The pieces of a broken word follow each other on lines of their own, never with a blank.
+            if (used > 0 && (!firstPiece || used + 1 + length > columns)) {
+                out += '\n';
+                used = 0;
+            } else if (used > 0) {
+                out += ' ';
+                ++used;
+            }
+            out += piece;
+            used += length;
+            firstPiece = false;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+std::string wrapMessageText(std::string_view text, std::size_t columns)
+{
+    std::string out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', from);
+        out += wrapLine(
+            text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from), columns);
+        if (end == std::string_view::npos)
+            break;
+        out += '\n';
+        from = end + 1;
+    }
+    return out;
+}
 
 std::string formatSize(std::uint64_t bytes)
 {

@@ -27,6 +27,11 @@ std::string resultTitle(UpdateOutcome outcome);
 // The question asked when a file cannot be replaced because its folder is not writable.
 std::string folderNotWritableQuestion(const std::string &package, const std::filesystem::path &folder);
 
+// A message box's text with its lines broken at spaces so that none is longer than `columns` characters;
+// a word longer than that (an address, a path) is broken after one of "/?&=." within it, or else where
+// the line is full. Line breaks of the text stay; characters are counted, never split.
+std::string wrapMessageText(std::string_view text, std::size_t columns = 64);
+
 // The program's exit status: 0 when it updated, found nothing to do or the user quit; 1 when it failed.
 int exitStatus(UpdateOutcome outcome);
 

@@ -120,6 +120,29 @@ TEST(UpdaterTexts, AutomationSwitchesAreRecognisedAndNothingElse)
         EXPECT_EQ(startModeOf(c.arguments), c.mode) << testing::PrintToString(c.arguments);
 }
 
+TEST(UpdaterTexts, MessageTextsAreWrappedToANormalWidth)
+{
+    const struct {
+        const char *text;
+        std::size_t columns;
+        const char *wrapped;
+    } cases[] = {
+        {"short text", 20, "short text"},
+        {"one two three four five", 10, "one two\nthree four\nfive"},
+        {"keeps\n\nits breaks", 40, "keeps\n\nits breaks"},
+        // An address longer than a line breaks after a "/" in its second half, its pieces never joined by
+        // a blank.
+        {"The list 'http://127.0.0.1:4242/updates/updatersrc.ini.sig' is refused.", 24,
+         "The list\n'http://127.0.0.1:4242/\nupdates/updatersrc.ini.\nsig' is refused."},
+        // No place to break: where the line is full; characters are never split.
+        {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 2, "\xc3\xa4\xc3\xa4\n\xc3\xa4\xc3\xa4\n\xc3\xa4"},
+        {"  double  blanks ", 40, "double blanks"},
+        {"", 10, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wrapMessageText(c.text, c.columns), c.wrapped) << c.text;
+}
+
 TEST(UpdaterTexts, TheHelpSaysWhereThisCopyInstalls)
 {
     const std::string own = usageText("updater", false);

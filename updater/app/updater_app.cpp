@@ -2,6 +2,7 @@
 
 #include "updater/app/updater_dialog.h"
 #include "updater/updater_strings.h"
+#include "updater/updater_texts.h"
 
 #include <wx/evtloop.h>
 #include <wx/log.h>
@@ -88,7 +89,8 @@ void CUpdaterApp::onCloseSignal(int)
 
 int reportAlreadyRunning()
 {
-    wxGenericMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrAlreadyRunning)),
+    wxGenericMessageDialog message(nullptr,
+                                   wxString::FromUTF8(wrapMessageText(loadString(kStrAlreadyRunning))),
                                    wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
     message.ShowModal();
     return 1;
@@ -96,7 +98,7 @@ int reportAlreadyRunning()
 
 int reportPackageManaged()
 {
-    wxMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrPackageManaged)),
+    wxMessageDialog message(nullptr, wxString::FromUTF8(wrapMessageText(loadString(kStrPackageManaged))),
                             wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
     message.ShowModal();
     return 0;

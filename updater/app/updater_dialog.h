@@ -7,6 +7,7 @@
 // It never freezes: transfers of the check run on a worker thread while the window handles its events,
 // and every progress report handles pending events. Decisions that end the window are taken only
 // between ticks, never while the session is inside one.
+#include "foundation/stepped_resize.h"
 #include "updater/update_session.h"
 #include "updater/updater_dialog_model.h"
 
@@ -20,6 +21,7 @@
 class wxButton;
 class wxGauge;
 class wxListEvent;
+class wxSizerItem;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -42,6 +44,7 @@ public:
         IdAbout = 16,
     };
     static constexpr int kTickMs = 200;
+    enum TimerId { IdTickTimer = 1, IdCollapseTimer = 2 };
 
     explicit CUpdaterDlg(UpdateSettings settings);
     ~CUpdaterDlg() override;
@@ -90,6 +93,10 @@ private:
     void apply(const UpdaterDialogView &view);
     void endRun(int status);
     void pump();
+    // The window gives up the description's place in steps when the installation starts.
+    void startCollapse();
+    void collapseStep(int step);
+    void finishCollapse();
 
     // MUpdateObserver: calls from inside a tick.
     void checkProgress(unsigned percent) override;
@@ -99,6 +106,8 @@ private:
 
     UpdateSession session_;
     wxTimer timer_;
+    wxTimer collapseTimer_;
+    SteppedResize collapse_;
     std::function<void(int)> onEnd_;
     bool ticking_ = false;
     bool stopRequested_ = false;
@@ -122,6 +131,8 @@ private:
     wxStaticText *detail_ = nullptr;
     CCustDrawListCtrl *list_ = nullptr;
     wxTextCtrl *description_ = nullptr;
+    // Holds the place of the hidden description while the window shrinks by it.
+    wxSizerItem *collapseSpacer_ = nullptr;
     wxStaticText *phase_ = nullptr;
     wxGauge *progress_ = nullptr;
     wxButton *install_ = nullptr;
