@@ -27,19 +27,27 @@ std::string resultTitle(UpdateOutcome outcome);
 // The question asked when a file cannot be replaced because its folder is not writable.
 std::string folderNotWritableQuestion(const std::string &package, const std::filesystem::path &folder);
 
+// A message box's text with its lines broken at spaces so that none is longer than `columns` characters;
+// a word longer than that (an address, a path) is broken after one of "/?&=." within it, or else where
+// the line is full. Line breaks of the text stay; characters are counted, never split.
+std::string wrapMessageText(std::string_view text, std::size_t columns = 64);
+
 // The program's exit status: 0 when it updated, found nothing to do or the user quit; 1 when it failed.
 int exitStatus(UpdateOutcome outcome);
 
 enum class StartMode {
-    Run,          // an ordinary start: run the update
-    Registration, // a switch of the automation server there is none of here: nothing to do
+    Run,        // an ordinary start: rewrite the automation server's registration, then run the update
+    Register,   // "Regserver" or "Register": write the registration and end, no window
+    Unregister, // "Unregserver" or "Unregister": remove the registration and end, no window
+    Automation, // "Embedding" or "Automation": started for a bus client; serve the automation object and run
 };
-// Reads the command line (without the program name). The automation server's switches ("Regserver",
-// "Register", "Unregserver", "Unregister", "Embedding", "Automation", after "/" or "-", any case) ask
-// for nothing on this system.
+// Reads the command line (without the program name). The automation server's switches are "Regserver",
+// "Register", "Unregserver", "Unregister", "Embedding" and "Automation", after "/", "-" or "--", in any
+// case. A start for a client wins over the other switches; among those the last one decides.
 StartMode startModeOf(const std::vector<std::string> &arguments);
 
-// The text --help prints.
-std::string usageText(std::string_view program);
+// The text --help prints; packageManaged: the copy that prints it belongs to the system's package manager,
+// which updates it, so the updater changes nothing there.
+std::string usageText(std::string_view program, bool packageManaged);
 
 } // namespace updater

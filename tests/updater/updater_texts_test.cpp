@@ -1,3 +1,4 @@
+#include "updater/automation_registration.h"
 #include "updater/updater_strings.h"
 #include "updater/updater_texts.h"
 
@@ -96,20 +97,86 @@ TEST(UpdaterTexts, AutomationSwitchesAreRecognisedAndNothingElse)
         StartMode mode;
     } cases[] = {
         {{}, StartMode::Run},
-        {{"/Regserver"}, StartMode::Registration},
-        {{"-Unregserver"}, StartMode::Registration},
-        {{"/unregister"}, StartMode::Registration},
-        {{"-REGISTER"}, StartMode::Registration},
-        {{"-Embedding"}, StartMode::Registration},
-        {{"/Automation"}, StartMode::Registration},
-        {{"extra", "/Regserver"}, StartMode::Registration},
+        {{"/Regserver"}, StartMode::Register},
+        {{"-Unregserver"}, StartMode::Unregister},
+        {{"/unregister"}, StartMode::Unregister},
+        {{"-REGISTER"}, StartMode::Register},
+        {{"--regserver"}, StartMode::Register},
+        {{"--unregserver"}, StartMode::Unregister},
+        {{"-Embedding"}, StartMode::Automation},
+        {{"/Automation"}, StartMode::Automation},
+        {{"extra", "/Regserver"}, StartMode::Register},
+        // The last registration switch decides; a start for a client wins over both.
+        {{"/Regserver", "/Unregserver"}, StartMode::Unregister},
+        {{"/Unregserver", "-Regserver"}, StartMode::Register},
+        {{"-Automation", "/Unregserver"}, StartMode::Automation},
+        {{"/Regserver", "-Embedding"}, StartMode::Automation},
         {{"Regserver"}, StartMode::Run}, // no switch character
         {{"/Regserverx"}, StartMode::Run},
         {{"/"}, StartMode::Run},
-        {{"--Regserver"}, StartMode::Run},
+        {{"---Regserver"}, StartMode::Run},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(startModeOf(c.arguments), c.mode) << (c.arguments.empty() ? "" : c.arguments.back());
+        EXPECT_EQ(startModeOf(c.arguments), c.mode) << testing::PrintToString(c.arguments);
+}
+
+TEST(UpdaterTexts, MessageTextsAreWrappedToANormalWidth)
+{
+    const struct {
+        const char *text;
+        std::size_t columns;
+        const char *wrapped;
+    } cases[] = {
+        {"short text", 20, "short text"},
+        {"one two three four five", 10, "one two\nthree four\nfive"},
+        {"keeps\n\nits breaks", 40, "keeps\n\nits breaks"},
+        // An address longer than a line breaks after a "/" in its second half, its pieces never joined by
+        // a blank.
+        {"The list 'http://127.0.0.1:4242/updates/updatersrc.ini.sig' is refused.", 24,
+         "The list\n'http://127.0.0.1:4242/\nupdates/updatersrc.ini.\nsig' is refused."},
+        // No place to break: where the line is full; characters are never split.
+        {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 2, "\xc3\xa4\xc3\xa4\n\xc3\xa4\xc3\xa4\n\xc3\xa4"},
+        {"  double  blanks ", 40, "double blanks"},
+        {"", 10, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wrapMessageText(c.text, c.columns), c.wrapped) << c.text;
+}
+
+TEST(UpdaterTexts, TheHelpSaysWhereThisCopyInstalls)
+{
+    const std::string own = usageText("updater", false);
+    EXPECT_NE(own.find("into the folder this program sits in"), std::string::npos) << own;
+    EXPECT_NE(own.find("--unregserver"), std::string::npos) << own;
+    // The package manager's copy never installs into its own folder, and its help does not say it does.
+    const std::string packaged = usageText("zandrel3-updater", true);
+    EXPECT_EQ(packaged.find("into the folder this program sits in"), std::string::npos) << packaged;
+    EXPECT_NE(packaged.find("package manager, which also updates it"), std::string::npos) << packaged;
+}
+
+TEST(AutomationRegistration, TheServiceFileStartsTheProgramForAClientAndRefusesUnsafePaths)
+{
+    const struct {
+        const char *program;
+        const char *exec; // nullptr: refused
+    } cases[] = {
+        {"/opt/zandrel/updater", "/opt/zandrel/updater -Automation"},
+        {"/home/u/My Programs/updater", "'/home/u/My Programs/updater' -Automation"},
+        {"/home/u/a$b/updater", "'/home/u/a$b/updater' -Automation"},
+        {"relative/updater", nullptr},
+        {"/home/u/it's/updater", nullptr},
+        {"/home/u/a\\b/updater", nullptr},
+        {"/home/u/a\nExec=/bin/sh/updater", nullptr},
+        {"/home/u/\"q\"/updater", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string text = automationServiceText(c.program);
+        if (c.exec == nullptr)
+            EXPECT_EQ(text, "") << c.program;
+        else
+            EXPECT_EQ(text, std::string("[D-BUS Service]\nName=updater.Application\nExec=") + c.exec + "\n")
+                << c.program;
+    }
 }
 
 TEST(UpdaterStrings, UnknownIdGivesNothing)

@@ -2,6 +2,7 @@
 
 #include "updater/app/updater_dialog.h"
 #include "updater/updater_strings.h"
+#include "updater/updater_texts.h"
 
 #include <wx/evtloop.h>
 #include <wx/log.h>
@@ -26,7 +27,8 @@ void assertToStderr(const wxString &file, int line, const wxString &func, const 
 
 } // namespace
 
-CUpdaterApp::CUpdaterApp(UpdateSettings settings, Mode mode) : settings_(std::move(settings)), mode_(mode)
+CUpdaterApp::CUpdaterApp(UpdateSettings settings, Mode mode, bool automation)
+    : settings_(std::move(settings)), mode_(mode), automation_(automation)
 {
 }
 
@@ -53,6 +55,15 @@ int CUpdaterApp::OnRun()
     // before the program ends. wx calls the handler from the event loop, not from the signal.
     SetSignalHandler(SIGTERM, onCloseSignal);
     SetSignalHandler(SIGINT, onCloseSignal);
+    // Started for a bus client: the automation object is served while the dialog lives. Its reports come
+    // from the main loop; the dialog takes them between its own events.
+    if (automation_) {
+        AutomationServer::Callbacks callbacks;
+        callbacks.heldChanged = [dialog](std::size_t held) {
+            dialog->CallAfter([dialog, held] { dialog->setAutomationHeld(held); });
+        };
+        automationServer_ = AutomationServer::start(std::move(callbacks));
+    }
     wxGUIEventLoop loop;
     int status = 1;
     dialog->start([&](int result) {
@@ -60,6 +71,7 @@ int CUpdaterApp::OnRun()
         loop.Exit(result);
     });
     loop.Run();
+    automationServer_.reset();
     dialog_ = nullptr;
     dialog->Destroy();
     // Lets the window go before the program ends.
@@ -72,12 +84,13 @@ void CUpdaterApp::onCloseSignal(int)
 {
     auto *app = dynamic_cast<CUpdaterApp *>(wxTheApp);
     if (app && app->dialog_)
-        app->dialog_->requestClose();
+        app->dialog_->requestClose(true);
 }
 
 int reportAlreadyRunning()
 {
-    wxGenericMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrAlreadyRunning)),
+    wxGenericMessageDialog message(nullptr,
+                                   wxString::FromUTF8(wrapMessageText(loadString(kStrAlreadyRunning))),
                                    wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
     message.ShowModal();
     return 1;
@@ -85,7 +98,7 @@ int reportAlreadyRunning()
 
 int reportPackageManaged()
 {
-    wxMessageDialog message(nullptr, wxString::FromUTF8(loadString(kStrPackageManaged)),
+    wxMessageDialog message(nullptr, wxString::FromUTF8(wrapMessageText(loadString(kStrPackageManaged))),
                             wxString::FromUTF8(loadString(kStrAppName)), wxOK | wxICON_INFORMATION);
     message.ShowModal();
     return 0;

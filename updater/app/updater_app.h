@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/zk/common/zk_dialog_placement.h"
 #include "foundation/zk/common/zk_window_reporter.h"
+#include "updater/automation_server.h"
 #include "updater/update_session.h"
 
 #include <memory>
@@ -18,7 +19,8 @@ namespace updater {
 class CUpdaterApp : public wxApp {
 public:
     enum class Mode { Update, AlreadyRunning, PackageManaged };
-    CUpdaterApp(UpdateSettings settings, Mode mode);
+    // automation: started for a bus client; the dialog then also serves the automation object.
+    CUpdaterApp(UpdateSettings settings, Mode mode, bool automation = false);
 
     bool OnInit() override;
     int OnRun() override;
@@ -28,10 +30,12 @@ private:
 
     UpdateSettings settings_;
     Mode mode_;
+    bool automation_;
     CUpdaterDlg *dialog_ = nullptr;
     // Tests that drive the program through the X server read its windows here (ZANDREL_WINDOW_REPORT).
     std::unique_ptr<ZKWindowReporter> reporter_;
     std::unique_ptr<ZKDialogPlacement> dialogPlacement_;
+    std::unique_ptr<AutomationServer> automationServer_;
 };
 
 // Shows that an update is already running (a message box); returns the exit status.

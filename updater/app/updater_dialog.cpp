@@ -33,7 +33,7 @@ constexpr int kDescriptionHeight = 120;
 CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     : wxDialog(nullptr, wxID_ANY, text(kStrAppName), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX),
-      session_(std::move(settings), *this), timer_(this)
+      session_(std::move(settings), *this), timer_(this, IdTickTimer), collapseTimer_(this, IdCollapseTimer)
 {
     SetIcons(programIcons());
     createControls();
@@ -44,7 +44,10 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     progressWindow_->SetRange(100);
     progressWindow_->SetPos(0);
 
-    Bind(wxEVT_TIMER, [this](wxTimerEvent &) { onTimer(); });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent &) { onTimer(); }, IdTickTimer);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent &) { collapseStep(collapse_.next()); }, IdCollapseTimer);
     install_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onInstall(); });
     cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onCancel(); });
     // The close box and Escape act as the Cancel button, whose text says what it does.
@@ -52,6 +55,14 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &event) {
         if (event.CanVeto())
             event.Veto();
+        // While a bus client holds the automation object the close box only hides the window; the run is
+        // stopped when the last holder lets go.
+        if (automationHeld_ && !ignoreHolders_) {
+            hiddenForHolder_ = true;
+            progressWindow_->Hide();
+            Hide();
+            return;
+        }
         onCancel();
     });
     // The list takes Enter and Esc for itself: with it focused (after a click on a row) they still press
@@ -80,6 +91,7 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
 CUpdaterDlg::~CUpdaterDlg()
 {
     timer_.Stop();
+    collapseTimer_.Stop();
 }
 
 void CUpdaterDlg::createControls()
@@ -111,6 +123,7 @@ void CUpdaterDlg::createControls()
                                   wxSize(-1, kDescriptionHeight), wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
     description_->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     lower->Add(description_, 1, wxEXPAND);
+    collapseSpacer_ = lower->Add(0, 0);
     phase_ = new wxStaticText(this, IdPhase, wxString());
     lower->Add(phase_, 0, wxEXPAND | wxTOP, 4);
     progress_ = new wxGauge(this, IdProgress, 100);

@@ -7,6 +7,7 @@
 // It never freezes: transfers of the check run on a worker thread while the window handles its events,
 // and every progress report handles pending events. Decisions that end the window are taken only
 // between ticks, never while the session is inside one.
+#include "foundation/stepped_resize.h"
 #include "updater/update_session.h"
 #include "updater/updater_dialog_model.h"
 
@@ -20,6 +21,7 @@
 class wxButton;
 class wxGauge;
 class wxListEvent;
+class wxSizerItem;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -42,6 +44,7 @@ public:
         IdAbout = 16,
     };
     static constexpr int kTickMs = 200;
+    enum TimerId { IdTickTimer = 1, IdCollapseTimer = 2 };
 
     explicit CUpdaterDlg(UpdateSettings settings);
     ~CUpdaterDlg() override;
@@ -49,8 +52,13 @@ public:
     // Starts the run; onEnd gets the program's exit status once the window is done.
     void start(std::function<void(int status)> onEnd);
     // Ends the program as soon as it safely can (SIGTERM, SIGINT): like the close box, and then, once a
-    // stopped installation has been rolled back and cleaned up, without waiting for Close.
-    void requestClose();
+    // stopped installation has been rolled back and cleaned up, without waiting for Close. overHolders:
+    // also while a bus client holds the automation object (a signal ends the program regardless).
+    void requestClose(bool overHolders = false);
+    // How many automation objects bus clients hold (automation_server.h). While any is held, closing
+    // only hides the window; when the last one goes, a window closed meanwhile ends the program.
+    void setAutomationHeld(std::size_t held);
+    bool automationHeld() const { return automationHeld_; }
     bool ended() const { return ended_; }
     int exitStatus() const { return exitStatus_; }
     const UpdateSession &session() const { return session_; }
@@ -85,6 +93,10 @@ private:
     void apply(const UpdaterDialogView &view);
     void endRun(int status);
     void pump();
+    // The window gives up the description's place in steps when the installation starts.
+    void startCollapse();
+    void collapseStep(int step);
+    void finishCollapse();
 
     // MUpdateObserver: calls from inside a tick.
     void checkProgress(unsigned percent) override;
@@ -94,6 +106,8 @@ private:
 
     UpdateSession session_;
     wxTimer timer_;
+    wxTimer collapseTimer_;
+    SteppedResize collapse_;
     std::function<void(int)> onEnd_;
     bool ticking_ = false;
     bool stopRequested_ = false;
@@ -101,6 +115,12 @@ private:
     bool iconsShown_ = false;
     bool ended_ = false;
     bool closeWhenDone_ = false;
+    bool automationHeld_ = false;
+    bool ignoreHolders_ = false;
+    // Closed while a client held the automation object: the window is hidden and stays so.
+    bool hiddenForHolder_ = false;
+    // The run ended while held: the program ends with this status once the last holder lets go.
+    bool endPending_ = false;
     int exitStatus_ = 0;
     std::vector<UpdateRow> rows_;
     std::string shownTitle_;
@@ -111,6 +131,8 @@ private:
     wxStaticText *detail_ = nullptr;
     CCustDrawListCtrl *list_ = nullptr;
     wxTextCtrl *description_ = nullptr;
+    // Holds the place of the hidden description while the window shrinks by it.
+    wxSizerItem *collapseSpacer_ = nullptr;
     wxStaticText *phase_ = nullptr;
     wxGauge *progress_ = nullptr;
     wxButton *install_ = nullptr;

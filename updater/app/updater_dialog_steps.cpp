@@ -63,12 +63,35 @@ void CUpdaterDlg::start(std::function<void(int status)> onEnd)
     timer_.Start(kTickMs);
 }
 
-void CUpdaterDlg::requestClose()
+void CUpdaterDlg::requestClose(bool overHolders)
 {
+    ignoreHolders_ = ignoreHolders_ || overHolders;
+    if (endPending_ && ignoreHolders_) {
+        endPending_ = false;
+        ended_ = false;
+        endRun(exitStatus_);
+        return;
+    }
     closeWhenDone_ = true;
     onCancel();
     if (!ticking_)
         mirror();
+}
+
+void CUpdaterDlg::setAutomationHeld(std::size_t held)
+{
+    const bool wasHeld = automationHeld_;
+    automationHeld_ = held > 0;
+    if (!wasHeld || automationHeld_)
+        return;
+    // The last holder let go: a window that was closed meanwhile now ends the program.
+    if (endPending_) {
+        endPending_ = false;
+        ended_ = false;
+        endRun(exitStatus_);
+    } else if (hiddenForHolder_) {
+        requestClose();
+    }
 }
 
 void CUpdaterDlg::onTimer()
@@ -148,7 +171,8 @@ void CUpdaterDlg::mirror()
         timer_.Stop();
         progressWindow_->Hide();
         if (const auto box = checkEndMessage(figures)) {
-            wxGenericMessageDialog message(this, fromUtf8(box->text), fromUtf8(loadString(kStrAppName)),
+            wxGenericMessageDialog message(this, fromUtf8(wrapMessageText(box->text)),
+                                           fromUtf8(loadString(kStrAppName)),
                                            wxOK | (box->error ? wxICON_ERROR : wxICON_INFORMATION));
             message.ShowModal();
         }
@@ -170,7 +194,7 @@ void CUpdaterDlg::mirror()
 
 void CUpdaterDlg::apply(const UpdaterDialogView &view)
 {
-    if (view.progressWindowShown) {
+    if (view.progressWindowShown && !hiddenForHolder_) {
         progressWindow_->SetText(view.progressWindowText);
         progressWindow_->SetPos(int(view.checkPercent));
         progressWindow_->enableCancel(view.progressWindowCancelEnabled);
@@ -205,6 +229,8 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
         description_->ChangeValue(fromUtf8(view.reason));
     }
     description_->Enable(view.descriptionShown);
+    // The installation starts: the description goes and the progress comes in its place.
+    const bool collapse = description_->IsShown() && !view.descriptionShown && view.progressShown;
     relayout |= showIf(description_, view.descriptionShown);
     relayout |= showIf(progress_, view.progressShown);
     relayout |= showIf(phase_, view.progressShown);
@@ -214,11 +240,16 @@ void CUpdaterDlg::apply(const UpdaterDialogView &view)
     }
     if (relayout) {
         // The window shrinks or grows to what it shows, so that no empty area stays where the description
-        // or the progress was.
-        Layout();
-        GetSizer()->SetSizeHints(this);
+        // or the progress was; by the description's height in steps when the installation starts.
+        finishCollapse();
+        if (collapse && IsShown()) {
+            startCollapse();
+        } else {
+            Layout();
+            GetSizer()->SetSizeHints(this);
+        }
     }
-    if (view.dialogShown && !IsShown()) {
+    if (view.dialogShown && !IsShown() && !hiddenForHolder_) {
         Show();
         Raise();
     }
@@ -233,10 +264,60 @@ void CUpdaterDlg::endRun(int status)
     ended_ = true;
     exitStatus_ = status;
     timer_.Stop();
+    finishCollapse();
     progressWindow_->Hide();
     Hide();
+    if (automationHeld_ && !ignoreHolders_) {
+        // Hidden, not closed: the program ends when the last holder of the automation object lets go.
+        endPending_ = true;
+        return;
+    }
     if (onEnd_)
         onEnd_(status);
+}
+
+void CUpdaterDlg::startCollapse()
+{
+    const int before = GetSize().y;
+    const wxSize fitted = GetSizer()->ComputeFittingWindowSize(this);
+    const int difference = before - fitted.y;
+    if (difference <= 0) {
+        Layout();
+        GetSizer()->SetSizeHints(this);
+        return;
+    }
+    // The controls below keep their places at first: the spacer stands where the description was, and
+    // each step takes from it as much as from the window's height.
+    collapseSpacer_->AssignSpacer(0, difference);
+    Layout();
+    collapse_.start(-difference);
+    collapseTimer_.Start(SteppedResize::kStepMs);
+}
+
+void CUpdaterDlg::collapseStep(int step)
+{
+    if (step != 0) {
+        const wxSize spacer = collapseSpacer_->GetMinSize();
+        collapseSpacer_->AssignSpacer(0, std::max(0, spacer.y + step));
+        // A window the user cannot resize keeps the size of its hints (GTK): they move with each step.
+        const wxSize client(GetClientSize().x, GetClientSize().y + step);
+        SetMinClientSize(client);
+        SetClientSize(client);
+        Layout();
+    }
+    if (!collapse_.running()) {
+        collapseTimer_.Stop();
+        collapseSpacer_->AssignSpacer(0, 0);
+        Layout();
+        GetSizer()->SetSizeHints(this);
+    }
+}
+
+void CUpdaterDlg::finishCollapse()
+{
+    if (!collapse_.running())
+        return;
+    collapseStep(collapse_.finish());
 }
 
 void CUpdaterDlg::pump()
@@ -264,9 +345,9 @@ void CUpdaterDlg::installProgress(PhaseKind phase, unsigned percent)
 bool CUpdaterDlg::retryLockedFile(const std::string &package, const std::filesystem::path &target)
 {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    wxGenericMessageDialog question(this,
-                                    fromUtf8(descriptionText(folderNotWritableQuestion(package, folder))),
-                                    fromUtf8(loadString(kStrAppName)), wxOK | wxCANCEL | wxICON_WARNING);
+    wxGenericMessageDialog question(
+        this, fromUtf8(wrapMessageText(descriptionText(folderNotWritableQuestion(package, folder)))),
+        fromUtf8(loadString(kStrAppName)), wxOK | wxCANCEL | wxICON_WARNING);
     question.SetOKCancelLabels(_("&Retry"), wxID_CANCEL);
     return question.ShowModal() == wxID_OK;
 }

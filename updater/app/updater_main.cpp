@@ -3,6 +3,7 @@
 #include "foundation/program_switches.h"
 #include "foundation/translation.h"
 #include "updater/app/updater_app.h"
+#include "updater/automation_registration.h"
 #include "updater/http_transfer.h"
 #include "updater/install_location.h"
 #include "updater/run_lock.h"
@@ -23,6 +24,12 @@
 
 namespace {
 
+std::filesystem::path runningProgram()
+{
+    std::error_code unknown;
+    return std::filesystem::read_symlink("/proc/self/exe", unknown);
+}
+
 bool hasDisplay()
 {
     const char *x11 = std::getenv("DISPLAY");
@@ -41,10 +48,12 @@ int main(int argc, char **argv)
     // --help, --version and unknown switches are answered before anything else: no display, no folder.
     const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "updater").filename().string();
     const zandrel::SwitchReading switches = zandrel::readSwitches(arguments, [](std::string_view argument) {
-        return startModeOf({std::string(argument)}) == StartMode::Registration;
+        return startModeOf({std::string(argument)}) != StartMode::Run;
     });
-    if (const int status = zandrel::answerSwitches(switches, program, usageText(program)); status >= 0)
-        return status;
+    if (switches.request != zandrel::SwitchRequest::Run) {
+        const std::filesystem::path folder = runningProgram().parent_path();
+        return zandrel::answerSwitches(switches, program, usageText(program, isPackageManaged(folder)));
+    }
 
     // Messages in the user's language (the toolkit sets the rest of the locale as it starts).
     std::setlocale(LC_MESSAGES, "");
@@ -53,9 +62,17 @@ int main(int argc, char **argv)
         translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
                           ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
 
-    // The automation server's switches ask for nothing here: no window, success.
-    if (startModeOf(arguments) == StartMode::Registration)
-        return 0;
+    // The automation server's registration with the session bus: written or removed, no window.
+    const StartMode startMode = startModeOf(arguments);
+    if (startMode == StartMode::Register || startMode == StartMode::Unregister) {
+        const std::string failure = startMode == StartMode::Register
+                                        ? registerAutomationServer(runningProgram())
+                                        : unregisterAutomationServer();
+        if (failure.empty())
+            return 0;
+        std::fprintf(stderr, "updater: %s\n", failure.c_str());
+        return 1;
+    }
 
     try {
         const UpdateSettings settings = UpdateSettings::forRunningProgram();
@@ -67,6 +84,10 @@ int main(int argc, char **argv)
             wxApp::SetInstance(new CUpdaterApp(settings, CUpdaterApp::Mode::PackageManaged));
             return wxEntry(argc, argv);
         }
+        // An ordinary start registers the automation server again, so that the registration follows the
+        // program when it moves; a failure here is not the user's concern.
+        if (startMode == StartMode::Run)
+            registerAutomationServer(runningProgram());
         // Held until the program ends, so that a second updater cannot interleave with this one.
         std::optional<UpdateRunLock> lock;
         CUpdaterApp::Mode mode = CUpdaterApp::Mode::Update;
@@ -78,7 +99,7 @@ int main(int argc, char **argv)
         }
 
         CurlGlobal curl;
-        wxApp::SetInstance(new CUpdaterApp(settings, mode));
+        wxApp::SetInstance(new CUpdaterApp(settings, mode, startMode == StartMode::Automation));
         return wxEntry(argc, argv);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "updater: %s\n", error.what());

@@ -25,11 +25,13 @@ struct ProgramRun {
 };
 
 // Runs a program without a display, so that any attempt to open a window fails.
-ProgramRun runWithoutDisplay(const fs::path &program, const std::string &argument, const fs::path &scratch)
+// `environment` holds assignments for the program ("NAME='value' ").
+ProgramRun runWithoutDisplay(const fs::path &program, const std::string &argument, const fs::path &scratch,
+                             const std::string &environment = {})
 {
     const fs::path errors = scratch / "stderr.txt";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + program.string() + "' " + argument +
-                                " > /dev/null 2> '" + errors.string() + "'";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + "'" + program.string() +
+                                "' " + argument + " > /dev/null 2> '" + errors.string() + "'";
     const int result = std::system(command.c_str());
     ProgramRun run;
     run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -37,18 +39,28 @@ ProgramRun runWithoutDisplay(const fs::path &program, const std::string &argumen
     return run;
 }
 
-TEST(UpdaterProgram, AutomationSwitchesExitAtOnceWithoutAWindow)
+TEST(UpdaterProgram, RegistrationSwitchesExitAtOnceWithoutAWindow)
 {
     zandrel::test::TempDir scratch;
-    for (const char *argument : {"/Unregserver", "-Unregserver", "/Regserver", "-regserver", "/Unregister",
-                                 "/Register", "-Embedding", "/Automation"}) {
-        const ProgramRun run = runWithoutDisplay(UPDATER_PROGRAM, argument, scratch.path());
-        EXPECT_EQ(run.status, 0) << argument << ": " << run.errors;
+    const fs::path services = scratch.path() / "data" / "dbus-1" / "services";
+    const std::string environment = "XDG_DATA_HOME='" + (scratch.path() / "data").string() + "' ";
+    const struct {
+        const char *argument;
+        bool registered; // the service file is there afterwards
+    } cases[] = {{"/Unregserver", false},  {"/Regserver", true},   {"-Unregserver", false},
+                 {"-regserver", true},     {"/Unregister", false}, {"/Register", true},
+                 {"--unregserver", false}, {"--regserver", true}};
+    for (const auto &c : cases) {
+        const ProgramRun run = runWithoutDisplay(UPDATER_PROGRAM, c.argument, scratch.path(), environment);
+        EXPECT_EQ(run.status, 0) << c.argument << ": " << run.errors;
+        EXPECT_EQ(fs::exists(services / "updater.Application.service"), c.registered) << c.argument;
     }
 }
 
 TEST(UpdaterProgram, ASecondUpdaterExitsWithItsMessageAndTouchesNothing)
 {
+    // An ordinary start registers the automation server in the user's data folder: a temporary one.
+    zandrel::test::TempHome home;
     test::ReleaseServer release;
     release.publish(test::ReleaseServer::standardRelease());
     // The program updates the installation it sits in.
@@ -67,6 +79,7 @@ TEST(UpdaterProgram, ASecondUpdaterExitsWithItsMessageAndTouchesNothing)
 
 TEST(UpdaterProgram, SigtermWhileTheCheckHangsEndsTheProgramCleanly)
 {
+    zandrel::test::TempHome home;
     test::ReleaseServer release;
     release.publishStalledCatalogue();
     fs::copy_file(UPDATER_PROGRAM, release.root() / "updater", fs::copy_options::overwrite_existing);

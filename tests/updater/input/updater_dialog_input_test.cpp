@@ -6,6 +6,8 @@
 #include "tests/updater/input/updater_window_test.h"
 #include "updater/updater_strings.h"
 
+#include <thread>
+
 namespace updater::test {
 namespace {
 
@@ -121,6 +123,74 @@ TEST_F(UpdaterDialogInput, EnterInstallsAfterAClickOnARowAndEscClosesTheResultFr
     zandrel::test::XSession::settle(300ms);
     x().key("Escape");
     expectEndsWith(0);
+}
+
+TEST_F(UpdaterDialogInput, InstallShrinksTheWindowByTheDescriptionInVisibleSteps)
+{
+    // The first download stalls, so that the window stays on the installation's progress.
+    Release release = ReleaseServer::standardRelease();
+    release.pop_back();
+    release[0].files[0].stalled = true;
+    release_.publish(release);
+    startUpdater();
+    waitForControl("Install 1 item");
+    zandrel::test::XSession::settle(300ms);
+    const std::optional<zandrel::test::ScreenRect> before = x().outerRect(title());
+    ASSERT_TRUE(before.has_value());
+
+    // The heights the window goes through, read from the X server as fast as it answers.
+    x().key("Return");
+    std::vector<int> heights{before->height};
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (const auto rect = x().outerRect(title()); rect && rect->height != heights.back())
+            heights.push_back(rect->height);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_GE(heights.size(), 2u) << "the window kept its height";
+    // Down only, through heights between the first and the last: steps, not one jump.
+    for (std::size_t i = 1; i < heights.size(); ++i)
+        EXPECT_LT(heights[i], heights[i - 1]) << testing::PrintToString(heights);
+    EXPECT_GE(heights.size(), 4u) << testing::PrintToString(heights);
+    // The description (120 pixels) gives way to the phase line and the progress bar.
+    EXPECT_GE(before->height - heights.back(), 60) << testing::PrintToString(heights);
+    expectWholeLayout(title(), "installing");
+    // The Stop button right under the progress, at the bottom of the window.
+    const WindowSnapshot s = snap();
+    const SnapshotRecord *window = s.window(title());
+    const SnapshotRecord *stop = s.find("control", {{"label", loadString(kStrStop)}});
+    ASSERT_TRUE(window != nullptr && stop != nullptr) << s.source();
+    EXPECT_LE(window->rect().y + window->rect().height - (stop->rect().y + stop->rect().height), 30)
+        << s.source();
+    // Stop: nothing was installed, the run failed.
+    x().key("Escape");
+    release_.releaseStalls();
+    waitForControl(loadString(kStrClose), 30s);
+    x().key("Escape");
+    expectEndsWith(1);
+    EXPECT_EQ(release_.installedVersion("Core"), "3.2.0.0");
+}
+
+TEST_F(UpdaterDialogInput, TheRefusedListOfUpdatesIsToldInABoxOfANormalWidth)
+{
+    Release release = ReleaseServer::standardRelease();
+    release_.forgeCatalogueSignature("not a signature");
+    release_.publish(release);
+    startUpdater();
+    const std::optional<SnapshotRecord> ok = waitForControl("OK");
+    ASSERT_TRUE(ok.has_value());
+    const std::optional<zandrel::test::ScreenRect> box = x().outerRect(title());
+    ASSERT_TRUE(box.has_value());
+    EXPECT_LE(box->width, 700) << "the message box is too wide";
+    x().screenshot(screenshotPath("refused"));
+    // The whole reason is there, its address unbroken by blanks.
+    const WindowSnapshot s = snap();
+    bool addressShown = false;
+    for (const SnapshotRecord *label : s.all("control"))
+        addressShown = addressShown || label->text("label").find("updatersrc.ini") != std::string::npos;
+    EXPECT_TRUE(addressShown) << s.source();
+    x().key("Return");
+    expectEndsWith(1);
 }
 
 TEST_F(UpdaterDialogInput, TheAboutBoxShowsWholeAndClosesWithEscAndWithEnter)

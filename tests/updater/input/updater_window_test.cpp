@@ -61,12 +61,13 @@ void UpdaterWindowTest::installUpdater()
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-void UpdaterWindowTest::startUpdater(zandrel::test::RunningProgram::Environment extra)
+void UpdaterWindowTest::startUpdater(zandrel::test::RunningProgram::Environment extra,
+                                     const std::vector<std::string> &arguments)
 {
     installUpdater();
     const std::filesystem::path installed = release_.root() / "updater";
-    program_ = std::make_unique<zandrel::test::RunningProgram>(installed, std::vector<std::string>{},
-                                                               home_.home() / "run", extra);
+    program_ =
+        std::make_unique<zandrel::test::RunningProgram>(installed, arguments, home_.home() / "run", extra);
     ASSERT_TRUE(program_->started());
 }
 

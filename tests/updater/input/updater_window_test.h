@@ -31,7 +31,8 @@ protected:
     // Copies the built updater into the release's installation, replacing the file of its package.
     void installUpdater();
     // Installs the updater and starts it there (with these environment variables besides the test's).
-    void startUpdater(zandrel::test::RunningProgram::Environment extra = {});
+    void startUpdater(zandrel::test::RunningProgram::Environment extra = {},
+                      const std::vector<std::string> &arguments = {});
     zandrel::test::RunningProgram &program() { return *program_; }
     zandrel::test::XSession &x();
 
