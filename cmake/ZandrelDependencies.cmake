@@ -14,6 +14,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The tests' local HTTP server (header only).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# elfutils' libdwfl (libdw-dev): the crash report's modules, functions, source files and lines.
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 # GLib's Unicode case folding (libglib2.0-dev), for the headline page's search.
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 

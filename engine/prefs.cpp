@@ -333,6 +333,7 @@ PreferenceValues Prefs::preferenceValues() const
         values.useProxy = proxy_.useProxy;
         values.proxyUrl = proxy_.url;
         values.proxyType = proxy_.type;
+        values.proxyTunnel = proxy_.tunnel;
     }
     values.font = font_;
     values.hiliteNewItems = hiliteNewItems_;
@@ -347,11 +348,12 @@ void Prefs::assignPreferenceValues(const PreferenceValues &values)
     confirmDeleteFolder_ = values.confirmDeleteFolder;
     minimiseToTray_ = values.minimiseToTray;
     {
-        // The proxy's three values change together for the transfers; the tunnel stays.
+        // The proxy's values change together for the transfers.
         std::lock_guard lock(mutex_);
         proxy_.useProxy = values.useProxy;
         proxy_.url = values.proxyUrl;
         proxy_.type = values.proxyType;
+        proxy_.tunnel = values.proxyTunnel;
     }
     font_ = values.font;
     hiliteNewItems_ = values.hiliteNewItems;

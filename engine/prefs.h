@@ -20,6 +20,8 @@ struct PreferenceValues {
     bool hiliteNewItems = true;
     std::uint32_t newItemHiliteColor = 0;
     std::string fontSize;
+    // The dialog's Close writes false: the tunnel through an HTTP proxy is turned on only in the file.
+    bool proxyTunnel = false;
 
     bool operator==(const PreferenceValues &) const = default;
 };
@@ -82,8 +84,8 @@ public:
 
     // The values the Preferences dialog edits.
     PreferenceValues preferenceValues() const;
-    // Sets them all with one save of the file; the proxy tunnel and every other preference stay as they
-    // are. False when the file could not be written: every value is then as it was before the call.
+    // Sets them all with one save of the file; every other preference stays as it is. False when the file
+    // could not be written: every value is then as it was before the call.
     bool setPreferenceValues(const PreferenceValues &values);
 
     const ScheduleSettings &schedule() const { return schedule_; }

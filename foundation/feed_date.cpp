@@ -84,6 +84,7 @@ private:
 struct Fields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     int offsetSeconds = 0; // east of UTC
+    bool hasZone = false;  // without one the fields are the machine's local time
 };
 
 bool isLeapYear(int y)
@@ -97,8 +98,9 @@ int daysInMonth(int year, int month)
     return month == 2 && isLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
 }
 
-// Seconds since the epoch of the fields as UTC, after checking their ranges. A second of 60 (a leap
-// second) is allowed and runs into the next minute.
+// Seconds since the epoch of the fields, after checking their ranges: at their zone's offset when the
+// text named one, else as the machine's local time (with its daylight saving rules). A second of 60 (a
+// leap second) is allowed and runs into the next minute.
 Reading toReading(const Fields &f)
 {
     if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month) ||
@@ -111,10 +113,11 @@ Reading toReading(const Fields &f)
     tm.tm_hour = f.hour;
     tm.tm_min = f.minute;
     tm.tm_sec = f.second;
-    const std::time_t t = timegm(&tm);
+    tm.tm_isdst = -1;
+    const std::time_t t = f.hasZone ? timegm(&tm) : mktime(&tm);
     if (t == static_cast<std::time_t>(-1))
         return kOutOfRange;
-    const std::time_t utc = t - f.offsetSeconds;
+    const std::time_t utc = f.hasZone ? t - f.offsetSeconds : t;
     return {Reading::Time, utc < 0 ? -1 : utc};
 }
 
@@ -213,6 +216,7 @@ Reading::Kind readSignedOffset(Cursor &c, Fields &f)
     if (*offset == kOffsetOutOfRange)
         return Reading::OutOfRange;
     f.offsetSeconds = sign * *offset;
+    f.hasZone = true;
     return Reading::Time;
 }
 
@@ -292,6 +296,7 @@ Reading readRfc822(std::string_view text)
             if (!zone)
                 return kNotRecognized;
             f.offsetSeconds = *zone;
+            f.hasZone = true;
         }
         c.skipBlanks();
     }
@@ -309,7 +314,8 @@ Reading readRfc822(std::string_view text)
 }
 
 // "YYYY", "YYYY-MM", "YYYY-MM-DD", then optionally "T" (or a blank) and "hh:mm[:ss[.fraction]]" with
-// "Z", "+hh:mm", "+hhmm" or "+hh" (or "-"). A time without a zone reads as UTC; fractions are dropped.
+// "Z", "+hh:mm", "+hhmm" or "+hh" (or "-"). A date or time without a zone reads as local time; fractions
+// are dropped.
 Reading readIso8601(std::string_view text)
 {
     Cursor c(text);
@@ -341,6 +347,7 @@ Reading readIso8601(std::string_view text)
         c.skipBlanks();
         if (c.take('Z') || c.take('z')) {
             f.offsetSeconds = 0;
+            f.hasZone = true;
         } else if (c.peek() == '+' || c.peek() == '-') {
             if (const Reading::Kind kind = readSignedOffset(c, f); kind != Reading::Time)
                 return {kind};
@@ -352,8 +359,9 @@ Reading readIso8601(std::string_view text)
     return toReading(f);
 }
 
-// libcurl's date reader for every other shape, after taking the dashes out of a numeric date
-// (2005-07-10 becomes 20050710) while keeping the sign of a zone offset at the end (-0500).
+// libcurl's date reader for every other shape (which reads a text without a zone as UTC), after taking the
+// dashes out of a numeric date (2005-07-10 becomes 20050710) while keeping the sign of a zone offset at the
+// end (-0500).
 std::time_t readWithCurl(std::string text)
 {
     for (int i = 0; i < 2; ++i) {

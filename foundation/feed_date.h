@@ -1,8 +1,9 @@
 #pragma once
 // Readers for the two families of date text that feeds carry, both giving seconds since 1970-01-01
 // 00:00:00 UTC, or -1 when the text cannot be read (times before 1970 read as -1 too). The zone the text
-// names is honoured and a text without a zone is read as UTC, so the result never depends on the
-// machine's time zone or locale. Thread-safe.
+// names is honoured; a date or time without a zone is the machine's local time. Only the shapes that
+// neither reader knows go to libcurl, which reads them as UTC when they name no zone. The locale plays no
+// part. Thread-safe.
 #include <ctime>
 #include <string>
 #include <string_view>

@@ -150,6 +150,12 @@ void LogFile::setMirrorToStderr(bool on)
     mirror_ = on;
 }
 
+bool LogFile::mirrorsToStderr() const
+{
+    std::lock_guard lock(mutex_);
+    return mirror_;
+}
+
 void LogFile::setClock(const zandrel::platform::Clock &clock)
 {
     std::lock_guard lock(mutex_);

@@ -80,6 +80,7 @@ public:
     void setLimitKb(unsigned kb);
     // Whether lines are mirrored to the standard error stream (on by default).
     void setMirrorToStderr(bool on);
+    bool mirrorsToStderr() const;
     // The clock of the time stamps (the system clock by default); it must outlive its use here.
     void setClock(const zandrel::platform::Clock &clock);
 

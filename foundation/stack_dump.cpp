@@ -1,6 +1,8 @@
 #include "foundation/stack_dump.h"
 
+#include "foundation/crash_dumper.h"
 #include "foundation/log_file.h"
+#include "foundation/stack_symbols.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,16 +10,16 @@
 #include <cxxabi.h>
 #include <exception>
 #include <execinfo.h>
-#include <fmt/format.h>
-#include <memory>
 #include <string>
 #include <typeinfo>
+#include <unistd.h>
+#include <vector>
 
 namespace zandrel {
 
 namespace {
 
-constexpr int kMaxFrames = 128;
+constexpr int kMaxDumpFrames = 128;
 
 std::string currentExceptionText()
 {
@@ -53,28 +55,35 @@ std::string currentExceptionText()
 
 } // namespace
 
+void LogStackDumpSink::line(std::string_view text)
+{
+    log_.log("%s", std::string(text));
+}
+
+void LogStackDumpSink::print(std::string_view text)
+{
+    log_.write(text);
+}
+
 void dumpStack()
 {
     LogFile *log = LogFile::instance();
     if (log == nullptr || !log->isEnabled())
         return;
-    void *frames[kMaxFrames];
-    const int count = ::backtrace(frames, kMaxFrames);
-    const std::unique_ptr<char *, decltype(&std::free)> symbols(::backtrace_symbols(frames, count),
-                                                                &std::free);
-
-    log->log("Dumping stack...");
-    log->print("--# PC-------------- Symbol\n");
-    for (int i = 0; i < count; ++i) {
-        const char *symbol = symbols ? symbols.get()[i] : "(-nosymbols-)";
-        // One write per frame, not print(): a long C++ symbol must not lose the line end to print's limit.
-        log->write(fmt::format("{:3d} {:016x} {}\n", i, reinterpret_cast<std::uintptr_t>(frames[i]), symbol));
-    }
+    void *frames[kMaxDumpFrames];
+    const int count = ::backtrace(frames, kMaxDumpFrames);
+    // This function's own frame is left out: the dump starts at its caller.
+    std::vector<std::uintptr_t> pcs;
+    for (int i = 1; i < count; ++i)
+        pcs.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
+    LogStackDumpSink sink(*log);
+    writeStackDump(pcs, false, sink);
 }
 
 void installSeTranslatorWithStackWalk()
 {
     std::set_terminate(onTerminate);
+    CrashDumper::translateFaultsOf(::gettid());
 }
 
 } // namespace zandrel

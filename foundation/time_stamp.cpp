@@ -33,10 +33,25 @@ std::string fromLocaleCharset(std::string text)
     return utf8;
 }
 
-std::string formatC(const std::tm &tm)
+// The locale's numeric date and its time, with the zone: "14.03.2007 09:26:53 UTC" in German,
+// "03/14/2007 09:26:53 UTC" in the C locale. The year always has four digits (the C locale's date has two).
+std::string displayFormat()
+{
+    std::string date = nl_langinfo(D_FMT);
+    std::string time = nl_langinfo(T_FMT);
+    if (date.empty())
+        date = "%Y-%m-%d";
+    if (time.empty())
+        time = "%H:%M:%S";
+    for (std::size_t at = date.find("%y"); at != std::string::npos; at = date.find("%y", at + 2))
+        date[at + 1] = 'Y';
+    return date + " " + time + " %Z";
+}
+
+std::string formatDisplay(const std::tm &tm)
 {
     char buffer[2048];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, "%c", &tm);
+    const std::size_t n = std::strftime(buffer, sizeof buffer, displayFormat().c_str(), &tm);
     if (n == 0)
         return {};
     return truncateUtf8(fromLocaleCharset(std::string(buffer, n)), kDisplayChars);
@@ -106,7 +121,9 @@ void TimeStamp::formatUtc(std::string &out) const
     std::tm tm{};
     if (value_ < 0 || gmtime_r(&value_, &tm) == nullptr)
         return;
-    out = formatC(tm);
+    // The C library names the zone of gmtime "GMT"; the local times of a machine in UTC say "UTC".
+    tm.tm_zone = "UTC";
+    out = formatDisplay(tm);
 }
 
 void TimeStamp::formatLocal(std::string &out) const
@@ -118,7 +135,7 @@ void TimeStamp::formatLocal(std::string &out) const
     std::tm tm{};
     if (localtime_r(&value_, &tm) == nullptr)
         return;
-    out = formatC(tm);
+    out = formatDisplay(tm);
 }
 
 std::string TimeStamp::utcText() const

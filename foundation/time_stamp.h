@@ -17,8 +17,10 @@ public:
     // or cannot be turned into a calendar time.
     std::string dbString() const { return toDbText(value_); }
 
-    // The value in UTC, or in local time after re-reading TZ, formatted with strftime "%c" in the current
-    // locale, as UTF-8 of at most 511 characters; empty when negative or not convertible.
+    // The value in UTC, or in local time after re-reading TZ, in the current locale's numeric date and
+    // its time followed by the zone ("14.03.2007 09:26:53 UTC" in German, the year always in four
+    // digits), as UTF-8 of at most 511 characters; empty when negative or not convertible. The UTC form
+    // names its zone "UTC", as the local form does on a machine in UTC.
     void formatUtc(std::string &out) const;
     void formatLocal(std::string &out) const;
     std::string utcText() const;

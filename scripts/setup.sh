@@ -10,7 +10,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 PACKAGES=(
   cmake g++ make pkg-config git ccache lld
   libcurl4-openssl-dev libxml2-dev libsqlite3-dev zlib1g-dev libminizip-dev
-  libboost-dev libsodium-dev libfmt-dev
+  libboost-dev libsodium-dev libfmt-dev libdw-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   clang libclang-rt-14-dev

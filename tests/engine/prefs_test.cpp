@@ -279,11 +279,12 @@ TEST_F(PrefsTest, SaveWithoutAFileOrFolderFails)
     EXPECT_FALSE(prefs().save());
 }
 
-TEST_F(PrefsTest, DialogValuesAreSetWithOneSaveAndKeepTheTunnel)
+TEST_F(PrefsTest, DialogValuesAreSetWithOneSaveTheTunnelAmongThem)
 {
     load("[Preferences]\nProxyTunnel=1\nProxyType=4\n[Ticker]\nTickerRect=1 2 3 4\n");
     PreferenceValues values = prefs().preferenceValues();
     EXPECT_EQ(values.proxyType, 4);
+    EXPECT_TRUE(values.proxyTunnel);
     values.confirmDeleteChannel = false;
     values.useProxy = true;
     values.proxyUrl = "u:p@proxy.example:8080";
@@ -291,20 +292,21 @@ TEST_F(PrefsTest, DialogValuesAreSetWithOneSaveAndKeepTheTunnel)
     values.font = "Serif";
     values.fontSize = "large";
     values.newItemHiliteColor = 0x010203;
+    values.proxyTunnel = false;
     ASSERT_TRUE(prefs().setPreferenceValues(values));
     EXPECT_EQ(prefs().preferenceValues(), values);
-    EXPECT_EQ(prefs().proxySettings(), (ProxySettings{true, "u:p@proxy.example:8080", 5, true}));
+    EXPECT_EQ(prefs().proxySettings(), (ProxySettings{true, "u:p@proxy.example:8080", 5, false}));
 
     prefs().loadFrom(ini_);
     EXPECT_EQ(prefs().preferenceValues(), values);
-    EXPECT_TRUE(prefs().proxyTunnel());
+    EXPECT_FALSE(prefs().proxyTunnel());
     EXPECT_EQ(prefs().tickerSettings().rect(), (WindowRect{1, 2, 3, 4}));
-    EXPECT_EQ(stored("Preferences", "ProxyTunnel"), "1");
+    EXPECT_EQ(stored("Preferences", "ProxyTunnel"), "0");
 }
 
 TEST_F(PrefsTest, FailedSaveOfDialogValuesOrScheduleChangesNothing)
 {
-    load("[Preferences]\nFont=Sans\n");
+    load("[Preferences]\nFont=Sans\nProxyTunnel=1\n");
     const PreferenceValues before = prefs().preferenceValues();
     const ScheduleSettings scheduleBefore = prefs().schedule();
     // A folder where the file should be: the atomic rewrite cannot rename over it.
@@ -315,9 +317,11 @@ TEST_F(PrefsTest, FailedSaveOfDialogValuesOrScheduleChangesNothing)
     values.font = "Mono";
     values.useProxy = true;
     values.proxyUrl = "proxy.example";
+    values.proxyTunnel = false;
     EXPECT_FALSE(prefs().setPreferenceValues(values));
     EXPECT_EQ(prefs().preferenceValues(), before);
     EXPECT_FALSE(prefs().proxySettings().useProxy);
+    EXPECT_TRUE(prefs().proxyTunnel());
 
     ScheduleSettings schedule;
     schedule.setWhen(ScheduleSettings::whenNever);

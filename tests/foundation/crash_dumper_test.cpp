@@ -1,10 +1,14 @@
 #include "foundation/crash_dumper.h"
 #include "foundation/crash_reports.h"
+#include "foundation/log_file.h"
+#include "foundation/stack_dump.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
+#include <thread>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zandrel {
 namespace {
@@ -173,6 +178,150 @@ TEST(CrashDumper, DestructorPutsBackPreviousHandler)
     ::sigaction(SIGSEGV, nullptr, &after);
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
 }
+
+// The lines of this file where the symbolised crash below faults and where its caller calls.
+constexpr int kFaultLine = __LINE__ + 5;
+constexpr int kCallLine = __LINE__ + 10;
+
+[[gnu::noinline]] void faultHere(volatile int *at)
+{
+    *at = 1;
+    asm volatile("" ::: "memory"); // keeps the store the last thing the function does before returning
+}
+
+[[gnu::noinline]] void callFaultHere(volatile int *at)
+{
+    faultHere(at);
+    asm volatile("" ::: "memory");
+}
+
+// Where the fault happens: on the thread that installed the translator (the window's), or on another.
+enum class FaultThread { Translator, Worker };
+
+struct SymbolisedChild {
+    int status = 0;
+    std::string stderrText;
+};
+
+// Faults in faultHere, called from callFaultHere, in a child with the crash handler and an open log; the
+// translator belongs to the child's first thread.
+SymbolisedChild faultWithSymbols(FaultThread where, volatile int *at, const std::filesystem::path &logs)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        CrashDumper dumper("Zandrel");
+        LogFile::instance()->setMirrorToStderr(false);
+        LogFile::instance()->open(logs.string(), "zandrel.log");
+        installSeTranslatorWithStackWalk();
+        if (where == FaultThread::Translator)
+            callFaultHere(at);
+        else
+            std::thread([at] { callFaultHere(at); }).join();
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    SymbolisedChild result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        result.stderrText.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    ::waitpid(child, &result.status, 0);
+    return result;
+}
+
+std::string fileName()
+{
+    return std::filesystem::path(__FILE__).filename().string();
+}
+
+// The symbol lines of a frame that faulted in, or called from, this file at `line`.
+std::regex frameInThisFile(const char *function, int line)
+{
+    return std::regex(
+        fmt::format(R"(\n +\d+ [0-9a-f]{{16}} [0-9a-f]{{16}} [^\n]*{}( \+\d+ bytes)?\n)"
+                    R"(    Sig:  \S+\n    Decl: [^\n]*{}\(int volatile\*\)\n)"
+                    R"(    Line: \S*/{}\({}\) \+\d+ bytes\n)"
+                    R"(    Mod:  foundation_tests\[/\S*/foundation_tests\], base: [0-9a-f]{{16}}h\n)"
+                    R"(    Sym:  type: DWARF, file: /\S*/foundation_tests\n)",
+                    function, function, std::regex_replace(fileName(), std::regex(R"(\.)"), R"(\.)"), line));
+}
+
+class SymbolisedReport : public testing::TestWithParam<FaultThread> {};
+
+TEST_P(SymbolisedReport, NamesModulesFunctionsFilesAndLines)
+{
+    TempHome home;
+    TempDir logs;
+    FaultingPage page;
+
+    const SymbolisedChild child = faultWithSymbols(GetParam(), page.address(), logs.path());
+
+    ASSERT_TRUE(WIFSIGNALED(child.status));
+    EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
+    const auto reports = CrashReports().waiting();
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = readFile(reports[0]);
+
+    // The raw addresses come first, written by the handler itself; the symbols after them.
+    const auto raw = report.find("Backtrace:\n");
+    const auto dump = report.find("Dumping stack...\n");
+    ASSERT_NE(raw, std::string::npos) << report;
+    ASSERT_NE(dump, std::string::npos) << report;
+    EXPECT_LT(raw, dump);
+    EXPECT_NE(report.find("\nSymbols path: .;.debug;/usr/lib/debug\n"), std::string::npos) << report;
+    // Each loaded object: base, size, name (its column holds 15 characters) and path.
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex(R"(\n[0-9A-F]{16}h +\d+ foundation_test +/\S*/foundation_tests\n)")))
+        << report;
+    EXPECT_TRUE(
+        std::regex_search(report, std::regex(R"(\n[0-9A-F]{16}h +\d+ libc\.so\.6 +/\S*/libc\.so\.6\n)")))
+        << report;
+    EXPECT_NE(report.find("\nSymbols loaded: \"foundation_tests\"\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nSymbols loaded: \"libc.so.6\"\n"), std::string::npos) << report;
+    const auto table = report.find("--# PC-------------- RetAddr--------- Symbol\n");
+    ASSERT_NE(table, std::string::npos) << report;
+    // Frame 0 is the faulting store itself, not the handler; frame 1 the call to it.
+    const std::string frames = report.substr(table);
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(frames, first, frameInThisFile("faultHere", kFaultLine))) << report;
+    EXPECT_TRUE(first.str().starts_with("\n  0 ")) << first.str();
+    EXPECT_TRUE(std::regex_search(frames, frameInThisFile("callFaultHere", kCallLine))) << report;
+    EXPECT_TRUE(report.ends_with("End of report\n")) << report;
+
+    // Only a fault on the translator's thread is also reported as a caught exception.
+    const std::string log = readFile(logs / "zandrel.log");
+    const auto address = reinterpret_cast<std::uintptr_t>(page.address());
+    if (GetParam() == FaultThread::Translator) {
+        EXPECT_NE(child.stderrText.find(
+                      fmt::format("trans_func_with_stack_walk: Caught an exception:\n"
+                                  "\tCode = 0x0000000B (0x{:08X}), address = 0x{:016X} (0x{:016X})\n",
+                                  SEGV_ACCERR, address, address)),
+                  std::string::npos)
+            << child.stderrText;
+        EXPECT_NE(log.find(" Dumping stack...\n"), std::string::npos) << log;
+        EXPECT_TRUE(std::regex_search(log, frameInThisFile("faultHere", kFaultLine))) << log;
+        EXPECT_NE(log.find(fmt::format(" *** Exception 11 at 0x{:08X} (code {})\n", address, SEGV_ACCERR)),
+                  std::string::npos)
+            << log;
+    } else {
+        EXPECT_EQ(child.stderrText.find("trans_func_with_stack_walk"), std::string::npos) << child.stderrText;
+        EXPECT_EQ(log.find("Dumping stack..."), std::string::npos) << log;
+        EXPECT_EQ(log.find("Exception 11"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SymbolisedReport,
+                         testing::Values(FaultThread::Translator, FaultThread::Worker),
+                         [](const testing::TestParamInfo<FaultThread> &info) {
+                             return info.param == FaultThread::Translator ? "WindowThread" : "WorkerThread";
+                         });
 
 } // namespace
 } // namespace zandrel

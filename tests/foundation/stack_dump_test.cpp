@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fmt/format.h>
 #include <regex>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -31,21 +32,45 @@ protected:
     TempDir logs_;
 };
 
-TEST_F(StackDump, WritesHeaderAndOneLinePerFrame)
+constexpr int kDumpLine = __LINE__ + 4;
+
+[[gnu::noinline]] void dumpFromHere()
+{
+    dumpStack();
+    asm volatile("" ::: "memory"); // no tail call: this frame stays on the stack
+}
+
+TEST_F(StackDump, WritesModulesAndFramesWithTheirFilesAndLines)
 {
     LogFile::instance()->open(logs_.path().string(), "zandrel.log");
-    dumpStack();
+    dumpFromHere();
 
     const std::string log = logText();
     EXPECT_TRUE(
         std::regex_search(log, std::regex(R"(\d{4}\.\d\d\.\d\d \d+:\d\d:\d\d Dumping stack\.\.\.\n)")))
         << log;
-    const auto header = log.find("--# PC-------------- Symbol\n");
-    ASSERT_NE(header, std::string::npos) << log;
-    const std::string frames = log.substr(header);
-    EXPECT_TRUE(std::regex_search(frames, std::regex(R"(\n  0 [0-9a-f]{16} \S.*\n  1 [0-9a-f]{16} \S)")))
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"( Symbols path: \.;\.debug;/usr/lib/debug\n)"))) << log;
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex(R"( [0-9A-F]{16}h +\d+ foundation_test +/\S+/foundation_tests\n)")))
         << log;
-    EXPECT_NE(frames.find("foundation_tests"), std::string::npos) << "frames name their module:\n" << log;
+    EXPECT_NE(log.find(" Symbols loaded: \"foundation_tests\"\n"), std::string::npos) << log;
+    const auto header = log.find("--# PC-------------- RetAddr--------- Symbol\n");
+    ASSERT_NE(header, std::string::npos) << log;
+    // The dump starts at dumpStack's caller, named with the line of the call.
+    const std::string frames = log.substr(header);
+    EXPECT_TRUE(std::regex_search(
+        frames,
+        std::regex(fmt::format(R"(\n  0 [0-9a-f]{{16}} [0-9a-f]{{16}} [^\n]*dumpFromHere \+\d+ bytes\n)"
+                               R"(    Sig:  \S+\n    Decl: [^\n]*dumpFromHere\(\)\n)"
+                               R"(    Line: \S*stack_dump_test\.cpp\({}\) \+\d+ bytes\n)"
+                               R"(    Mod:  foundation_tests\[\S+\], base: [0-9a-f]{{16}}h\n)"
+                               R"(    Sym:  type: DWARF, file: \S+\n  1 )",
+                               kDumpLine))))
+        << log;
+    // A frame in a library without debug information still names its module and function.
+    EXPECT_TRUE(
+        std::regex_search(frames, std::regex(R"(\n    Mod:  libc\.so\.6\[/\S+\], base: [0-9a-f]{16}h\n)")))
+        << log;
 }
 
 TEST_F(StackDump, NothingWhenTheLogIsOff)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale.h>
+
 namespace {
 
 using zandrel::test::kTestZones;
@@ -66,21 +69,68 @@ TEST(TimeStamp, FromDbTextRejectsEveryOtherForm)
     EXPECT_EQ(TimeStamp::fromDbText("2008-02-29 00:00:00"), 1204243200);
 }
 
-// The process keeps the "C" locale in tests: "%c" gives the asctime-like form.
+// The process keeps the "C" locale in tests: its numeric date, with the year in four digits.
 TEST(TimeStamp, DisplayTextInUtcAndLocalTime)
 {
-    EXPECT_EQ(TimeStamp(0).utcText(), "Thu Jan  1 00:00:00 1970");
-    EXPECT_EQ(TimeStamp(1173864413).utcText(), "Wed Mar 14 09:26:53 2007");
+    EXPECT_EQ(TimeStamp(0).utcText(), "01/01/1970 00:00:00 UTC");
+    EXPECT_EQ(TimeStamp(1173864413).utcText(), "03/14/2007 09:26:53 UTC");
     {
         TzGuard zone("IST-5:30");
-        EXPECT_EQ(TimeStamp(0).localText(), "Thu Jan  1 05:30:00 1970");
-        EXPECT_EQ(TimeStamp(0).utcText(), "Thu Jan  1 00:00:00 1970");
+        EXPECT_EQ(TimeStamp(0).localText(), "01/01/1970 05:30:00 IST");
+        EXPECT_EQ(TimeStamp(0).utcText(), "01/01/1970 00:00:00 UTC");
     }
     {
         TzGuard zone("EST5EDT,M3.2.0,M11.1.0");
         std::string out;
         TimeStamp(1173864413).formatLocal(out); // 2007-03-14 is in daylight saving time
-        EXPECT_EQ(out, "Wed Mar 14 05:26:53 2007");
+        EXPECT_EQ(out, "03/14/2007 05:26:53 EDT");
+    }
+}
+
+// The banner shows UTC and the rows local time: on a machine in UTC both read the same, zone included.
+TEST(TimeStamp, UtcAndLocalTextAgreeInUtc)
+{
+    for (const char *utc : {"UTC0", "UTC"}) {
+        TzGuard zone(utc);
+        EXPECT_EQ(TimeStamp(1173864413).localText(), TimeStamp(1173864413).utcText()) << utc;
+    }
+}
+
+// The calling thread's locale for the lifetime of the object.
+class ThreadLocale {
+public:
+    explicit ThreadLocale(const char *name) : locale_(newlocale(LC_ALL_MASK, name, nullptr))
+    {
+        if (locale_ != nullptr)
+            previous_ = uselocale(locale_);
+    }
+    ~ThreadLocale()
+    {
+        if (locale_ != nullptr) {
+            uselocale(previous_);
+            freelocale(locale_);
+        }
+    }
+    ThreadLocale(const ThreadLocale &) = delete;
+    ThreadLocale &operator=(const ThreadLocale &) = delete;
+    bool available() const { return locale_ != nullptr; }
+
+private:
+    locale_t locale_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+// German dates are numeric and short, not the long form with day and month names; a Latin-1 locale's
+// text comes out as UTF-8.
+TEST(TimeStamp, GermanDisplayTextIsTheShortNumericForm)
+{
+    for (const char *name : {"de_DE.UTF-8", "de_DE.ISO-8859-1"}) {
+        ThreadLocale german(name);
+        if (!german.available())
+            GTEST_SKIP() << name << " is not generated here (scripts/setup.sh generates it)";
+        TzGuard zone("IST-5:30");
+        EXPECT_EQ(TimeStamp(1173864413).utcText(), "14.03.2007 09:26:53 UTC") << name;
+        EXPECT_EQ(TimeStamp(0).localText(), "01.01.1970 05:30:00 IST") << name;
     }
 }
 

@@ -36,10 +36,17 @@ void runShutdown(AppShutdownSteps &steps)
 
 void ProcessShutdown::dumpProfiler()
 {
-    // The report is diagnostics: it goes into the log of a user who keeps one, never onto the terminal
-    // of every run.
-    if (LogFile *log = LogFile::instance(); log != nullptr && log->isEnabled())
-        log->write(theProfiler().Report(0));
+    // The report goes to the error stream, the debugger output's counterpart, whether or not there is a
+    // log; a log keeps it too (and, mirroring, is then the one that writes it to the error stream).
+    const std::string report = theProfiler().Report(0);
+    LogFile *log = LogFile::instance();
+    const bool logged = log != nullptr && log->isEnabled();
+    if (logged)
+        log->write(report);
+    if (!logged || !log->mirrorsToStderr()) {
+        std::fwrite(report.data(), 1, report.size(), stderr);
+        std::fflush(stderr);
+    }
     theProfiler().Clear();
 }
 

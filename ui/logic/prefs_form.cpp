@@ -42,6 +42,8 @@ PreferenceValues preferenceValuesFrom(const PrefsFormValues &form)
     values.hiliteNewItems = form.hiliteNewItems;
     values.newItemHiliteColor = form.hiliteColor;
     values.fontSize = form.fontSize;
+    // Every Close turns the proxy tunnel off (the dialog has no control for it).
+    values.proxyTunnel = false;
     return values;
 }
 

@@ -106,7 +106,7 @@ TEST_F(PrefsDialogTest, EveryControlChangedAndClosedStoresExactlyTheNewValues)
     EXPECT_EQ(stored("MinimiseToTray"), "1");
     EXPECT_EQ(stored("UseProxy"), "1");
     EXPECT_EQ(stored("ProxyType"), "5");
-    EXPECT_EQ(stored("ProxyTunnel"), "1") << "the tunnel is kept";
+    EXPECT_EQ(stored("ProxyTunnel"), "0") << "Close turns the tunnel off";
     EXPECT_EQ(stored("Font"), "Gëorgia, serif");
     EXPECT_EQ(stored("HiliteNewItems"), "0");
     EXPECT_EQ(stored("NewItemHiliteColor"), "16 32 48");
@@ -124,7 +124,7 @@ TEST_F(PrefsDialogTest, EveryControlChangedAndClosedStoresExactlyTheNewValues)
     const PreferenceValues values = Prefs::instance().preferenceValues();
     EXPECT_EQ(values.proxyUrl, "user:secret@proxy.example:3128");
     EXPECT_EQ(values.newItemHiliteColor, 0x00302010u);
-    EXPECT_TRUE(Prefs::instance().proxyTunnel());
+    EXPECT_FALSE(Prefs::instance().proxyTunnel());
 }
 
 TEST_F(PrefsDialogTest, HighlightColourChosenInTheColourButtonsGridIsStored)

@@ -115,6 +115,34 @@ private:
 
 // The child process of the test below (never run on its own): the program's end with a job stuck past
 // the shutdown wait.
+// The profiler's report reaches the error stream once, with or without a log; a log keeps it too.
+TEST(AppShutdown, ProfilerReportGoesToTheErrorStreamWithOrWithoutALog)
+{
+    struct Case {
+        bool logOn;
+        bool mirror;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{true, true}}) {
+        zandrel::test::TempDir logs;
+        LogFile::instance()->setMirrorToStderr(c.mirror);
+        if (c.logOn)
+            LogFile::instance()->open(logs.path().string(), "zandrel.log");
+        std::unique_ptr<zandrel::platform::InstanceServer> noServer;
+        ProcessShutdown shutdown(noServer, 0);
+        testing::internal::CaptureStderr();
+        shutdown.dumpProfiler();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        LogFile::destroyInstance();
+
+        const std::string_view header = "=========== Profile";
+        const std::size_t first = errors.find(header);
+        EXPECT_NE(first, std::string::npos) << c.logOn << c.mirror << errors;
+        EXPECT_EQ(errors.find(header, first + 1), std::string::npos) << "written twice:\n" << errors;
+        const std::string log = zandrel::test::readFile(logs / "zandrel.log");
+        EXPECT_EQ(log.find(header) != std::string::npos, c.logOn) << log;
+    }
+}
+
 TEST(AppShutdownChild, DISABLED_JobStuckPastTheWait)
 {
     LogFile::instance()->open();

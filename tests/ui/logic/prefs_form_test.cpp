@@ -181,6 +181,17 @@ TEST(PrefsForm, EveryOtherValueRoundTrips)
     EXPECT_EQ(preferenceValuesFrom(prefsFormFrom(stored)), stored);
 }
 
+// The form has no tunnel: what Close writes turns it off, whatever the file held.
+TEST(PrefsForm, CloseTurnsTheProxyTunnelOff)
+{
+    PreferenceValues stored;
+    stored.useProxy = true;
+    stored.proxyTunnel = true;
+    const PreferenceValues written = preferenceValuesFrom(prefsFormFrom(stored));
+    EXPECT_FALSE(written.proxyTunnel);
+    EXPECT_TRUE(written.useProxy);
+}
+
 TEST(PrefsForm, Enabling)
 {
     PrefsFormValues form;
