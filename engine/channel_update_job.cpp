@@ -129,6 +129,9 @@ void ChannelUpdateJob::download(Zdb &db)
     ZdbChannel loaded = channel_;
     attempted_ = true;
     Downloader downloader(channel_.get_url(), requestProperties_, this);
+    // The password is unprotected here, for the transfer that sends it, and nowhere else on a refresh.
+    if (!channel_.get_login().empty() || !channel_.get_stored_password().empty())
+        downloader.setCredentials(channel_.get_login(), channel_.get_password());
     if (lease_)
         downloader.setMemoryReserve([this](std::size_t bytes) { return holdBytes(bytes); });
     downloader.perform();

@@ -404,6 +404,11 @@ Downloader::Downloader(std::string url, HttpProperties properties, Observer *obs
 {
 }
 
+void Downloader::setCredentials(std::string user, std::string password)
+{
+    credentials_.emplace(std::move(user), std::move(password));
+}
+
 void Downloader::setResolveList(std::vector<std::string> entries)
 {
     std::lock_guard lock(resolveListMutex);
@@ -473,6 +478,10 @@ bool Downloader::perform()
         .set(CURLOPT_FAILONERROR, 1L);
     if (headers)
         options.set(CURLOPT_HTTPHEADER, headers.get());
+    // libcurl sends them to the address's host only: a redirect to another host goes without them.
+    if (credentials_)
+        options.set(CURLOPT_USERNAME, credentials_->first.c_str())
+            .set(CURLOPT_PASSWORD, credentials_->second.c_str());
     const HeaderList resolves = resolveList();
     if (resolves)
         options.set(CURLOPT_RESOLVE, resolves.get());

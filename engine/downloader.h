@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zandrel {
@@ -65,6 +67,9 @@ public:
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
     // Replaces the limits taken from the preferences for this transfer only.
     void setLimits(const TransferLimits &limits);
+    // The user name and password sent to the address's own host (HTTP authentication; not to the host
+    // of a redirect elsewhere): a channel's login and password, kept apart from its address.
+    void setCredentials(std::string user, std::string password);
     // Limits the transfer, redirects included, to public hosts and addresses (off by default).
     void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
     // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
@@ -106,6 +111,7 @@ private:
 
     Observer *observer_;
     std::string url_;
+    std::optional<std::pair<std::string, std::string>> credentials_;
     std::string body_;
     HttpProperties properties_;
     long responseCode_ = 0;

@@ -404,6 +404,36 @@ std::string withoutCredentials(std::string_view text)
     return out;
 }
 
+std::optional<UrlCredentials> takeUrlCredentials(std::string &url)
+{
+    if (url.find('@') == std::string::npos)
+        return std::nullopt;
+    CurlUrl parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                                CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    const auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char *text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, CURLU_URLDECODE) != CURLUE_OK || text == nullptr)
+            return std::nullopt;
+        CurlString owned(text);
+        return std::string(text);
+    };
+    const std::optional<std::string> user = part(CURLUPART_USER);
+    const std::optional<std::string> password = part(CURLUPART_PASSWORD);
+    if (!user && !password)
+        return std::nullopt;
+    if (curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_OPTIONS, nullptr, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::optional<std::string> rest = urlText(parsed.get());
+    if (!rest)
+        return std::nullopt;
+    url = std::move(*rest);
+    return UrlCredentials{user.value_or(std::string()), password.value_or(std::string())};
+}
+
 bool parseHeaderLine(std::string_view line, std::string &name, std::string &value)
 {
     name.clear();

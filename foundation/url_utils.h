@@ -58,6 +58,17 @@ std::string siteRootWithSlash(std::string_view url);
 // ("mailto:a@b", "a@b") stay as they are.
 std::string withoutCredentials(std::string_view text);
 
+// The user name and password an address carries ("http://user:pw@host/"), decoded.
+struct UrlCredentials {
+    std::string user;
+    std::string password;
+};
+
+// Takes the user information out of an address: when it parses (any scheme) and names a user or a
+// password, `url` loses them ("http://u:p@h/f" becomes "http://h/f", otherwise as the URL parser writes
+// it) and they are given back; otherwise `url` stays as it is and nothing is given.
+std::optional<UrlCredentials> takeUrlCredentials(std::string &url);
+
 // Splits a response header line into name (everything before the first ':', not trimmed) and value
 // (after the run of ':' and blanks that follows, up to the first CR, LF or NUL). Both are cleared
 // first; true when both are non-empty.

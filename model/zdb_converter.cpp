@@ -164,6 +164,8 @@ void ZdbConverter::convert_channels()
         stmt.reset();
         progress_->Step();
     }
+    // A password an older library kept inside an address moves into the protected password column.
+    db_->move_url_credentials();
     transaction.commit();
 }
 

@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -150,35 +153,108 @@ bool decodeKey(const std::string &encoded, KeyBuffer &key)
            size == key.size();
 }
 
+// The keyring's answer as this process got it: asked once (for the session bus and key file it was asked
+// with; a test that changes them asks again) and kept, with the key when it gave one. A keyring that did
+// not answer in time is not asked again: the key file serves from then on.
+struct KeptKey {
+    std::string bus;
+    fs::path file;
+    bool asked = false;
+    KeyringAnswer answer = KeyringAnswer::Unavailable;
+    bool hasKey = false;
+    KeyBuffer key;
+    std::function<void()> onUnanswered;
+    bool told = false;
+
+    void forget()
+    {
+        asked = false;
+        hasKey = false;
+        sodium_memzero(key.data(), key.size());
+    }
+    void keep(KeyBuffer &from)
+    {
+        std::memcpy(key.data(), from.data(), key.size());
+        hasKey = true;
+    }
+};
+
+// Never destroyed: a thread still asking at exit finds it in place.
+KeptKey &keptKey()
+{
+    static KeptKey *kept = new KeptKey;
+    return *kept;
+}
+
+std::string sessionBus()
+{
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address != nullptr ? address : "";
+}
+
+// Asks the keyring once for this bus and key file (with keyMutex held). The first answer that did not
+// come in time is told to the handler, once per process.
+void askKeyringOnce(KeptKey &kept, const fs::path &path)
+{
+    std::string bus = sessionBus();
+    if (kept.asked && kept.bus == bus && kept.file == path)
+        return;
+    kept.forget();
+    kept.bus = std::move(bus);
+    kept.file = path;
+    std::string encoded;
+    kept.answer = lookupKeyringKey(encoded);
+    kept.asked = true;
+    KeyBuffer found;
+    if (kept.answer == KeyringAnswer::Found && decodeKey(encoded, found))
+        kept.keep(found);
+    else if (kept.answer == KeyringAnswer::Found)
+        kept.answer = KeyringAnswer::Unavailable;
+    sodium_memzero(encoded.data(), encoded.size());
+    if (kept.answer == KeyringAnswer::TimedOut && !kept.told && kept.onUnanswered) {
+        kept.told = true;
+        kept.onUnanswered();
+    }
+}
+
+// Stores a key in the keyring that answered it holds none; kept when stored. A keyring that refuses or
+// does not answer is not asked to store again in this process.
+bool storeInKeyring(KeptKey &kept, KeyBuffer &key)
+{
+    std::string text = encodeKey(key);
+    const bool stored = storeKeyringKey(text);
+    sodium_memzero(text.data(), text.size());
+    if (stored)
+        kept.keep(key);
+    else
+        kept.answer = KeyringAnswer::Unavailable;
+    return stored;
+}
+
 // The key from the keyring when a Secret Service runs, else from the key file. The first time a Secret
 // Service runs, a key file's key moves into the keyring (so the values it protected stay readable) and
-// the file goes; a new key is made in the keyring. Without a Secret Service, or when it refuses to
-// store, the key file serves as before.
+// the file goes; a new key is made in the keyring. Without a Secret Service, when it refuses to store or
+// does not answer in time, the key file serves as before.
 void loadKey(KeyBuffer &key, bool create)
 {
     fs::path path = keyPath();
     std::lock_guard lock(keyMutex());
-    std::string encoded;
-    const KeyringAnswer answer = lookupKeyringKey(encoded);
-    const bool fromKeyring = answer == KeyringAnswer::Found && decodeKey(encoded, key);
-    sodium_memzero(encoded.data(), encoded.size());
-    if (fromKeyring)
+    KeptKey &kept = keptKey();
+    askKeyringOnce(kept, path);
+    if (kept.hasKey) {
+        std::memcpy(key.data(), kept.key.data(), key.size());
         return;
+    }
     int error = readKey(path, key);
-    if (answer == KeyringAnswer::Missing) {
+    if (kept.answer == KeyringAnswer::Missing) {
         if (error == 0) {
-            std::string text = encodeKey(key);
-            if (storeKeyringKey(text))
+            if (storeInKeyring(kept, key))
                 ::unlink(path.c_str());
-            sodium_memzero(text.data(), text.size());
             return;
         }
         if (error == ENOENT && create) {
             randombytes_buf(key.data(), key.size());
-            std::string text = encodeKey(key);
-            const bool stored = storeKeyringKey(text);
-            sodium_memzero(text.data(), text.size());
-            if (stored)
+            if (storeInKeyring(kept, key))
                 return;
         }
     }
@@ -272,6 +348,37 @@ std::optional<std::string> unprotectSecret(std::string_view stored)
     if (loadFileKey(fileKey) && open(fileKey))
         return plain;
     return std::nullopt;
+}
+
+void startKeyLookup(std::function<void()> onUnanswered)
+{
+    {
+        std::lock_guard lock(keyMutex());
+        keptKey().onUnanswered = std::move(onUnanswered);
+    }
+    // Detached: its question ends by the keyring's deadline, and what it keeps lives for the process.
+    std::thread([] {
+        try {
+            initialiseSodium();
+            fs::path path = keyPath();
+            std::lock_guard lock(keyMutex());
+            askKeyringOnce(keptKey(), path);
+        } catch (const SecretStoreError &) {
+            // No configuration folder: the first protection says so.
+        }
+    }).detach();
+}
+
+bool keyringUnanswered()
+{
+    std::lock_guard lock(keyMutex());
+    return keptKey().asked && keptKey().answer == KeyringAnswer::TimedOut;
+}
+
+void forgetKeptKey()
+{
+    std::lock_guard lock(keyMutex());
+    keptKey().forget();
 }
 
 } // namespace zandrel::platform

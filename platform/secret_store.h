@@ -11,7 +11,13 @@
 // the values it protected stay readable; a value protected by a key file made later (in a session with no
 // keyring) is still read. Values without the prefix are plain text stored by earlier releases and are read as
 // they are. All calls are thread-safe.
+//
+// The keyring is asked once per process (startKeyLookup asks off the window's thread at start-up) and its
+// answer kept; each question has a deadline (secret_service_key.h). A keyring that does not answer in
+// time is not asked again: values protected by its key read as nothing, new values are protected by the
+// key file. So no call here waits on the keyring longer than that deadline, and only the first one at all.
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,5 +44,16 @@ std::optional<std::string> unprotectSecret(std::string_view stored);
 
 // True when the value has the protected form's prefix.
 bool isProtectedSecret(std::string_view stored);
+
+// Asks the keyring for the key on a thread of its own and keeps the answer. When the keyring does not
+// answer before the deadline, onUnanswered is called once, on that thread (or on the thread of whichever
+// call asked first), with the key's lock held: it should only pass the news on.
+void startKeyLookup(std::function<void()> onUnanswered = {});
+
+// True when the keyring was asked and did not answer in time.
+bool keyringUnanswered();
+
+// Drops the kept key and answer: the next use asks the keyring again (tests that change the keyring).
+void forgetKeptKey();
 
 } // namespace zandrel::platform

@@ -13,6 +13,7 @@
 #include "foundation/winerror.h"
 #include "foundation/xml_parser.h"
 #include "foundation/zk/wx_message_pump.h"
+#include "platform/secret_store.h"
 #include "platform/xdg_paths.h"
 #include "ui/channel_banner.h"
 #include "ui/display_session.h"
@@ -178,6 +179,7 @@ bool CZandrel3App::initInstance()
 
     std::signal(SIGPIPE, SIG_IGN);
     installSignalHandlers();
+    startKeyLookup();
     channelBannerHeightMessage();
     initXmlParser();
 
@@ -331,6 +333,27 @@ void CZandrel3App::installSignalHandlers()
 {
     SetSignalHandler(SIGTERM, onTerminateSignal);
     SetSignalHandler(SIGINT, onTerminateSignal);
+}
+
+void CZandrel3App::startKeyLookup()
+{
+    // Told from the lookup's thread: the news goes to the window's thread by an event.
+    zandrel::platform::startKeyLookup([] {
+        if (wxAppConsole *app = wxTheApp)
+            app->CallAfter([] {
+                if (auto *self = dynamic_cast<CZandrel3App *>(wxTheApp))
+                    self->tellKeyringSilent();
+            });
+    });
+}
+
+void CZandrel3App::tellKeyringSilent()
+{
+    if (theLog() != nullptr)
+        theLog()->logError("The keyring did not answer in time: stored passwords cannot be read");
+    if (frame_ && !frame_->IsBeingDeleted())
+        showProgramMessage(frame_, loadString(kStrKeyringSilent), loadString(kStrAppTitle),
+                           wxOK | wxICON_WARNING);
 }
 
 void CZandrel3App::requestClose()

@@ -51,6 +51,10 @@ private:
     // A later start's argument: the window comes forward with it, or once it is shown.
     void receiveHandover(const zandrel::platform::Handover &handover);
     void installSignalHandlers();
+    // Asks for the key of the stored passwords off the window's thread; a keyring that stays silent is
+    // told once (tellKeyringSilent, on the window's thread).
+    void startKeyLookup();
+    void tellKeyringSilent();
     // Runs the shutdown steps once (OnExit, or a start-up that ended early).
     void finishRun();
     // Logs and shows an exception that ended start-up or the main loop.

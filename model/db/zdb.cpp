@@ -3,6 +3,7 @@
 
 #include "model/db/zdb.h"
 
+#include "foundation/url_utils.h"
 #include "model/db/sqlite_stmt.h"
 #include "model/db/zdb_creator.h"
 #include "model/db/zdb_internal.h"
@@ -48,9 +49,25 @@ struct SchemaPatch {
     const char *index;
     const char *sql;
     bool drops_index = false;
+    // A patch of the rows rather than the schema: due while `data_due` finds rows to change, applied by
+    // `data_apply` instead of `sql`.
+    bool (*data_due)(sqlite3 *) = nullptr;
+    int (Zdb::*data_apply)() = nullptr;
 };
 
-constexpr std::array<SchemaPatch, 10> schema_patches{{
+// Whether a stored address carries a user name or password.
+bool url_holds_credentials(sqlite3 *db)
+{
+    SQLiteStmt stmt(db, "SELECT url FROM channels WHERE instr(url, '@') > 0");
+    while (stmt.next_row()) {
+        std::string url = stmt.column_string(0);
+        if (takeUrlCredentials(url))
+            return true;
+    }
+    return false;
+}
+
+constexpr std::array<SchemaPatch, 11> schema_patches{{
     {"channels", "num_items", nullptr, "ALTER TABLE channels ADD COLUMN num_items INTEGER"},
     {"folders", "num_items", nullptr, "ALTER TABLE folders ADD COLUMN num_items INTEGER"},
     {"channels", "ignore_interval", nullptr,
@@ -75,6 +92,9 @@ constexpr std::array<SchemaPatch, 10> schema_patches{{
     // The (cid, title) index serves every look-up by channel; this one only doubled the writes of each
     // refresh.
     {"items", nullptr, "items_cid_ix", "DROP INDEX IF EXISTS items_cid_ix", true},
+    // Older releases stored a password typed into a channel's address as it was: it moves into the
+    // protected password column, and the address keeps no user information.
+    {"channels", nullptr, nullptr, nullptr, false, url_holds_credentials, &Zdb::move_url_credentials},
 }};
 
 // The files whose schema this process has checked: path, device, inode and schema cookie. Opening such a
@@ -155,6 +175,9 @@ bool patch_due(sqlite3 *db, const SchemaPatch &patch)
 {
     if (!schema_has(db, "table", patch.table)) {
         return false; // a new, empty file: the creator makes the current schema
+    }
+    if (patch.data_due != nullptr) {
+        return patch.data_due(db);
     }
     if (patch.column != nullptr) {
         return !table_has_column(db, patch.table, patch.column);
@@ -418,7 +441,9 @@ void Zdb::apply_patches()
         }
         ZdbTransaction transaction(*this);
         // Checked again under the write lock: another connection may have applied it meanwhile.
-        if (patch_due(handle_, patch)) {
+        if (patch.data_apply != nullptr) {
+            (this->*patch.data_apply)();
+        } else if (patch_due(handle_, patch)) {
             int rc = sqlite_exec(handle_, patch.sql);
             if (rc != SQLITE_OK) {
                 throw ZdbException(rc, "Error upgrading database", "zdb", __LINE__, "Zdb::upgrade");

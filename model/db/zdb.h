@@ -135,9 +135,17 @@ public:
     // none); nothing is written.
     int get_channel_counts(std::map<channel_id_t, int> &counts);
     int get_channels(folder_id_t fid, channel_ids_t &ids);
+    // Every write of a channel's address (these, update_properties and move_url_credentials) stores it
+    // without user information: a user name and password typed into it ("http://u:p@h/f") go to the
+    // login and (protected) password columns instead, replacing what they held.
     channel_id_t add_new_channel(const std::string &name, const std::string &url);
+    // The caller's record receives the new cid and the address, login and password as stored.
     channel_id_t add_channel(ZdbChannel &channel);
     void update(const ZdbChannel &channel);
+    // Moves the user information of every stored address into the login and password columns (libraries
+    // of older releases, rows written by other programs); a row whose password cannot be protected (no
+    // key can be made) keeps its address. Returns the number of rows changed.
+    int move_url_credentials();
     // Writes back what a refresh of the channel changed, and nothing else: of the columns a refresh owns
     // (the status, the feed's fields, the name while the row does not protect it, the interval,
     // validators, document, icon and logo with the times they were asked for, update time) those that

@@ -42,10 +42,24 @@ void ZdbChannel::read(const SQLiteStmt &stmt)
         SQLiteRowReader::time(accessed_) >> access_count_ >> interval_ >> ignore_interval_ >> keep_ >>
         icon_url_ >> icon_index_ >> icon_ >> icon_mime_type_ >> etag_ >> last_mod_ >> status_ >> raw_ >>
         sortcol_ >> sortord_ >> login_;
+    // Kept as stored: a row read for the tree, the list or the page never asks for the key.
+    password_ = row.next_string();
+    row >> charset_ >> SQLiteRowReader::time(icon_checked_) >> SQLiteRowReader::time(logo_checked_);
+}
+
+std::string ZdbChannel::get_password() const
+{
     // Older releases stored the password as plain text; the secret layer reads both forms. A protected
     // value that cannot be decrypted (the user's key is lost) reads as no password, never as garbage.
-    password_ = zandrel::platform::unprotectSecret(row.next_string()).value_or(std::string());
-    row >> charset_ >> SQLiteRowReader::time(icon_checked_) >> SQLiteRowReader::time(logo_checked_);
+    return zandrel::platform::unprotectSecret(password_).value_or(std::string());
+}
+
+void ZdbChannel::set_password(const std::string &password)
+{
+    // Plain text is protected when it is stored; a typed password that looks like a protected value is
+    // protected at once, so that it is never read back as one.
+    password_ = zandrel::platform::isProtectedSecret(password) ? zandrel::platform::protectSecret(password)
+                                                               : password;
 }
 
 std::int64_t ZdbChannel::keep_from_days(long long days)

@@ -104,9 +104,15 @@ public:
     void set_sortord(int ord) { sortord_ = ord; }
     const std::string &get_login() const { return login_; }
     void set_login(const std::string &login) { login_ = login; }
-    // The plain password; the database holds it only in protected form.
-    const std::string &get_password() const { return password_; }
-    void set_password(const std::string &password) { password_ = password; }
+    // The plain password, unprotected at each call: it may wait for the keyring's key (a bounded wait,
+    // once per process), so only a transfer that sends it asks for it; rows read for display never do.
+    // Empty when there is none or it cannot be read (another user's or a lost key).
+    std::string get_password() const;
+    // The password as the database holds it (protected, or plain text of an older release, or a password
+    // set since and not yet stored); Zdb::update stores it protected.
+    const std::string &get_stored_password() const { return password_; }
+    void set_password(const std::string &password);
+    void set_stored_password(const std::string &stored) { password_ = stored; }
     const std::string &get_charset() const { return charset_; }
     void set_charset(const std::string &charset) { charset_ = charset; }
     // When the favicon and the logo were last asked for (-1: never); a refresh asks again a day later.

@@ -2,12 +2,48 @@
 
 #include "model/db/zdb.h"
 
+#include "foundation/url_utils.h"
 #include "model/db/zdb_internal.h"
 #include "model/db/zdb_transaction.h"
 #include "platform/secret_store.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A channel's address as it is stored, and the login and protected password it carried.
+struct StoredAddress {
+    std::string url;
+    std::optional<std::string> login;
+    std::optional<std::string> password;
+};
+
+// Throws SecretStoreError when the password cannot be protected (no key can be made): the address is
+// then not stored at all rather than stored with its password in the clear.
+StoredAddress storedAddress(std::string url)
+{
+    StoredAddress stored;
+    std::optional<UrlCredentials> credentials = takeUrlCredentials(url);
+    stored.url = std::move(url);
+    if (credentials) {
+        stored.login = std::move(credentials->user);
+        stored.password = zandrel::platform::protectSecret(credentials->password);
+    }
+    return stored;
+}
+
+std::string storedPassword(const std::string &password)
+{
+    return password.empty() || zandrel::platform::isProtectedSecret(password)
+               ? password
+               : zandrel::platform::protectSecret(password);
+}
+
+} // namespace
 
 int Zdb::channel_count()
 {
@@ -49,7 +85,8 @@ bool Zdb::get_channel(channel_id_t cid, ZdbChannel &channel)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel");
-    static const std::string sql = std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?";
+    static const std::string sql =
+        std::string("SELECT ") + ZdbChannel::columns() + " FROM channels WHERE cid = ?";
     return read_channel(sql, cid, channel);
 }
 
@@ -124,9 +161,21 @@ channel_id_t Zdb::add_new_channel(const std::string &name, const std::string &ur
     ZdbLock lock(*this);
     // A new channel holds no items (channel ids are never used twice), so its count is stored as 0: its
     // first refresh moves it by the items it adds instead of counting them under the write lock.
+    const StoredAddress address = storedAddress(url);
+    if (address.login) {
+        SQLiteStmt stmt(
+            stmts_, handle_,
+            "INSERT INTO channels (name, url, login, password, num_items) VALUES (?, ?, ?, ?, 0)");
+        stmt.bind(1, name);
+        stmt.bind(2, address.url);
+        stmt.bind(3, *address.login);
+        stmt.bind(4, *address.password);
+        ZDB_EXPECT_DONE(stmt, "Unable to add new channel to database", "Zdb::add_new_channel");
+        return last_insert_rowid();
+    }
     SQLiteStmt stmt(stmts_, handle_, "INSERT INTO channels (name, url, num_items) VALUES (?, ?, 0)");
     stmt.bind(1, name);
-    stmt.bind(2, url);
+    stmt.bind(2, address.url);
     ZDB_EXPECT_DONE(stmt, "Unable to add new channel to database", "Zdb::add_new_channel");
     return last_insert_rowid();
 }
@@ -135,6 +184,13 @@ channel_id_t Zdb::add_channel(ZdbChannel &channel)
 {
     if (channel.get_url().empty()) {
         throw std::invalid_argument("Attempt to add channel with no URL");
+    }
+    // The record itself takes the address as stored, so that no copy of it keeps the password in the clear.
+    StoredAddress address = storedAddress(channel.get_url());
+    channel.set_url(address.url);
+    if (address.login) {
+        channel.set_login(*address.login);
+        channel.set_stored_password(*address.password);
     }
     ZdbLock lock(*this);
     ZdbTransaction transaction(*this);
@@ -156,11 +212,12 @@ void Zdb::update(const ZdbChannel &channel)
                     "icon_url = ?, icon_index = ?, icon = ?, etag = ?, last_mod = ?, status = ?, raw = ?, "
                     "sortcol = ?, sortord = ?, login = ?, password = ?, charset = ?, icon_mime_type = ? "
                     "WHERE cid = ?");
+    const StoredAddress address = storedAddress(channel.get_url());
     int p = 1;
     stmt.bind(p++, channel.get_name());
     stmt.bind_bool(p++, channel.get_name_prot());
     stmt.bind(p++, channel.get_descr());
-    stmt.bind(p++, channel.get_url());
+    stmt.bind(p++, address.url);
     stmt.bind(p++, channel.get_site_url());
     stmt.bind(p++, channel.get_logo_url());
     stmt.bind(p++, channel.logo());
@@ -184,9 +241,10 @@ void Zdb::update(const ZdbChannel &channel)
     stmt.bind(p++, channel.get_raw());
     stmt.bind(p++, channel.get_sortcol());
     stmt.bind(p++, channel.get_sortord());
-    stmt.bind(p++, channel.get_login());
-    // The password never reaches the file in plain text (an empty one stays empty).
-    stmt.bind(p++, zandrel::platform::protectSecret(channel.get_password()));
+    stmt.bind(p++, address.login.value_or(channel.get_login()));
+    // The password never reaches the file in plain text (an empty one stays empty); one already protected
+    // is stored as it is, without asking for the key.
+    stmt.bind(p++, address.password ? *address.password : storedPassword(channel.get_stored_password()));
     stmt.bind(p++, channel.get_charset());
     stmt.bind(p++, channel.get_icon_mime_type());
     stmt.bind(p++, channel.get_cid());
@@ -222,4 +280,40 @@ void Zdb::delete_channels(const channel_ids_t &ids)
     refresh_all_folder_counts();
     refresh_item_total();
     transaction.commit();
+}
+
+int Zdb::move_url_credentials()
+{
+    ZdbLock lock(*this);
+    std::vector<std::pair<channel_id_t, std::string>> found;
+    {
+        SQLiteStmt stmt(stmts_, handle_, "SELECT cid, url FROM channels WHERE instr(url, '@') > 0");
+        while (stmt.next_row()) {
+            std::string url = stmt.column_string(1);
+            if (takeUrlCredentials(url))
+                found.emplace_back(stmt.column_int64(0), stmt.column_string(1));
+        }
+    }
+    if (found.empty())
+        return 0;
+    ZdbTransaction transaction(*this);
+    int moved = 0;
+    for (const auto &[cid, url] : found) {
+        StoredAddress address;
+        try {
+            address = storedAddress(url);
+        } catch (const zandrel::platform::SecretStoreError &) {
+            continue;
+        }
+        SQLiteStmt stmt(stmts_, handle_,
+                        "UPDATE channels SET url = ?, login = ?, password = ? WHERE cid = ?");
+        stmt.bind(1, address.url);
+        stmt.bind(2, *address.login);
+        stmt.bind(3, *address.password);
+        stmt.bind(4, cid);
+        ZDB_EXPECT_DONE(stmt, "Zdb::move_url_credentials()", "Zdb::move_url_credentials");
+        ++moved;
+    }
+    transaction.commit();
+    return moved;
 }

@@ -2,8 +2,11 @@
 
 #include "model/db/zdb.h"
 
+#include "foundation/url_utils.h"
 #include "model/db/zdb_internal.h"
+#include "platform/secret_store.h"
 
+#include <optional>
 #include <string>
 
 void Zdb::update_properties(channel_id_t cid, const ZdbChannelEdit &edit)
@@ -25,8 +28,20 @@ void Zdb::update_properties(channel_id_t cid, const ZdbChannelEdit &edit)
         assign("name");
     if (edit.name_prot)
         assign("name_prot");
+    // An address typed with a user name and password is stored without them; they go to the login and
+    // (protected) password columns.
+    std::string url = edit.url.value_or(std::string());
+    std::optional<UrlCredentials> credentials;
+    if (edit.url)
+        credentials = takeUrlCredentials(url);
+    const std::string password =
+        credentials ? zandrel::platform::protectSecret(credentials->password) : std::string();
     if (edit.url)
         assign("url");
+    if (credentials) {
+        assign("login");
+        assign("password");
+    }
     if (edit.ignore_interval)
         assign("ignore_interval");
     if (edit.keep)
@@ -41,7 +56,11 @@ void Zdb::update_properties(channel_id_t cid, const ZdbChannelEdit &edit)
     if (edit.name_prot)
         stmt.bind_bool(p++, *edit.name_prot);
     if (edit.url)
-        stmt.bind(p++, *edit.url);
+        stmt.bind(p++, url);
+    if (credentials) {
+        stmt.bind(p++, credentials->user);
+        stmt.bind(p++, password);
+    }
     if (edit.ignore_interval)
         stmt.bind_bool(p++, *edit.ignore_interval);
     if (edit.keep)

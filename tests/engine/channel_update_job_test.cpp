@@ -666,6 +666,42 @@ TEST_F(ChannelUpdate, EditsMadeDuringTheRefreshAreKept)
     EXPECT_EQ(site.site(), after.get_site_url());
 }
 
+// A channel added with a user name and password in its address ("http://u:p@host/feed") keeps neither in
+// the stored address, and its refresh still authenticates: the server answers only with them.
+TEST_F(ChannelUpdate, CredentialsTakenOutOfTheAddressAreStillSent)
+{
+    std::atomic<int> refused{0};
+    const std::string document = feedDocument(Format::Rss, site.site(), {"a", "b"});
+    site.server().Get("/private", [&](const httplib::Request &req, httplib::Response &res) {
+        // "u" and "p@ss w", as Basic authentication carries them.
+        if (req.get_header_value("Authorization") != "Basic dTpwQHNzIHc=") {
+            ++refused;
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"feeds\"");
+            return;
+        }
+        res.set_content(document, "text/xml");
+    });
+    std::string typed = site.url("/private");
+    typed.insert(typed.find("//") + 2, "u:p%40ss%20w@");
+    ZdbChannel channel("Private", "", typed, "");
+    const channel_id_t cid = db.add_channel(channel);
+
+    {
+        SQLiteStmt columns(db.get_handle(), "SELECT url, site_url, logo_url, icon_url FROM channels");
+        ASSERT_TRUE(columns.next_row());
+        EXPECT_EQ(columns.column_string(0), site.url("/private"));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(columns.column_string(i).find("p@ss"), std::string::npos) << i;
+    }
+
+    const std::unique_ptr<ChannelUpdateJob> job = refreshOne(cid);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(2, job->newItemCount());
+    EXPECT_EQ(static_cast<int>(ChannelStatus::UpToDate), stored(cid).get_status());
+    EXPECT_EQ(0, refused.load()) << "the credentials went with the first request";
+}
+
 TEST_F(ChannelUpdate, DeletedItemStillInTheFeedDoesNotComeBack)
 {
     // The feed's items are dated 2005, long past any keep time.

@@ -55,7 +55,7 @@ const char *const kNestedLibrary = R"(<ZandrelLibrary nextChannelId="6" nextFold
   <NetChannel id="2" uri="http://a.test/rss" name="Net" description="About" rating="4" feedtype="0"
       lastpubdate="1000000000" lastUpdateTime="1000000500" interval="30" historyTime="14" nameProtected="1"
       Last-Modified="lm" ETag="et"/>
-  <NetChannel id="3" uri="http://b.test/atom" name="Atom" feedtype="2"/>
+  <NetChannel id="3" uri="http://bob:pw%2Fatom@b.test/atom" name="Atom" feedtype="2"/>
   <QelChannel id="4" uri="http://q.test/" name="Scraped QEL" feedtype="0"><![CDATA[<p/>]]><logodata/></QelChannel>
   <QelChannel id="5" uri="http://q.test/page" name="Scraped" feedtype="3"><![CDATA[<parsedef url="http://q.test/page"/>]]><logodata>AA==</logodata></QelChannel>
 </ZandrelLibrary>)";
@@ -172,6 +172,10 @@ TEST_F(ZdbConverterTest, NestedLibraryBecomesTheSameDatabase)
     EXPECT_EQ("lm", net.get_last_mod());
     EXPECT_EQ(0, channelNamed("Atom").get_published()); // a missing attribute reads as 0
     EXPECT_EQ(2, channelNamed("Atom").get_type());
+    // A password kept in the address moves into the protected password column.
+    EXPECT_EQ("http://b.test/atom", channelNamed("Atom").get_url());
+    EXPECT_EQ("bob", channelNamed("Atom").get_login());
+    EXPECT_EQ("pw/atom", channelNamed("Atom").get_password());
 
     // The PARSEDEF is kept for a scraped channel only.
     const ZdbChannel scraped = channelNamed("Scraped");

@@ -2,11 +2,15 @@
 
 #include "platform/secret_service_key.h"
 
+#include "tests/support/silent_keyring.h"
 #include "tests/support/temp_home.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -175,8 +179,13 @@ protected:
         if (std::getenv("ZANDREL_TEST_KEYRING") == nullptr)
             GTEST_SKIP() << "needs a test keyring: run through tests/platform/with_test_keyring.sh";
         clearKeyringKey();
+        forgetKeptKey();
     }
-    void TearDown() override { clearKeyringKey(); }
+    void TearDown() override
+    {
+        clearKeyringKey();
+        forgetKeptKey();
+    }
 
     std::filesystem::path keyFile() const { return home_.configHome() / "Zandrel/key"; }
     static bool keyringHoldsTheKey()
@@ -198,6 +207,7 @@ TEST_F(SecretServiceStore, TheKeyLivesInTheKeyringAndNoKeyFileIsMade)
 
     // Another key in the keyring cannot read the value: the keyring's key was the one used.
     ASSERT_TRUE(clearKeyringKey());
+    forgetKeptKey();
     EXPECT_EQ(unprotectSecret(stored), std::nullopt);
 }
 
@@ -232,6 +242,74 @@ TEST_F(SecretServiceStore, AValueProtectedInAHeadlessSessionIsStillRead)
     EXPECT_TRUE(std::filesystem::exists(keyFile()));
     EXPECT_EQ(unprotectSecret(withKeyring), "desktop");
     EXPECT_EQ(unprotectSecret(headless), "terminal");
+}
+
+TEST_F(SecretServiceStore, TheKeyringIsAskedOnceAndTheKeyKept)
+{
+    const std::string stored = protectSecret("user:secret");
+    const std::uint64_t asked = keyringQuestionCount();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(unprotectSecret(stored), "user:secret");
+    EXPECT_EQ(unprotectSecret(protectSecret("another")), "another");
+    EXPECT_EQ(keyringQuestionCount(), asked);
+}
+
+// A Secret Service that owns its name and never answers (one waiting for an unlock prompt nobody sees):
+// started by the test on a bus of its own. CTest runs these with ZANDREL_TEST_SILENT_KEYRING naming the
+// service (not in the sanitizer builds: the bus library keeps allocations for the process's life).
+class SilentKeyringStore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *service = std::getenv("ZANDREL_TEST_SILENT_KEYRING");
+        if (service == nullptr)
+            GTEST_SKIP() << "needs ZANDREL_TEST_SILENT_KEYRING (the silent service's program)";
+        keyring_ = std::make_unique<test::SilentKeyring>(service);
+        ASSERT_TRUE(keyring_->ok());
+        bus_ = std::make_unique<EnvironmentGuard>("DBUS_SESSION_BUS_ADDRESS", keyring_->busAddress().c_str());
+        forgetKeptKey();
+    }
+    void TearDown() override { forgetKeptKey(); }
+
+    test::TempHome home_;
+    std::unique_ptr<test::SilentKeyring> keyring_;
+    std::unique_ptr<EnvironmentGuard> bus_;
+};
+
+TEST_F(SilentKeyringStore, EachQuestionEndsAtItsDeadline)
+{
+    std::string key;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lookupKeyringKey(key, std::chrono::milliseconds(300)), KeyringAnswer::TimedOut);
+    EXPECT_FALSE(storeKeyringKey("AAAA", std::chrono::milliseconds(300)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(key.empty());
+}
+
+TEST_F(SilentKeyringStore, IsAskedOnceIsToldOnceAndTheKeyFileServes)
+{
+    std::string headless;
+    {
+        EnvironmentGuard noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        headless = protectSecret("typed without a keyring");
+        forgetKeptKey();
+    }
+    std::atomic<int> told{0};
+    const std::uint64_t asked = keyringQuestionCount();
+    const auto start = std::chrono::steady_clock::now();
+    startKeyLookup([&told] { ++told; });
+
+    // The first use waits for the lookup's deadline at most, and later ones not at all.
+    EXPECT_EQ(unprotectSecret(headless), "typed without a keyring");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kKeyringDeadline + std::chrono::seconds(2));
+    EXPECT_TRUE(keyringUnanswered());
+    const auto later = std::chrono::steady_clock::now();
+    const std::string fresh = protectSecret("typed now");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(unprotectSecret(fresh), "typed now");
+    EXPECT_LT(std::chrono::steady_clock::now() - later, std::chrono::seconds(1));
+    EXPECT_EQ(keyringQuestionCount(), asked + 1);
+    EXPECT_EQ(told.load(), 1);
 }
 
 } // namespace

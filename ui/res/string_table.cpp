@@ -117,6 +117,9 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
      N_("The name \"%s\" given on the command line cannot be read in this system's character "
         "set (%s) and was ignored. Set a UTF-8 locale (for example LANG=en_US.UTF-8) or "
         "rename the file.")},
+    {kStrKeyringSilent,
+     N_("The keyring did not answer, so the passwords it protects cannot be read now. Channels that need "
+        "one may fail to refresh until Zandrel is started again with the keyring unlocked.")},
     // Command prompts: status bar text, line break, tool tip.
     {kCmdRefresh, N_("Refresh the channels of the library or of the selected folder\nRefresh")},
     {kCmdNewChannel, N_("Add a new channel to the library\nNew Channel")},

@@ -105,6 +105,8 @@ inline constexpr int kStrFailEarlier = 360;
 // An argument whose bytes do not read in the locale's character set: the argument shown escaped (%s), the
 // character set (%s).
 inline constexpr int kStrArgumentUnreadable = 361;
+// The desktop's keyring did not answer when asked for the key of the stored passwords.
+inline constexpr int kStrKeyringSilent = 370;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id in the user's language (the English text where the catalogue has none); empty

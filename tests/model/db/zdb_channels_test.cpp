@@ -56,6 +56,10 @@ TEST_F(ZdbChannelOps, AddedChannelReadsBackWithEveryField)
 
     ZdbChannel read;
     ASSERT_TRUE(db.get_channel(cid, read));
+    // A record read keeps the password as stored (protected); it reads back as it was set.
+    EXPECT_TRUE(platform::isProtectedSecret(read.get_stored_password()));
+    EXPECT_EQ(read.get_password(), "pa'ss;word");
+    channel.set_stored_password(read.get_stored_password());
     EXPECT_EQ(read, channel);
 
     ZdbChannels all;

@@ -59,7 +59,8 @@ TEST_F(ZdbRefresh, WritesOnlyWhatTheRefreshChangedAndKeepsEditsMadeMeanwhile)
     expected.set_ignore_interval(true);
     expected.set_keep(86400);
     expected.set_login("me");
-    expected.set_password("pw");
+    EXPECT_EQ(stored.get_password(), "pw");
+    expected.set_stored_password(stored.get_stored_password());
     expected.set_sortcol("title");
     expected.set_charset("windows-1251");
     expected.set_rating(5);

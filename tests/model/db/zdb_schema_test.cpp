@@ -1,4 +1,5 @@
 #include "model/db/zdb_creator.h"
+#include "platform/secret_store.h"
 #include "tests/model/db/zdb_test_db.h"
 
 #include <sqlite3.h>
@@ -50,22 +51,12 @@ TEST_F(ZdbSchema, NewFileHasEveryTableIndexAndTrigger)
     while (stmt.next_row()) {
         names.push_back(stmt.column_string(0));
     }
-    std::vector<std::string> expected{"table props",
-                                      "table folders",
-                                      "table channels",
-                                      "table tags",
-                                      "table folder_channels",
-                                      "table ftags",
-                                      "table ctags",
-                                      "table items",
-                                      "index unique_item_index",
-                                      "table history",
-                                      "trigger fk_fc_delfolder",
-                                      "trigger fk_fc_delchannel",
-                                      "trigger fk_fc_deltag",
+    std::vector<std::string> expected{"table props", "table folders", "table channels", "table tags",
+                                      "table folder_channels", "table ftags", "table ctags", "table items",
+                                      "index unique_item_index", "table history", "trigger fk_fc_delfolder",
+                                      "trigger fk_fc_delchannel", "trigger fk_fc_deltag",
                                       // added by the patches that follow the created schema
-                                      "index folder_channels_cid_ix",
-                                      "index channels_tail_ix"};
+                                      "index folder_channels_cid_ix", "index channels_tail_ix"};
     EXPECT_EQ(names, expected);
 
     std::vector<std::string> channel_columns = columnsOf(db, "channels");
@@ -296,6 +287,37 @@ const char *const older_schema[] = {
     "INSERT INTO items (cid, title, url) VALUES (1, 'third', 'http://old.test/3')",
 };
 
+// A password an older release kept inside a channel's address moves into the protected password column
+// when the file is opened; the address keeps no user information.
+TEST(ZdbUpgrade, APasswordInAnOlderFilesAddressMovesIntoTheProtectedColumn)
+{
+    TempHome home;
+    std::string path = (home.home() / "zandrel.db").string();
+    {
+        Zdb raw(path);
+        raw.open();
+        for (const char *sql : older_schema) {
+            exec(raw, sql);
+        }
+        exec(raw,
+             "INSERT INTO channels (name, url) VALUES ('Private', 'http://alice:s3cr%40t@old.test/private')");
+    }
+
+    Zdb db(path);
+    db.open();
+    SQLiteStmt urls(db.get_handle(), "SELECT url, login, password FROM channels WHERE name = 'Private'");
+    ASSERT_TRUE(urls.next_row());
+    EXPECT_EQ(urls.column_string(0), "http://old.test/private");
+    EXPECT_EQ(urls.column_string(1), "alice");
+    EXPECT_TRUE(zandrel::platform::isProtectedSecret(urls.column_string(2)));
+    ZdbChannel channel;
+    ASSERT_TRUE(db.get_channel(2, channel));
+    EXPECT_EQ(channel.get_password(), "s3cr@t");
+    ASSERT_TRUE(db.get_channel(1, channel));
+    EXPECT_EQ(channel.get_url(), "http://old.test/rss");
+    EXPECT_EQ(channel.get_password(), "plain-pw") << "a channel without user information is left as it was";
+}
+
 TEST(ZdbUpgrade, OlderFileGetsTheNewColumnsAndKeepsItsRows)
 {
     TempHome home;
@@ -318,8 +340,10 @@ TEST(ZdbUpgrade, OlderFileGetsTheNewColumnsAndKeepsItsRows)
     EXPECT_EQ(columns[32], "icon_checked");
     EXPECT_EQ(columns[33], "logo_checked");
     EXPECT_EQ(columnsOf(db, "folders").back(), "num_items");
-    for (const auto &[name, present] : {std::pair{"unique_item_index", 1}, {"folder_channels_cid_ix", 1},
-                                        {"channels_tail_ix", 1}, {"items_cid_ix", 0}}) {
+    for (const auto &[name, present] : {std::pair{"unique_item_index", 1},
+                                        {"folder_channels_cid_ix", 1},
+                                        {"channels_tail_ix", 1},
+                                        {"items_cid_ix", 0}}) {
         SQLiteStmt index(db.get_handle(), "SELECT count() FROM sqlite_master WHERE name = ?");
         index.bind(1, name);
         ASSERT_TRUE(index.next_row());
