@@ -6,7 +6,10 @@
 #include "foundation/data_folder.h"
 #include "foundation/log_file.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_exception.h"
 #include "model/db/zdb_transaction.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,8 +48,19 @@ void ChannelUpdateJob::run()
         } else {
             result_ = failed;
             failureText_ = e.what();
-            if (LogFile *log = LogFile::instance())
-                log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
+            // The items and counts a write reported are not in the file: its transaction did not commit.
+            newItemCount_ = 0;
+            counts_.reset();
+            const auto *database = dynamic_cast<const ZdbException *>(&e);
+            databaseError_ = database != nullptr ? database->get_code() : 0;
+            if (LogFile *log = LogFile::instance()) {
+                if (databaseError_ != 0)
+                    log->logError("Channel %lld not updated: %s: %s (database error %d)",
+                                  static_cast<long long>(cid_), e.what(), sqlite3_errstr(databaseError_),
+                                  databaseError_);
+                else
+                    log->logError("Channel %lld not updated: %s", static_cast<long long>(cid_), e.what());
+            }
         }
     }
     // The document's bytes leave the budget with the run; the delivered copy is the window's.

@@ -110,6 +110,10 @@ public:
     bool documentRefused() const { return documentRefused_ || result_ == noParser; }
     // What ended a failed run (an exception's text); empty otherwise.
     const std::string &failureText() const { return failureText_; }
+    // The database's result code when a database error ended the run (SQLite's extended code:
+    // SQLITE_FULL for a full disk); 0 otherwise. A failed run stored nothing: it carries no new items and
+    // no counts.
+    int databaseError() const { return databaseError_; }
 
 private:
     void update();
@@ -159,6 +163,7 @@ private:
     std::string transferError_;
     bool documentRefused_ = false;
     std::string failureText_;
+    int databaseError_ = 0;
     // The feed came from a host that is not public: its pictures may come from any host.
     bool imagesFromAnyHost_ = false;
     // The site answered and a picture is due.

@@ -278,7 +278,7 @@ fs::path ImageCache::cachedFile(const std::string &url) const
     return known->second;
 }
 
-bool ImageCache::store(const std::string &url, std::string_view bytes)
+bool ImageCache::store(const std::string &url, std::string_view bytes, bool saveIndex)
 {
     if (folder_.empty() || url.empty())
         return false;
@@ -304,8 +304,18 @@ bool ImageCache::store(const std::string &url, std::string_view bytes)
     }
     entries_.insert_or_assign(url, path);
     trimToLimit(url);
-    save();
+    changed_ = true;
+    if (saveIndex)
+        saveIfChanged();
     return true;
+}
+
+bool ImageCache::saveIfChanged()
+{
+    if (!changed_)
+        return true;
+    changed_ = !save();
+    return !changed_;
 }
 
 void ImageCache::trimToLimit(const std::string &keep)

@@ -55,7 +55,11 @@ public:
     // another address has that name; "image" when the address ends with "/"), entered in the index, the
     // oldest files deleted while the total is above the size limit, and the index saved. False when
     // there is no cache folder or the file could not be written.
-    bool store(const std::string &url, std::string_view bytes);
+    // With saveIndex false the index is only marked changed: a caller storing a burst of pictures saves it
+    // once afterwards (saveIfChanged).
+    bool store(const std::string &url, std::string_view bytes, bool saveIndex = true);
+    // Writes the index when an entry changed since it was last written; true when nothing is left unsaved.
+    bool saveIfChanged();
     void setSizeLimit(std::uint64_t bytes) { sizeLimit_ = bytes; }
     std::uint64_t sizeLimit() const { return sizeLimit_; }
 
@@ -71,4 +75,5 @@ private:
     std::filesystem::path folder_;
     std::map<std::string, std::filesystem::path> entries_;
     std::uint64_t sizeLimit_ = defaultSizeLimit;
+    bool changed_ = false;
 };

@@ -116,6 +116,7 @@ void Prefs::load()
     confirmDeleteChannel_ = readBool(preferences, "ConfirmDeleteChannel", true, file);
     confirmDeleteFolder_ = readBool(preferences, "ConfirmDeleteFolder", true, file);
     framePos_ = readRect(preferences, "FramePos", WindowRect{}, file);
+    frameMaximized_ = readBool(preferences, "FrameMaximized", false, file);
     minimiseToTray_ = readBool(preferences, "MinimiseToTray", true, file);
     libraryPaneWidth_ = getProfileInt(preferences, "LibraryPaneWidth", -1, file);
     channelPaneWidth_ = getProfileInt(preferences, "ChannelPaneWidth", -1, file);
@@ -169,6 +170,7 @@ bool Prefs::save()
     batch.write(preferences, "ConfirmDeleteChannel", boolText(confirmDeleteChannel_));
     batch.write(preferences, "ConfirmDeleteFolder", boolText(confirmDeleteFolder_));
     batch.write(preferences, "FramePos", rectText(framePos_));
+    batch.write(preferences, "FrameMaximized", boolText(frameMaximized_));
     batch.write(preferences, "MinimiseToTray", boolText(minimiseToTray_));
     batch.writeInt(preferences, "LibraryPaneWidth", libraryPaneWidth_);
     batch.writeInt(preferences, "ChannelPaneWidth", channelPaneWidth_);
@@ -213,6 +215,14 @@ void Prefs::setConfirmDeleteFolder(bool confirm)
 void Prefs::setFramePos(const WindowRect &rect)
 {
     framePos_ = rect;
+    save();
+}
+
+void Prefs::setFrameMaximized(bool maximized)
+{
+    if (frameMaximized_ == maximized)
+        return;
+    frameMaximized_ = maximized;
     save();
 }
 

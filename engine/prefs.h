@@ -57,6 +57,9 @@ public:
     void setConfirmDeleteFolder(bool confirm);
     WindowRect framePos() const { return framePos_; }
     void setFramePos(const WindowRect &rect);
+    // The main window was maximised when it was last seen; framePos keeps its place when it is not.
+    bool frameMaximized() const { return frameMaximized_; }
+    void setFrameMaximized(bool maximized);
     bool minimiseToTray() const { return minimiseToTray_; }
     void setMinimiseToTray(bool minimise);
     // -1 when not set yet.
@@ -118,6 +121,7 @@ private:
     bool confirmDeleteFolder_ = true;
     WindowRect framePos_;
     bool minimiseToTray_ = false;
+    bool frameMaximized_ = false;
     int libraryPaneWidth_ = -1;
     int channelPaneWidth_ = -1;
     ProxySettings proxy_;

@@ -5,7 +5,13 @@
 #include <functional>
 
 class wxWindow;
+class ZdbException;
 struct FrameDialogs;
 
 bool guardedCall(wxWindow *owner, const FrameDialogs &dialogs, const char *where,
                  const std::function<void()> &work);
+
+// A database error met in the window's work or reported by work that ran elsewhere (a refresh): logged
+// once per place and code, and told in plain words once per kind (DatabaseErrorNotice).
+void tellDatabaseError(wxWindow *owner, const FrameDialogs &dialogs, const char *where,
+                       const ZdbException &error);

@@ -15,12 +15,14 @@
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/pane_widths.h"
 #include "ui/logic/session_places.h"
+#include "ui/menu_builder.h"
 #include "ui/modal_dialog_tracker.h"
 #include "ui/panes.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
 #include "ui/res/svg_resources.h"
 #include "ui/tray_menu.h"
+#include "ui/window_close_watch.h"
 
 #include "foundation/zk/zk_tool_bar.h"
 #include <wx/display.h>
@@ -56,6 +58,7 @@ CMainFrame::~CMainFrame()
     // while the preferences, the log and the database are still there.
     safePointTimer_.Stop();
     inboxTimer_.Stop();
+    closeWatch_.reset();
     modalDialogs_.reset();
     schedule_.reset();
     endpoint_.close();
@@ -128,7 +131,11 @@ bool CMainFrame::Create()
     modalDialogs_ = std::make_unique<CModalDialogTracker>();
     // When a dialog's end leaves no window active (a message box over a dialog that closes with it), the
     // window manager may give the focus to nobody: the window takes it back, with its pane.
-    modalDialogs_->setAllClosed([this] { CallAfter(&CMainFrame::takeFocusBackAfterDialogs); });
+    modalDialogs_->setFirstOpened([this] { holdToolBars(true); });
+    modalDialogs_->setAllClosed([this] {
+        holdToolBars(false);
+        CallAfter(&CMainFrame::takeFocusBackAfterDialogs);
+    });
     safePointTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, &CMainFrame::onSafePointTimer, this, safePointTimer_.GetId());
     Bind(wxEVT_ICONIZE, &CMainFrame::onIconize, this);
@@ -211,7 +218,21 @@ bool CMainFrame::Show(bool show)
             gtk_widget_set_allocation(m_widget, &allocation);
         }
     }
-    return wxFrame::Show(show);
+    const bool shown = wxFrame::Show(show);
+    if (show && !closeWatch_ && gtk_widget_get_window(m_widget) != nullptr)
+        closeWatch_ = std::make_unique<CWindowCloseWatch>(*this, [this] { closeWhenUnanswered(); });
+    return shown;
+}
+
+void CMainFrame::closeWhenUnanswered()
+{
+    if (isClosing())
+        return;
+    if (LogFile *log = LogFile::instance())
+        log->log("CMainFrame: the window manager's close came while a menu held the input");
+    cancelPopupMenu();
+    closeOpenMenu(GetMenuBar());
+    Close();
 }
 
 void CMainFrame::restorePosition()
@@ -225,10 +246,16 @@ void CMainFrame::restorePosition()
         SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     else
         Centre();
+    // Maximised as it was seen last; its normal place is the one just set, for when it is restored.
+    if (Prefs::instance().frameMaximized())
+        Maximize(true);
 }
 
 void CMainFrame::askForPlaceAgain()
 {
+    // A maximised window keeps the place the window manager gives it.
+    if (IsMaximized())
+        return;
     // The toolkit reported a place of its own before the window manager placed the window; the window
     // asks for its place once more now that it is shown.
     if (const std::optional<WindowRect> &rect = placement_.requested())
@@ -237,11 +264,15 @@ void CMainFrame::askForPlaceAgain()
 
 void CMainFrame::storeFramePosition()
 {
-    if (IsIconized() || IsMaximized() || !IsShown() || !placement_.settled())
+    if (IsIconized() || !IsShown() || !placement_.settled())
+        return;
+    Prefs &prefs = Prefs::instance();
+    prefs.setFrameMaximized(IsMaximized());
+    // A maximised window's place is the screen's: the normal place stored before stays.
+    if (IsMaximized())
         return;
     // A Wayland session reports no place: the size is stored, the place stored before stays.
     const wxRect rect = GetRect();
-    Prefs &prefs = Prefs::instance();
     prefs.setFramePos(placeToStore({rect.x, rect.y, rect.GetRight() + 1, rect.GetBottom() + 1},
                                    prefs.framePos(), displayReportsPlaces(), presentDisplayAreas()));
 }
@@ -346,6 +377,22 @@ void CMainFrame::ActivateHeadlineView()
     channelView_->SetCaptionActive(false);
     headlineView_->SetCaptionActive(true);
     headlineList_->SetFocus();
+}
+
+void CMainFrame::holdToolBars(bool held)
+{
+    // The self-drawn tool bars answer a screen reader themselves, past the toolkit's modality: while a
+    // dialog holds the window they say that their buttons cannot be used and refuse their actions.
+    std::vector<wxWindow *> windows{this};
+    while (!windows.empty()) {
+        wxWindow *window = windows.back();
+        windows.pop_back();
+        if (auto *bar = dynamic_cast<ZKToolBar *>(window))
+            bar->SetHeld(held);
+        for (wxWindow *child : window->GetChildren())
+            if (!child->IsTopLevel())
+                windows.push_back(child);
+    }
 }
 
 void CMainFrame::onChildFocus(wxChildFocusEvent &event)

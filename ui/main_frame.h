@@ -55,6 +55,7 @@ class CImportDialog;
 class CLibraryTree;
 class CLibraryView;
 class CModalDialogTracker;
+class CWindowCloseWatch;
 class IChannelList;
 class ZKMessageEvent;
 class wxStatusBar;
@@ -263,6 +264,11 @@ private:
     // After the last modal dialog ended: the window made active again when no other window of the
     // program holds the focus, then its pane focused.
     void takeFocusBackAfterDialogs();
+    // While a modal dialog runs: the window's tool bars refuse every action (a screen reader's too).
+    void holdToolBars(bool held);
+    // The window manager asked for a close: when the toolkit did not hand it to the window (a menu held
+    // the input), the menus end and the window closes.
+    void closeWhenUnanswered();
     void onActivate(wxActivateEvent &event);
     void onChildFocus(wxChildFocusEvent &event);
     void toggleBar(wxWindow *bar);
@@ -355,6 +361,8 @@ private:
     // Told to stop by a close: the conversion of an older library ends at its next step.
     bool stopWork_ = false;
     std::unique_ptr<CModalDialogTracker> modalDialogs_;
+    // Sees the window manager's closes that a menu's hold on the input keeps from the window.
+    std::unique_ptr<CWindowCloseWatch> closeWatch_;
     std::vector<std::function<void()>> heldBack_;
     wxTimer safePointTimer_;
     bool unread_ = false;

@@ -27,6 +27,7 @@
 #include "ui/res/tool_bar_resources.h"
 #include "ui/schedule_dialog.h"
 #include "ui/tool_bar_loader.h"
+#include "ui/window_close_watch.h"
 
 #include <wx/accel.h>
 #include <wx/menu.h>
@@ -160,6 +161,7 @@ FrameCommandRule CMainFrame::commandRule(int command)
     state.scheduleRunning = IsScheduleRunning();
     state.stopping = isStopping();
     state.closing = isClosing();
+    state.modalRunning = modalDialogs_ && modalDialogs_->any();
     state.currentFolder = currentFolder_;
     state.focus = focusedPane();
     state.libraryItems = libraryItemTotal();
@@ -186,6 +188,9 @@ FrameCommandRule CMainFrame::commandRule(int command)
 void CMainFrame::onIdleUpdate(wxIdleEvent &event)
 {
     event.Skip();
+    // A toolkit yield limited to some kinds of events may have put the toolkit's event handler back.
+    if (closeWatch_)
+        closeWatch_->install();
     // A status held back by the refresh's batch shows when it is due, not at every idle moment of a flood.
     if (!progressBatch_.holdsStatus())
         guarded("CMainFrame::OnIdle", [&] { updateStatusPanes(); });

@@ -9,6 +9,8 @@
 #include "engine/channel_update_job.h"
 #include "foundation/log_file.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_exception.h"
+#include "ui/guarded_call.h"
 #include "ui/headline_list_ctrl.h"
 #include "ui/i_channel_list.h"
 #include "ui/library_tree.h"
@@ -132,6 +134,16 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
     // A cancelled job stored nothing: it finished with no new items.
     const bool added = job->result() != zandrel::ChannelUpdateJob::cancelled && job->newItemCount() > 0;
     noteUpdateOutcome(*job);
+    if (const int code = job->databaseError(); code != 0) {
+        // The refresh could not write the library (a full disk): told in plain words, once per kind of
+        // error, after this handler (the message waits while a dialog is up).
+        const auto error = std::make_shared<ZdbException>(code, job->failureText());
+        CallAfter([this, error] {
+            atSafePoint([this, error] {
+                tellDatabaseError(this, options_.dialogs, "CMainFrame::OnChannelUpdateResult", *error);
+            });
+        });
+    }
     if (added) {
         unread_ = true;
         // A refresh adds and removes no channels: their number is counted when those change, not here. The
@@ -164,6 +176,7 @@ void CMainFrame::noteUpdateOutcome(const zandrel::ChannelUpdateJob &job)
     failure.transferError = job.transferError();
     failure.documentRefused = job.documentRefused();
     failure.runError = job.failureText();
+    failure.databaseError = job.databaseError();
     const std::string reason = channelFailureReason(failure);
     failures_[cid] = reason;
     ++failedInRefresh_;

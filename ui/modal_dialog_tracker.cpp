@@ -39,7 +39,11 @@ int CModalDialogTracker::Enter(wxDialog *dialog)
 {
     if (refusing_)
         return wxID_CANCEL;
+    prune();
+    const bool first = open_.empty();
     open_.emplace_back(dialog);
+    if (first && firstOpened_)
+        firstOpened_();
     return wxID_NONE;
 }
 

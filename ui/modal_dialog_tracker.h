@@ -24,6 +24,9 @@ public:
     CModalDialogTracker();
 
     bool any();
+    // Called each time a modal dialog opens while none was open (before it shows): the windows under it
+    // take no more actions until allClosed.
+    void setFirstOpened(std::function<void()> firstOpened) { firstOpened_ = std::move(firstOpened); }
     // Called each time the last open modal dialog has ended (from inside its end: defer real work).
     void setAllClosed(std::function<void()> allClosed) { allClosed_ = std::move(allClosed); }
     // Asks every open modal dialog to end, the innermost first: work of its own is told to stop, any
@@ -40,5 +43,6 @@ private:
 
     std::vector<wxWeakRef<wxDialog>> open_;
     bool refusing_ = false;
+    std::function<void()> firstOpened_;
     std::function<void()> allClosed_;
 };

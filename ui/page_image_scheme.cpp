@@ -119,12 +119,34 @@ struct Answer {
     std::optional<zandrel::PageImage> picture;
 };
 
+// The image cache's index is written once after a burst of stored pictures (a page shows many at once),
+// not once per picture; the program's end writes what is left.
+guint &indexSaveSource()
+{
+    static guint source = 0;
+    return source;
+}
+
+gboolean saveIndex(gpointer)
+{
+    indexSaveSource() = 0;
+    ImageCache::instance().saveIfChanged();
+    return G_SOURCE_REMOVE;
+}
+
+void saveIndexSoon()
+{
+    if (indexSaveSource() == 0)
+        indexSaveSource() = g_timeout_add(1000, saveIndex, nullptr);
+}
+
 gboolean deliverAnswer(gpointer data)
 {
     const std::unique_ptr<Answer> answer(static_cast<Answer *>(data));
     try {
         if (answer->picture) {
-            ImageCache::instance().store(answer->url, answer->picture->bytes);
+            if (ImageCache::instance().store(answer->url, answer->picture->bytes, false))
+                saveIndexSoon();
             finishWithPicture(answer->request, *answer->picture);
         } else {
             finishWithoutPicture(answer->request);

@@ -430,6 +430,8 @@ void CZandrel3App::finishRun()
     if (finished_)
         return;
     finished_ = true;
+    // The pictures stored since the cache's index was last written.
+    ImageCache::instance().saveIfChanged();
     // A worker the window's close left running: the process ends at the last line (see app_shutdown.h).
     ProcessShutdown steps(instanceServer_, failed_ ? 1 : 0);
     runShutdown(steps);

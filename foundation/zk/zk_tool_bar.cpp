@@ -65,7 +65,7 @@ AccessibleItem ZKToolBar::accessibleButton(int index) const
     if (!layout_ || index < 0 || index >= layout_->count() || layout_->isSeparator(index))
         return {};
     AccessibleItem item =
-        toolButtonItem(tips_[index].utf8_string(), enabled_[index], press_.pressedIndex() == index);
+        toolButtonItem(tips_[index].utf8_string(), enabled_[index] && !held_, press_.pressedIndex() == index);
     if (!IsShownOnScreen())
         item.states &= ~kAccessibleShowing;
     return item;
@@ -88,7 +88,8 @@ void ZKToolBar::accessibleClick(Key item)
 
 void ZKToolBar::sendCommand(int index)
 {
-    if (!layout_ || index < 0 || index >= layout_->count() || layout_->isSeparator(index) || !enabled_[index])
+    if (held_ || !layout_ || index < 0 || index >= layout_->count() || layout_->isSeparator(index) ||
+        !enabled_[index])
         return;
     wxCommandEvent command(wxEVT_TOOL, layout_->command(index));
     command.SetEventObject(this);
@@ -172,6 +173,20 @@ void ZKToolBar::EnableTool(int id, bool enable)
     RefreshRect(GetItemRect(index));
     if (accessible_)
         accessible_->update(index);
+}
+
+void ZKToolBar::SetHeld(bool held)
+{
+    if (held_ == held)
+        return;
+    held_ = held;
+    if (held_ && press_.tracking()) {
+        press_.cancel();
+        releaseCapture();
+        Refresh();
+    }
+    if (accessible_)
+        accessible_->update();
 }
 
 bool ZKToolBar::GetToolEnabled(int id) const

@@ -50,6 +50,12 @@ public:
 
     void EnableTool(int id, bool enable);
     bool GetToolEnabled(int id) const;
+
+    // While held (a modal dialog holds the window) every button tells a screen reader that it cannot be
+    // used, and no click, by pointer or by a screen reader's action, reaches its command, whatever its own
+    // enabling says; the buttons are drawn as their enabling says.
+    void SetHeld(bool held);
+    bool IsHeld() const { return held_; }
     // The state the button is drawn in: 0, pressed (4) or disabled (8), as toolDrawState says.
     unsigned GetToolDrawState(int id) const;
 
@@ -103,5 +109,6 @@ private:
     PngImageList images_;
     ToolBarPress press_;
     int tipIndex_ = -1;
+    bool held_ = false;
     std::unique_ptr<AccessibleChildren> accessible_;
 };

@@ -59,7 +59,8 @@ bool SQLiteStmt::next_row()
     if (rc == SQLITE_DONE) {
         return false;
     }
-    throw ZdbException(rc, "SQLiteStmt::step()", unit, __LINE__, "SQLiteStmt::step");
+    throw ZdbException(sqlite_extended_code(sqlite3_db_handle(stmt_), rc), "SQLiteStmt::step()", unit,
+                       __LINE__, "SQLiteStmt::step");
 }
 
 void SQLiteStmt::reset()
@@ -237,6 +238,14 @@ int sqlite_exec(sqlite3 *db, const char *sql)
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
     return rc;
+}
+
+int sqlite_extended_code(sqlite3 *db, int rc)
+{
+    if (db == nullptr)
+        return rc;
+    const int extended = sqlite3_extended_errcode(db);
+    return (extended & 0xFF) == (rc & 0xFF) ? extended : rc;
 }
 
 int sqlite_begin(sqlite3 *db)

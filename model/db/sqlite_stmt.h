@@ -138,6 +138,9 @@ private:
 
 // Runs SQL text that returns no rows of interest; returns the SQLite result code (0 success).
 int sqlite_exec(sqlite3 *db, const char *sql);
+// The connection's extended result code for a call that just failed with rc (SQLITE_IOERR_WRITE for
+// SQLITE_IOERR...); rc itself when the connection's last error is another one.
+int sqlite_extended_code(sqlite3 *db, int rc);
 // "BEGIN IMMEDIATE TRANSACTION": the write lock is taken at the start, so that two connections that
 // read and then write wait for each other in the busy handler instead of one failing with SQLITE_BUSY.
 int sqlite_begin(sqlite3 *db);

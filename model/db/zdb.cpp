@@ -563,6 +563,8 @@ void Zdb::transaction_commit()
         gate_->counts_committed(sequence);
     }
     if (rc != SQLITE_OK) {
+        // The extended code before the rollback replaces it.
+        rc = sqlite_extended_code(handle_, rc);
         // Never keep the write lock after a failed commit: end the transaction now; the guard's rollback
         // then only closes the level.
         if (sqlite3_get_autocommit(handle_) == 0) {
@@ -637,7 +639,8 @@ void Zdb::part_commit()
     }
     const int rc = sqlite_exec(handle_, "RELEASE zdb_part");
     if (rc != SQLITE_OK) {
-        throw ZdbException(rc, "Error committing database transaction", "zdb", __LINE__, "Zdb::part_commit");
+        throw ZdbException(sqlite_extended_code(handle_, rc), "Error committing database transaction", "zdb",
+                           __LINE__, "Zdb::part_commit");
     }
     part_depth_ = 0;
 }

@@ -237,6 +237,29 @@ TEST_F(ImageCacheTest, StoredPicturesAreFoundAgainAfterARestart)
     EXPECT_FALSE(cache().store("http://h.example/b.png", "no folder"));
 }
 
+// A burst of pictures is stored with the index written once afterwards: until then a new start would not
+// know them; saveIfChanged writes them all, and only when something changed.
+TEST_F(ImageCacheTest, ABurstOfPicturesWritesTheIndexOnce)
+{
+    const fs::path index = folder() / ImageCache::indexName;
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(cache().store(std::string("http://h.example/") + name, name, false));
+    EXPECT_FALSE(fs::exists(index)) << "written before the burst ended";
+
+    EXPECT_TRUE(cache().saveIfChanged());
+    ASSERT_TRUE(fs::exists(index));
+    fs::remove(index);
+    EXPECT_TRUE(cache().saveIfChanged());
+    EXPECT_FALSE(fs::exists(index)) << "written again with nothing changed";
+
+    // One more picture: the index written then holds the whole burst, as a new start reads it.
+    ASSERT_TRUE(cache().store("http://h.example/d.png", "d.png", false));
+    ASSERT_TRUE(cache().saveIfChanged());
+    cache().load();
+    for (const char *name : {"a.png", "b.png", "c.png", "d.png"})
+        EXPECT_EQ(readFile(cache().cachedFile(std::string("http://h.example/") + name)), name);
+}
+
 // Over the size limit the oldest pictures go first; the one just stored stays.
 TEST_F(ImageCacheTest, TheOldestPicturesGoWhenTheLimitIsReached)
 {

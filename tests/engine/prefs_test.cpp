@@ -137,6 +137,7 @@ TEST_F(PrefsTest, ASingleChangeWritesEveryKeyAtOnce)
     const std::vector<std::string> expected = {"ConfirmDeleteChannel",
                                                "ConfirmDeleteFolder",
                                                "FramePos",
+                                               "FrameMaximized",
                                                "MinimiseToTray",
                                                "LibraryPaneWidth",
                                                "ChannelPaneWidth",

@@ -405,6 +405,24 @@ std::optional<unsigned long> XSession::clientWindow(const std::string &title)
     return found;
 }
 
+bool XSession::closeWindow(const std::string &title)
+{
+    const std::optional<unsigned long> window = clientWindow(title);
+    if (!window)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = *window;
+    event.xclient.message_type = XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // asked for by a pager or task bar, on the user's behalf
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    flush();
+    return true;
+}
+
 std::vector<std::string> XSession::allowedActions(const std::string &title)
 {
     return atomNames(title, "_NET_WM_ALLOWED_ACTIONS");

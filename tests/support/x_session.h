@@ -97,6 +97,10 @@ public:
     // ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"...).
     std::vector<std::string> windowStates(const std::string &title);
     std::string transientForTitle(const std::string &title);
+    // Asks the window manager to close the window of this title (the newest), as a task bar's Close does
+    // (_NET_CLOSE_WINDOW; the window manager sends the window WM_DELETE_WINDOW). False when no such window
+    // is managed.
+    bool closeWindow(const std::string &title);
     // The window of this title (the newest) with the frame the window manager draws around it, as the user
     // sees it.
     std::optional<ScreenRect> outerRect(const std::string &title);

@@ -7,10 +7,23 @@
 
 #include <fmt/printf.h>
 
+namespace {
+
+// A failure met in this run counts whatever the record says: the record may not have been written (the
+// disk was full). Only a channel updating again says so instead.
+int shownStatus(int status, const std::string &failure)
+{
+    return status != 1 && !failure.empty() ? 2 : status;
+}
+
+} // namespace
+
 std::string bannerStatusText(int status, unsigned unread, const std::string &failure)
 {
-    if (status == 2 && !failure.empty())
-        return channelStateText(status) + ": " + failure;
+    status = shownStatus(status, failure);
+    // A failure older than this run: its reason went with the run that met it.
+    if (status == 2)
+        return channelStateText(status) + ": " + (failure.empty() ? loadString(kStrFailEarlier) : failure);
     if (status != 0 && status != 3)
         return channelStateText(status);
     if (unread == 0)
@@ -29,9 +42,10 @@ BannerLines bannerLines(const BannerContent &content)
     const bool timeKnown = content.time > 0;
     if (timeKnown)
         lines.updated = loadString(kStrLastUpdated) + ": " + TimeStamp(content.time).utcText();
-    if (timeKnown || content.status == 1 || content.status == 2) {
-        lines.status = bannerStatusText(content.status, content.unread, content.failure);
-        lines.failed = content.status == 2;
+    const int status = shownStatus(content.status, content.failure);
+    if (timeKnown || status == 1 || status == 2) {
+        lines.status = bannerStatusText(status, content.unread, content.failure);
+        lines.failed = status == 2;
     }
     return lines;
 }

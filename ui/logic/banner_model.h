@@ -12,7 +12,9 @@ struct BannerContent {
     std::time_t time = -1;
     unsigned unread = 0;
     int status = 0;
-    // Why the last refresh failed, when the status says it did (empty: not known in this run).
+    // Why the last refresh in this run failed (empty: it did not, or the failure is older than the run).
+    // A failure shows whatever the status says, unless the channel is updating: the record may not
+    // have been written.
     std::string failure;
 };
 
@@ -34,7 +36,8 @@ inline constexpr int kBannerDescriptionPoints = 10;
 inline constexpr int kBannerInfoPoints = 8;
 
 // "No unread items", "1 unread item", "%lu unread items" for status 0 (idle) or 3 (up to date); the
-// state text for any other status, with ": <reason>" after "Error" when a reason is given.
+// state text for any other status; "Error: <reason>" for a failure, with "The last refresh failed" as the
+// reason of one older than this run (the reason is not kept in the library).
 std::string bannerStatusText(int status, unsigned unread, const std::string &failure = {});
 
 // With a title: the update line when the shown time is a time after the start of 1970 (a row converted

@@ -1,6 +1,7 @@
 #include "ui/logic/channel_failure.h"
 
 #include "foundation/url_utils.h"
+#include "ui/logic/start_up_problem.h"
 #include "ui/res/string_table.h"
 
 #include <fmt/printf.h>
@@ -42,6 +43,8 @@ const char *statusPhrase(long status)
 
 std::string channelFailureReason(const ChannelFailure &failure)
 {
+    if (failure.databaseError != 0)
+        return plainDatabaseReason(failure.databaseError);
     if (!failure.runError.empty())
         return failure.runError;
     if (failure.documentRefused)

@@ -15,10 +15,13 @@ struct ChannelFailure {
     bool documentRefused = false;
     // What ended the run when it failed before or after the transfer (a database error).
     std::string runError;
+    // The database's result code when a database error ended the run; 0 otherwise.
+    int databaseError = 0;
 };
 
 // "The server answered 404 (Not Found)", "Couldn't connect to server", "The document is not a readable
-// feed (broken XML or no feed at all)", "Timed out", ...
+// feed (broken XML or no feed at all)", "Timed out", "the disk is full" (a database error, in the words
+// the database error message uses), ...
 std::string channelFailureReason(const ChannelFailure &failure);
 
 // The log's line: `Channel "<name>" (<address>) not updated: <reason>`, the address without its user

@@ -38,7 +38,8 @@ ChannelRowText channelRowText(const ZdbChannel &channel, int itemCount, bool upd
         row.secondLine += separator + channelStateText(1);
         return row;
     }
-    row.failed = channel.get_status() == static_cast<int>(ChannelStatus::Failed);
+    // A failure of this run counts whatever the record says: the record may not have been written.
+    row.failed = channel.get_status() == static_cast<int>(ChannelStatus::Failed) || !failureReason.empty();
     if (row.failed) {
         row.secondLine += separator + channelStateText(2);
         row.tip = failureReason.empty() ? loadString(kStrFailEarlier) : failureReason;

@@ -30,6 +30,7 @@ std::string channelStateText(int status);
 std::time_t channelShownTime(const ZdbChannel &channel);
 
 // failureReason: why the channel's last refresh in this run failed (empty when it did not, or when the
-// failure is older than the run: a stored failed status then reads "The last refresh failed").
+// failure is older than the run: a stored failed status then reads "The last refresh failed"). A reason
+// marks the row failed whatever the record's status says (a full disk kept the status from being stored).
 ChannelRowText channelRowText(const ZdbChannel &channel, int itemCount, bool updating,
                               const std::string &failureReason = {});

@@ -49,8 +49,7 @@ FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
         return enabledIf(state.focus == FramePane::channelList && state.selectedChannels != 0);
     case kCmdEditPaste:
         return enabledIf((state.focus == FramePane::channelList || state.focus == FramePane::libraryTree) &&
-                         state.currentFolder != -1 &&
-                         state.channelSelectionOnClipboard);
+                         state.currentFolder != -1 && state.channelSelectionOnClipboard);
     case kCmdEditDelete:
         return enabledIf(!state.loading &&
                          ((state.focus == FramePane::channelList && state.selectedChannels != 0) ||
@@ -110,14 +109,16 @@ FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
 FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
 {
     FrameCommandRule rule = openWindowRule(command, state);
-    if (state.closing)
+    const bool passesModal = command == kCmdAppExit || command == kCmdShowApp;
+    if (state.closing || (state.modalRunning && !passesModal))
         rule.enabled = false;
     return rule;
 }
 
 FramePane nextFramePane(FramePane focus, bool backwards)
 {
-    constexpr std::array<FramePane, 3> cycle{FramePane::libraryTree, FramePane::channelList, FramePane::headlines};
+    constexpr std::array<FramePane, 3> cycle{FramePane::libraryTree, FramePane::channelList,
+                                             FramePane::headlines};
     const auto at = std::find(cycle.begin(), cycle.end(), focus);
     if (at == cycle.end())
         return backwards ? cycle.back() : cycle.front();

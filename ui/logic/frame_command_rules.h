@@ -19,6 +19,10 @@ struct FrameCommandState {
     bool stopping = false;
     // A close is on its way: the window takes no more commands.
     bool closing = false;
+    // A modal dialog holds the window: a command that reaches it anyway (a screen reader's action on a
+    // button, an event posted before the dialog opened) does nothing; only Exit and Show, which end or
+    // raise the whole program, still answer.
+    bool modalRunning = false;
     // The channel list's current channel and the library tree's current folder (-1: none, Library).
     channel_id_t currentChannel = -1;
     folder_id_t currentFolder = -1;

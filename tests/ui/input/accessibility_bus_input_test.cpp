@@ -314,5 +314,57 @@ TEST_F(AccessibilityBusInput, AButtonsClickActionGivesItsCommand)
     waitForWindowGone("Add New Channel");
 }
 
+// A screen reader's click goes past the toolkit's modality: while Preferences is open every tool bar button
+// says it cannot be used and refuses its action (no refresh starts, no second dialog opens over the first);
+// once it is closed the same action works again.
+TEST_F(AccessibilityBusInput, WhileAModalDialogRunsNoButtonTakesAScreenReadersClick)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    const std::string pid = std::to_string(program().pid());
+    const std::vector<BusObject> held = busTreeWhen(
+        [](const std::vector<BusObject> &t) {
+            const std::optional<BusObject> refresh = find(t, "push button", "Refresh");
+            return refresh && !refresh->has("sensitive");
+        },
+        "Refresh told insensitive under Preferences");
+    for (const char *name : {"Refresh", "New Folder", "New Channel", "Update"}) {
+        const std::optional<BusObject> button = find(held, "push button", name);
+        ASSERT_TRUE(button) << "no button " << name;
+        EXPECT_FALSE(button->has("sensitive") || button->has("enabled")) << name << ": " << button->states;
+    }
+    screenshot("preferences-up");
+
+    // The bus answers an action before the program has done it: what it did is judged by its effect.
+    const int hitsBefore = server_.totalHits();
+    for (const char *name : {"Refresh", "New Folder", "New Channel"})
+        client("click " + pid + " 'push button' '" + name + "'");
+    XSession::settle(1500ms);
+    EXPECT_EQ(server_.totalHits(), hitsBefore) << "a refresh started under the dialog";
+    const WindowSnapshot after = snap();
+    int modal = 0;
+    for (const SnapshotRecord *window : after.all("window"))
+        modal += window->flag("modal") ? 1 : 0;
+    EXPECT_EQ(modal, 1) << "a second dialog opened over Preferences";
+    EXPECT_EQ(after.window("Add Library Folder"), nullptr) << "New Folder opened its dialog";
+    EXPECT_EQ(after.window("Add New Channel"), nullptr) << "New Channel opened its dialog";
+
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+    busTreeWhen(
+        [](const std::vector<BusObject> &t) {
+            const std::optional<BusObject> folder = find(t, "push button", "New Folder");
+            return folder && folder->has("sensitive");
+        },
+        "New Folder sensitive again");
+    const ClientRun run = client("click " + pid + " 'push button' 'New Folder'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    waitForWindow("Add Library Folder");
+    x().key("Escape");
+    waitForWindowGone("Add Library Folder");
+}
+
 } // namespace
 } // namespace zandrel::test

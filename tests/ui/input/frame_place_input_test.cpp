@@ -2,6 +2,7 @@
 // next; the first run gives each of the two left panes a third of the window.
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zandrel::test {
@@ -110,6 +111,48 @@ TEST_F(FramePlaceInput, TheWindowReopensWhereTheUserSawIt)
     EXPECT_EQ(again->y, before->y);
     EXPECT_EQ(again->width, before->width);
     EXPECT_EQ(again->height, before->height);
+}
+
+// Maximised by a double click on its title bar when it closes, the window opens maximised again; restored
+// by another double click it takes the place it had before it was maximised.
+TEST_F(FramePlaceInput, AWindowMaximisedAtTheEndReopensMaximised)
+{
+    const auto maximised = [&] {
+        const std::vector<std::string> states = x().windowStates("Zandrel");
+        return std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != states.end() &&
+               std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_HORZ") != states.end();
+    };
+    const auto titleBar = [&] {
+        const std::optional<ScreenRect> outer = x().outerRect("Zandrel");
+        return ScreenPoint{outer->x + outer->width / 2, outer->y + 8};
+    };
+    startProgram();
+    XSession::settle(800ms);
+    const std::optional<ScreenRect> normal = x().outerRect("Zandrel");
+    ASSERT_TRUE(normal.has_value());
+    x().doubleClick(titleBar());
+    waitUntil([&](const WindowSnapshot &) { return maximised(); }, "the window maximised");
+    XSession::settle(800ms);
+    closeProgramByKey();
+
+    startProgram();
+    waitUntil([&](const WindowSnapshot &) { return maximised(); }, "the window maximised again");
+    screenshot("maximised");
+    x().doubleClick(titleBar());
+    waitUntil([&](const WindowSnapshot &) { return !maximised(); }, "the window restored");
+    XSession::settle(800ms);
+    const std::optional<ScreenRect> restored = x().outerRect("Zandrel");
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->x, normal->x);
+    EXPECT_EQ(restored->y, normal->y);
+    EXPECT_EQ(restored->width, normal->width);
+    EXPECT_EQ(restored->height, normal->height);
+    closeProgramByKey();
+
+    // Closed in its normal size, it opens so again.
+    startProgram();
+    XSession::settle(800ms);
+    EXPECT_FALSE(maximised());
 }
 
 } // namespace

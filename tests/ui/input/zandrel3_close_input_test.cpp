@@ -83,6 +83,17 @@ protected:
         x().key("alt+i");
     }
 
+    // Asks the window manager to close the main window; the program must end within five seconds.
+    void closeByWindowManager()
+    {
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(x().closeWindow("Zandrel"));
+        const int status = program().waitForExit(5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+        expectCleanEnd(status);
+        EXPECT_NE(readFile(logFile()).find("Zandrel3 shutting down."), std::string::npos);
+    }
+
     // The program ended by a signal with status 0, and neither sanitizer reported anything.
     void expectCleanEnd(int status)
     {
@@ -146,6 +157,25 @@ TEST_F(Zandrel3Close, ASignalWithAContextMenuOpenEndsTheProgramWithinFiveSeconds
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
     expectCleanEnd(status);
     EXPECT_NE(readFile(logFile()).find("Zandrel3 shutting down."), std::string::npos);
+}
+
+// The window manager's close (a task bar's Close) with a menu open: the toolkit keeps the request from the
+// window while the menu holds the input; the menu ends and the program with it.
+TEST_F(Zandrel3Close, TheWindowManagersCloseWithAContextMenuOpenEndsTheProgramWithinFiveSeconds)
+{
+    startOnLibrary();
+    clickRow(waitForRowStartingWith("News"), 3);
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Rename").has_value(); }, "the folder's menu");
+    screenshot("context-menu-open");
+    closeByWindowManager();
+}
+
+TEST_F(Zandrel3Close, TheWindowManagersCloseWithAMenuBarMenuOpenEndsTheProgramWithinFiveSeconds)
+{
+    startOnLibrary();
+    clickMenuTitle("File");
+    waitUntil([&](const WindowSnapshot &) { return menuItem("New Folder...").has_value(); }, "the File menu");
+    closeByWindowManager();
 }
 
 TEST_F(Zandrel3Close, ASignalWithAFolderImportsMessageUpEndsTheProgramWithinFiveSeconds)

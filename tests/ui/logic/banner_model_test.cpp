@@ -14,8 +14,13 @@ TEST(BannerModel, StatusLineByStatusAndCount)
         unsigned unread;
         const char *want;
     } cases[] = {
-        {0, 0, "No unread items"}, {0, 1, "1 unread item"}, {3, 2, "2 unread items"}, {1, 5, "Updating"},
-        {2, 5, "Error"},           {99, 5, "Idle"},         {-3, 0, "Idle"},
+        {0, 0, "No unread items"},
+        {0, 1, "1 unread item"},
+        {3, 2, "2 unread items"},
+        {1, 5, "Updating"},
+        {2, 5, "Error: The last refresh failed"},
+        {99, 5, "Idle"},
+        {-3, 0, "Idle"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.unread));
@@ -39,13 +44,20 @@ TEST(BannerModel, FailureLine)
     content.failure.clear();
     lines = bannerLines(content);
     EXPECT_EQ(lines.updated, "Last updated: " + TimeStamp(content.time).utcText());
-    EXPECT_EQ(lines.status, "Error");
+    EXPECT_EQ(lines.status, "Error: The last refresh failed") << "a failure from before this run (a restart)";
     EXPECT_TRUE(lines.failed);
 
+    // The failure could not be stored (a full disk): the record still says up to date.
     content.status = 3;
-    content.failure = "stale";
+    content.failure = "the disk is full";
     lines = bannerLines(content);
-    EXPECT_EQ(lines.status, "No unread items");
+    EXPECT_EQ(lines.status, "Error: the disk is full");
+    EXPECT_TRUE(lines.failed);
+
+    // Updating again: the failure waits for the outcome.
+    content.status = 1;
+    lines = bannerLines(content);
+    EXPECT_EQ(lines.status, "Updating");
     EXPECT_FALSE(lines.failed);
 }
 

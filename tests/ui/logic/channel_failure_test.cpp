@@ -31,9 +31,19 @@ TEST(ChannelFailure, ReasonsByHowTheRefreshEnded)
         {"broken XML",
          {DownloadResult::Ok, 200, "", true, ""},
          "The document is not a readable feed (broken XML, or no feed at all)"},
-        {"a database error",
-         {DownloadResult::Ok, 200, "", false, "database is locked"},
-         "database is locked"},
+        {"a run that ended with another exception",
+         {DownloadResult::Ok, 200, "", false, "No channel to update"},
+         "No channel to update"},
+        // The database's code, not the operation's text, says what happened.
+        {"a full disk",
+         {DownloadResult::Ok, 200, "", false, "Error committing database transaction", 13},
+         "the disk is full"},
+        {"a disk error (an extended code)",
+         {DownloadResult::Ok, 200, "", false, "SQLiteStmt::step()", 778},
+         "the disk reported an error while reading or writing it"},
+        {"a lock held elsewhere",
+         {DownloadResult::Ok, 200, "", false, "Error starting database transaction", 5},
+         "another program is using it"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(channelFailureReason(c.failure), c.want) << c.name;

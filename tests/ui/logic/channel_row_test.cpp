@@ -114,6 +114,13 @@ TEST(ChannelRow, FailedChannelIsMarkedWithItsReason)
     fine.set_status(ChannelStatus::UpToDate);
     EXPECT_FALSE(channelRowText(fine, 0, false).failed);
     EXPECT_EQ(channelRowText(fine, 0, false).tip, "");
+
+    // This run's refresh failed but its status could not be stored (a full disk): the record still says
+    // up to date, the row says what happened.
+    row = channelRowText(fine, 0, false, "the disk is full");
+    EXPECT_TRUE(row.failed);
+    EXPECT_EQ(row.secondLine, "RSS" + dot + "Error" + dot + TimeStamp(t1).localText());
+    EXPECT_EQ(row.tip, "the disk is full");
 }
 
 TEST(ChannelRow, StateTexts)

@@ -117,6 +117,15 @@ TEST(FrameCommandRules, StateChangesDisableExactlyTheirCommands)
          [](FrameCommandState &s) { s.closing = true; },
          std::set<int>(frameCommands().begin(), frameCommands().end()),
          {}},
+        {"a modal dialog holds the window: only Exit and Show answer",
+         [](FrameCommandState &s) { s.modalRunning = true; },
+         [] {
+             std::set<int> all(frameCommands().begin(), frameCommands().end());
+             all.erase(kCmdAppExit);
+             all.erase(kCmdShowApp);
+             return all;
+         }(),
+         {}},
     };
     const FrameCommandState base = everythingPossible();
     for (const Case &c : cases) {
