@@ -13,7 +13,8 @@ constexpr auto kFrameCommands = std::to_array<int>({
     kCmdRenameFolder, kCmdShowApp,      kCmdFolderRefresh, kCmdFolderClear,   kCmdStartSchedule,
     kCmdEditSchedule, kCmdClearChannel, kCmdChannelMenu,   kCmdTicker,        kCmdEditDelete,
     kCmdEditCopy,     kCmdEditPaste,    kCmdAppAbout,      kCmdAppExit,       kCmdHomePage,
-    kCmdNextPane,     kCmdPrevPane,     kCmdViewToolbar,   kCmdViewStatusBar,
+    kCmdNextPane,     kCmdPrevPane,     kCmdViewToolbar,   kCmdViewStatusBar, kCmdHelpIndex,
+    kCmdHelpFinder,   kCmdContextHelp,  kCmdHelp,          kCmdDefaultHelp,
 });
 
 // A road that queues channels: never while a refresh or schedule runs, nor while a Stop is winding down.
@@ -49,8 +50,7 @@ FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
         return enabledIf(state.focus == FramePane::channelList && state.selectedChannels != 0);
     case kCmdEditPaste:
         return enabledIf((state.focus == FramePane::channelList || state.focus == FramePane::libraryTree) &&
-                         state.currentFolder != -1 &&
-                         state.channelSelectionOnClipboard);
+                         state.currentFolder != -1 && state.channelSelectionOnClipboard);
     case kCmdEditDelete:
         return enabledIf(!state.loading &&
                          ((state.focus == FramePane::channelList && state.selectedChannels != 0) ||
@@ -89,15 +89,16 @@ FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
     case kCmdHomePage:
     case kCmdNextPane:
     case kCmdPrevPane:
-        return enabledIf(true);
-    case kCmdEditCut:
-    case kCmdEditUndo:
-    case kCmdSaveLibrary:
+    // The help document is always there to open.
     case kCmdHelpIndex:
     case kCmdHelpFinder:
     case kCmdContextHelp:
     case kCmdHelp:
     case kCmdDefaultHelp:
+        return enabledIf(true);
+    case kCmdEditCut:
+    case kCmdEditUndo:
+    case kCmdSaveLibrary:
         // The window's keys and menus name them, but nothing here handles them: shown disabled.
         return {true, false, false, std::nullopt};
     default:
@@ -117,7 +118,8 @@ FrameCommandRule frameCommandRule(int command, const FrameCommandState &state)
 
 FramePane nextFramePane(FramePane focus, bool backwards)
 {
-    constexpr std::array<FramePane, 3> cycle{FramePane::libraryTree, FramePane::channelList, FramePane::headlines};
+    constexpr std::array<FramePane, 3> cycle{FramePane::libraryTree, FramePane::channelList,
+                                             FramePane::headlines};
     const auto at = std::find(cycle.begin(), cycle.end(), focus);
     if (at == cycle.end())
         return backwards ? cycle.back() : cycle.front();

@@ -15,6 +15,8 @@ struct DialogResource {
 // Buttons shared by the dialogs.
 inline constexpr int kIdHelp = 57670;
 inline constexpr const char *kTextHelpButton = "?";
+// The "?" button's tip.
+inline constexpr const char *kTextHelpTip = N_("Help");
 inline constexpr const char *kTextClose = N_("Close");
 
 // The progress window; its caption "Please Wait" is the string table's.
