@@ -30,10 +30,14 @@ void showAboutDialog(wxWindow *parent)
     add(1018, translate("A feed reader and news ticker."));
     add(1022, translate("Copyright 2026 The Zandrel developers. All rights reserved."));
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(&dialog, wxID_OK), 0, wxALL, 6);
+    auto *ok = new wxButton(&dialog, wxID_OK);
+    buttons->Add(ok, 0, wxALL, 6);
     sizer->Add(withHelpButton(&dialog, buttons), 0, wxEXPAND | wxALL, 6);
     bindHelpPage(dialog, help_page::kContents);
     dialog.SetSizerAndFit(sizer);
     dialog.CentreOnParent();
+    // Enter closes the box, also with the "?" button beside OK.
+    ok->SetDefault();
+    ok->SetFocus();
     dialog.ShowModal();
 }
