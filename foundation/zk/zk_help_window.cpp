@@ -10,6 +10,7 @@
 #include <fmt/printf.h>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/html/htmlwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -82,7 +83,11 @@ private:
 };
 
 ZKHelpWindow::ZKHelpWindow(wxWindow *parent, std::filesystem::path folder)
-    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
+    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+              // Over a program whose main window is a dialog (the updater) the help stays above it: window
+              // managers keep a dialog above the other windows of its program.
+              wxDEFAULT_FRAME_STYLE |
+                  (dynamic_cast<wxDialog *>(parent) != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0),
               kWindowName),
       folder_(std::move(folder))
 {

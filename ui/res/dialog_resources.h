@@ -13,6 +13,7 @@ struct DialogResource {
 };
 
 // Buttons shared by the dialogs.
+// The dialogs' help command; their "?" buttons carry wxID_HELP, as window ids end below 32767.
 inline constexpr int kIdHelp = 57670;
 inline constexpr const char *kTextHelpButton = "?";
 // The "?" button's tip.
