@@ -24,7 +24,7 @@ if(ZANDREL_BENCH)
 endif()
 
 if(ZANDREL_GUI)
-  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview html core base)
   add_library(zandrel_wx INTERFACE)
   target_include_directories(zandrel_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(zandrel_wx INTERFACE ${wxWidgets_DEFINITIONS})

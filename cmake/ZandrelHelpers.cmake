@@ -101,3 +101,13 @@ function(zandrel_locale_lookup program)
   target_compile_definitions(${program} PRIVATE ZANDREL_LOCALEDIR_FROM_BINDIR="${from_bindir}"
                                                 ZANDREL_INSTALLED_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}")
 endfunction()
+
+# zandrel_help_lookup(<target>): where the help viewer looks for the help document
+# (foundation/help_topics.h): beside the program as installed (bin/../share/zandrel/help, which the build
+# tree holds too, next to build/ui), else in the help folder of the prefix it was configured for.
+function(zandrel_help_lookup target)
+  include(GNUInstallDirs)
+  file(RELATIVE_PATH from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/zandrel/help)
+  target_compile_definitions(${target} PRIVATE ZANDREL_HELPDIR_FROM_BINDIR="${from_bindir}"
+                                               ZANDREL_INSTALLED_HELPDIR="${CMAKE_INSTALL_FULL_DATADIR}/zandrel/help")
+endfunction()

@@ -62,6 +62,7 @@ zandrel3-updater --version >/dev/null || fail "zandrel3-updater --version failed
 for page in zandrel3 zandrel3-updater; do
   [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "the manual page of $page is not installed"
 done
+[ -f /usr/share/zandrel/help/index.html ] || fail "the help document is not installed"
 # The package manager owns the installation: the updater says so and ends well, changing nothing.
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" zandrel3-updater 2>&1) ||
   fail "zandrel3-updater ended with a failure in a package's installation: $said"

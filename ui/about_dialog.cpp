@@ -1,8 +1,10 @@
 #include "ui/about_dialog.h"
 
+#include "foundation/help_topics.h"
 #include "foundation/translation.h"
 #include "foundation/version_info.h"
 #include "foundation/zk/wx_text.h"
+#include "ui/dialog_help.h"
 #include "ui/res/string_table.h"
 
 #include <wx/button.h>
@@ -28,9 +30,14 @@ void showAboutDialog(wxWindow *parent)
     add(1018, translate("A feed reader and news ticker."));
     add(1022, translate("Copyright 2026 The Zandrel developers. All rights reserved."));
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(&dialog, wxID_OK), 0, wxALL, 6);
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
+    auto *ok = new wxButton(&dialog, wxID_OK);
+    buttons->Add(ok, 0, wxALL, 6);
+    sizer->Add(withHelpButton(&dialog, buttons), 0, wxEXPAND | wxALL, 6);
+    bindHelpPage(dialog, help_page::kContents);
     dialog.SetSizerAndFit(sizer);
     dialog.CentreOnParent();
+    // Enter closes the box, also with the "?" button beside OK.
+    ok->SetDefault();
+    ok->SetFocus();
     dialog.ShowModal();
 }

@@ -1,8 +1,10 @@
 #include "ui/channel_prop_dialog.h"
 
+#include "foundation/help_topics.h"
 #include "foundation/log_file.h"
 #include "foundation/zk/wx_text.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_help.h"
 #include "ui/edit_chn_data_dialog.h"
 #include "ui/logic/channel_properties_form.h"
 #include "ui/source_view_dialog.h"
@@ -85,7 +87,7 @@ void CChannelPropDialog::CreateControls()
                 .border(wxALL, 10),
             errors_.label(ChannelPropertiesField::Definition, kIdDefinitionError)
                 .border(wxLEFT | wxRIGHT, 10),
-            row({control(editData_, kIdEditData, uiText("Edit Data...")),
+            row({helpButton().border(wxRIGHT, 6), control(editData_, kIdEditData, uiText("Edit Data...")),
                  control<wxButton>(kIdViewSource, uiText("View &Source")).border(wxLEFT, 6), stretchSpacer(),
                  control(ok, wxID_OK).border(wxLEFT, 6), control<wxButton>(wxID_CANCEL).border(wxLEFT, 6)})
                 .expand()
@@ -93,6 +95,7 @@ void CChannelPropDialog::CreateControls()
         })));
     // Enter in the fields confirms.
     ok->SetDefault();
+    bindHelpPage(*this, help_page::kChannelProperties);
 }
 
 void CChannelPropDialog::FillControls()

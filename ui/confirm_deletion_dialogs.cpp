@@ -1,8 +1,10 @@
 #include "ui/confirm_deletion_dialogs.h"
 
 #include "engine/prefs.h"
+#include "foundation/help_topics.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
+#include "ui/dialog_help.h"
 #include "ui/res/dialog_resources.h"
 
 #include <wx/artprov.h>
@@ -29,7 +31,7 @@ wxSizer *questionRow(wxDialog *dialog, const std::string &text)
     return row;
 }
 
-void finishLayout(wxDialog *dialog, wxBoxSizer *sizer)
+void finishLayout(wxDialog *dialog, wxBoxSizer *sizer, std::string_view helpPage)
 {
     auto *buttons = new wxStdDialogButtonSizer();
     auto *ok = new wxButton(dialog, wxID_OK, uiText(kTextDeleteButton));
@@ -37,7 +39,8 @@ void finishLayout(wxDialog *dialog, wxBoxSizer *sizer)
     buttons->AddButton(ok);
     buttons->AddButton(new wxButton(dialog, wxID_CANCEL));
     buttons->Realize();
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, dialog->FromDIP(8));
+    sizer->Add(withHelpButton(dialog, buttons), 0, wxEXPAND | wxALL, dialog->FromDIP(8));
+    bindHelpPage(*dialog, helpPage);
     dialog->SetSizerAndFit(sizer);
     dialog->CentreOnParent();
 }
@@ -58,7 +61,7 @@ CConfirmChannelDeletionDialog::CConfirmChannelDeletionDialog(wxWindow *parent, Z
     doNotAsk_ = new wxCheckBox(this, kIdDoNotAsk, uiText(kTextDoNotAsk));
     sizer->Add(alsoFromLibrary_, 0, wxLEFT | wxRIGHT, FromDIP(16));
     sizer->Add(doNotAsk_, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(16));
-    finishLayout(this, sizer);
+    finishLayout(this, sizer, help_page::kConfirmChannelDeletion);
 }
 
 bool CConfirmChannelDeletionDialog::alsoDeleteFromLibrary() const
@@ -83,7 +86,7 @@ CConfirmFolderDeletionDialog::CConfirmFolderDeletionDialog(wxWindow *parent, con
     doNotAsk_ = new wxCheckBox(this, kIdDoNotAsk, uiText(kTextDoNotAsk));
     sizer->Add(alsoChannels_, 0, wxLEFT | wxRIGHT, FromDIP(16));
     sizer->Add(doNotAsk_, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(16));
-    finishLayout(this, sizer);
+    finishLayout(this, sizer, help_page::kConfirmFolderDeletion);
 }
 
 bool CConfirmFolderDeletionDialog::alsoDeleteChannels() const

@@ -7,8 +7,11 @@
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/dir_dialog.h"
 #include "foundation/zk/wx_text.h"
+#include "foundation/zk/zk_help_window.h"
 #include "foundation/zk/zk_message_event.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_help.h"
+#include "ui/logic/help_place.h"
 #include "ui/logic/import_messages.h"
 #include "ui/logic/import_url.h"
 #include "ui/res/dialog_resources.h"
@@ -53,7 +56,7 @@ DialogCell pathChooser(const wxString &label, wxTextCtrl *&path, int pathId, int
 DialogCell actionRow(wxButton *&button, int id, const wxString &label)
 {
     using namespace dialog_cells;
-    return row({stretchSpacer(), control(button, id, label)}).expand().border(wxALL, 6);
+    return row({helpButton(), stretchSpacer(), control(button, id, label)}).expand().border(wxALL, 6);
 }
 
 // A page of the tool book with its parts one above the other.
@@ -129,6 +132,9 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
         },
         wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &CImportDialog::OnClose, this);
+    // The "?" of each page and F1 open the help of the page in front.
+    bindDialogHelp(*this, wxID_HELP,
+                   [this] { return std::string_view(importDialogHelpPage(GetCurrentPage())); });
     UpdateButtons();
     ShowDefaultButton(kPageUrl);
 }

@@ -26,6 +26,7 @@
 #include "ui/logic/frame_command_rules.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/frame_status_texts.h"
+#include "ui/logic/help_place.h"
 #include "ui/logic/instance_handover.h"
 #include "ui/logic/progress_batch.h"
 #include "ui/logic/refresh_tracker.h"
@@ -278,6 +279,14 @@ private:
     void onHomePage();
     void onUpdate();
     void onPreferences();
+    // main_frame_help.cpp
+    void onHelp(int command);
+    void beginContextHelp();
+    void endContextHelp(bool openPage);
+    void onContextHelpClick(wxMouseEvent &event);
+    void onContextHelpCaptureLost(wxMouseCaptureLostEvent &event);
+    void onContextHelpKey(wxKeyEvent &event);
+    HelpPlace helpPlaceOf(const wxWindow *window) const;
     // main_frame_edit.cpp
     void onDelete();
     void onEditCopy();
@@ -391,6 +400,8 @@ private:
     // stored only then).
     FramePlacement placement_;
     bool busyPointer_ = false;
+    // Shift+F1 was pressed: the next click opens the help page of what it lands on.
+    bool contextHelp_ = false;
     // Stores the window's rectangle a moment after it stops moving or changing size (the window manager
     // placing it, or the user).
     wxTimer positionTimer_;

@@ -231,6 +231,11 @@ void CMainFrame::onCommand(wxCommandEvent &event)
     // when the menu was opened with the mouse.
     if (command == kCmdStop && closeOpenMenu(GetMenuBar()))
         return;
+    // Esc (the Stop key) while the pointer asks for help leaves that mode and stops nothing.
+    if (command == kCmdStop && contextHelp_) {
+        endContextHelp(false);
+        return;
+    }
     if (!rule.handled || command == kCmdDeleteChannel || command == kCmdChannelMenu) {
         // The headline pane carries out its own commands; the window only enables them.
         event.Skip();
@@ -325,6 +330,13 @@ void CMainFrame::runCommand(int command)
     case kCmdNextPane:
     case kCmdPrevPane:
         activatePane(nextFramePane(focusedPane(), command == kCmdPrevPane));
+        break;
+    case kCmdHelpIndex:
+    case kCmdHelpFinder:
+    case kCmdContextHelp:
+    case kCmdHelp:
+    case kCmdDefaultHelp:
+        onHelp(command);
         break;
     default:
         break;

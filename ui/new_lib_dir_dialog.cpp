@@ -1,6 +1,8 @@
 #include "ui/new_lib_dir_dialog.h"
 
+#include "foundation/help_topics.h"
 #include "foundation/zk/wx_text.h"
+#include "ui/dialog_help.h"
 #include "ui/logic/deletion_question.h"
 #include "ui/res/dialog_resources.h"
 
@@ -22,7 +24,9 @@ CNewLibDirDialog::CNewLibDirDialog(wxWindow *parent, bool folderSelected)
     addToParent_->SetValue(folderSelected);
     addToParent_->Enable(folderSelected);
     sizer->Add(addToParent_, 0, wxLEFT | wxRIGHT, FromDIP(8));
-    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, FromDIP(8));
+    sizer->Add(withHelpButton(this, CreateStdDialogButtonSizer(wxOK | wxCANCEL)), 0, wxEXPAND | wxALL,
+               FromDIP(8));
+    bindHelpPage(*this, help_page::kAddLibraryFolder);
     SetSizerAndFit(sizer);
     name_->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateOkButton(); });
     UpdateOkButton();

@@ -2,11 +2,13 @@
 
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
+#include "foundation/help_topics.h"
 #include "foundation/translation.h"
 #include "foundation/url_protocol_registration.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_help.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/zdb_exception_dialog.h"
 
@@ -143,12 +145,13 @@ void CPrefsDialog::build()
                              control<wxButton>(kIdRegisterRss, uiText(kTextRssProtocol))}))}),
     });
     SetSizer(buildSizer(
-        this,
-        column({
-            row({left.grow().expand(), right.grow().expand()}).grow().expand().border(wxALL, 4),
-            control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT, 8),
-            row({stretchSpacer(), defaultButton(wxID_OK, uiText(kTextClose))}).expand().border(wxALL, 8),
-        })));
+        this, column({
+                  row({left.grow().expand(), right.grow().expand()}).grow().expand().border(wxALL, 4),
+                  control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT, 8),
+                  row({helpButton(), stretchSpacer(), defaultButton(wxID_OK, uiText(kTextClose))})
+                      .expand()
+                      .border(wxALL, 8),
+              })));
     // Esc and the close box store nothing. The dialog has no Cancel button for Esc to press, so Esc is
     // taken before the controls see it (the close box ends the dialog with Cancel by itself).
     SetEscapeId(wxID_NONE);
@@ -159,6 +162,7 @@ void CPrefsDialog::build()
             event.Skip();
     });
 
+    bindHelpPage(*this, help_page::kPreferences);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClose, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClearCache, this, kIdClearCache);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onCompact, this, kIdCompact);

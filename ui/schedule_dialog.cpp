@@ -1,9 +1,11 @@
 #include "ui/schedule_dialog.h"
 
 #include "engine/prefs.h"
+#include "foundation/help_topics.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/dialog_builder.h"
+#include "ui/dialog_help.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
 #include "ui/time_field.h"
@@ -164,12 +166,15 @@ void CScheduleDialog::build()
                 .expand()
                 .border(wxLEFT | wxRIGHT, 8),
             control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT | wxTOP, 8),
-            madeSizer([this](wxWindow *) { return CreateStdDialogButtonSizer(wxOK | wxCANCEL); })
+            madeSizer([this](wxWindow *) {
+                return withHelpButton(this, CreateStdDialogButtonSizer(wxOK | wxCANCEL));
+            })
                 .expand()
                 .border(wxALL, 8),
         })));
     status_->SetForegroundColour(readableProblemColour(kProblemColour, *status_->GetParent()));
     everySpin_->SetRange(kMinEveryCount, kMaxEveryCount);
+    bindHelpPage(*this, help_page::kSchedule);
 
     for (int id :
          {kIdEntireLibrary, kIdSpecificFolder, kIdSelectedFolder, kIdOnceOn, kIdOnceEvery, kIdContinuously})

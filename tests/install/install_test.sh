@@ -2,8 +2,9 @@
 # Installs the built project into a temporary folder (DESTDIR, under a prefix of its own) and checks what
 # an installed program needs: both programs side by side in one bin folder and nothing else there, a desktop
 # entry that names the installed program and its icon (valid, where desktop-file-validate is installed),
-# the icons in the hicolor theme, the AppStream metainfo, the manual pages, and an updater that starts from
-# the installed folder, and programs that find their message catalogues where an install puts them.
+# the icons in the hicolor theme, the AppStream metainfo, the manual pages, the help document, and an
+# updater that starts from the installed folder, and programs that find their message catalogues where an
+# install puts them.
 # Usage: install_test.sh <build folder>
 set -euo pipefail
 
@@ -37,7 +38,26 @@ share/icons/hicolor/scalable/apps/zandrel3.svg
 share/icons/hicolor/symbolic/apps/zandrel3-symbolic.svg
 share/man/man1/zandrel3-updater.1.gz
 share/man/man1/zandrel3.1.gz
-share/metainfo/org.example.zandrel.zandrel3.metainfo.xml"
+share/metainfo/org.example.zandrel.zandrel3.metainfo.xml
+share/zandrel/help/add-file.html
+share/zandrel/help/add-folder.html
+share/zandrel/help/add-library-folder.html
+share/zandrel/help/add-url.html
+share/zandrel/help/channel-banner.html
+share/zandrel/help/channel-list.html
+share/zandrel/help/channel-properties.html
+share/zandrel/help/confirm-channel-deletion.html
+share/zandrel/help/confirm-folder-deletion.html
+share/zandrel/help/edit-channel-data.html
+share/zandrel/help/folder-import.html
+share/zandrel/help/headline-page.html
+share/zandrel/help/index.html
+share/zandrel/help/library-tree.html
+share/zandrel/help/main-window.html
+share/zandrel/help/preferences.html
+share/zandrel/help/schedule.html
+share/zandrel/help/ticker.html
+share/zandrel/help/updater.html"
 installed=$(cd "$stage" && find . -type f | sed "s#^\./${prefix#/}/##" | sort)
 [ "$installed" = "$expected" ] || fail "installed files differ from the expected ones:
 $installed"

@@ -13,7 +13,8 @@ constexpr auto kFrameCommands = std::to_array<int>({
     kCmdRenameFolder, kCmdShowApp,      kCmdFolderRefresh, kCmdFolderClear,   kCmdStartSchedule,
     kCmdEditSchedule, kCmdClearChannel, kCmdChannelMenu,   kCmdTicker,        kCmdEditDelete,
     kCmdEditCopy,     kCmdEditPaste,    kCmdAppAbout,      kCmdAppExit,       kCmdHomePage,
-    kCmdNextPane,     kCmdPrevPane,     kCmdViewToolbar,   kCmdViewStatusBar,
+    kCmdNextPane,     kCmdPrevPane,     kCmdViewToolbar,   kCmdViewStatusBar, kCmdHelpIndex,
+    kCmdHelpFinder,   kCmdContextHelp,  kCmdHelp,          kCmdDefaultHelp,
 });
 
 // A road that queues channels: never while a refresh or schedule runs, nor while a Stop is winding down.
@@ -88,15 +89,16 @@ FrameCommandRule openWindowRule(int command, const FrameCommandState &state)
     case kCmdHomePage:
     case kCmdNextPane:
     case kCmdPrevPane:
-        return enabledIf(true);
-    case kCmdEditCut:
-    case kCmdEditUndo:
-    case kCmdSaveLibrary:
+    // The help document is always there to open.
     case kCmdHelpIndex:
     case kCmdHelpFinder:
     case kCmdContextHelp:
     case kCmdHelp:
     case kCmdDefaultHelp:
+        return enabledIf(true);
+    case kCmdEditCut:
+    case kCmdEditUndo:
+    case kCmdSaveLibrary:
         // The window's keys and menus name them, but nothing here handles them: shown disabled.
         return {true, false, false, std::nullopt};
     default:

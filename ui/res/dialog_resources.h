@@ -13,8 +13,11 @@ struct DialogResource {
 };
 
 // Buttons shared by the dialogs.
+// The dialogs' help command; their "?" buttons carry wxID_HELP, as window ids end below 32767.
 inline constexpr int kIdHelp = 57670;
 inline constexpr const char *kTextHelpButton = "?";
+// The "?" button's tip.
+inline constexpr const char *kTextHelpTip = N_("Help");
 inline constexpr const char *kTextClose = N_("Close");
 
 // The progress window; its caption "Please Wait" is the string table's.

@@ -38,6 +38,8 @@ constexpr auto kControls = std::to_array<MenuEntry>({
     {kCmdClearLibrary, N_("Cle&ar Library\tAlt+Ctrl+Shift+A")},
 });
 constexpr auto kHelp = std::to_array<MenuEntry>({
+    {kCmdHelpIndex, N_("&Help Topics")},
+    kMenuSeparator,
     {kCmdUpdate, N_("&Update")},
     kMenuSeparator,
     {kCmdAppAbout, N_("&About Zandrel...")},
@@ -55,6 +57,7 @@ constexpr auto kMenuBar = std::to_array<MenuBarEntry>({
 constexpr auto kAccelerators = std::to_array<AcceleratorEntry>({
     {kAccelCtrl | kAccelShift, 'A', kCmdClearChannel},
     {kAccelShift, kKeyF5, kCmdRefreshChannel},
+    {kAccelShift, kKeyF1, kCmdContextHelp},
     {kAccelCtrl | kAccelAlt | kAccelShift, 'A', kCmdClearLibrary},
     {kAccelCtrl, kKeyF5, kCmdStartSchedule},
     {0, kKeyEscape, kCmdStop},
@@ -69,6 +72,7 @@ constexpr auto kAccelerators = std::to_array<AcceleratorEntry>({
     {kAccelAlt, kKeyBack, kCmdEditUndo},
     {kAccelCtrl, 'Z', kCmdEditUndo},
     {kAccelCtrl, 'S', kCmdSaveLibrary},
+    {0, kKeyF1, kCmdHelp},
     {kAccelCtrl, 'N', kCmdNewChannel},
     {kAccelCtrl | kAccelShift, 'N', kCmdNewFolder},
     {0, kKeyF6, kCmdNextPane},

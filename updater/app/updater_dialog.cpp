@@ -1,5 +1,9 @@
 #include "updater/app/updater_dialog.h"
 
+#include "foundation/help_topics.h"
+#include "foundation/translation.h"
+#include "foundation/zk/zk_help_window.h"
+
 #include "updater/app/about_dialog.h"
 #include "updater/app/cust_draw_list_ctrl.h"
 #include "updater/app/update_progress_dialog.h"
@@ -86,6 +90,7 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &) { onContextMenu(); });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent &) { showAbout(); }, IdAbout);
+    bindDialogHelp(*this, IdHelp, [] { return std::string_view(help_page::kUpdater); });
 }
 
 CUpdaterDlg::~CUpdaterDlg()
@@ -133,6 +138,9 @@ void CUpdaterDlg::createControls()
     column->Add(lower, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto *help = new wxButton(this, IdHelp, "?", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    help->SetToolTip(wxString::FromUTF8(translate(N_("Help"))));
+    buttons->Add(help);
     buttons->AddStretchSpacer();
     install_ = new wxButton(this, wxID_OK, text(kStrNoItems));
     install_->Disable();

@@ -42,6 +42,8 @@ public:
         IdPhase = 1010,
         IdDetail = 1011,
         IdAbout = 16,
+        // The "?" button: it and F1 open the updater's page of the help document.
+        IdHelp = wxID_HELP,
     };
     static constexpr int kTickMs = 200;
     enum TimerId { IdTickTimer = 1, IdCollapseTimer = 2 };

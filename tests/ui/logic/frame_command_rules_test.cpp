@@ -168,13 +168,28 @@ TEST(FrameCommandRules, CheckMarksFollowTickerAndBars)
 
 TEST(FrameCommandRules, CommandsWithoutHandlerStayDisabled)
 {
-    // Cut, Undo and Save library have no handler in the window; there is no help file to open.
-    for (int command : {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary, kCmdHelpIndex, kCmdHelpFinder,
-                        kCmdContextHelp, kCmdHelp, kCmdDefaultHelp}) {
+    // Cut, Undo and Save library have no handler in the window.
+    for (int command : {kCmdEditCut, kCmdEditUndo, kCmdSaveLibrary}) {
         const FrameCommandRule rule = frameCommandRule(command, everythingPossible());
         EXPECT_TRUE(rule.known) << command;
         EXPECT_FALSE(rule.handled) << command;
         EXPECT_FALSE(rule.enabled) << command;
+    }
+}
+
+TEST(FrameCommandRules, HelpIsOfferedWhateverTheWindowDoesUntilItCloses)
+{
+    FrameCommandState busy = everythingPossible();
+    busy.loading = busy.refreshing = busy.scheduleRunning = busy.stopping = true;
+    for (int command : {kCmdHelpIndex, kCmdHelpFinder, kCmdContextHelp, kCmdHelp, kCmdDefaultHelp}) {
+        for (const FrameCommandState &state : {everythingPossible(), FrameCommandState{}, busy}) {
+            const FrameCommandRule rule = frameCommandRule(command, state);
+            EXPECT_TRUE(rule.handled) << command;
+            EXPECT_TRUE(rule.enabled) << command;
+        }
+        FrameCommandState closing = busy;
+        closing.closing = true;
+        EXPECT_FALSE(frameCommandRule(command, closing).enabled) << command;
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -24,7 +26,7 @@ TEST(FrameMenu, EveryKeyCombinationLeadsToOneCommand)
     std::set<std::pair<int, int>> seen;
     for (const AcceleratorEntry &entry : mainAccelerators())
         EXPECT_TRUE(seen.insert({entry.modifiers, entry.key}).second) << entry.command;
-    EXPECT_EQ(seen.size(), 23u);
+    EXPECT_EQ(seen.size(), 25u);
 }
 
 TEST(FrameMenu, TheOlderLibraryImportIsReachableByNoMenuOrKey)
@@ -73,20 +75,20 @@ TEST(FrameMenu, EveryMenuItemAndKeyHasARuleInTheWindow)
             << entry.command;
 }
 
-TEST(FrameMenu, NoHelpCommandsWithoutAHelpFile)
+TEST(FrameMenu, HelpTopicsLeadTheHelpMenuAndF1AndShiftF1AreTheHelpKeys)
 {
-    const std::set<int> help = {kCmdHelpIndex, kCmdHelpFinder, kCmdContextHelp, kCmdHelp, kCmdDefaultHelp};
     std::vector<std::string> helpMenu;
-    for (const MenuBarEntry &menu : mainMenuBar()) {
-        for (const MenuEntry &entry : menu.items) {
-            EXPECT_FALSE(help.contains(entry.command)) << entry.label;
-            if (menu.title == "&Help")
+    for (const MenuBarEntry &menu : mainMenuBar())
+        if (std::string_view(menu.title) == "&Help")
+            for (const MenuEntry &entry : menu.items)
                 helpMenu.emplace_back(entry.isSeparator() ? "-" : entry.label);
-        }
-    }
-    EXPECT_EQ(helpMenu, (std::vector<std::string>{"&Update", "-", "&About Zandrel...", "&Home Page"}));
+    EXPECT_EQ(helpMenu, (std::vector<std::string>{"&Help Topics", "-", "&Update", "-", "&About Zandrel...",
+                                                  "&Home Page"}));
+    std::map<std::pair<int, int>, int> keys;
     for (const AcceleratorEntry &entry : mainAccelerators())
-        EXPECT_FALSE(help.contains(entry.command)) << entry.command;
+        keys[{entry.modifiers, entry.key}] = entry.command;
+    EXPECT_EQ((keys[{0, kKeyF1}]), kCmdHelp);
+    EXPECT_EQ((keys[{kAccelShift, kKeyF1}]), kCmdContextHelp);
 }
 
 } // namespace

@@ -1,0 +1,151 @@
+// The help document opened as a user opens it: F1 in the main window and in each dialog, the dialogs' "?"
+// buttons, Help > Help Topics, and Shift+F1 followed by a click on a part of the main window. Which page
+// opened is read from the help window's title, which names the page; the help window takes clicks and
+// keys while the modal dialog that opened it is still up.
+#include "tests/support/layout_check.h"
+#include "tests/ui/input/library_window_test.h"
+
+#include <functional>
+#include <string>
+
+namespace zandrel::test {
+namespace {
+
+std::string helpTitle(const std::string &page)
+{
+    return page + " - Zandrel Help";
+}
+
+class HelpInput : public LibraryWindowTest {
+protected:
+    // Closes the help window as a user does: a click into it (its bottom right corner, below any text),
+    // then Esc.
+    void closeHelp(const std::string &title)
+    {
+        const SnapshotRecord window = waitForWindow(title);
+        const ScreenRect r = window.rect();
+        x().click({r.x + r.width - 24, r.y + r.height - 24});
+        XSession::settle(300ms);
+        x().key("Escape");
+        EXPECT_TRUE(waitForWindowGone(title)) << title;
+    }
+
+    // F1 in the dialog opens its page; once that is closed, its "?" button opens it again.
+    void expectDialogHelp(const std::string &dialog, const std::string &page, const std::string &step)
+    {
+        SCOPED_TRACE(dialog);
+        waitForWindow(dialog);
+        expectWholeLayout(dialog, step);
+        x().key("F1");
+        waitForWindow(helpTitle(page));
+        EXPECT_NE(snap().window(dialog), nullptr) << "the dialog stays open beside its help";
+        closeHelp(helpTitle(page));
+        clickControl(dialog, "?");
+        waitForWindow(helpTitle(page));
+        closeHelp(helpTitle(page));
+    }
+};
+
+TEST_F(HelpInput, F1AndHelpTopicsOpenTheMainWindowsPageAndTheContents)
+{
+    startOnLibrary();
+    waitForActiveAndQuiet();
+    x().key("F1");
+    waitForWindow(helpTitle("The main window"));
+    screenshot("main-window-page");
+    closeHelp(helpTitle("The main window"));
+
+    clickMenuTitle("Help");
+    clickMenuItem("Help Topics");
+    waitForWindow(helpTitle("Contents"));
+    screenshot("contents");
+    closeHelp(helpTitle("Contents"));
+}
+
+TEST_F(HelpInput, EachDialogOpensItsOwnPageByF1AndByItsHelpButton)
+{
+    startOnLibrary();
+    waitForActiveAndQuiet();
+
+    x().key("ctrl+comma");
+    expectDialogHelp("Preferences", "Preferences", "preferences");
+    clickControl("Preferences", "Close");
+    waitForWindowGone("Preferences");
+
+    clickMenuTitle("Controls");
+    clickMenuItem("Edit Schedule...");
+    expectDialogHelp("Schedule", "Schedule", "schedule");
+    clickControl("Schedule", "Cancel");
+    waitForWindowGone("Schedule");
+
+    openChannelProperties(0);
+    expectDialogHelp("Channel Properties", "Channel Properties", "channel-properties");
+    clickControl("Channel Properties", "Cancel");
+    waitForWindowGone("Channel Properties");
+
+    x().key("ctrl+shift+n");
+    expectDialogHelp("Add Library Folder", "Add Library Folder", "add-library-folder");
+    clickControl("Add Library Folder", "Cancel");
+    waitForWindowGone("Add Library Folder");
+
+    // Each page of "Add New Channel" has a help page of its own.
+    x().key("ctrl+n");
+    expectDialogHelp("Add New Channel", "Add New Channel: Add URL", "add-url");
+    for (const std::string page : {"Add File", "Add Folder"}) {
+        clickImportPage(page);
+        expectDialogHelp("Add New Channel", "Add New Channel: " + page, page);
+    }
+    clickControl("Add New Channel", "Close");
+    waitForWindowGone("Add New Channel");
+}
+
+TEST_F(HelpInput, ShiftF1ThenAClickOpensThePageOfWhatWasClicked)
+{
+    startOnLibrary();
+    waitForActiveAndQuiet();
+    clickRow(waitForRowStartingWith("News"));
+    const std::string daily = waitForRowStartingWith("Daily");
+    const std::optional<SnapshotRecord> dailyRow = row(daily);
+    ASSERT_TRUE(dailyRow.has_value());
+    const std::optional<SnapshotRecord> newsRow = row(waitForRowStartingWith("News"));
+    ASSERT_TRUE(newsRow.has_value());
+
+    x().key("shift+F1");
+    XSession::settle(300ms);
+    x().click(dailyRow->rect().centre());
+    waitForWindow(helpTitle("The channel list"));
+    screenshot("channel-list-page");
+    closeHelp(helpTitle("The channel list"));
+
+    x().key("shift+F1");
+    XSession::settle(300ms);
+    x().click(newsRow->rect().centre());
+    waitForWindow(helpTitle("The library"));
+    closeHelp(helpTitle("The library"));
+
+    // Esc leaves the mode without a page; the next click is an ordinary click again.
+    x().key("shift+F1");
+    XSession::settle(300ms);
+    x().key("Escape");
+    XSession::settle(300ms);
+    x().click(dailyRow->rect().centre());
+    XSession::settle(600ms);
+    EXPECT_EQ(snap().window(helpTitle("The channel list")), nullptr);
+}
+
+TEST_F(HelpInput, TheHelpWindowAndAHelpButtonInTheDarkTheme)
+{
+    startOnLibrary({{"GTK_THEME", "Adwaita:dark"}});
+    waitForActiveAndQuiet();
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    x().key("F1");
+    waitForWindow(helpTitle("Preferences"));
+    screenshot("dark");
+    closeHelp(helpTitle("Preferences"));
+    clickControl("Preferences", "Close");
+    waitForWindowGone("Preferences");
+}
+
+} // namespace
+} // namespace zandrel::test
