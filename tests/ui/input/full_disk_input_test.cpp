@@ -3,6 +3,7 @@
 // window tells once, in plain words, that the disk is full; each channel whose items could not be stored
 // reads "Error" in its row with that reason; the log says why; and the counts in the tree stay those the
 // library holds (a recount), since nothing was stored.
+#include "tests/ui/input/theme_params.h"
 #include "tests/ui/input/zandrel_window_test.h"
 
 #include "model/db/zdb.h"
@@ -39,7 +40,8 @@ long long scalar(const std::filesystem::path &database, const std::string &sql)
     return value;
 }
 
-class FullDiskInput : public ZandrelWindowTest {
+// Run in each checked theme: the message and the failed rows are looked at in each (screenshots).
+class FullDiskInput : public ZandrelWindowTest, public testing::WithParamInterface<const char *> {
 protected:
     void SetUp() override
     {
@@ -141,10 +143,10 @@ protected:
     bool mounted_ = false;
 };
 
-TEST_F(FullDiskInput, ARefreshOnAFullDiskIsToldOnceMarksItsRowsAndLeavesTheCountsTrue)
+TEST_P(FullDiskInput, ARefreshOnAFullDiskIsToldOnceMarksItsRowsAndLeavesTheCountsTrue)
 {
     prepare();
-    startProgram();
+    startProgram({}, {{"GTK_THEME", GetParam()}});
     ASSERT_EQ(libraryRecount(), 2 * kChannels);
     EXPECT_EQ(treeCount("Library"), libraryRecount());
     EXPECT_EQ(treeCount("News"), newsRecount());
@@ -187,6 +189,8 @@ TEST_F(FullDiskInput, ARefreshOnAFullDiskIsToldOnceMarksItsRowsAndLeavesTheCount
     EXPECT_NE(log.find("database or disk is full"), std::string::npos) << "the log does not say why:\n"
                                                                        << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, FullDiskInput, checkedThemes(), themeParamName);
 
 } // namespace
 } // namespace zandrel::test

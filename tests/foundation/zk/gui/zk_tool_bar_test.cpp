@@ -191,6 +191,27 @@ TEST_F(ToolBarTest, UpdateHandlersDisableAButtonWhichIsDrawnLightenedAndSendsNot
     EXPECT_EQ(enabled.GetGreen(centre.x, centre.y), 0);
 }
 
+// Held (a modal dialog holds the window): every button tells a screen reader it cannot be used and a click
+// sends nothing, though the buttons stay drawn as their enabling says; released, they work again.
+TEST_F(ToolBarTest, AHeldBarTellsItsButtonsUnusableAndSendsNothing)
+{
+    toolBar_->SetHeld(true);
+    for (int index : {0, 2}) {
+        EXPECT_FALSE(toolBar_->accessibleButton(index).has(kAccessibleEnabled)) << index;
+        EXPECT_NE(toolBar_->GetToolDrawState(index == 0 ? kStop : kUpdate), kImageStateDisabled) << index;
+    }
+    clickOn(0);
+    clickOn(2);
+    pumpFor(50ms);
+    EXPECT_TRUE(commands_.empty());
+
+    toolBar_->SetHeld(false);
+    EXPECT_TRUE(toolBar_->accessibleButton(0).has(kAccessibleEnabled));
+    clickOn(2);
+    ASSERT_TRUE(pumpUntil([this] { return !commands_.empty(); }));
+    EXPECT_EQ(commands_, (std::vector<int>{kUpdate}));
+}
+
 TEST_F(ToolBarTest, APressedButtonIsDrawnDarkenedWhileTheMouseIsDownOverIt)
 {
     wxUIActionSimulator mouse;
