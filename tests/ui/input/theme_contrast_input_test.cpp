@@ -41,6 +41,23 @@ protected:
                 << what << ": text at " << piece.x << "," << piece.y << " is " << piece.colour;
     }
 
+    // Every pane's caption strip (drawn by the program: the active one in the selection's colours).
+    void expectCaptionsReadable(const std::string &when)
+    {
+        int captions = 0;
+        const WindowSnapshot now = snap();
+        for (const SnapshotRecord *caption : now.all("control", {{"id", "101"}, {"shown", "1"}})) {
+            // The strip is one text line high; the panes' own controls may carry the same id.
+            if (caption->number("h") > 40)
+                continue;
+            ++captions;
+            SCOPED_TRACE(caption->describe());
+            expectReadable("caption " + std::to_string(captions) + " " + when,
+                           inset(caption->rect(), 1, 1, 1, 1));
+        }
+        EXPECT_EQ(captions, 3) << "the three panes' captions";
+    }
+
     std::string themeName() const
     {
         std::string name = GetParam();
@@ -96,6 +113,16 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     for (const SnapshotRecord *treeRow : listed.all("row"))
         if (treeRow->text("text").starts_with("Library") && !treeRow->flag("selected"))
             expectReadable("tree row " + treeRow->text("text"), treeRow->rect());
+    // The folder clicked in the tree, which keeps the focus: its selected row (drawn by the toolkit's tree
+    // in the selection colour the program gives it) and the panes' captions, the tree's active.
+    const SnapshotRecord *folder = nullptr;
+    for (const SnapshotRecord *treeRow : listed.all("row"))
+        if (treeRow->text("text").starts_with("News ("))
+            folder = treeRow;
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->flag("selected"));
+    expectReadable("selected tree row", inset(folder->rect(), 2, 1, 2, 1));
+    expectCaptionsReadable("tree active");
 
     clickRow("Alpha");
     waitUntil(
@@ -104,6 +131,11 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
             return banner != nullptr && banner->number("h") > 20;
         },
         "the channel shown in the headline pane");
+    // The selected channel's row, drawn by the program, and the list's caption now active.
+    const std::optional<SnapshotRecord> selected = row("Alpha");
+    ASSERT_TRUE(selected.has_value());
+    expectReadable("selected list row", inset(selected->rect(), 24, 2, 2, 2), 3);
+    expectCaptionsReadable("list active");
     // The ticker with the folder's headlines.
     x().key("ctrl+t");
     const SnapshotRecord ticker = waitForWindow("Zandrel MiniTicker");
