@@ -74,7 +74,9 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     // web view's white.
     {
         const std::optional<SnapshotRecord> last = row("Gamma");
-        const SnapshotRecord *page = snap().find("control", {{"class", "wxWebViewWebKit"}});
+        // The records point into the snapshot: it is kept while they are used.
+        const WindowSnapshot started = snap();
+        const SnapshotRecord *page = started.find("control", {{"class", "wxWebViewWebKit"}});
         ASSERT_TRUE(last.has_value());
         ASSERT_NE(page, nullptr);
         const ScreenRect belowRows{last->rect().x, last->rect().y + last->rect().height + 10,
@@ -115,12 +117,17 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
             expectReadable("tree row " + treeRow->text("text"), treeRow->rect());
     // The folder clicked in the tree, which keeps the focus: its selected row (drawn by the toolkit's tree
     // in the selection colour the program gives it) and the panes' captions, the tree's active.
-    const SnapshotRecord *folder = nullptr;
-    for (const SnapshotRecord *treeRow : listed.all("row"))
-        if (treeRow->text("text").starts_with("News ("))
-            folder = treeRow;
+    const auto selectedFolder = [](const WindowSnapshot &s) -> const SnapshotRecord * {
+        for (const SnapshotRecord *treeRow : s.all("row"))
+            if (treeRow->text("text").starts_with("News (") && treeRow->flag("selected"))
+                return treeRow;
+        return nullptr;
+    };
+    waitUntil([&](const WindowSnapshot &s) { return selectedFolder(s) != nullptr; },
+              "the folder's row selected in the tree");
+    const WindowSnapshot withFolder = snap();
+    const SnapshotRecord *folder = selectedFolder(withFolder);
     ASSERT_NE(folder, nullptr);
-    ASSERT_TRUE(folder->flag("selected"));
     expectReadable("selected tree row", inset(folder->rect(), 2, 1, 2, 1));
     expectCaptionsReadable("tree active");
 
@@ -143,11 +150,12 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     waitForQuiet();
     screenshot(themeName());
 
-    const SnapshotRecord *banner = snap().find("control", {{"name", "Channel Banner"}});
+    const WindowSnapshot shown = snap();
+    const SnapshotRecord *banner = shown.find("control", {{"name", "Channel Banner"}});
     ASSERT_NE(banner, nullptr);
     expectReadable("banner", inset(banner->rect(), 2, 2, 2, 2), 3);
 
-    const SnapshotRecord *page = snap().find("control", {{"class", "wxWebViewWebKit"}});
+    const SnapshotRecord *page = shown.find("control", {{"class", "wxWebViewWebKit"}});
     ASSERT_NE(page, nullptr);
     // The scroll bar at the right is the theme's own.
     expectReadable("headline page", inset(page->rect(), 0, 0, 20, 0), 3);
