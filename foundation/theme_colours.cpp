@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -15,32 +16,30 @@ double linear(std::uint8_t channel)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// How far apart two colours look in hue and colourfulness first, lightness a little: the replacement of
-// a fixed colour differs from it in lightness anyway (that is why it is replaced), so black is nearer to
-// the theme's white text than to its blue links, and blue nearer to blue links than to white text.
+// How far apart two colours look in hue and colourfulness, leaving lightness out: the replacement of a
+// colour differs from it in lightness anyway (that is why it is replaced), so black is as near to the
+// theme's white text as to a grey, and red nearer to a lighter red than to the theme's white text.
 double hueDistance(Rgb a, Rgb b)
 {
     const auto opponent = [](Rgb c) {
         const double redGreen = double(c.r) - double(c.g);
         const double yellowBlue = (double(c.r) + double(c.g)) / 2.0 - double(c.b);
-        const double light = (double(c.r) + double(c.g) + double(c.b)) / 3.0;
-        return std::array<double, 3>{redGreen, yellowBlue, light};
+        return std::array<double, 2>{redGreen, yellowBlue};
     };
     const auto pa = opponent(a);
     const auto pb = opponent(b);
     const double d0 = pa[0] - pb[0];
     const double d1 = pa[1] - pb[1];
-    const double d2 = pa[2] - pb[2];
-    return d0 * d0 + d1 * d1 + 0.25 * d2 * d2;
+    return d0 * d0 + d1 * d1;
 }
 
-bool readableOnAll(Rgb colour, std::initializer_list<Rgb> backgrounds)
+bool readableOnAll(Rgb colour, const std::vector<Rgb> &backgrounds, double target = kTargetContrast)
 {
     return std::all_of(backgrounds.begin(), backgrounds.end(),
-                       [colour](Rgb back) { return contrastRatio(colour, back) >= kReadableContrast; });
+                       [&](Rgb back) { return contrastRatio(colour, back) >= target; });
 }
 
-double worstContrast(Rgb colour, std::initializer_list<Rgb> backgrounds)
+double worstContrast(Rgb colour, const std::vector<Rgb> &backgrounds)
 {
     double worst = std::numeric_limits<double>::max();
     for (Rgb back : backgrounds)
@@ -48,19 +47,42 @@ double worstContrast(Rgb colour, std::initializer_list<Rgb> backgrounds)
     return worst;
 }
 
-Rgb readableOn(Rgb preferred, std::initializer_list<Rgb> backgrounds, const std::vector<Rgb> &themeColours)
+// The least fraction of the way from `from` to `to` at which the colour reaches the target on every
+// background; none when `to` itself does not.
+std::optional<double> leastStep(Rgb from, Rgb to, const std::vector<Rgb> &backgrounds, double target)
+{
+    if (!readableOnAll(to, backgrounds, target))
+        return std::nullopt;
+    double low = 0.0;
+    double high = 1.0;
+    for (int i = 0; i < 16; ++i) {
+        const double middle = (low + high) / 2.0;
+        (readableOnAll(mixColours(from, to, middle), backgrounds, target) ? high : low) = middle;
+    }
+    // Rounding to whole channel values may land just below the target: step on until it holds.
+    while (high < 1.0 && !readableOnAll(mixColours(from, to, high), backgrounds, target))
+        high = std::min(1.0, high + 1.0 / 512.0);
+    return high;
+}
+
+Rgb readableOn(Rgb preferred, const std::vector<Rgb> &backgrounds, const std::vector<Rgb> &themeColours)
 {
     if (readableOnAll(preferred, backgrounds))
         return preferred;
+    std::vector<Rgb> candidates;
+    for (const Rgb &candidate : themeColours)
+        if (readableOnAll(candidate, backgrounds))
+            candidates.push_back(candidate);
+    if (const std::optional<Rgb> adjusted = contrastAdjusted(preferred, backgrounds))
+        candidates.push_back(*adjusted);
+    // The theme's colours come first, so that they win a tie (black goes to the theme's text).
     const Rgb *nearest = nullptr;
-    for (const Rgb &candidate : themeColours) {
-        if (readableOnAll(candidate, backgrounds) &&
-            (nearest == nullptr || hueDistance(candidate, preferred) < hueDistance(*nearest, preferred)))
+    for (const Rgb &candidate : candidates)
+        if (nearest == nullptr || hueDistance(candidate, preferred) < hueDistance(*nearest, preferred))
             nearest = &candidate;
-    }
     if (nearest != nullptr)
         return *nearest;
-    // Nothing of the theme is readable there: the most readable of them, or black or white.
+    // Nothing reaches the target there: the most readable of the theme, or black or white.
     Rgb best = worstContrast(Rgb{}, backgrounds) >= worstContrast(Rgb{255, 255, 255}, backgrounds)
                    ? Rgb{}
                    : Rgb{255, 255, 255};
@@ -71,15 +93,12 @@ Rgb readableOn(Rgb preferred, std::initializer_list<Rgb> backgrounds, const std:
     return best;
 }
 
-Rgb subduedOn(Rgb subdued, Rgb text, std::initializer_list<Rgb> backgrounds)
+Rgb subduedOn(Rgb subdued, Rgb text, const std::vector<Rgb> &backgrounds)
 {
     if (readableOnAll(subdued, backgrounds))
         return subdued;
-    for (int step = 1; step < 20; ++step) {
-        const Rgb mixed = mixColours(subdued, text, step / 20.0);
-        if (readableOnAll(mixed, backgrounds))
-            return mixed;
-    }
+    if (const std::optional<double> step = leastStep(subdued, text, backgrounds, kTargetContrast))
+        return mixColours(subdued, text, *step);
     return text;
 }
 
@@ -139,6 +158,32 @@ Rgb subduedReadable(Rgb subdued, Rgb text, Rgb background)
     return subduedOn(subdued, text, {background});
 }
 
+std::optional<Rgb> contrastAdjusted(Rgb colour, const std::vector<Rgb> &backgrounds, double target)
+{
+    const std::optional<double> darker = leastStep(colour, Rgb{0, 0, 0}, backgrounds, target);
+    const std::optional<double> lighter = leastStep(colour, Rgb{255, 255, 255}, backgrounds, target);
+    if (darker && (!lighter || *darker <= *lighter))
+        return mixColours(colour, Rgb{0, 0, 0}, *darker);
+    if (lighter)
+        return mixColours(colour, Rgb{255, 255, 255}, *lighter);
+    return std::nullopt;
+}
+
+SelectionColours selectionColours(Rgb background, Rgb text, std::optional<Rgb> otherText)
+{
+    std::vector<Rgb> texts{text};
+    if (otherText)
+        texts.push_back(*otherText);
+    if (readableOnAll(background, texts))
+        return {background, text};
+    // The background moves away from the text: darker under light text, lighter under dark text.
+    const bool lightText = !isDark(text);
+    const Rgb away = lightText ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    if (const std::optional<double> step = leastStep(background, away, texts, kTargetContrast))
+        return {mixColours(background, away, *step), text};
+    return {away, lightText ? Rgb{255, 255, 255} : Rgb{0, 0, 0}};
+}
+
 ListColours listColours(Rgb background, Rgb text, Rgb greyText, Rgb link)
 {
     ListColours colours;
@@ -147,7 +192,7 @@ ListColours listColours(Rgb background, Rgb text, Rgb greyText, Rgb link)
     const Rgb fixedStripe = Rgb::fromHex(fixed_colours::kListStripe);
     // The fixed stripe belongs to a light list: it stays where the theme's list is light as well and its
     // text reads on it; otherwise a faint shade of the theme's own background marks the odd rows.
-    if (isDark(background) == isDark(fixedStripe) && contrastRatio(text, fixedStripe) >= kReadableContrast)
+    if (isDark(background) == isDark(fixedStripe) && contrastRatio(text, fixedStripe) >= kTargetContrast)
         colours.stripe = fixedStripe;
     else
         colours.stripe = mixColours(background, text, 0.06);

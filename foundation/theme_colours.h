@@ -2,11 +2,14 @@
 // The colour rules of everything the program draws itself: the desktop's theme chooses the colours, and a
 // fixed colour of the program stays only where it can be read on what lies under it. Readable means a
 // contrast ratio of at least 4.5:1 (relative luminance of sRGB, as the web's accessibility rules define
-// it); where a fixed colour falls short, the theme's colour nearest to it that is readable takes its
-// place. The window side reads the theme (wxSystemSettings) and hands the colours in; nothing here knows
-// of a toolkit.
+// it). Where a colour falls short, the rules aim higher, at kTargetContrast, so that rounding and
+// antialiased edges never bring text back under the line: the colour moves towards black or white
+// (keeping its hue, so red stays red) or the theme's colour of the nearest hue takes its place, whichever
+// is nearer to it. The window side reads the theme (wxSystemSettings) and hands the colours in; nothing
+// here knows of a toolkit.
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ struct Rgb {
 };
 
 inline constexpr double kReadableContrast = 4.5;
+// What a colour chosen or changed by the rules reaches: the readable contrast with a margin.
+inline constexpr double kTargetContrast = 5.0;
 
 // Relative luminance in [0, 1].
 double relativeLuminance(Rgb colour);
@@ -41,6 +46,22 @@ Rgb readableColourOnBoth(Rgb preferred, Rgb background, Rgb otherBackground,
 // A subdued colour (a theme's grey text) kept as close as it can be to itself: moved towards `text` by the
 // least step that makes it readable on `background`; `text` itself when no step does.
 Rgb subduedReadable(Rgb subdued, Rgb text, Rgb background);
+// The colour moved towards black or white, whichever needs the smaller step, by the least step that makes
+// it reach `target` on every background; none when neither does.
+std::optional<Rgb> contrastAdjusted(Rgb colour, const std::vector<Rgb> &backgrounds,
+                                    double target = kTargetContrast);
+
+// A selection as the program draws it (a selected row, the active pane's caption): the theme's selection
+// colours where its text reads on its background, else the background moved away from the text (darker
+// under light text) until it does; the text stays the theme's. `otherText` is a second text colour drawn
+// on the same background (the toolkit's text of an unfocused selection).
+struct SelectionColours {
+    Rgb background;
+    Rgb text;
+
+    bool operator==(const SelectionColours &) const = default;
+};
+SelectionColours selectionColours(Rgb background, Rgb text, std::optional<Rgb> otherText = {});
 
 // The colours of the channel list, from the theme's list colours.
 struct ListColours {

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kImageSize = 16;
 constexpr int kIconColumn = kImageSize + 5;
-// A failed channel's second line: this red where it reads on the row, else the theme's nearest colour.
+// A failed channel's second line: this red where it reads on the row, else a red that does.
 constexpr Rgb kFailedRed{0xC0, 0x00, 0x00};
 
 } // namespace
@@ -398,7 +398,7 @@ void CChannelListCtrl::OnDrawBackground(wxDC &dc, const wxRect &rect, size_t n) 
     const ListColours colours = themeListColours();
     wxColour back = toWxColour(n % 2 == 1 ? colours.stripe : colours.background);
     if (selected)
-        back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        back = toWxColour(themeSelectionColours().background);
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)));
     dc.DrawRectangle(rect.x, rect.y, kIconColumn, rect.height);
@@ -471,8 +471,7 @@ void CChannelListCtrl::drawRow(wxDC &dc, const wxRect &rect, size_t n) const
     const ChannelRowText row = channelRowText(channel, count, updating, failureReason(rows_[n]));
 
     const ListColours colours = themeListColours();
-    const wxColour text =
-        selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : toWxColour(colours.text);
+    const wxColour text = toWxColour(selected ? themeSelectionColours().text : colours.text);
     wxRect name(rect.x + kIconColumn + 3, rect.y + 2, rect.width - kIconColumn - 5, rect.height);
     dc.SetFont(row.bold ? bold_ : regular_);
     const int nameHeight = dc.GetCharHeight();

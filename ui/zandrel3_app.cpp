@@ -1,6 +1,7 @@
 #include "ui/zandrel3_app.h"
 
 #include "foundation/translation.h"
+#include "foundation/zk/theme_palette.h"
 #include "model/db/zdb.h"
 
 #include "engine/image_cache.h"
@@ -82,6 +83,8 @@ bool CZandrel3App::OnInit()
     zandrel::routeToolkitMessagesToDiagnosticLog();
     reporter_ = ZKWindowReporter::fromEnvironment();
     dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
+    // Selected rows of the toolkit's trees read under every theme, as the program's own lists do.
+    useReadableSelections();
     bool started = false;
     try {
         started = initInstance();

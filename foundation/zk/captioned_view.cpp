@@ -138,15 +138,18 @@ wxWindow *CCaptionedView::GetCaptionWindow() const
 // pane takes the theme's selection colours, the others its button colours, both pairs made to be read.
 wxColour CCaptionedView::CaptionBackground(bool active)
 {
-    return wxSystemSettings::GetColour(active ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNFACE);
+    if (active)
+        return toWxColour(themeSelectionColours().background);
+    return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
 }
 
 wxColour CCaptionedView::CaptionForeground(bool active)
 {
-    // The active caption keeps the theme's selection pair as it is, as a selected row does; the inactive
-    // one the theme's caption text, unless the theme pairs it with a colour it cannot be read on.
+    // The active caption takes the selection pair as a selected row does (made readable where the
+    // theme's is not); the inactive one the theme's caption text, unless the theme pairs it with a colour
+    // it cannot be read on.
     if (active)
-        return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+        return toWxColour(themeSelectionColours().text);
     return toWxColour(readableColour(themeColour(wxSYS_COLOUR_BTNTEXT), toRgb(CaptionBackground(false)),
                                      themeTextColours()));
 }

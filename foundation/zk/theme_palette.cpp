@@ -88,3 +88,27 @@ PagePalette themePagePalette()
     palette.visitedLink = readableColour(Rgb::fromHex(0xFF00FF), palette.background, themeTextColours());
     return palette;
 }
+
+SelectionColours themeSelectionColours()
+{
+    return selectionColours(themeColour(wxSYS_COLOUR_HIGHLIGHT), themeColour(wxSYS_COLOUR_HIGHLIGHTTEXT),
+                            themeColour(wxSYS_COLOUR_LISTBOXHIGHLIGHTTEXT));
+}
+
+void useReadableSelections()
+{
+    GdkScreen *screen = gdk_screen_get_default();
+    if (screen == nullptr)
+        return;
+    // GTK paints a tree's selected cell (also the rows of the toolkit's own trees, through its renderer)
+    // in the theme's colour, which in Adwaita reads 3.77:1 under white text: a style sheet of the
+    // program's own, above the theme, paints it in the readable selection colours.
+    const SelectionColours selection = themeSelectionColours();
+    const std::string css = "treeview.view:selected, treeview.view cell:selected { background-color: " +
+                            selection.background.css() + "; color: " + selection.text.css() + "; }\n";
+    GtkCssProvider *provider = gtk_css_provider_new();
+    if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr))
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}

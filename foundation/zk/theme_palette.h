@@ -22,3 +22,9 @@ std::vector<Rgb> themeTextColours();
 ListColours themeListColours();
 // The headline page's colours under the theme.
 PagePalette themePagePalette();
+// The theme's selection colours made readable (a selected row, the active caption).
+SelectionColours themeSelectionColours();
+
+// Makes the trees draw their selected rows in themeSelectionColours, as the program's own lists and
+// captions do. Call once at start.
+void useReadableSelections();

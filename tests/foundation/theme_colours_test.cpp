@@ -1,6 +1,6 @@
 // The colour rules of the self-drawn windows and the headline page: contrast as the accessibility rules
-// compute it, fixed colours kept only where they are readable, and the theme's nearest colour otherwise,
-// under a light and a dark theme (colours of the Adwaita themes).
+// compute it, fixed colours kept only where they are readable, else moved to a readable one of the same
+// hue or the theme's of the nearest hue, under a light and a dark theme (colours of the Adwaita themes).
 #include "foundation/theme_colours.h"
 
 #include <gtest/gtest.h>
@@ -57,13 +57,58 @@ TEST(ThemeColours, AFixedColourStaysOnlyWhereItIsReadable)
     const std::vector<Rgb> theme{kDark.text, kDark.link, kDark.grey};
     const Rgb blue = Rgb::fromHex(0x0000FF);
     EXPECT_EQ(readableColour(blue, kWhite, theme), blue);
-    // Too dark on the dark list: the theme's blue, not its white text.
-    EXPECT_EQ(readableColour(blue, kDark.background, theme), kDark.link);
     // Black text goes to the theme's (achromatic) text, not to its coloured links.
     EXPECT_EQ(readableColour(kBlack, kDark.background, theme), kDark.text);
-    // Nothing of the theme reads there: the most readable of black, white and the theme.
+    // Nothing reads there: the most readable of black, white and the theme.
     EXPECT_EQ(readableColour(Rgb{128, 128, 128}, Rgb{120, 120, 120}, {Rgb{110, 110, 110}}), kBlack);
-    EXPECT_EQ(readableColour(Rgb{30, 30, 30}, kBlack, {}), kWhite);
+}
+
+// A coloured text keeps its hue where it has to change: the failed channel's red stays red on a dark
+// list, where the theme's red is too dark and its white text would say nothing of the failure.
+TEST(ThemeColours, AColouredTextKeepsItsHueAndReachesTheTargetWithAMargin)
+{
+    const Rgb themeRed = Rgb::fromHex(0xCC0000);
+    struct Case {
+        const char *what;
+        Rgb colour;
+        Rgb background;
+    };
+    for (const Case &c : {Case{"red on dark", Rgb::fromHex(0xC00000), kDark.background},
+                          Case{"blue on dark", Rgb::fromHex(0x0000FF), kDark.background},
+                          Case{"red on white", Rgb::fromHex(0xFF0000), kWhite},
+                          Case{"magenta on high-contrast black", Rgb::fromHex(0xFF00FF), kBlack}}) {
+        SCOPED_TRACE(c.what);
+        const Rgb chosen = readableColour(c.colour, c.background, {kDark.text, kDark.link, themeRed});
+        EXPECT_GE(contrastRatio(chosen, c.background), kTargetContrast);
+        // The strongest channel stays the strongest.
+        const auto strongest = [](Rgb x) { return x.r >= x.g && x.r >= x.b ? 0 : x.g >= x.b ? 1 : 2; };
+        EXPECT_EQ(strongest(chosen), strongest(c.colour)) << chosen.css();
+        EXPECT_NE(chosen, kDark.text);
+    }
+    EXPECT_FALSE(contrastAdjusted(Rgb{128, 128, 128}, {Rgb{118, 118, 118}}, 5.0).has_value())
+        << "mid grey: neither black nor white reaches 5:1";
+    const std::optional<Rgb> darker = contrastAdjusted(Rgb::fromHex(0x8B8E8F), {kWhite});
+    ASSERT_TRUE(darker.has_value());
+    EXPECT_LT(relativeLuminance(*darker), relativeLuminance(Rgb::fromHex(0x8B8E8F)));
+    EXPECT_LT(contrastRatio(*darker, kWhite), kTargetContrast + 0.1) << "the least step, not black";
+}
+
+// The selection as GTK's light theme pairs it reads 3.77:1 (white on #3584e4): the program darkens the
+// background under the white text; a readable pair stays as it is.
+TEST(ThemeColours, ASelectionIsMadeReadableByMovingItsBackgroundAwayFromItsText)
+{
+    EXPECT_NEAR(contrastRatio(kWhite, kLight.selection), 3.77, 0.01);
+    const SelectionColours light = selectionColours(kLight.selection, kWhite);
+    EXPECT_EQ(light.text, kWhite);
+    EXPECT_GE(contrastRatio(light.text, light.background), kTargetContrast);
+    EXPECT_LT(relativeLuminance(light.background), relativeLuminance(kLight.selection));
+    EXPECT_GT(light.background.b, light.background.r) << "still the theme's blue";
+
+    EXPECT_EQ(selectionColours(kDark.selection, kWhite), (SelectionColours{kDark.selection, kWhite}));
+    // Dark text on a light selection: lighter; a second text colour is heeded too.
+    const SelectionColours pale = selectionColours(Rgb{150, 150, 220}, kBlack, Rgb{60, 60, 60});
+    EXPECT_GE(contrastRatio(Rgb{60, 60, 60}, pale.background), kTargetContrast);
+    EXPECT_GT(relativeLuminance(pale.background), relativeLuminance(Rgb{150, 150, 220}));
 }
 
 TEST(ThemeColours, ASubduedColourStaysSubduedButReadable)
@@ -71,7 +116,7 @@ TEST(ThemeColours, ASubduedColourStaysSubduedButReadable)
     for (const Theme &theme : {kLight, kDark}) {
         SCOPED_TRACE(theme.name);
         const Rgb grey = subduedReadable(theme.grey, theme.text, theme.background);
-        EXPECT_GE(contrastRatio(grey, theme.background), kReadableContrast);
+        EXPECT_GE(contrastRatio(grey, theme.background), kTargetContrast);
         EXPECT_NE(grey, theme.text) << "the second line lost its difference from the first";
     }
     // A grey that already reads well is kept.
@@ -87,12 +132,12 @@ TEST(ThemeColours, ChannelListIsReadableOnEveryRowInLightAndDarkThemes)
     const ListColours dark = listColours(kDark.background, kDark.text, kDark.grey, kDark.link);
     EXPECT_NE(dark.stripe, Rgb::fromHex(fixed_colours::kListStripe));
     EXPECT_NE(dark.stripe, dark.background) << "odd rows not marked";
-    EXPECT_EQ(dark.count, kDark.link);
+    EXPECT_GT(dark.count.b, dark.count.r) << "the count stays blue: " << dark.count.css();
 
     for (const ListColours &colours : {light, dark}) {
         for (Rgb row : {colours.background, colours.stripe}) {
-            for (Rgb text : {colours.text, colours.secondaryText, colours.count})
-                EXPECT_GE(contrastRatio(text, row), kReadableContrast);
+            for (Rgb text : {colours.secondaryText, colours.count})
+                EXPECT_GE(contrastRatio(text, row), kTargetContrast);
         }
     }
 }
@@ -106,10 +151,11 @@ TEST(ThemeColours, TickerTextIsReadableOnTheThemesBackground)
         for (Rgb text : {colours.normal, colours.hot, colours.clicked})
             EXPECT_GE(contrastRatio(text, theme.background), kReadableContrast);
     }
-    // Under the light theme the blue stays, and red (4:1 on white) takes the theme's red.
+    // Under the light theme the blue stays, and red (4:1 on white) a red that reads.
     const TickerColours light = tickerColours(kWhite, {kBlack, kLight.link, Rgb::fromHex(0xCC0000)});
     EXPECT_EQ(light.normal, Rgb::fromHex(fixed_colours::kTickerNormal));
-    EXPECT_EQ(light.hot, Rgb::fromHex(0xCC0000));
+    EXPECT_GT(light.hot.r, 150);
+    EXPECT_EQ(light.hot.g, light.hot.b);
 }
 
 TEST(ThemeColours, EveryColourOfThePageReadsOnThePageAndOnNewItems)
@@ -127,8 +173,8 @@ TEST(ThemeColours, EveryColourOfThePageReadsOnThePageAndOnNewItems)
         int rules = 0;
         for (std::sregex_iterator it(css.begin(), css.end(), colourRule), end; it != end; ++it, ++rules) {
             const Rgb colour = parseCss((*it)[2]);
-            EXPECT_GE(contrastRatio(colour, theme.background), kReadableContrast) << (*it)[0];
-            EXPECT_GE(contrastRatio(colour, fresh), kReadableContrast) << (*it)[0];
+            EXPECT_GE(contrastRatio(colour, theme.background), kTargetContrast) << (*it)[0];
+            EXPECT_GE(contrastRatio(colour, fresh), kTargetContrast) << (*it)[0];
         }
         EXPECT_GE(rules, 12) << css;
     }

@@ -41,6 +41,23 @@ protected:
                 << what << ": text at " << piece.x << "," << piece.y << " is " << piece.colour;
     }
 
+    // Every pane's caption strip (drawn by the program: the active one in the selection's colours).
+    void expectCaptionsReadable(const std::string &when)
+    {
+        int captions = 0;
+        const WindowSnapshot now = snap();
+        for (const SnapshotRecord *caption : now.all("control", {{"id", "101"}, {"shown", "1"}})) {
+            // The strip is one text line high; the panes' own controls may carry the same id.
+            if (caption->number("h") > 40)
+                continue;
+            ++captions;
+            SCOPED_TRACE(caption->describe());
+            expectReadable("caption " + std::to_string(captions) + " " + when,
+                           inset(caption->rect(), 1, 1, 1, 1));
+        }
+        EXPECT_EQ(captions, 3) << "the three panes' captions";
+    }
+
     std::string themeName() const
     {
         std::string name = GetParam();
@@ -57,7 +74,9 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     // web view's white.
     {
         const std::optional<SnapshotRecord> last = row("Gamma");
-        const SnapshotRecord *page = snap().find("control", {{"class", "wxWebViewWebKit"}});
+        // The records point into the snapshot: it is kept while they are used.
+        const WindowSnapshot started = snap();
+        const SnapshotRecord *page = started.find("control", {{"class", "wxWebViewWebKit"}});
         ASSERT_TRUE(last.has_value());
         ASSERT_NE(page, nullptr);
         const ScreenRect belowRows{last->rect().x, last->rect().y + last->rect().height + 10,
@@ -96,6 +115,21 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     for (const SnapshotRecord *treeRow : listed.all("row"))
         if (treeRow->text("text").starts_with("Library") && !treeRow->flag("selected"))
             expectReadable("tree row " + treeRow->text("text"), treeRow->rect());
+    // The folder clicked in the tree, which keeps the focus: its selected row (drawn by the toolkit's tree
+    // in the selection colour the program gives it) and the panes' captions, the tree's active.
+    const auto selectedFolder = [](const WindowSnapshot &s) -> const SnapshotRecord * {
+        for (const SnapshotRecord *treeRow : s.all("row"))
+            if (treeRow->text("text").starts_with("News (") && treeRow->flag("selected"))
+                return treeRow;
+        return nullptr;
+    };
+    waitUntil([&](const WindowSnapshot &s) { return selectedFolder(s) != nullptr; },
+              "the folder's row selected in the tree");
+    const WindowSnapshot withFolder = snap();
+    const SnapshotRecord *folder = selectedFolder(withFolder);
+    ASSERT_NE(folder, nullptr);
+    expectReadable("selected tree row", inset(folder->rect(), 2, 1, 2, 1));
+    expectCaptionsReadable("tree active");
 
     clickRow("Alpha");
     waitUntil(
@@ -104,6 +138,11 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
             return banner != nullptr && banner->number("h") > 20;
         },
         "the channel shown in the headline pane");
+    // The selected channel's row, drawn by the program, and the list's caption now active.
+    const std::optional<SnapshotRecord> selected = row("Alpha");
+    ASSERT_TRUE(selected.has_value());
+    expectReadable("selected list row", inset(selected->rect(), 24, 2, 2, 2), 3);
+    expectCaptionsReadable("list active");
     // The ticker with the folder's headlines.
     x().key("ctrl+t");
     const SnapshotRecord ticker = waitForWindow("Zandrel MiniTicker");
@@ -111,11 +150,12 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     waitForQuiet();
     screenshot(themeName());
 
-    const SnapshotRecord *banner = snap().find("control", {{"name", "Channel Banner"}});
+    const WindowSnapshot shown = snap();
+    const SnapshotRecord *banner = shown.find("control", {{"name", "Channel Banner"}});
     ASSERT_NE(banner, nullptr);
     expectReadable("banner", inset(banner->rect(), 2, 2, 2, 2), 3);
 
-    const SnapshotRecord *page = snap().find("control", {{"class", "wxWebViewWebKit"}});
+    const SnapshotRecord *page = shown.find("control", {{"class", "wxWebViewWebKit"}});
     ASSERT_NE(page, nullptr);
     // The scroll bar at the right is the theme's own.
     expectReadable("headline page", inset(page->rect(), 0, 0, 20, 0), 3);

@@ -1,5 +1,7 @@
 #include "foundation/zk/captioned_view.h"
 
+#include "foundation/zk/theme_palette.h"
+
 #include "tests/ui/gui/gui_pump.h"
 
 #include <gtest/gtest.h>
@@ -128,9 +130,15 @@ TEST_F(CaptionFocusTest, ThePaneHoldingTheFocusShowsTheActiveCaption)
 
 TEST_F(CaptionFocusTest, TheActiveCaptionTakesTheThemesSelectionColours)
 {
-    EXPECT_EQ(CCaptionedView::CaptionBackground(true), wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    // The selection pair, its background darkened where the theme's text would not read on it (the
+    // default theme's white on blue reads 3.77:1).
+    const SelectionColours selection = themeSelectionColours();
+    EXPECT_EQ(CCaptionedView::CaptionBackground(true), toWxColour(selection.background));
     EXPECT_EQ(CCaptionedView::CaptionForeground(true),
               wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+    EXPECT_GE(contrastRatio(toRgb(CCaptionedView::CaptionForeground(true)),
+                            toRgb(CCaptionedView::CaptionBackground(true))),
+              kTargetContrast);
     EXPECT_EQ(CCaptionedView::CaptionBackground(false), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     EXPECT_EQ(CCaptionedView::CaptionForeground(false), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
     // Clearly apart, not a shade of grey against another.
