@@ -105,6 +105,14 @@ inline constexpr int kStrFailEarlier = 360;
 // An argument whose bytes do not read in the locale's character set: the argument shown escaped (%s), the
 // character set (%s).
 inline constexpr int kStrArgumentUnreadable = 361;
+// The import dialog's address page while it waits for a document (seconds, bytes so far), and after the
+// user stopped the wait.
+inline constexpr int kStrGettingDocumentElapsed = 370;
+inline constexpr int kStrDocumentStopped = 371;
+// A time field refused a digit: the range of the part.
+inline constexpr int kStrHoursRange = 372;
+inline constexpr int kStrMinutesRange = 373;
+inline constexpr int kStrSecondsRange = 374;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id in the user's language (the English text where the catalogue has none); empty
