@@ -356,7 +356,6 @@ void CImportDialog::ShowUrlPageState()
         fetchClock_.Stop();
     }
     status_->SetLabelText(toWxText(urlPage_.statusText(elapsed, received)));
-    stopFetch_->Enable(urlPage_.downloading());
     information_->SetLabelText(toWxText(urlPage_.informationText()));
     information_->SetToolTip(toWxText(urlPage_.informationText()));
     UpdateButtons();
@@ -406,6 +405,7 @@ void CImportDialog::PageResizeStep(int step)
 void CImportDialog::UpdateButtons()
 {
     add_->Enable(urlPage_.canAdd());
+    stopFetch_->Enable(urlPage_.downloading());
     importFile_->Enable(import_pages::canImportFile(fromWxText(filePath_->GetValue())));
     importFolder_->Enable(import_pages::canImportFolder(fromWxText(folderPath_->GetValue()),
                                                         fromWxText(newFolderName_->GetValue())));
