@@ -90,7 +90,8 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
     : wxDialog(parent, wxID_ANY, uiText("Add New Channel"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       frame_(std::move(frame)), endpoint_(queueMessageEvents(*this)),
-      downloaderMessage_(zandrel::platform::registerMessage(kImportDownloaderMessageName)), urlTimer_(this)
+      downloaderMessage_(zandrel::platform::registerMessage(kImportDownloaderMessageName)), urlTimer_(this),
+      fetchClock_(this), resizeTimer_(this)
 {
     using namespace dialog_cells;
     wxSizer *top = buildSizer(
@@ -114,6 +115,12 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
     Bind(
         wxEVT_TEXT, [this](wxCommandEvent &) { UpdateButtons(); }, kIdNewFolderName);
     Bind(wxEVT_TIMER, &CImportDialog::OnUrlTimer, this, urlTimer_.GetId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent &) { ShowUrlPageState(); }, fetchClock_.GetId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent &) { PageResizeStep(pageResize_.next()); }, resizeTimer_.GetId());
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent &) { StopFetch(); }, kIdStopFetch);
     Bind(EVT_ZK_MESSAGE, &CImportDialog::OnMessage, this);
     book_->Bind(wxEVT_TOOLBOOK_PAGE_CHANGED, &CImportDialog::OnPageChanged, this);
     Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFile, this, kIdBrowseFile);
@@ -144,6 +151,10 @@ CImportDialog::~CImportDialog()
     // No download reply may reach a window that is going.
     endpoint_.close();
     urlTimer_.Stop();
+    fetchClock_.Stop();
+    resizeTimer_.Stop();
+    if (fetchStop_)
+        *fetchStop_ = true;
 }
 
 wxToolbook *CImportDialog::CreateBook(wxWindow *parent)
@@ -157,6 +168,8 @@ wxToolbook *CImportDialog::CreateBook(wxWindow *parent)
     book->AddPage(CreateUrlPage(book), uiText("Add URL"), true, 0);
     book->AddPage(CreateFilePage(book), uiText("Add File"), false, 1);
     book->AddPage(CreateFolderPage(book), uiText("Add Folder"), false, 2);
+    // The dialog takes the height of the page shown, not of the tallest one.
+    book->SetFitToCurrentPage(true);
     return book;
 }
 
@@ -177,7 +190,9 @@ wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
          grid(2, wxSize(8, 4),
               {control<wxStaticText>(wxID_ANY, uiText("Link information:")),
                info(information_, kIdInformation), control<wxStaticText>(wxID_ANY, uiText("Status:")),
-               info(status_, kIdStatus)},
+               row({info(status_, kIdStatus),
+                    control(stopFetch_, kIdStopFetch, uiText("S&top")).border(wxLEFT, 6).centre()})
+                   .expand()},
               {1})
              .expand()
              .border(wxALL, 6),
@@ -290,9 +305,18 @@ void CImportDialog::StartDownload()
         const std::optional<std::string> url = urlPage_.startDownload();
         if (url) {
             zandrel::ThreadPool &pool = pool_ != nullptr ? *pool_ : zandrel::ThreadPool::instance();
-            const std::uint32_t jobId = pool.queue(
-                std::make_unique<zandrel::DownloadJob>(*url, endpoint_.target(), downloaderMessage_));
+            // An earlier fetch still under way is of no use any more.
+            if (fetchStop_)
+                *fetchStop_ = true;
+            fetchStop_ = std::make_shared<std::atomic<bool>>(false);
+            fetchReceived_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+            auto job = std::make_unique<zandrel::DownloadJob>(*url, endpoint_.target(), downloaderMessage_);
+            job->setStopFlag(fetchStop_);
+            job->setReceivedCount(fetchReceived_);
+            const std::uint32_t jobId = pool.queue(std::move(job));
             urlPage_.downloadQueued(jobId);
+            fetchStarted_ = std::chrono::steady_clock::now();
+            fetchClock_.Start(1000);
         }
     } catch (const std::exception &e) {
         LogFile::instance()->logError("CImportDialog::StartDownload(): %s", e.what());
@@ -314,7 +338,11 @@ void CImportDialog::OnMessage(ZKMessageEvent &event)
         return;
     try {
         // A reply for an address the user has since changed is dropped by the page.
-        urlPage_.downloadFinished(job->jobId(), job->body());
+        ChannelFailure failure;
+        failure.download = job->result();
+        failure.httpStatus = job->responseCode();
+        failure.transferError = job->errorText();
+        urlPage_.downloadFinished(job->jobId(), job->body(), failure);
     } catch (const std::exception &e) {
         LogFile::instance()->logError("CImportDialog::OnMessage(): %s", e.what());
     }
@@ -323,15 +351,67 @@ void CImportDialog::OnMessage(ZKMessageEvent &event)
 
 void CImportDialog::ShowUrlPageState()
 {
-    status_->SetLabelText(toWxText(urlPage_.statusText()));
+    unsigned elapsed = 0;
+    std::uint64_t received = 0;
+    if (urlPage_.downloading()) {
+        elapsed = static_cast<unsigned>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - fetchStarted_)
+                .count());
+        received = fetchReceived_ ? fetchReceived_->load() : 0;
+    } else {
+        fetchClock_.Stop();
+    }
+    status_->SetLabelText(toWxText(urlPage_.statusText(elapsed, received)));
     information_->SetLabelText(toWxText(urlPage_.informationText()));
     information_->SetToolTip(toWxText(urlPage_.informationText()));
     UpdateButtons();
 }
 
+void CImportDialog::StopFetch()
+{
+    if (!urlPage_.stopDownload())
+        return;
+    if (fetchStop_)
+        *fetchStop_ = true;
+    ShowUrlPageState();
+    url_->SetFocus();
+}
+
+void CImportDialog::StartPageResize()
+{
+    // What is left of an earlier change goes at once; the new page's height comes in steps.
+    PageResizeStep(pageResize_.finish());
+    // The book measured the page shown before; the new one may want another height.
+    book_->InvalidateBestSize();
+    const int before = GetClientSize().y;
+    const int wanted = GetSizer()->ComputeFittingClientSize(this).y;
+    if (wanted == before || !IsShown()) {
+        GetSizer()->SetSizeHints(this);
+        return;
+    }
+    pageResize_.start(wanted - before);
+    resizeTimer_.Start(SteppedResize::kStepMs);
+}
+
+void CImportDialog::PageResizeStep(int step)
+{
+    if (step != 0) {
+        // The size hints move with each step: GTK holds the window to them.
+        const wxSize client(GetClientSize().x, GetClientSize().y + step);
+        SetMinClientSize(wxSize(GetMinClientSize().x, client.y));
+        SetClientSize(client);
+        Layout();
+    }
+    if (!pageResize_.running()) {
+        resizeTimer_.Stop();
+        GetSizer()->SetSizeHints(this);
+    }
+}
+
 void CImportDialog::UpdateButtons()
 {
     add_->Enable(urlPage_.canAdd());
+    stopFetch_->Enable(urlPage_.downloading());
     importFile_->Enable(import_pages::canImportFile(fromWxText(filePath_->GetValue())));
     importFolder_->Enable(import_pages::canImportFolder(fromWxText(folderPath_->GetValue()),
                                                         fromWxText(newFolderName_->GetValue())));
@@ -359,6 +439,7 @@ void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
     event.Skip();
     ShowDefaultButton(event.GetSelection());
     FocusFirstField(event.GetSelection());
+    StartPageResize();
     // Leaving the address page stops a pending fetch; coming back fetches a valid address again.
     if (event.GetSelection() != kPageUrl)
         urlTimer_.Stop();

@@ -7,6 +7,7 @@
 // tells what the document is before the user commits (ui/logic/import_url_page.h holds its rules). A
 // page's action button takes a snapshot of the page's entries, hides the dialog and posts
 // WM_IMPORT_REQUEST to the frame, which reads the snapshot back through the getters.
+#include "foundation/stepped_resize.h"
 #include "platform/post_target.h"
 #include "ui/logic/import_url_page.h"
 
@@ -14,7 +15,10 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ZKMessageEvent;
@@ -47,6 +51,7 @@ public:
         kIdNewFolderName = 1044,
         kIdStatus = 1047,
         kIdInformation = 1049,
+        kIdStopFetch = 1050,
     };
 
     // What the user confirmed, as it was when the action button was pressed.
@@ -103,6 +108,10 @@ private:
     void UrlTextChanged();
     void StartDownload();
     void ShowUrlPageState();
+    void StopFetch();
+    // The dialog takes each page's height in steps.
+    void StartPageResize();
+    void PageResizeStep(int step);
     void UpdateButtons();
     void ShowDefaultButton(int page);
     void FocusFirstField(int page);
@@ -124,6 +133,13 @@ private:
     ImportUrlPage urlPage_;
     Request request_;
     wxTimer urlTimer_;
+    // While a document is fetched: each second the status tells how long it has taken and what came.
+    wxTimer fetchClock_;
+    std::chrono::steady_clock::time_point fetchStarted_;
+    std::shared_ptr<std::atomic<bool>> fetchStop_;
+    std::shared_ptr<std::atomic<std::uint64_t>> fetchReceived_;
+    wxTimer resizeTimer_;
+    SteppedResize pageResize_;
 
     wxToolbook *book_ = nullptr;
     wxTextCtrl *url_ = nullptr;
@@ -131,6 +147,7 @@ private:
     wxButton *add_ = nullptr;
     wxStaticText *information_ = nullptr;
     wxStaticText *status_ = nullptr;
+    wxButton *stopFetch_ = nullptr;
     wxTextCtrl *filePath_ = nullptr;
     wxCheckBox *makeVisibleFile_ = nullptr;
     wxButton *importFile_ = nullptr;

@@ -20,6 +20,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 wxDateTime toDateTime(const LocalDate &date, const LocalTime &clock)
@@ -162,7 +165,8 @@ void CScheduleDialog::build()
                    // takes no room.
                    controls_.radio(&Values::when, -1, wxID_ANY, wxString(), 0, Controls::Radio::fallback)
                        .then([](wxWindow *never) { never->Hide(); }),
-                   problem(ScheduleField::everyCount), problem(ScheduleField::pause)})
+                   problem(ScheduleField::onceTime), problem(ScheduleField::everyCount),
+                   problem(ScheduleField::everyTime), problem(ScheduleField::pause)})
                 .expand()
                 .border(wxLEFT | wxRIGHT, 8),
             control(status_, wxID_ANY, wxString()).expand().border(wxLEFT | wxRIGHT | wxTOP, 8),
@@ -175,6 +179,22 @@ void CScheduleDialog::build()
     status_->SetForegroundColour(readableProblemColour(kProblemColour, *status_->GetParent()));
     everySpin_->SetRange(kMinEveryCount, kMaxEveryCount);
     bindHelpPage(*this, help_page::kSchedule);
+    // A time field says at once, next to itself, why it refused a key.
+    for (auto [field, timeField] :
+         {std::pair{ScheduleField::onceTime, onceTime_}, std::pair{ScheduleField::everyTime, everyTime_}})
+        timeField->setRefusalHandler([this, field = field](const std::string &message) {
+            std::vector<ScheduleProblem> problems;
+            for (const ScheduleProblem &shown : shownProblems_)
+                if (shown.field != field)
+                    problems.push_back(shown);
+            if (!message.empty())
+                problems.push_back({field, message});
+            if (problems == shownProblems_)
+                return;
+            showProblems(problems);
+            GetSizer()->SetSizeHints(this);
+            Layout();
+        });
 
     for (int id :
          {kIdEntireLibrary, kIdSpecificFolder, kIdSelectedFolder, kIdOnceOn, kIdOnceEvery, kIdContinuously})

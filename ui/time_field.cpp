@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 CTimeField::CTimeField(wxWindow *parent, wxWindowID id) : wxPanel(parent, wxID_ANY)
 {
@@ -122,6 +123,17 @@ void CTimeField::onKeyDown(wxKeyEvent &event)
         return;
     }
     show(edit.text, edit.caret);
+    // A refused digit is said next to the field, never turned into another time.
+    if (edit.refusedPart >= 0) {
+        wxBell();
+        refusalShown_ = true;
+        if (onRefusal_)
+            onRefusal_(TimeFieldText::refusalText(edit.refusedPart));
+    } else if (refusalShown_) {
+        refusalShown_ = false;
+        if (onRefusal_)
+            onRefusal_({});
+    }
 }
 
 void CTimeField::onSpin(wxSpinEvent &event, int delta)

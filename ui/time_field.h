@@ -7,6 +7,9 @@
 
 #include <wx/panel.h>
 
+#include <functional>
+#include <string>
+
 class wxSpinButton;
 class wxSpinEvent;
 class wxTextCtrl;
@@ -21,6 +24,12 @@ public:
     wxTextCtrl *text() const { return text_; }
 
     bool Enable(bool enable = true) override;
+    // Told what to show next to the field when a key was refused ("Hours go from 00 to 23."), and an
+    // empty text when the next key was taken.
+    void setRefusalHandler(std::function<void(const std::string &message)> handler)
+    {
+        onRefusal_ = std::move(handler);
+    }
 
 private:
     long caretOf() const;
@@ -33,4 +42,6 @@ private:
     wxSpinButton *spin_ = nullptr;
     // Where the caret was when the field last had the focus: the buttons step that part.
     long caret_ = 0;
+    std::function<void(const std::string &)> onRefusal_;
+    bool refusalShown_ = false;
 };

@@ -10,7 +10,8 @@
 
 bool ImportDocumentTest::importable() const
 {
-    return kind != ImportDocumentKind::Empty && kind != ImportDocumentKind::NotRecognised;
+    return kind != ImportDocumentKind::Empty && kind != ImportDocumentKind::NotRecognised &&
+           kind != ImportDocumentKind::BrokenFeed;
 }
 
 std::string ImportDocumentTest::informationText() const
@@ -20,6 +21,8 @@ std::string ImportDocumentTest::informationText() const
         return {};
     case ImportDocumentKind::NotRecognised:
         return loadString(kStrContentNotRecognised);
+    case ImportDocumentKind::BrokenFeed:
+        return loadString(kStrFailNotAFeed);
     case ImportDocumentKind::Opml:
         if (title.empty())
             return loadString(kStrOpmlOutline);
@@ -40,7 +43,8 @@ ImportDocumentTest testImportDocument(std::string_view body)
     if (body.empty())
         return test;
     test.kind = ImportDocumentKind::NotRecognised;
-    const XmlDocument document = parseXmlMemory(body);
+    bool wellFormed = false;
+    const XmlDocument document = parseXmlMemory(body, {}, {}, &wellFormed);
     if (!document)
         return test;
     std::string title;
@@ -54,5 +58,11 @@ ImportDocumentTest testImportDocument(std::string_view body)
     } else if (isAtomDocument(document.get())) {
         test.kind = ImportDocumentKind::Atom;
     }
+    // The refresh takes a feed only when its XML is whole (a recovered tree may miss items or mix them
+    // up): the dialog promises no more than that.
+    const bool feed = test.kind == ImportDocumentKind::Rss || test.kind == ImportDocumentKind::Rdf ||
+                      test.kind == ImportDocumentKind::Atom;
+    if (feed && !wellFormed)
+        test.kind = ImportDocumentKind::BrokenFeed;
     return test;
 }

@@ -8,6 +8,7 @@
 enum class ImportDocumentKind {
     Empty,         // no bytes (a failed download)
     NotRecognised, // not parsed, or a document of another kind (an HTML page)
+    BrokenFeed,    // a feed whose XML is broken: the refresh refuses it, so the import does too
     Opml,
     Rss,
     Rdf,

@@ -3,6 +3,8 @@
 #include "ui/logic/import_url.h"
 #include "ui/res/string_table.h"
 
+#include <fmt/printf.h>
+
 #include <utility>
 
 bool ImportUrlPage::setText(std::string text)
@@ -39,14 +41,20 @@ void ImportUrlPage::downloadQueued(std::uint32_t jobId)
     pendingJob_ = jobId;
 }
 
-bool ImportUrlPage::downloadFinished(std::uint32_t jobId, std::string body)
+bool ImportUrlPage::downloadFinished(std::uint32_t jobId, std::string body, const ChannelFailure &failure)
 {
     if (!pendingJob_ || *pendingJob_ != jobId)
         return false;
     pendingJob_.reset();
     tested_ = testImportDocument(body);
     if (tested_.kind == ImportDocumentKind::Empty) {
-        information_ = loadString(kStrDownloadFailed);
+        // A body that arrived empty is no failure of the transfer: say what came.
+        if (failure.download == zandrel::DownloadResult::Ok)
+            information_ = loadString(kStrContentNotRecognised);
+        else if (failure.download == zandrel::DownloadResult::Cancelled)
+            information_ = loadString(kStrDownloadFailed) + ": " + loadString(kStrDocumentStopped);
+        else
+            information_ = loadString(kStrDownloadFailed) + ": " + channelFailureReason(failure);
         status_ = Status::NotPossible;
         return true;
     }
@@ -59,7 +67,16 @@ bool ImportUrlPage::downloadFinished(std::uint32_t jobId, std::string body)
     return true;
 }
 
-std::string ImportUrlPage::statusText() const
+bool ImportUrlPage::stopDownload()
+{
+    if (status_ != Status::Getting)
+        return false;
+    pendingJob_.reset();
+    status_ = Status::Stopped;
+    return true;
+}
+
+std::string ImportUrlPage::statusText(unsigned elapsedSeconds, std::uint64_t receivedBytes) const
 {
     switch (status_) {
     case Status::None:
@@ -69,7 +86,12 @@ std::string ImportUrlPage::statusText() const
     case Status::Waiting:
         return loadString(kStrWaiting);
     case Status::Getting:
-        return loadString(kStrGettingDocument);
+        if (elapsedSeconds == 0)
+            return loadString(kStrGettingDocument);
+        return fmt::sprintf(loadString(kStrGettingDocumentElapsed), elapsedSeconds,
+                            static_cast<unsigned long long>(receivedBytes));
+    case Status::Stopped:
+        return loadString(kStrDocumentStopped);
     case Status::Ready:
         return loadString(kStrReadyToImport);
     case Status::NotPossible:

@@ -6,6 +6,7 @@
 // timer fires, queues the download and tells the page its job id; a finished job comes back to
 // downloadFinished(), which drops a reply for any job but the last one queued. Changing the text forgets
 // the tested document at once, so Add never imports a document fetched for another address.
+#include "ui/logic/channel_failure.h"
 #include "ui/logic/import_document.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ public:
     // The pause after the last key before the address is fetched.
     static constexpr int kPauseMilliseconds = 2000;
 
-    enum class Status { None, NoValidUrl, Waiting, Getting, Ready, NotPossible };
+    enum class Status { None, NoValidUrl, Waiting, Getting, Ready, NotPossible, Stopped };
 
     // The user changed the text (typing, pasting, a hand-over). True when the pause timer should start
     // again (the text is an importable address); false when any running timer should stop.
@@ -32,8 +33,11 @@ public:
     // The download of the address given by startDownload() was queued with this job id.
     void downloadQueued(std::uint32_t jobId);
     // A download came back. False, with nothing changed, when it answers an older request. An empty body
-    // is a failed download.
-    bool downloadFinished(std::uint32_t jobId, std::string body);
+    // is a failed download, and `failure` says why (shown after "The document could not be downloaded").
+    bool downloadFinished(std::uint32_t jobId, std::string body, const ChannelFailure &failure = {});
+    // The user stops waiting for the download: its reply will be dropped. False when none was pending.
+    bool stopDownload();
+    bool downloading() const { return status_ == Status::Getting; }
 
     // The page's Add button: a document that the import can take was fetched for the current text.
     bool canAdd() const { return !text_.empty() && tested_.importable(); }
@@ -42,7 +46,8 @@ public:
     const std::string &body() const { return body_; }
 
     Status status() const { return status_; }
-    std::string statusText() const;
+    // While the document is fetched, how long it has taken and what has come so far show with it.
+    std::string statusText(unsigned elapsedSeconds = 0, std::uint64_t receivedBytes = 0) const;
     // The "Link information" line.
     std::string informationText() const { return information_; }
 

@@ -60,7 +60,8 @@ struct ScheduleFormValues {
     bool operator==(const ScheduleFormValues &) const = default;
 };
 
-enum class ScheduleField { specificFolder, selectedFolder, everyCount, pause };
+// onceTime and everyTime: the time fields, which refuse a key as it is typed (ui/logic/time_field_text.h).
+enum class ScheduleField { specificFolder, selectedFolder, everyCount, pause, onceTime, everyTime };
 
 using ScheduleProblem = FieldProblemOf<ScheduleField>;
 

@@ -1,5 +1,7 @@
 #include "ui/logic/time_field_text.h"
 
+#include "ui/res/string_table.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -92,13 +94,36 @@ TimeFieldEdit TimeFieldText::typeDigit(const std::string &text, long caret, int 
     const int largest = kLargest[static_cast<std::size_t>(part)];
     const bool tens = at == part * 3;
     if (tens && digit > largest / 10) {
-        // Too large for the tens: the part is that single digit, and the caret goes past it.
+        // Too large for the tens: an hour is that single digit, and the caret goes past it; minutes and
+        // seconds refuse it.
+        if (part != 0)
+            return {result, at, part};
         setPart(result, part, digit);
         return {result, part * 3 + 2};
     }
+    const std::string before = result;
     result[static_cast<std::size_t>(at)] = static_cast<char>('0' + digit);
-    setPart(result, part, std::min(partValue(result, part), largest));
+    if (partValue(result, part) > largest) {
+        if (!tens)
+            return {before, at, part};
+        // The new first digit with the old second one is too much: the second one starts again at 0.
+        setPart(result, part, digit * 10);
+    }
     return {result, at + 1};
+}
+
+std::string TimeFieldText::refusalText(int part)
+{
+    switch (part) {
+    case 0:
+        return loadString(kStrHoursRange);
+    case 1:
+        return loadString(kStrMinutesRange);
+    case 2:
+        return loadString(kStrSecondsRange);
+    default:
+        return {};
+    }
 }
 
 TimeFieldEdit TimeFieldText::nextPart(const std::string &text, long caret)

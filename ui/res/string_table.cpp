@@ -117,6 +117,11 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
      N_("The name \"%s\" given on the command line cannot be read in this system's character "
         "set (%s) and was ignored. Set a UTF-8 locale (for example LANG=en_US.UTF-8) or "
         "rename the file.")},
+    {kStrGettingDocumentElapsed, N_("Getting the document (%u s, %llu bytes so far)")},
+    {kStrDocumentStopped, N_("Stopped")},
+    {kStrHoursRange, N_("Hours go from 00 to 23.")},
+    {kStrMinutesRange, N_("Minutes go from 00 to 59.")},
+    {kStrSecondsRange, N_("Seconds go from 00 to 59.")},
     {kStrKeyringSilent,
      N_("The keyring did not answer, so the passwords it protects cannot be read now. Channels that need "
         "one may fail to refresh until Zandrel is started again with the keyring unlocked.")},

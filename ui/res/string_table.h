@@ -106,7 +106,15 @@ inline constexpr int kStrFailEarlier = 360;
 // character set (%s).
 inline constexpr int kStrArgumentUnreadable = 361;
 // The desktop's keyring did not answer when asked for the key of the stored passwords.
-inline constexpr int kStrKeyringSilent = 370;
+inline constexpr int kStrKeyringSilent = 375;
+// The import dialog's address page while it waits for a document (seconds, bytes so far), and after the
+// user stopped the wait.
+inline constexpr int kStrGettingDocumentElapsed = 370;
+inline constexpr int kStrDocumentStopped = 371;
+// A time field refused a digit: the range of the part.
+inline constexpr int kStrHoursRange = 372;
+inline constexpr int kStrMinutesRange = 373;
+inline constexpr int kStrSecondsRange = 374;
 inline constexpr int kStrLoadingLibrary = 59145;
 
 // The text with that id in the user's language (the English text where the catalogue has none); empty

@@ -104,7 +104,9 @@ TEST_F(ImportDialogInput, StopInTheMainWindowEndsAFetchTheServerKeepsWaiting)
     waitForWindow("Add New Channel");
     x().type(server.url("/slow.xml"));
     waitUntil(
-        [&](const WindowSnapshot &) { return status() == "Getting the document" && toolEnabled(kCmdStop); },
+        [&](const WindowSnapshot &) {
+            return status().starts_with("Getting the document") && toolEnabled(kCmdStop);
+        },
         "the fetch running, Stop offered", 15s);
     screenshot("fetching");
 

@@ -4,6 +4,8 @@
 
 #include "platform/private_profile.h"
 
+#include <map>
+
 namespace zandrel::test {
 namespace {
 
@@ -43,6 +45,30 @@ TEST_F(MenuBarInput, EveryMenuOpensByClickAndByItsMnemonic)
         waitUntil([&](const WindowSnapshot &) { return !menuItem(menu.firstItem).has_value(); },
                   "the menu closed");
     }
+}
+
+TEST_F(MenuBarInput, EditsItemsAreChosenByTheirMnemonics)
+{
+    startProgram();
+    // Alt+E opens Edit; F chooses Preferences.
+    x().key("alt+e");
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Preferences...").has_value(); },
+              "the Edit menu");
+    const WindowSnapshot s = snap();
+    const SnapshotRecord *popup = s.find("gtkwindow", {{"type", "popup"}});
+    ASSERT_NE(popup, nullptr);
+    std::map<std::string, std::string> accels;
+    for (const SnapshotRecord *item : s.of(*popup, "gtkitem", {{"kind", "menuitem"}}))
+        accels[item->text("label")] = item->text("accel");
+    screenshot("edit");
+    // Each item marks its mnemonic and shows its shortcut beside it.
+    const std::map<std::string, std::string> expected = {
+        {"_Copy", "Ctrl+C"}, {"_Paste", "Ctrl+V"}, {"_Delete", "Delete"}, {"Pre_ferences...", "Ctrl+,"}};
+    EXPECT_EQ(accels, expected);
+    x().key("f");
+    waitForWindow("Preferences");
+    x().key("Escape");
+    waitForWindowGone("Preferences");
 }
 
 TEST_F(MenuBarInput, F10OpensTheFirstMenu)

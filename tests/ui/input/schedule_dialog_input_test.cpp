@@ -149,5 +149,43 @@ TEST_F(ScheduleInput, ATimeIsTypedAsItIsReadAndAClickedPartIsTheOneStepped)
     EXPECT_EQ(local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec, 80742);
 }
 
+TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnother)
+{
+    startOnLibrary();
+    openSchedule();
+    clickControl("Schedule", "Once on:");
+    const std::optional<SnapshotRecord> field = controlWithId("Schedule", kIdOnceTime);
+    ASSERT_TRUE(field.has_value());
+    const ScreenRect r = field->rect();
+    const auto value = [&] { return controlWithId("Schedule", kIdOnceTime)->text("value"); };
+    x().click({r.x + 12, r.centre().y});
+    XSession::settle();
+    x().key("Home");
+    x().type("000000");
+    waitUntil([&](const WindowSnapshot &) { return value() == "00:00:00"; }, "midnight typed");
+    x().key("Home");
+    x().type("25");
+    waitUntil(
+        [&](const WindowSnapshot &) { return control("Schedule", "Hours go from 00 to 23.").has_value(); },
+        "the hours' refusal next to the field");
+    x().type(":99");
+    waitUntil(
+        [&](const WindowSnapshot &) { return control("Schedule", "Minutes go from 00 to 59.").has_value(); },
+        "the minutes' refusal in its place");
+    EXPECT_FALSE(control("Schedule", "Hours go from 00 to 23.").has_value());
+    screenshot("refused");
+    // Nothing typed became another time: 2 was taken for the hours (20), the rest refused.
+    EXPECT_TRUE(value().starts_with("20:")) << value();
+    EXPECT_NE(value().substr(0, 5), "23:09");
+    // A digit that fits takes the message away.
+    x().type("3");
+    waitUntil(
+        [&](const WindowSnapshot &) { return !control("Schedule", "Minutes go from 00 to 59.").has_value(); },
+        "the message gone once a digit was taken");
+    EXPECT_EQ(value().substr(0, 4), "20:3");
+    x().key("Escape");
+    waitForWindowGone("Schedule");
+}
+
 } // namespace
 } // namespace zandrel::test

@@ -36,6 +36,14 @@ TEST(ImportDocument, ClassifiesOutlinesFeedsPagesAndNothing)
         {"HTML page", "<!DOCTYPE html><html><head><title>x</title></head><body><p>hi</body></html>",
          ImportDocumentKind::NotRecognised, "Content not recognised"},
         {"plain text", "just some words", ImportDocumentKind::NotRecognised, "Content not recognised"},
+        // The refresh refuses a feed whose XML is broken, so the dialog promises nothing for it.
+        {"RSS with broken XML",
+         "<rss version=\"2.0\"><channel><title>t</title><item><title>a</channel></rss>",
+         ImportDocumentKind::BrokenFeed,
+         "The document is not a readable feed (broken XML, or no feed at all)"},
+        {"Atom cut short", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title><entry>",
+         ImportDocumentKind::BrokenFeed,
+         "The document is not a readable feed (broken XML, or no feed at all)"},
         {"empty", "", ImportDocumentKind::Empty, ""},
     };
     for (const Case &c : cases) {
@@ -43,8 +51,9 @@ TEST(ImportDocument, ClassifiesOutlinesFeedsPagesAndNothing)
         const ImportDocumentTest test = testImportDocument(c.body);
         EXPECT_EQ(test.kind, c.kind);
         EXPECT_EQ(test.informationText(), c.information);
-        const bool importable =
-            c.kind != ImportDocumentKind::Empty && c.kind != ImportDocumentKind::NotRecognised;
+        const bool importable = c.kind != ImportDocumentKind::Empty &&
+                                c.kind != ImportDocumentKind::NotRecognised &&
+                                c.kind != ImportDocumentKind::BrokenFeed;
         EXPECT_EQ(test.importable(), importable);
     }
 }

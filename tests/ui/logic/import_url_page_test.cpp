@@ -43,11 +43,30 @@ TEST(ImportUrlPage, PagesAndFailedDownloadsKeepAddDisabledAndSaySo)
     struct Case {
         const char *name;
         std::string body;
+        ChannelFailure failure;
         const char *information;
     };
+    const auto failed = [](zandrel::DownloadResult result, long status, std::string error = {}) {
+        ChannelFailure failure;
+        failure.download = result;
+        failure.httpStatus = status;
+        failure.transferError = std::move(error);
+        return failure;
+    };
     const Case cases[] = {
-        {"HTML page", kHtml, "Content not recognised"},
-        {"failed download", "", "The document could not be downloaded"},
+        {"HTML page", kHtml, {}, "Content not recognised"},
+        {"broken feed",
+         "<rss><channel><title>t</channel>",
+         {},
+         "The document is not a readable feed (broken XML, or no feed at all)"},
+        {"empty answer", "", failed(zandrel::DownloadResult::Ok, 200), "Content not recognised"},
+        // A failed download says why, as the channel list does.
+        {"not found", "", failed(zandrel::DownloadResult::HttpError, 404),
+         "The document could not be downloaded: The server answered 404 (Not Found)"},
+        {"no answer in time", "", failed(zandrel::DownloadResult::TimedOut, 0),
+         "The document could not be downloaded: The server took too long to answer"},
+        {"no connection", "", failed(zandrel::DownloadResult::NetworkError, 0, "Couldn't connect to server"),
+         "The document could not be downloaded: Couldn't connect to server"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,12 +74,35 @@ TEST(ImportUrlPage, PagesAndFailedDownloadsKeepAddDisabledAndSaySo)
         page.setText("http://h.test/x");
         page.startDownload();
         page.downloadQueued(1);
-        EXPECT_TRUE(page.downloadFinished(1, c.body));
+        EXPECT_TRUE(page.downloadFinished(1, c.body, c.failure));
         EXPECT_FALSE(page.canAdd());
         EXPECT_EQ(page.statusText(), "Importing is not possible");
         EXPECT_EQ(page.informationText(), c.information);
         EXPECT_TRUE(page.body().empty());
     }
+}
+
+TEST(ImportUrlPage, AWaitTellsItsTimeAndCanBeStoppedAndItsReplyIsThenDropped)
+{
+    ImportUrlPage page;
+    page.setText("http://h.test/slow");
+    page.startDownload();
+    page.downloadQueued(4);
+    EXPECT_TRUE(page.downloading());
+    EXPECT_EQ(page.statusText(0, 0), "Getting the document");
+    EXPECT_EQ(page.statusText(12, 3456), "Getting the document (12 s, 3456 bytes so far)");
+
+    EXPECT_TRUE(page.stopDownload());
+    EXPECT_FALSE(page.downloading());
+    EXPECT_EQ(page.statusText(12, 3456), "Stopped");
+    EXPECT_FALSE(page.stopDownload());
+    // The stopped download's reply changes nothing.
+    EXPECT_FALSE(page.downloadFinished(4, kFeedDocument));
+    EXPECT_FALSE(page.canAdd());
+    EXPECT_EQ(page.status(), Status::Stopped);
+    // Typing fetches again.
+    EXPECT_TRUE(page.setText("http://h.test/slower"));
+    EXPECT_EQ(page.statusText(), "Waiting...");
 }
 
 TEST(ImportUrlPage, ReplyForAnOlderRequestIsDropped)

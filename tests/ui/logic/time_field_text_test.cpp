@@ -38,9 +38,9 @@ TEST(TimeFieldText, TypingOverTheFieldGivesWhatWasTyped)
         {"12:00:00", 0, "082241", "08:22:41", 8},   // without them: the colons are stepped over
         {"12:34:56", 3, "07", "12:07:56", 5},       // the minutes alone, from a click on them
         {"12:34:56", 7, "9", "12:34:59", 8},        // the last digit
-        {"12:34:56", 6, "7", "12:34:07", 8},        // too large for the tens: the single digit
-        {"12:34:56", 0, "9", "09:34:56", 2},
-        {"19:00:00", 0, "2", "23:00:00", 1}, // never past 23 hours
+        {"12:34:56", 0, "9", "09:34:56", 2},        // an hour as one digit
+        {"19:00:00", 0, "2", "20:00:00", 1},        // 29 hours would be too many: the second digit restarts
+        {"19:00:00", 0, "23", "23:00:00", 2},
         {"12:34:56", 8, "5", "12:34:56", 8}, // nothing after the end
         {"12:34:56", 1, ":", "12:34:56", 3}, // the next part
         {"12:34:56", 4, " 1", "12:34:16", 7},
@@ -55,6 +55,35 @@ TEST(TimeFieldText, TypingOverTheFieldGivesWhatWasTyped)
         SCOPED_TRACE(std::string(c.before) + " at " + std::to_string(c.caret) + " + " + c.keys);
         EXPECT_EQ(typed(c.before, c.caret, c.keys), (TimeFieldEdit{c.after, c.caretAfter}));
     }
+}
+
+TEST(TimeFieldText, ADigitThatTakesAPartOutOfItsRangeIsRefusedAndSaysWhich)
+{
+    struct Case {
+        const char *before;
+        long caret;
+        const char *keys;
+        TimeFieldEdit after;
+    };
+    const Case cases[] = {
+        // "25:99" typed from the start: 2 is taken, 5 refused by the hours; after the colon the minutes
+        // refuse 9 twice; nothing of it is changed into another time.
+        {"00:00:00", 0, "25", {"20:00:00", 1, 0}},
+        {"00:00:00", 0, "25:9", {"20:00:00", 3, 1}},
+        {"00:00:00", 0, "25:99", {"20:00:00", 3, 1}},
+        {"12:00:00", 0, "25", {"22:00:00", 1, 0}},
+        {"12:34:56", 6, "7", {"12:34:56", 6, 2}},
+        {"12:34:56", 3, "6", {"12:34:56", 3, 1}},
+        // The next key that is taken clears the refusal.
+        {"12:34:56", 3, "64", {"12:44:56", 4, -1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " at " + std::to_string(c.caret) + " + " + c.keys);
+        EXPECT_EQ(typed(c.before, c.caret, c.keys), c.after);
+    }
+    EXPECT_EQ(TimeFieldText::refusalText(0), "Hours go from 00 to 23.");
+    EXPECT_EQ(TimeFieldText::refusalText(1), "Minutes go from 00 to 59.");
+    EXPECT_EQ(TimeFieldText::refusalText(2), "Seconds go from 00 to 59.");
 }
 
 TEST(TimeFieldText, ACaretIsInThePartItTouches)

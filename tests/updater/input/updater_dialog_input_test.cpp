@@ -6,6 +6,7 @@
 #include "tests/updater/input/updater_window_test.h"
 #include "updater/updater_strings.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace updater::test {
@@ -13,6 +14,20 @@ namespace {
 
 class UpdaterDialogInput : public UpdaterWindowTest {
 protected:
+    // A dialog (the About box, a message box) offers moving and closing, neither minimising nor
+    // maximising: its Motif hints name no such function and the window manager allows no maximising
+    // (openbox, the tests' window manager, keeps minimising whatever a window names).
+    void expectNoMinimiseOrMaximise(const std::string &windowTitle)
+    {
+        constexpr long kAll = 1, kMinimise = 8, kMaximise = 16;
+        const std::optional<long> functions = x().motifFunctions(windowTitle);
+        ASSERT_TRUE(functions.has_value()) << windowTitle << " names no functions";
+        EXPECT_EQ(*functions & (kAll | kMinimise | kMaximise), 0) << windowTitle;
+        const std::vector<std::string> actions = x().allowedActions(windowTitle);
+        EXPECT_EQ(std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_MAXIMIZE_VERT"), actions.end())
+            << windowTitle << ": " << testing::PrintToString(actions);
+    }
+
     // Only the main package is newer: the updater does not replace itself.
     void publishCoreUpdate()
     {
@@ -182,6 +197,7 @@ TEST_F(UpdaterDialogInput, TheRefusedListOfUpdatesIsToldInABoxOfANormalWidth)
     const std::optional<zandrel::test::ScreenRect> box = x().outerRect(title());
     ASSERT_TRUE(box.has_value());
     EXPECT_LE(box->width, 700) << "the message box is too wide";
+    expectNoMinimiseOrMaximise(title());
     x().screenshot(screenshotPath("refused"));
     // The whole reason is there, its address unbroken by blanks.
     const WindowSnapshot s = snap();
@@ -216,6 +232,7 @@ TEST_F(UpdaterDialogInput, TheAboutBoxShowsWholeAndClosesWithEscAndWithEnter)
         ASSERT_TRUE(item.has_value());
         x().click(item->rect().centre());
         expectWholeLayout(about, std::string("about-") + key);
+        expectNoMinimiseOrMaximise(about);
         x().key(key);
         waitUntil([&](const WindowSnapshot &shown) { return shown.window(about) == nullptr; },
                   "the About box gone");
