@@ -275,7 +275,7 @@ TEST_P(SymbolisedReport, NamesModulesFunctionsFilesAndLines)
     ASSERT_NE(raw, std::string::npos) << report;
     ASSERT_NE(dump, std::string::npos) << report;
     EXPECT_LT(raw, dump);
-    EXPECT_NE(report.find("\nSymbols path: .;.debug;/usr/lib/debug\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nSymbols path: /usr/lib/debug\n"), std::string::npos) << report;
     // Each loaded object: base, size, name (its column holds 15 characters) and path.
     EXPECT_TRUE(std::regex_search(
         report, std::regex(R"(\n[0-9A-F]{16}h +\d+ foundation_test +/\S*/foundation_tests\n)")))
