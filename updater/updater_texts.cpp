@@ -139,14 +139,19 @@ StartMode startModeOf(const std::vector<std::string> &arguments)
 
 std::string usageText(std::string_view program)
 {
-    return "Usage: " + std::string(program) + "\n" +
-           "Installs newer versions of Zandrel from the publisher into the folder this program sits in,\n"
-           "with a backup of every file it replaces. zandrel3 starts it from its Update command.\n"
-           "An installation of the system's package manager is updated by that package manager:\n"
-           "there the updater changes nothing and says so.\n"
-           "\n"
-           "  -h, --help     print this help and exit\n"
-           "  -v, --version  print the version and exit\n";
+    // The program's name goes where the translation has its "%s"; the switches stay as they are typed.
+    std::string usage = translate("Usage: %s");
+    if (const std::size_t at = usage.find("%s"); at != std::string::npos)
+        usage.replace(at, 2, program);
+    return usage + "\n" +
+           translate(
+               "Installs newer versions of Zandrel from the publisher into the folder this program sits in,\n"
+               "with a backup of every file it replaces. zandrel3 starts it from its Update command.\n"
+               "An installation of the system's package manager is updated by that package manager:\n"
+               "there the updater changes nothing and says so.\n"
+               "\n"
+               "  -h, --help     print this help and exit\n"
+               "  -v, --version  print the version and exit\n");
 }
 
 } // namespace updater
