@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package the way a user's system meets it: lintian finds no error, the desktop entry
-# and the AppStream metainfo are valid, `apt-get install ./zandrel_*.deb` installs it, the installed
+# and the AppStream metainfo are valid, the programs carry Debian's hardening, `apt-get install ./zandrel_*.deb` installs it, the installed
 # zandrel3 answers --version and starts its window under Xvfb (with a HOME of its own), and
 # `apt-get purge` takes every file of the package away again.
 # Usage: scripts/check-package.sh [package.deb]   (default: builds one with scripts/package.sh)
@@ -42,11 +42,22 @@ lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports er
 
 echo "== desktop entry and AppStream metainfo"
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/zandrel3.desktop" || fail "the desktop entry is not valid"
+desktop-file-validate "$work/root/usr/share/applications/org.example.zandrel.zandrel3.desktop" || fail "the desktop entry is not valid"
 # --no-net: the screenshots and the home page are on the publisher's site, which a build machine may not
 # reach; everything else is checked.
 appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/"*.metainfo.xml ||
   fail "the AppStream metainfo is not valid"
+
+echo "== hardening"
+# What Debian's hardening flags leave in a program: read-only relocations bound at start, fortified C
+# library calls and the stack protector's check.
+for program in zandrel3 zandrel3-updater; do
+  binary="$work/root/usr/bin/$program"
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program does not bind its symbols at start"
+  readelf -sW --dyn-syms "$binary" | grep -q '__[a-z_]*_chk@' || fail "$program calls no fortified function"
+  readelf -sW --dyn-syms "$binary" | grep -q '__stack_chk_fail' || fail "$program has no stack protector"
+done
 
 echo "== install"
 # The package's files, as dpkg lists them (folders left out: the shared ones stay).
