@@ -51,12 +51,16 @@ appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/"*.meta
 echo "== hardening"
 # What Debian's hardening flags leave in a program: read-only relocations bound at start, fortified C
 # library calls and the stack protector's check.
+# (readelf's output is read whole first: grep -q ending a pipe early would fail it under pipefail.)
 for program in zandrel3 zandrel3-updater; do
   binary="$work/root/usr/bin/$program"
-  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
-  readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program does not bind its symbols at start"
-  readelf -sW --dyn-syms "$binary" | grep -q '__[a-z_]*_chk@' || fail "$program calls no fortified function"
-  readelf -sW --dyn-syms "$binary" | grep -q '__stack_chk_fail' || fail "$program has no stack protector"
+  headers=$(readelf -lW "$binary")
+  dynamic=$(readelf -dW "$binary")
+  symbols=$(readelf -sW --dyn-syms "$binary")
+  grep -q GNU_RELRO <<<"$headers" || fail "$program has no read-only relocations"
+  grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$program does not bind its symbols at start"
+  grep -q '__[a-z_]*_chk@' <<<"$symbols" || fail "$program calls no fortified function"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
 done
 
 echo "== install"
