@@ -28,13 +28,17 @@ const char *const userAgent = "Zandrel/3.2";
 // open a file, a mail box or anything else libcurl could reach.
 const char *const allowedProtocols = "http,https";
 
-bool initialiseCurl()
+} // namespace
+
+bool initialiseNetwork()
 {
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return ok;
 }
+
+namespace {
 
 struct EasyDeleter {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
@@ -443,7 +447,7 @@ bool Downloader::perform()
         result_ = DownloadResult::Refused;
         return false;
     }
-    if (!initialiseCurl())
+    if (!initialiseNetwork())
         return false;
     TransferHandle handle;
     if (handle.get() == nullptr)

@@ -16,6 +16,10 @@ using HttpProperties = std::map<std::string, std::string>;
 
 enum class HttpValidator { ETag = 0, LastModified = 1 };
 
+// Initialises libcurl for the process, once; false when it cannot be (every transfer would then fail).
+// Start-up calls it before any thread runs, as libcurl asks, and ends the program when it fails.
+bool initialiseNetwork();
+
 // The key under which a validator is kept: "ETag" or "LastModified".
 const char *httpValidatorKey(HttpValidator validator);
 // The stored value, or empty text.

@@ -253,8 +253,6 @@ private:
 // dump and the caught exception into the diagnostic log, as the translator would have written them.
 [[noreturn]] void writeSymbolsInChild(int fd, int signal, const siginfo_t *info, bool translated)
 {
-    // Symbols come from this machine only, never from a debuginfod server over the network.
-    ::unsetenv("DEBUGINFOD_URLS");
     try {
         const std::span<const std::uintptr_t> frames(crashFrames.pcs, crashFrames.count);
         FdSink report(fd);

@@ -7,7 +7,7 @@ namespace zandrel {
 
 // The question the program asks at start-up when a crash report from an earlier run is waiting, and the
 // caption of its message boxes.
-inline constexpr const char *kCrashQuestion = "A fatal error has occured. Save a diagnostic file?";
+inline constexpr const char *kCrashQuestion = "A fatal error has occurred. Save a diagnostic file?";
 inline constexpr const char *kCrashCaption = "Zandrel";
 
 // What happened to a save: whether the reports were written, and the message to show the user

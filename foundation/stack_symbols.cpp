@@ -15,8 +15,20 @@ namespace zandrel {
 
 namespace {
 
-// libdwfl's form of StackSymbols::kSymbolsPath: an empty entry is each object's own folder.
-char kDwflSymbolsPath[] = ":.debug:/usr/lib/debug";
+// libdwfl's form of StackSymbols::kSymbolsPath.
+char kDwflSymbolsPath[] = "/usr/lib/debug";
+
+// Separate debug information by build id under the symbols path, and nothing else: libdwfl's standard
+// search would also ask a debuginfod server over the network when DEBUGINFOD_URLS is set (as Debian sets
+// it for login shells), which a crash report must never wait for. An object's own debug information needs
+// no search.
+int findLocalDebuginfo(Dwfl_Module *module, void **userdata, const char *moduleName, Dwarf_Addr base,
+                       const char *fileName, const char *debuglinkFile, GElf_Word debuglinkCrc,
+                       char **debuginfoFileName)
+{
+    return dwfl_build_id_find_debuginfo(module, userdata, moduleName, base, fileName, debuglinkFile,
+                                        debuglinkCrc, debuginfoFileName);
+}
 
 std::string programPath()
 {
@@ -107,7 +119,7 @@ struct StackSymbols::Session {
     Session()
     {
         callbacks.find_elf = dwfl_linux_proc_find_elf;
-        callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
+        callbacks.find_debuginfo = findLocalDebuginfo;
         callbacks.debuginfo_path = &debuginfoPath;
         dwfl = dwfl_begin(&callbacks);
     }

@@ -37,9 +37,9 @@ public:
         int error = 0; // libdwfl's error number when its symbols could not be loaded
     };
 
-    // The search path of separate debug information: relative entries are taken from each object's own
-    // folder, so that a build's programs and Debian's debug packages (/usr/lib/debug/.build-id) are found.
-    static constexpr const char *kSymbolsPath = ".;.debug;/usr/lib/debug";
+    // Where separate debug information is looked for, by build id (Debian's debug packages install it
+    // under /usr/lib/debug/.build-id); an object that carries its own needs none. Never the network.
+    static constexpr const char *kSymbolsPath = "/usr/lib/debug";
 
     // Lists the loaded objects now and loads their symbol tables.
     StackSymbols();

@@ -8,9 +8,9 @@
 namespace zandrel {
 
 // Makes the program the desktop's handler of a link scheme ("feed", "rss"), the XDG way: the desktop entry
-// "zandrel3.desktop" lists the schemes as x-scheme-handler MIME types and starts the program with the link
-// as its one argument ("<program> %u"); the user's "mimeapps.list" names that entry as the default for
-// each scheme. Every other line of "mimeapps.list" is kept as it was.
+// "org.example.zandrel.zandrel3.desktop" lists the schemes as x-scheme-handler MIME types and starts the
+// program with the link as its one argument ("<program> %u"); the user's "mimeapps.list" names that entry as
+// the default for each scheme. Every other line of "mimeapps.list" is kept as it was.
 //
 // Only what differs from the installation is written. An installed program has its entry in a system
 // applications folder (XDG_DATA_DIRS) that lists the schemes: then the default in "mimeapps.list" is all
@@ -20,7 +20,7 @@ namespace zandrel {
 // atomically (a temporary file renamed over the old one).
 class UrlProtocolRegistration {
 public:
-    static constexpr const char *kDesktopEntryName = "zandrel3.desktop";
+    static constexpr const char *kDesktopEntryName = "org.example.zandrel.zandrel3.desktop";
 
     // The user's own places: $XDG_DATA_HOME/applications, $XDG_CONFIG_HOME/mimeapps.list, the running
     // program (empty when its path cannot be had) and the system's applications folders.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package the way a user's system meets it: lintian finds no error, the desktop entry
-# and the AppStream metainfo are valid, `apt-get install ./zandrel_*.deb` installs it, the installed
+# and the AppStream metainfo are valid, the programs carry Debian's hardening, `apt-get install ./zandrel_*.deb` installs it, the installed
 # zandrel3 answers --version and starts its window under Xvfb (with a HOME of its own), and
 # `apt-get purge` takes every file of the package away again.
 # Usage: scripts/check-package.sh [package.deb]   (default: builds one with scripts/package.sh)
@@ -42,11 +42,26 @@ lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports er
 
 echo "== desktop entry and AppStream metainfo"
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/zandrel3.desktop" || fail "the desktop entry is not valid"
+desktop-file-validate "$work/root/usr/share/applications/org.example.zandrel.zandrel3.desktop" || fail "the desktop entry is not valid"
 # --no-net: the screenshots and the home page are on the publisher's site, which a build machine may not
 # reach; everything else is checked.
 appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/"*.metainfo.xml ||
   fail "the AppStream metainfo is not valid"
+
+echo "== hardening"
+# What Debian's hardening flags leave in a program: read-only relocations bound at start, fortified C
+# library calls and the stack protector's check.
+# (readelf's output is read whole first: grep -q ending a pipe early would fail it under pipefail.)
+for program in zandrel3 zandrel3-updater; do
+  binary="$work/root/usr/bin/$program"
+  headers=$(readelf -lW "$binary")
+  dynamic=$(readelf -dW "$binary")
+  symbols=$(readelf -sW --dyn-syms "$binary")
+  grep -q GNU_RELRO <<<"$headers" || fail "$program has no read-only relocations"
+  grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$program does not bind its symbols at start"
+  grep -q '__[a-z_]*_chk@' <<<"$symbols" || fail "$program calls no fortified function"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+done
 
 echo "== install"
 # The package's files, as dpkg lists them (folders left out: the shared ones stay).

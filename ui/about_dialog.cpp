@@ -28,7 +28,7 @@ void showAboutDialog(wxWindow *parent)
     add(1016, fmt::format("{}.{}.{}.{}", zandrel::version::major, zandrel::version::minor,
                           zandrel::version::patch, zandrel::version::build));
     add(1018, translate("A feed reader and news ticker."));
-    add(1022, translate("Copyright 2026 The Zandrel developers. All rights reserved."));
+    add(1022, translate("Copyright 2026 Zandrel developers. Free software under the MIT License."));
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     auto *ok = new wxButton(&dialog, wxID_OK);
     buttons->Add(ok, 0, wxALL, 6);

@@ -4,6 +4,7 @@
 #include "foundation/zk/theme_palette.h"
 #include "model/db/zdb.h"
 
+#include "engine/downloader.h"
 #include "engine/image_cache.h"
 #include "engine/prefs.h"
 #include "foundation/crash_reports.h"
@@ -190,6 +191,16 @@ bool CZandrel3App::initInstance()
     log->log("Profile: %s", profile.string());
     log->log("Reading preferences...");
     Prefs::instance().loadFrom(profile);
+
+    // Without libcurl no channel could ever be fetched: said once, here, instead of every refresh failing.
+    log->log("Initialising network...");
+    if (!zandrel::initialiseNetwork()) {
+        log->logError("Network initialisation failed");
+        std::fprintf(stderr, "zandrel3: %s\n", loadString(kStrSocketsFailed).c_str());
+        showProgramMessage(nullptr, loadString(kStrSocketsFailed), loadString(kStrAppTitle),
+                           wxOK | wxICON_ERROR);
+        return false;
+    }
 
     const std::filesystem::path imageCache = zandrel::makeDataFilePath("imagecache");
     log->log("Image cache: %s", imageCache.string());

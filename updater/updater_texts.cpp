@@ -240,25 +240,29 @@ StartMode startModeOf(const std::vector<std::string> &arguments)
 
 std::string usageText(std::string_view program, bool packageManaged)
 {
-    std::string text = "Usage: ";
-    text.append(program).append(" [--regserver | --unregserver]\n");
+    // The program's name goes where the translation has its "%s"; the switches stay as they are typed.
+    std::string text = translate("Usage: %s");
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::string(program) + " [--regserver | --unregserver]");
+    text += "\n";
     if (packageManaged)
-        text += "This copy was installed by the system's package manager, which also updates it: here the\n"
-                "updater changes no file and says so. (A copy of Zandrel unpacked into a folder of the\n"
-                "user's own is updated by the updater in that folder, from the publisher, with a backup of\n"
-                "every file it replaces.)\n";
+        text += translate(
+            "This copy was installed by the system's package manager, which also updates it: here the\n"
+            "updater changes no file and says so. (A copy of Zandrel unpacked into a folder of the\n"
+            "user's own is updated by the updater in that folder, from the publisher, with a backup of\n"
+            "every file it replaces.)\n");
     else
-        text +=
+        text += translate(
             "Installs newer versions of Zandrel from the publisher into the folder this program sits in,\n"
             "with a backup of every file it replaces. zandrel3 starts it from its Update command.\n"
             "While it runs for a program of the same user that holds it open on the session bus as\n"
             "\"updater.Application\", it stays until that program lets go; every ordinary start\n"
-            "registers that name for the session bus to start it.\n";
-    text += "\n"
-            "  --regserver    register \"updater.Application\" with the session bus and exit\n"
-            "  --unregserver  remove that registration and exit\n"
-            "  -h, --help     print this help and exit\n"
-            "  -v, --version  print the version and exit\n";
+            "registers that name for the session bus to start it.\n");
+    text += translate("\n"
+                      "  --regserver    register \"updater.Application\" with the session bus and exit\n"
+                      "  --unregserver  remove that registration and exit\n"
+                      "  -h, --help     print this help and exit\n"
+                      "  -v, --version  print the version and exit\n");
     return text;
 }
 

@@ -257,6 +257,11 @@ class SymbolisedReport : public testing::TestWithParam<FaultThread> {};
 
 TEST_P(SymbolisedReport, NamesModulesFunctionsFilesAndLines)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's runtime is not made for a child forked from a signal handler while other
+    // threads run; the report's raw part is what such a build can count on.
+    GTEST_SKIP() << "the symbols are read in a child forked from the signal handler";
+#endif
     TempHome home;
     TempDir logs;
     FaultingPage page;
@@ -275,7 +280,7 @@ TEST_P(SymbolisedReport, NamesModulesFunctionsFilesAndLines)
     ASSERT_NE(raw, std::string::npos) << report;
     ASSERT_NE(dump, std::string::npos) << report;
     EXPECT_LT(raw, dump);
-    EXPECT_NE(report.find("\nSymbols path: .;.debug;/usr/lib/debug\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nSymbols path: /usr/lib/debug\n"), std::string::npos) << report;
     // Each loaded object: base, size, name (its column holds 15 characters) and path.
     EXPECT_TRUE(std::regex_search(
         report, std::regex(R"(\n[0-9A-F]{16}h +\d+ foundation_test +/\S*/foundation_tests\n)")))

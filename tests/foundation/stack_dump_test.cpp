@@ -49,7 +49,7 @@ TEST_F(StackDump, WritesModulesAndFramesWithTheirFilesAndLines)
     EXPECT_TRUE(
         std::regex_search(log, std::regex(R"(\d{4}\.\d\d\.\d\d \d+:\d\d:\d\d Dumping stack\.\.\.\n)")))
         << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"( Symbols path: \.;\.debug;/usr/lib/debug\n)"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"( Symbols path: /usr/lib/debug\n)"))) << log;
     EXPECT_TRUE(
         std::regex_search(log, std::regex(R"( [0-9A-F]{16}h +\d+ foundation_test +/\S+/foundation_tests\n)")))
         << log;

@@ -25,7 +25,10 @@ const std::string kProgram = "/opt/zandrel/bin/zandrel3";
 class Registration : public testing::Test {
 protected:
     std::filesystem::path applications() const { return home_.dataHome() / "applications"; }
-    std::filesystem::path desktopEntry() const { return applications() / "zandrel3.desktop"; }
+    std::filesystem::path desktopEntry() const
+    {
+        return applications() / "org.example.zandrel.zandrel3.desktop";
+    }
     std::filesystem::path mimeapps() const { return home_.configHome() / "mimeapps.list"; }
     UrlProtocolRegistration registration(const std::string &program = kProgram) const
     {
@@ -50,8 +53,8 @@ TEST_F(Registration, WritesDesktopEntryAndDefaultsForBothSchemes)
     EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"), std::string::npos)
         << entry;
     EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
-                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
-                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+                                    "x-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_TRUE(reg.isRegistered("feed"));
     EXPECT_TRUE(reg.isRegistered("rss"));
 }
@@ -77,7 +80,10 @@ protected:
                   "Exec=\"/opt/zandrel/bin/zandrel3\" %u\nIcon=zandrel3\n"
                   "MimeType=application/rss+xml;x-scheme-handler/feed;x-scheme-handler/rss;\n");
     }
-    std::filesystem::path installedEntry() const { return system_ / "share/applications/zandrel3.desktop"; }
+    std::filesystem::path installedEntry() const
+    {
+        return system_ / "share/applications/org.example.zandrel.zandrel3.desktop";
+    }
     UrlProtocolRegistration installed(const std::string &program = kProgram) const
     {
         return UrlProtocolRegistration(
@@ -94,8 +100,8 @@ TEST_F(InstalledRegistration, WritesOnlyTheDefaultsAndLeavesNoLauncherAfterAnUni
     ASSERT_TRUE(installed().registerScheme("rss"));
     EXPECT_FALSE(std::filesystem::exists(desktopEntry())) << "no user copy of the installed entry";
     EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
-                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
-                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+                                    "x-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_TRUE(installed().isRegistered("feed"));
     EXPECT_TRUE(installed().isRegistered("rss"));
 
@@ -122,7 +128,8 @@ TEST_F(InstalledRegistration, AnEntryThatStartsAnotherProgramIsNotTheInstalledOn
     // registration has to write its own (and says it is not registered before).
     writeFile(desktopEntry(), "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/mine %u\n"
                               "MimeType=x-scheme-handler/feed;\n");
-    writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n");
+    writeFile(mimeapps(),
+              "[Default Applications]\nx-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_FALSE(installed().isRegistered("feed"));
     ASSERT_TRUE(installed().registerScheme("feed"));
     EXPECT_NE(readFile(desktopEntry()).find("\nTryExec=/opt/zandrel/bin/zandrel3\n"), std::string::npos);
@@ -150,8 +157,8 @@ TEST_F(Registration, AnEntryInstalledIntoTheUsersOwnFolderIsKeptAsItIs)
     EXPECT_EQ(readFile(desktopEntry()), installed);
     EXPECT_TRUE(reg.isRegistered("feed"));
     EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
-                                    "x-scheme-handler/feed=zandrel3.desktop;\n"
-                                    "x-scheme-handler/rss=zandrel3.desktop;\n");
+                                    "x-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;\n");
 }
 
 TEST_F(Registration, AnEarlierUserEntryWithoutTryExecIsWrittenAgainWithIt)
@@ -190,9 +197,10 @@ TEST_F(Registration, RegisteringAgainChangesNothing)
 TEST_F(Registration, DefaultUserPlacesAreTheXdgOnes)
 {
     ASSERT_TRUE(registerUrlProtocol("feed", "Feed Protocol", -169));
-    EXPECT_TRUE(std::filesystem::exists(home_.home() / ".local/share/applications/zandrel3.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(home_.home() /
+                                        ".local/share/applications/org.example.zandrel.zandrel3.desktop"));
     EXPECT_EQ(readFile(home_.home() / ".config/mimeapps.list"),
-              "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n");
+              "[Default Applications]\nx-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_TRUE(isUrlProtocolRegistered("feed"));
     EXPECT_FALSE(isUrlProtocolRegistered("rss"));
 }
@@ -225,26 +233,31 @@ INSTANTIATE_TEST_SUITE_P(
         MimeappsCase{"NoDefaultsGroup",
                      "# my associations\n[Added Associations]\ntext/html=firefox.desktop;\n",
                      "# my associations\n[Added Associations]\ntext/html=firefox.desktop;\n\n"
-                     "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n"},
+                     "[Default Applications]\nx-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n"},
         MimeappsCase{
             "OtherHandlerReplaced",
             "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=other.desktop;\n"
             "x-scheme-handler/http=firefox.desktop;\n",
-            "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"
+            "[Default "
+            "Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/"
+            "feed=org.example.zandrel.zandrel3.desktop;\n"
             "x-scheme-handler/http=firefox.desktop;\n"},
+        MimeappsCase{"AddedAtEndOfGroupBeforeNextGroup",
+                     "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\n"
+                     "x-scheme-handler/feed=other.desktop;\n",
+                     "[Default "
+                     "Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/"
+                     "feed=org.example.zandrel.zandrel3.desktop;\n\n"
+                     "[Added Associations]\nx-scheme-handler/feed=other.desktop;\n"},
         MimeappsCase{
-            "AddedAtEndOfGroupBeforeNextGroup",
-            "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\n"
-            "x-scheme-handler/feed=other.desktop;\n",
-            "[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n\n"
-            "[Added Associations]\nx-scheme-handler/feed=other.desktop;\n"},
-        MimeappsCase{"DuplicateKeysCollapsed",
-                     "[Default Applications]\nx-scheme-handler/feed = a.desktop;\n# note\n"
-                     "x-scheme-handler/feed=b.desktop;\n",
-                     "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n# note\n"},
-        MimeappsCase{
-            "LastLineWithoutLineEnd", "[Default Applications]\ntext/plain=gedit.desktop;",
-            "[Default Applications]\ntext/plain=gedit.desktop;\nx-scheme-handler/feed=zandrel3.desktop;\n"}),
+            "DuplicateKeysCollapsed",
+            "[Default Applications]\nx-scheme-handler/feed = a.desktop;\n# note\n"
+            "x-scheme-handler/feed=b.desktop;\n",
+            "[Default Applications]\nx-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n# note\n"},
+        MimeappsCase{"LastLineWithoutLineEnd", "[Default Applications]\ntext/plain=gedit.desktop;",
+                     "[Default "
+                     "Applications]\ntext/plain=gedit.desktop;\nx-scheme-handler/"
+                     "feed=org.example.zandrel.zandrel3.desktop;\n"}),
     [](const testing::TestParamInfo<MimeappsCase> &info) { return info.param.name; });
 
 TEST_F(Registration, MimeappsListLinkIsFollowedNotReplaced)
@@ -256,7 +269,8 @@ TEST_F(Registration, MimeappsListLinkIsFollowedNotReplaced)
 
     ASSERT_TRUE(registration().registerScheme("rss"));
     EXPECT_TRUE(std::filesystem::is_symlink(mimeapps()));
-    EXPECT_EQ(readFile(target), "[Default Applications]\nx-scheme-handler/rss=zandrel3.desktop;\n");
+    EXPECT_EQ(readFile(target),
+              "[Default Applications]\nx-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;\n");
 }
 
 struct ExecCase {
@@ -304,9 +318,12 @@ TEST_F(Registration, IsNotRegisteredWhenAnotherHandlerComesFirstOrProgramMoved)
     ASSERT_TRUE(registration().registerScheme("feed"));
     EXPECT_FALSE(registration("/usr/local/bin/zandrel3").isRegistered("feed"));
 
-    writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/feed=other.desktop;zandrel3.desktop;\n");
+    writeFile(mimeapps(),
+              "[Default "
+              "Applications]\nx-scheme-handler/feed=other.desktop;org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_FALSE(registration().isRegistered("feed"));
-    writeFile(mimeapps(), "[Added Associations]\nx-scheme-handler/feed=zandrel3.desktop;\n");
+    writeFile(mimeapps(),
+              "[Added Associations]\nx-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_FALSE(registration().isRegistered("feed"));
 }
 

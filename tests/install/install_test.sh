@@ -23,7 +23,7 @@ root=$stage$prefix
 
 expected="bin/zandrel3
 bin/zandrel3-updater
-share/applications/zandrel3.desktop
+share/applications/org.example.zandrel.zandrel3.desktop
 share/doc/zandrel/changelog.Debian.gz
 share/doc/zandrel/copyright
 share/icons/hicolor/128x128/apps/zandrel3.png
@@ -69,7 +69,7 @@ for program in zandrel3 zandrel3-updater; do
   fi
 done
 
-entry=$root/share/applications/zandrel3.desktop
+entry=$root/share/applications/org.example.zandrel.zandrel3.desktop
 grep -qxF "Exec=\"$prefix/bin/zandrel3\" %u" "$entry" || fail "the desktop entry does not start the installed program"
 grep -qxF "TryExec=$prefix/bin/zandrel3" "$entry" || fail "the desktop entry does not hide itself without the program"
 grep -qxF "Icon=zandrel3" "$entry" || fail "the desktop entry does not name the program's icon"

@@ -1,5 +1,6 @@
 // zandrel3 and the updater started with --help, --version or an unknown switch, as processes with no
 // display and a fresh HOME: they answer at once, with the status a shell expects, and create nothing.
+#include "tests/support/pseudo_text.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -24,14 +26,17 @@ struct Answer {
     std::string err;
 };
 
-// Runs the program with nothing but HOME and PATH in its environment (no DISPLAY, no XDG folders, no
-// session bus), its stdout and stderr in files of the output folder.
+// Runs the program with nothing but HOME and PATH (and `extra`) in its environment (no DISPLAY, no XDG
+// folders, no session bus), its stdout and stderr in files of the output folder.
 Answer run(const fs::path &program, const std::vector<std::string> &arguments, const fs::path &home,
-           const fs::path &output)
+           const fs::path &output, const std::vector<std::string> &extra = {})
 {
     const std::string homeVariable = "HOME=" + home.string();
     std::vector<char *> envp{const_cast<char *>(homeVariable.c_str()),
-                             const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+                             const_cast<char *>("PATH=/usr/bin:/bin")};
+    for (const std::string &variable : extra)
+        envp.push_back(const_cast<char *>(variable.c_str()));
+    envp.push_back(nullptr);
     const std::string path = program.string();
     std::vector<char *> argv{const_cast<char *>(path.c_str())};
     for (const std::string &argument : arguments)
@@ -72,9 +77,9 @@ struct Program {
 
 class ProgramSwitchesProcess : public testing::TestWithParam<Program> {
 protected:
-    Answer runWith(const std::vector<std::string> &arguments)
+    Answer runWith(const std::vector<std::string> &arguments, const std::vector<std::string> &extra = {})
     {
-        return run(GetParam().path, arguments, home_.path(), output_.path());
+        return run(GetParam().path, arguments, home_.path(), output_.path(), extra);
     }
 
     TempDir home_;
@@ -98,6 +103,25 @@ TEST_P(ProgramSwitchesProcess, HelpAndVersionAnswerWithoutADisplayAndTouchNothin
         EXPECT_EQ(answer.err, "") << version;
     }
     EXPECT_EQ(contentsOf(home_.path()), std::vector<std::string>{}) << GetParam().name;
+}
+
+// Under a German locale the usage comes from the catalogue: with the build's pseudo-translation every
+// text of it is bracketed; only the program's name, put in by the program, stands outside.
+TEST_P(ProgramSwitchesProcess, HelpIsInTheUserLanguage)
+{
+    const fs::path catalogues = ZANDREL_PSEUDO_LOCALEDIR;
+    if (!fs::exists(catalogues / "de/LC_MESSAGES/zandrel3.mo"))
+        GTEST_SKIP() << "the pseudo-translation is not built (target translations)";
+    if (locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr); german != nullptr)
+        freelocale(german);
+    else
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated (scripts/setup.sh makes it)";
+    const std::string name = fs::path(GetParam().path).filename().string();
+    const Answer answer =
+        runWith({"--help"}, {"LANG=de_DE.UTF-8", "LANGUAGE=de", "ZANDREL_LOCALEDIR=" + catalogues.string()});
+    EXPECT_EQ(answer.status, 0) << answer.err;
+    EXPECT_TRUE(answer.out.starts_with("⟦Usage: " + name)) << answer.out;
+    EXPECT_FALSE(zandrel::test::escapesCatalogue(answer.out, {name})) << answer.out;
 }
 
 TEST_P(ProgramSwitchesProcess, AnUnknownSwitchGetsTheUsageAndAFailureStatus)

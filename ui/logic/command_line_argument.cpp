@@ -1,5 +1,7 @@
 #include "ui/logic/command_line_argument.h"
 
+#include "foundation/translation.h"
+
 #include "foundation/url_utils.h"
 #include "ui/logic/import_url.h"
 
@@ -152,16 +154,20 @@ std::vector<std::string> unreadableArguments(int argc, const char *const *argv)
 
 std::string usageText(std::string_view program)
 {
-    const std::string name(program);
-    return "Usage: " + name + " [ADDRESS | FILE]\n" +
-           "Feed reader and news ticker.\n"
-           "\n"
-           "  ADDRESS        a feed:, rss:, http or https address: shown in the Add New Channel dialog,\n"
-           "                 fetched and tested before anything is added\n"
-           "  FILE           a channel file or an OPML file (or its file: address) to import\n"
-           "  -h, --help     print this help and exit\n"
-           "  -v, --version  print the version and exit\n"
-           "\n"
-           "Zandrel runs once per user: a later start hands its ADDRESS or FILE to the running window\n"
-           "and ends.\n";
+    // The program's name goes where the translation has its "%s"; the switches stay as they are typed.
+    std::string usage = translate("Usage: %s [ADDRESS | FILE]");
+    if (const std::size_t at = usage.find("%s"); at != std::string::npos)
+        usage.replace(at, 2, program);
+    return usage + "\n" +
+           translate(
+               "Feed reader and news ticker.\n"
+               "\n"
+               "  ADDRESS        a feed:, rss:, http or https address: shown in the Add New Channel dialog,\n"
+               "                 fetched and tested before anything is added\n"
+               "  FILE           a channel file or an OPML file (or its file: address) to import\n"
+               "  -h, --help     print this help and exit\n"
+               "  -v, --version  print the version and exit\n"
+               "\n"
+               "Zandrel runs once per user: a later start hands its ADDRESS or FILE to the running window\n"
+               "and ends.\n");
 }

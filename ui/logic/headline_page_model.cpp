@@ -6,6 +6,7 @@
 #include "foundation/page_image_address.h"
 #include "foundation/public_address.h"
 #include "foundation/time_stamp.h"
+#include "foundation/translation.h"
 #include "foundation/url_utils.h"
 #include "foundation/ustring.h"
 #include "model/db/zdb.h"
@@ -39,6 +40,22 @@ enum ItemField { Iid, Cid, Title, Subtitle, Unvisited, Locked, LockText, Time, M
 constexpr std::array<std::string_view, 12> itemFields{"%iid%",       "%cid%",     "%title%",    "%subtitle%",
                                                       "%unvisited%", "%locked%",  "%locktext%", "%time%",
                                                       "%module%",    "%url_enc%", "%url%",      "%new%"};
+
+// The item template's own link texts, put into the user's language as the page is made: each is the
+// whole text of a link ("...>Delete</a>"), so text of a feed is never touched here.
+constexpr std::array<const char *, 3> templateLinkTexts{N_("Delete"), N_("Menu"), N_("More...")};
+
+std::string translateTemplateLinks(std::string itemTemplate)
+{
+    for (const char *english : templateLinkTexts) {
+        const std::string from = std::string(">") + english + "</a>";
+        const std::string to = ">" + escapeHtml(translate(english)) + "</a>";
+        for (std::size_t at = itemTemplate.find(from); at != std::string::npos;
+             at = itemTemplate.find(from, at + to.size()))
+            itemTemplate.replace(at, from.size(), to);
+    }
+    return itemTemplate;
+}
 
 enum PageField { Font, HiliteColor, FontSize, ImgSrc, Body, Colours };
 constexpr std::array<std::string_view, 6> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%imgsrc%",
@@ -226,7 +243,7 @@ HeadlinePageModel::HeadlinePageModel()
 }
 
 HeadlinePageModel::HeadlinePageModel(std::string pageTemplate, std::string itemTemplate, Policies policies)
-    : pageTemplate_(std::move(pageTemplate)), itemTemplate_(std::move(itemTemplate)),
+    : pageTemplate_(std::move(pageTemplate)), itemTemplate_(translateTemplateLinks(std::move(itemTemplate))),
       itemPieces_(cutTemplate(itemTemplate_, itemFields)), policies_(std::move(policies))
 {
 }

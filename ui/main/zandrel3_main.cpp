@@ -21,7 +21,17 @@ wxIMPLEMENT_APP_NO_MAIN(CZandrel3App);
 
 int main(int argc, char **argv)
 {
-    // --help, --version and unknown switches are answered before anything else: no display, no folder.
+    // The user's locale for the character set, dates and times, collation and messages. Numbers keep the C
+    // form: the profile, the page's style sheet and the logs are written and read with a decimal point.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    std::error_code noFolder;
+    bindTranslations(
+        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
+                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
+
+    // --help, --version and unknown switches are answered before anything else: no display, no folder
+    // (the usage in the user's language).
     const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "zandrel3").filename().string();
     const zandrel::SwitchReading switches =
         zandrel::readSwitches(std::vector<std::string>(argv + 1, argv + argc),
@@ -36,10 +46,6 @@ int main(int argc, char **argv)
     // start): a composited page kept the window's grey where a menu or dialog had covered it, and the page
     // needs no acceleration. A value the user set stays.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    // The user's locale for the character set, dates and times, collation and messages. Numbers keep the C
-    // form: the profile, the page's style sheet and the logs are written and read with a decimal point.
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
     // On a Wayland session with XWayland the windows go to the X server (unless the user chose the
     // toolkit's backend): only there can the ticker stay above the other windows and out of the task bars,
     // and a window be put where it was left. The choice is the toolkit's own setting, not GDK_BACKEND,
@@ -47,10 +53,6 @@ int main(int argc, char **argv)
     if (const std::string backends = allowedDisplayBackends(DisplayVariables::fromEnvironment());
         !backends.empty())
         gdk_set_allowed_backends(backends.c_str());
-    std::error_code noFolder;
-    bindTranslations(
-        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
-                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
     auto *app = new CZandrel3App();
     // The toolkit drops an argument it cannot convert; the user is told of it once the program runs.
     app->setUnreadableArguments(unreadableArguments(argc, argv));

@@ -12,7 +12,7 @@ namespace {
 // Sorted by id. The texts a user reads are marked for the catalogue; the home page's address, the status
 // bar's blank placeholders, the time span's format and the log line are not.
 constexpr auto kEntries = std::to_array<StringTable::Entry>({
-    {kStrSocketsFailed, N_("Windows sockets initialization failed.")},
+    {kStrSocketsFailed, N_("The network library (libcurl) could not be initialised.")},
     {kStrOutOfMemory, N_("Out of memory.")},
     {kStrDeleteChannelFromLibrary, N_("Do you want to delete channel \"%s\" from the library?")},
     {kStrLibrary, N_("Library")},

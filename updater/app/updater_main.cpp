@@ -45,7 +45,15 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
 
-    // --help, --version and unknown switches are answered before anything else: no display, no folder.
+    // Messages in the user's language (the toolkit sets the rest of the locale as it starts).
+    std::setlocale(LC_MESSAGES, "");
+    std::error_code noFolder;
+    bindTranslations(
+        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
+                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
+
+    // --help, --version and unknown switches are answered before anything else: no display, no folder
+    // (the usage in the user's language).
     const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "updater").filename().string();
     const zandrel::SwitchReading switches = zandrel::readSwitches(arguments, [](std::string_view argument) {
         return startModeOf({std::string(argument)}) != StartMode::Run;
@@ -54,13 +62,6 @@ int main(int argc, char **argv)
         const std::filesystem::path folder = runningProgram().parent_path();
         return zandrel::answerSwitches(switches, program, usageText(program, isPackageManaged(folder)));
     }
-
-    // Messages in the user's language (the toolkit sets the rest of the locale as it starts).
-    std::setlocale(LC_MESSAGES, "");
-    std::error_code noFolder;
-    bindTranslations(
-        translationFolder(std::filesystem::read_symlink("/proc/self/exe", noFolder).parent_path(),
-                          ZANDREL_LOCALEDIR_FROM_BINDIR, ZANDREL_INSTALLED_LOCALEDIR));
 
     // The automation server's registration with the session bus: written or removed, no window.
     const StartMode startMode = startModeOf(arguments);

@@ -8,6 +8,8 @@
 #include "tests/support/unset_environment.h"
 #include "tests/ui/gui/gui_pump.h"
 #include "tests/ui/gui/modal_answer.h"
+#include "tests/ui/logic/headline_fixtures.h"
+#include "ui/logic/headline_page_model.h"
 #include "ui/progress_dialog.h"
 #include "ui/zdb_exception_dialog.h"
 
@@ -109,6 +111,20 @@ TEST_F(PseudoTranslation, TheProgressWindowShowsTranslatedTexts)
     }
     frame->Destroy();
     zandrel::test::pumpFor(50ms);
+}
+
+// The headline page's own link texts (lock, delete, menu, the item's "More...") come from the catalogue;
+// the item's title is the feed's.
+TEST_F(PseudoTranslation, TheHeadlinePageLinksAreTranslated)
+{
+    zandrel::test::TempLibrary library;
+    library.addItem("Headline one", 1170493507);
+    const std::string html = HeadlinePageModel().buildPage(library.db(), library.channel());
+
+    for (const char *link : {"⟦Delete⟧</a>", "⟦Menu⟧</a>", "⟦More...⟧</a>", "⟦Lock ⟧</a>"})
+        EXPECT_NE(html.find(std::string(">") + link), std::string::npos) << link << "\n" << html;
+    for (const char *english : {">Delete<", ">Menu<", ">More...<", ">Lock <"})
+        EXPECT_EQ(html.find(english), std::string::npos) << english << "\n" << html;
 }
 
 } // namespace

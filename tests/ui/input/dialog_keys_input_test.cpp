@@ -94,13 +94,16 @@ TEST_F(DialogKeys, AddLibraryFolderAddsWithEnterAndNothingWithEsc)
     EXPECT_FALSE(row("Folder Escape").has_value());
 }
 
-TEST_F(DialogKeys, AboutClosesWithEscAndWithEnter)
+TEST_F(DialogKeys, AboutSaysTheLicenceAndClosesWithEscAndWithEnter)
 {
     startOnLibrary();
     for (const char *key : {"Escape", "Return"}) {
         clickMenuTitle("Help");
         clickMenuItem("About Zandrel...");
         waitForWindow("About Zandrel");
+        EXPECT_TRUE(control("About Zandrel",
+                            "Copyright 2026 Zandrel developers. Free software under the MIT License.")
+                        .has_value());
         x().key(key);
         EXPECT_TRUE(waitForWindowGone("About Zandrel")) << key;
     }

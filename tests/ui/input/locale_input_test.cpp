@@ -8,52 +8,81 @@
 #include <clocale>
 #include <ctime>
 #include <locale.h>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace zandrel::test {
 namespace {
 
-// Today's week day and month as the locale abbreviates them (strftime "%a", "%b"), in UTF-8; empty when
-// the locale is not installed.
-std::pair<std::string, std::string> todayIn(const char *localeName)
+// Today's date in UTC as the German locale writes it in numbers ("16.12.2026"); empty when the locale is
+// not installed.
+std::string germanToday()
 {
-    locale_t locale = newlocale(LC_ALL_MASK, localeName, static_cast<locale_t>(nullptr));
+    locale_t locale = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr))
         return {};
+    freelocale(locale);
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&now, &tm);
-    char day[64];
-    char month[64];
-    const std::size_t d = strftime_l(day, sizeof day, "%a", &tm, locale);
-    const std::size_t m = strftime_l(month, sizeof month, "%b", &tm, locale);
-    freelocale(locale);
-    return {std::string(day, d), std::string(month, m)};
+    gmtime_r(&now, &tm);
+    char date[64];
+    const std::size_t n = std::strftime(date, sizeof date, "%d.%m.%Y", &tm);
+    return std::string(date, n);
 }
 
-class LocaleInput : public ZandrelWindowTest {};
+class LocaleInput : public ZandrelWindowTest {
+protected:
+    // The lines the banner paints.
+    std::vector<std::string> bannerLines()
+    {
+        std::vector<std::string> lines;
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *part : s.all("part")) {
+            const SnapshotRecord *control = s.parentOf(*part);
+            if (control != nullptr && control->text("name") == "Channel Banner")
+                lines.push_back(part->text("text"));
+        }
+        return lines;
+    }
+};
 
-TEST_F(LocaleInput, TheChannelListShowsTimesInTheUsersLanguage)
+// German times are the short numeric form, and the banner (in UTC) names its zone as the rows (in local
+// time, here UTC) do.
+TEST_F(LocaleInput, TheChannelListAndTheBannerShowTimesInTheUsersForm)
 {
-    const auto [day, month] = todayIn("de_DE.UTF-8");
-    if (day.empty())
+    const std::string today = germanToday();
+    if (today.empty())
         GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated here (scripts/setup.sh makes it)";
     LocalHttpServer server;
     for (const char *name : {"Alpha", "Beta", "Gamma"})
         server.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
     prepareLibrary(server.url(""));
-    startProgram({}, {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"LC_TIME", ""}, {"LANGUAGE", ""}});
+    startProgram({},
+                 {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"LC_TIME", ""}, {"LANGUAGE", ""}, {"TZ", "UTC"}});
 
-    // Refreshed now: each row tells when, in the locale's words for today.
+    // Refreshed now: each row tells when, as a German date of today and a time in UTC.
     x().key("F5");
+    const std::regex germanTime(today + " \\d\\d:\\d\\d:\\d\\d UTC");
     std::string detail;
     waitUntil(
         [&](const WindowSnapshot &) {
             const std::optional<SnapshotRecord> gamma = row("Gamma");
             detail = gamma ? gamma->text("detail") : "";
-            return detail.find(month) != std::string::npos;
+            return std::regex_search(detail, germanTime);
         },
-        "Gamma's time with the German month " + month, 15s);
-    EXPECT_NE(detail.find(day), std::string::npos) << detail;
+        "Gamma's time as " + today + " hh:mm:ss UTC", 15s);
+    clickRow("Gamma");
+    std::string updated;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            for (const std::string &line : bannerLines())
+                if (std::regex_search(line, germanTime))
+                    updated = line;
+            return !updated.empty();
+        },
+        "the banner's update time as " + today + " hh:mm:ss UTC", 10s);
+    EXPECT_EQ(updated.find("GMT"), std::string::npos) << updated;
     screenshot("german");
 }
 

@@ -10,6 +10,12 @@
 #include <functional>
 
 #include <random>
+#include <regex>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zandrel::test {
 namespace {
@@ -67,6 +73,59 @@ protected:
 
     std::string log() const { return readFile(logFile()); }
 };
+
+// The program killed by SIGSEGV on its window's thread while it runs: the report waiting for the next start
+// names the loaded objects and, for the program's own frames, the source file and line.
+TEST_F(StartUpInput, AProgramKilledBySegvLeavesAReportWithItsModulesFilesAndLines)
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore); // the program inherits it: no core file beside the test
+    startProgram();
+    const pid_t pid = program().pid();
+    ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, SIGSEGV), 0);
+    EXPECT_EQ(program().waitForExit(30s), 128 + SIGSEGV) << program().output();
+
+    const fs::path folder = logFile().parent_path().parent_path();
+    std::vector<fs::path> reports;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("crash-"))
+            reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1u) << folder;
+    const std::string report = readFile(reports[0]);
+    EXPECT_TRUE(report.starts_with("Zandrel crash report\nSignal: 11 (SIGSEGV)\n")) << report;
+    EXPECT_NE(report.find("\nSymbols path: "), std::string::npos) << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex(R"(\n[0-9A-F]{16}h +\d+ zandrel3 +/\S+/zandrel3\n)")))
+        << report;
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex(R"(\n[0-9A-F]{16}h +\d+ libwx_gtk3u_cor +/\S+/libwx_gtk3u_core\S*\n)")))
+        << report;
+    EXPECT_NE(report.find("\nSymbols loaded: \"zandrel3\"\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("--# PC-------------- RetAddr--------- Symbol\n"), std::string::npos) << report;
+    // main() is on the window thread's stack, with its file and line.
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex(R"(\n +\d+ [0-9a-f]{16} [0-9a-f]{16} main \+\d+ bytes\n)"
+                           R"(    Sig:  main\n    Decl: main\n)"
+                           R"(    Line: \S*/ui/main/zandrel3_main\.cpp\(\d+\) \+\d+ bytes\n)"
+                           R"(    Mod:  zandrel3\[/\S+/zandrel3\], base: [0-9a-f]{16}h\n)")))
+        << report;
+    EXPECT_TRUE(report.ends_with("End of report\n")) << report;
+}
+
+// libcurl that cannot start would fail every refresh in silence: the user is told once, naming it, and the
+// program ends without a main window.
+TEST_F(StartUpInput, ANetworkLibraryThatCannotStartIsToldAndTheProgramEnds)
+{
+    launchProgram({}, {{"LD_PRELOAD", ZANDREL_CURL_INIT_FAILS}});
+    const SnapshotRecord message = waitForMessage("libcurl");
+    screenshot("network");
+    EXPECT_NE(messageText(message).find("The network library (libcurl) could not be initialised."),
+              std::string::npos)
+        << messageText(message);
+    EXPECT_EQ(snap().find("control", {{"name", "treeCtrl"}}), nullptr) << "no main window";
+    x().key("Return");
+    EXPECT_NE(program().waitForExit(15s), 0) << program().output();
+    EXPECT_NE(log().find(" *** Network initialisation failed\n"), std::string::npos) << log();
+}
 
 TEST_F(StartUpInput, ADamagedDatabaseIsToldPlainlyThenQuitLeavesItAndANewLibrarySetsItAside)
 {
