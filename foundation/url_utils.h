@@ -58,6 +58,11 @@ std::string siteRootWithSlash(std::string_view url);
 // ("mailto:a@b", "a@b") stay as they are.
 std::string withoutCredentials(std::string_view text);
 
+// The same for text known to be one address (a channel's, a proxy's): the URL parser tells its user
+// information ("http://user:pw@host/x" becomes "http://***@host/x", whatever the password holds); text
+// the parser does not take goes through withoutCredentials.
+std::string addressWithoutCredentials(std::string_view url);
+
 // The user name and password an address carries ("http://user:pw@host/"), decoded.
 struct UrlCredentials {
     std::string user;
