@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-
 int FeedParserRdf::updatePeriodSeconds(const std::string &period)
 {
     if (period == "hourly")

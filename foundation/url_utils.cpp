@@ -215,6 +215,38 @@ bool hasPublicHost(std::string_view url)
     return host && isPublicHost(*host);
 }
 
+std::optional<std::string> urlHostAndPort(std::string_view url)
+{
+    CurlUrl parsed = parseWebUrl(cleanLink(url));
+    if (!parsed || urlPart(parsed.get(), CURLUPART_ZONEID))
+        return std::nullopt;
+    const auto host = urlPart(parsed.get(), CURLUPART_HOST);
+    char *port = nullptr;
+    if (!host || curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK ||
+        port == nullptr)
+        return std::nullopt;
+    CurlString ownedPort(port);
+    std::string text = *host;
+    for (char &c : text)
+        c = lower(c);
+    return text + ":" + port;
+}
+
+std::optional<std::string> localFeedOrigin(std::string_view feedUrl)
+{
+    const std::optional<std::string> host = urlHost(feedUrl);
+    if (!host || isPublicHost(*host))
+        return std::nullopt;
+    return urlHostAndPort(feedUrl);
+}
+
+bool isAllowedPictureHost(std::string_view url, const std::optional<std::string> &ownOrigin)
+{
+    if (hasPublicHost(url))
+        return true;
+    return ownOrigin && urlHostAndPort(url) == ownOrigin;
+}
+
 std::optional<std::string> urlOrigin(std::string_view url)
 {
     CurlUrl parsed = parseWebUrl(cleanLink(url));

@@ -291,3 +291,35 @@ TEST(AddressWithoutCredentials, TheParserTellsTheUserInformation)
 }
 
 } // namespace
+
+namespace {
+
+// A local feed's pictures may come from public hosts and from its own host and port, never from another
+// private host or another port of its own host; a public feed has no such exception.
+TEST(LocalFeedOrigin, OnlyTheFeedsOwnHostAndPortJoinThePublicHosts)
+{
+    EXPECT_EQ(localFeedOrigin("http://127.0.0.1:18620/feed.xml"), "127.0.0.1:18620");
+    EXPECT_EQ(localFeedOrigin("http://LocalHost/rss"), "localhost:80");
+    EXPECT_EQ(localFeedOrigin("https://[::1]/rss"), "[::1]:443");
+    EXPECT_EQ(localFeedOrigin("http://feeds.example/rss"), std::nullopt);
+    EXPECT_EQ(localFeedOrigin("not an address"), std::nullopt);
+
+    const std::optional<std::string> own = localFeedOrigin("http://192.168.1.20:8080/feed.xml");
+    const std::pair<const char *, bool> pictures[] = {
+        {"http://192.168.1.20:8080/p.png", true},
+        {"http://192.168.1.20:8080/../x/p.png", true},
+        {"http://192.168.1.20/p.png", false},
+        {"http://192.168.1.20:9090/p.png", false},
+        {"http://192.168.1.1/apply.cgi", false},
+        {"http://127.0.0.1:8080/p.png", false},
+        {"http://localhost:8080/p.png", false},
+        {"https://img.example/p.png", true},
+        {"file:///etc/passwd", false},
+        {"http://u:p@192.168.1.20:8080/p.png", true},
+    };
+    for (const auto &[url, allowed] : pictures)
+        EXPECT_EQ(isAllowedPictureHost(url, own), allowed) << url;
+    EXPECT_FALSE(isAllowedPictureHost("http://192.168.1.20:8080/p.png", std::nullopt));
+}
+
+} // namespace
