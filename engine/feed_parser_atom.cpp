@@ -146,8 +146,8 @@ int FeedParserAtom::parse(ZdbChannel &channel, ZdbItems &items)
                 entryDate = content(entryPublished);
         }
         const std::time_t time = iso8601TimeOr(entryDate, current);
-        items.emplace_back(channel.get_cid(), content(entryTitle), std::string(),
-                           linkHref(entryLinks, atom10), time);
+        items.emplace_back(channel.get_cid(), content(entryTitle), std::string(), linkHref(entryLinks, atom10),
+                           time);
         ++count;
     }
     return count;

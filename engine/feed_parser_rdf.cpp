@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+
 int FeedParserRdf::updatePeriodSeconds(const std::string &period)
 {
     if (period == "hourly")

@@ -41,11 +41,9 @@ std::vector<std::string> numericAddresses(const std::string &host)
     const std::unique_ptr<addrinfo, void (*)(addrinfo *)> owned(found, ::freeaddrinfo);
     for (const addrinfo *entry = found; entry != nullptr; entry = entry->ai_next) {
         char text[INET6_ADDRSTRLEN] = {};
-        const void *raw =
-            entry->ai_family == AF_INET
-                ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(entry->ai_addr)->sin_addr)
-                : static_cast<const void *>(
-                      &reinterpret_cast<const sockaddr_in6 *>(entry->ai_addr)->sin6_addr);
+        const void *raw = entry->ai_family == AF_INET
+                              ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(entry->ai_addr)->sin_addr)
+                              : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(entry->ai_addr)->sin6_addr);
         if ((entry->ai_family == AF_INET || entry->ai_family == AF_INET6) &&
             ::inet_ntop(entry->ai_family, raw, text, sizeof text) != nullptr)
             addresses.emplace_back(text);
@@ -99,8 +97,9 @@ std::optional<std::pair<std::string, long>> ProxyEndpoints::hostAndPort(std::str
 
 ProxyEndpoints ProxyEndpoints::forTransfer(const ProxySettings &proxy)
 {
-    const std::vector<std::string> proxies =
-        proxy.useProxy && !proxy.url.empty() ? std::vector<std::string>{proxy.url} : environmentProxies();
+    const std::vector<std::string> proxies = proxy.useProxy && !proxy.url.empty()
+                                                 ? std::vector<std::string>{proxy.url}
+                                                 : environmentProxies();
     ProxyEndpoints result;
     static std::mutex mutex;
     static std::map<std::string, Kept> *const kept = new std::map<std::string, Kept>;
