@@ -5,6 +5,7 @@
 #include "engine/worker_resources.h"
 #include "foundation/data_folder.h"
 #include "foundation/log_file.h"
+#include "foundation/url_utils.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_exception.h"
 #include "model/db/zdb_transaction.h"
@@ -152,7 +153,8 @@ void ChannelUpdateJob::download(Zdb &db)
     downloadResult_ = downloader.result();
     httpStatus_ = downloader.responseCode();
     transferError_ = downloader.errorText();
-    imagesFromAnyHost_ = downloader.reachedLocalHost();
+    // Decided by the feed's address, as the page decides it: its pictures may come from its own host.
+    imagesFromAnyHost_ = localFeedOrigin(channel_.get_url()).has_value();
     // Stop stores nothing, whatever part of the answer had arrived.
     if (downloadResult_ == DownloadResult::Cancelled || isCancelled()) {
         result_ = cancelled;

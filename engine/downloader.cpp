@@ -143,6 +143,16 @@ struct Downloader::Transfer {
     const ProxyEndpoints *proxies = nullptr;
     bool refusedHost = false;
 
+    // Whether the address the transfer now asks for is of the feed's own origin (setOwnOrigin).
+    bool askingOwnOrigin() const
+    {
+        if (!owner.ownOrigin_)
+            return false;
+        char *effective = nullptr;
+        return curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+               effective != nullptr && urlHostAndPort(effective) == owner.ownOrigin_;
+    }
+
     bool mayConnectTo(const std::string &address, long port) const
     {
         return (proxies != nullptr && proxies->contains(address, port)) || isPublicAddress(address);
@@ -234,7 +244,9 @@ struct Downloader::Transfer {
         auto *self = static_cast<Transfer *>(user);
         try {
             const auto endpoint = address != nullptr ? socketEndpoint(*address) : std::nullopt;
-            if (endpoint && self->mayConnectTo(endpoint->first, endpoint->second))
+            // The feed's own host is where the feed itself came from: its connection is not checked.
+            if (endpoint &&
+                (self->askingOwnOrigin() || self->mayConnectTo(endpoint->first, endpoint->second)))
                 return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         } catch (...) {
             self->callbackFailed = true;
@@ -250,10 +262,12 @@ struct Downloader::Transfer {
         auto *self = static_cast<Transfer *>(user);
         try {
             char *effective = nullptr;
+            const bool own = self->askingOwnOrigin();
             const bool hostOk =
-                curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-                effective != nullptr && hasPublicHost(effective);
-            const bool addressOk = connectedIp != nullptr && self->mayConnectTo(connectedIp, connectedPort);
+                own || (curl_easy_getinfo(self->handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+                        effective != nullptr && hasPublicHost(effective));
+            const bool addressOk =
+                own || (connectedIp != nullptr && self->mayConnectTo(connectedIp, connectedPort));
             if (hostOk && addressOk)
                 return CURL_PREREQFUNC_OK;
         } catch (...) {
@@ -443,7 +457,7 @@ bool Downloader::perform()
     errorText_.clear();
     connectedAddress_.clear();
     result_ = DownloadResult::NetworkError;
-    if (publicHostsOnly_ && !hasPublicHost(url_)) {
+    if (publicHostsOnly_ && !isAllowedPictureHost(url_, ownOrigin_)) {
         result_ = DownloadResult::Refused;
         return false;
     }

@@ -76,6 +76,9 @@ public:
     void setCredentials(std::string user, std::string password);
     // Limits the transfer, redirects included, to public hosts and addresses (off by default).
     void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
+    // With public hosts only: the "host:port" (foundation/url_utils.h localFeedOrigin) of a feed on a
+    // host that is not public, whose addresses pass as well; a redirect elsewhere is checked as any.
+    void setOwnOrigin(std::optional<std::string> origin) { ownOrigin_ = std::move(origin); }
     // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
     // not count against the time limit). False aborts the transfer as Cancelled.
     void setMemoryReserve(std::function<bool(std::size_t bytes)> reserve) { reserve_ = std::move(reserve); }
@@ -127,6 +130,7 @@ private:
     bool ownLimits_ = false;
     TransferLimits limits_;
     bool publicHostsOnly_ = false;
+    std::optional<std::string> ownOrigin_;
     std::string connectedAddress_;
     long connectedPort_ = 0;
     ProxySettings proxy_;

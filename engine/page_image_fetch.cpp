@@ -3,6 +3,7 @@
 #include "engine/byte_budget.h"
 #include "engine/downloader.h"
 #include "engine/prefs.h"
+#include "foundation/url_utils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,7 +80,11 @@ std::optional<PageImage> fetchPageImage(const std::string &url, ImageHosts hosts
     limits.maxBodyBytes = std::min<std::uint64_t>(limits.maxBodyBytes, kPageImageLimits.maxBytes);
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, kPageImageTimeout);
     downloader.setLimits(limits);
-    downloader.setPublicHostsOnly(hosts == ImageHosts::Public);
+    // A picture of a local feed's own host (the only private one its page names) may be fetched from
+    // there; a redirect to any other private host is refused.
+    downloader.setPublicHostsOnly(true);
+    if (hosts == ImageHosts::Any)
+        downloader.setOwnOrigin(urlHostAndPort(url));
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
     if (cancelled)
         downloader.setCancelCheck(cancelled);

@@ -171,19 +171,24 @@ bool isNumber(std::string_view value)
            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The program's own address for an image the page may show: http or https, and on a public host unless
-// any host is allowed.
-std::optional<std::string> pictureAddress(std::string_view raw, std::string_view base, ImageHosts hosts)
+// The program's own address for an image the page may show: http or https, on a public host or (for a
+// local feed) on the feed's own host and port.
+std::optional<std::string> pictureAddress(std::string_view raw, std::string_view base, ImageHosts hosts,
+                                          const std::optional<std::string> &ownOrigin)
 {
     std::optional<std::string> address = resolveUrl(base, raw, UrlSchemes::Web);
-    if (!address || (hosts == ImageHosts::Public && !hasPublicHost(*address)))
+    if (!address)
         return std::nullopt;
-    return pageImageAddress(*address, hosts);
+    if (hasPublicHost(*address))
+        return pageImageAddress(*address, ImageHosts::Public);
+    if (hosts == ImageHosts::Any && isAllowedPictureHost(*address, ownOrigin))
+        return pageImageAddress(*address, ImageHosts::Any);
+    return std::nullopt;
 }
 
 // The value to write for an allowed attribute, or nothing when the value is refused.
 std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::string_view base,
-                                        ImageHosts hosts)
+                                        ImageHosts hosts, const std::optional<std::string> &ownOrigin)
 {
     switch (kind) {
     case Attr::Text:
@@ -207,7 +212,7 @@ std::optional<std::string> checkedValue(Attr kind, std::string_view raw, std::st
     case Attr::Link:
         return resolveUrl(base, raw, UrlSchemes::WebAndMail);
     case Attr::Picture:
-        return pictureAddress(raw, base, hosts);
+        return pictureAddress(raw, base, hosts, ownOrigin);
     }
     return std::nullopt;
 }
@@ -258,8 +263,8 @@ void appendEscaped(std::string_view text, std::string &out)
 
 class Writer {
 public:
-    Writer(std::string_view base, ImageHosts images, std::string &out)
-        : base_(base), images_(images), out_(out)
+    Writer(std::string_view base, ImageHosts images, std::optional<std::string> ownOrigin, std::string &out)
+        : base_(base), images_(images), ownOrigin_(std::move(ownOrigin)), out_(out)
     {
     }
 
@@ -316,7 +321,8 @@ private:
             if (allowed == nullptr)
                 continue;
             xmlChar *raw = xmlNodeListGetString(node->doc, attr->children, 1);
-            const std::optional<std::string> value = checkedValue(allowed->kind, nameOf(raw), base_, images_);
+            const std::optional<std::string> value =
+                checkedValue(allowed->kind, nameOf(raw), base_, images_, ownOrigin_);
             xmlFree(raw);
             if (!value)
                 continue;
@@ -330,12 +336,14 @@ private:
 
     std::string_view base_;
     ImageHosts images_;
+    std::optional<std::string> ownOrigin_;
     std::string &out_;
 };
 
 } // namespace
 
-std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHosts images)
+std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHosts images,
+                         const std::optional<std::string> &ownOrigin)
 {
     if (html.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return {};
@@ -352,7 +360,7 @@ std::string sanitizeHtml(std::string_view html, std::string_view base, ImageHost
     if (root == nullptr)
         return escapeHtml(html);
     // html and body are unwrapped like any element outside the list; head is dropped.
-    Writer(base, images, out).children(root, 0);
+    Writer(base, images, ownOrigin, out).children(root, 0);
     return out;
 }
 

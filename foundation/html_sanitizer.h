@@ -18,13 +18,17 @@
 // value is escaped again on the way out, and attribute values are always quoted.
 #include "foundation/page_image_address.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The safe form of the HTML text; base is the address relative links are resolved against (empty:
 // relative links are dropped). The input is read as UTF-8, ill-formed bytes becoming U+FFFD.
+// With ImageHosts::Any (a local feed's text), pictures on a host that is not public are kept only when
+// they are on ownOrigin, the feed's own "host:port" (foundation/url_utils.h localFeedOrigin).
 std::string sanitizeHtml(std::string_view html, std::string_view base = {},
-                         ImageHosts images = ImageHosts::Public);
+                         ImageHosts images = ImageHosts::Public,
+                         const std::optional<std::string> &ownOrigin = std::nullopt);
 
 // Text made safe for HTML text and for quoted attribute values: & < > " ' become character
 // references; control characters other than tab, line feed and carriage return (NUL among them) and

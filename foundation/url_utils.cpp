@@ -215,6 +215,38 @@ bool hasPublicHost(std::string_view url)
     return host && isPublicHost(*host);
 }
 
+std::optional<std::string> urlHostAndPort(std::string_view url)
+{
+    CurlUrl parsed = parseWebUrl(cleanLink(url));
+    if (!parsed || urlPart(parsed.get(), CURLUPART_ZONEID))
+        return std::nullopt;
+    const auto host = urlPart(parsed.get(), CURLUPART_HOST);
+    char *port = nullptr;
+    if (!host || curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK ||
+        port == nullptr)
+        return std::nullopt;
+    CurlString ownedPort(port);
+    std::string text = *host;
+    for (char &c : text)
+        c = lower(c);
+    return text + ":" + port;
+}
+
+std::optional<std::string> localFeedOrigin(std::string_view feedUrl)
+{
+    const std::optional<std::string> host = urlHost(feedUrl);
+    if (!host || isPublicHost(*host))
+        return std::nullopt;
+    return urlHostAndPort(feedUrl);
+}
+
+bool isAllowedPictureHost(std::string_view url, const std::optional<std::string> &ownOrigin)
+{
+    if (hasPublicHost(url))
+        return true;
+    return ownOrigin && urlHostAndPort(url) == ownOrigin;
+}
+
 std::optional<std::string> urlOrigin(std::string_view url)
 {
     CurlUrl parsed = parseWebUrl(cleanLink(url));
@@ -252,11 +284,6 @@ std::string siteRootWithSlash(std::string_view url)
 namespace {
 
 // Where the text of one address ends in free text: at white space, a quote or an angle bracket.
-bool endsToken(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '\'' || c == '<' || c == '>';
-}
-
 bool startsWithMailto(std::string_view token)
 {
     constexpr std::string_view prefix = "mailto:";
@@ -272,23 +299,23 @@ bool startsWithMailto(std::string_view token)
 // The longest user information looked for, and how many "@" a password may hold.
 constexpr std::size_t kMaxUserInfo = 1024;
 constexpr int kMaxAtSignsInPassword = 8;
+// How many blanks a password without a scheme before it may hold.
+constexpr int kMaxWordsInPassword = 4;
 
+// A character of a host name or address and its port. Every byte of a UTF-8 sequence counts: a host with
+// letters beyond ASCII ("bücher.example") is a host as much as its punycode form.
 bool isHostChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == '_' || c == ':' || c == '[' || c == ']' || c == '%';
+           c == '-' || c == '_' || c == ':' || c == '[' || c == ']' || c == '%' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Whether a host (and port) follows the "@" at `at`, ending where an address's host ends.
+// Whether a host (and port) follows the "@" at `at`. Whatever comes after it ("/", a blank, a bracket, a
+// comma, a "\") ends it: text around an address is no reason to leave its password in.
 bool hostFollows(std::string_view text, std::size_t at)
 {
-    std::size_t end = at + 1;
-    while (end < text.size() && isHostChar(text[end]))
-        ++end;
-    if (end == at + 1)
-        return false;
-    return end == text.size() || text[end] == '/' || text[end] == '?' || text[end] == '#' ||
-           endsToken(text[end]);
+    return at + 1 < text.size() && isHostChar(text[at + 1]);
 }
 
 // A user name as it comes before the ":" of a password: not empty, without the characters that end an
@@ -339,7 +366,8 @@ std::size_t userInfoStart(std::string_view text, std::size_t from, std::size_t a
     std::size_t bound = std::max(from, at > kMaxUserInfo ? at - kMaxUserInfo : 0);
     for (std::size_t i = at; i > bound; --i) {
         const char c = text[i - 1];
-        if (c == '\r' || c == '\n' || c == '"' || c == '\'' || c == '<' || c == '>') {
+        // Not at "'": a password may hold one.
+        if (c == '\r' || c == '\n' || c == '"' || c == '<' || c == '>') {
             bound = i;
             break;
         }
@@ -348,8 +376,8 @@ std::size_t userInfoStart(std::string_view text, std::size_t from, std::size_t a
     if (scheme != std::string_view::npos &&
         isUserInfo(text.substr(bound + scheme + 3, at - bound - scheme - 3)))
         return bound + scheme + 3;
-    // Without a scheme the user information is the word before the "@", or, when a blank in the password
-    // split it, the word before that too.
+    // Without a scheme the user information is the word before the "@", or, when blanks in the password
+    // split it, the nearest word before it that starts one ("user:pass word@proxy").
     std::size_t word = at;
     while (word > bound && !isBlank(text[word - 1]))
         --word;
@@ -357,14 +385,22 @@ std::size_t userInfoStart(std::string_view text, std::size_t from, std::size_t a
         return word;
     if (word == at || text.substr(word, at - word).find(':') != std::string_view::npos)
         return std::string_view::npos;
-    std::size_t before = word;
-    while (before > bound && isBlank(text[before - 1]))
-        --before;
-    std::size_t previous = before;
-    while (previous > bound && !isBlank(text[previous - 1]))
-        --previous;
-    if (previous < before && isBareUserInfo(text.substr(previous, before - previous)))
-        return previous;
+    for (int words = 0; words < kMaxWordsInPassword; ++words) {
+        std::size_t before = word;
+        while (before > bound && isBlank(text[before - 1]))
+            --before;
+        std::size_t previous = before;
+        while (previous > bound && !isBlank(text[previous - 1]))
+            --previous;
+        if (previous == before)
+            break;
+        const std::string_view candidate = text.substr(previous, before - previous);
+        if (isBareUserInfo(candidate))
+            return previous;
+        if (candidate.find(':') != std::string_view::npos)
+            break;
+        word = previous;
+    }
     return std::string_view::npos;
 }
 
@@ -432,6 +468,31 @@ std::optional<UrlCredentials> takeUrlCredentials(std::string &url)
         return std::nullopt;
     url = std::move(*rest);
     return UrlCredentials{user.value_or(std::string()), password.value_or(std::string())};
+}
+
+std::string addressWithoutCredentials(std::string_view url)
+{
+    const std::string text(url);
+    CurlUrl parsed(curl_url());
+    if (text.find('@') == std::string::npos || text.find('\0') != std::string::npos || !parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_URLENCODE) != CURLUE_OK)
+        return withoutCredentials(url);
+    const auto has = [&](CURLUPart part) {
+        char *value = nullptr;
+        const bool found = curl_url_get(parsed.get(), part, &value, 0) == CURLUE_OK && value != nullptr;
+        CurlString owned(value);
+        return found;
+    };
+    if (!has(CURLUPART_USER) && !has(CURLUPART_PASSWORD) && !has(CURLUPART_OPTIONS))
+        return withoutCredentials(url);
+    if (curl_url_set(parsed.get(), CURLUPART_USER, "***", 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_OPTIONS, nullptr, 0) != CURLUE_OK)
+        return "***";
+    const std::optional<std::string> rest = urlText(parsed.get());
+    // The rest of the address (its path or query) may name another address with a password.
+    return rest ? withoutCredentials(*rest) : std::string("***");
 }
 
 bool parseHeaderLine(std::string_view line, std::string &name, std::string &value)

@@ -40,6 +40,20 @@ std::optional<std::string> urlHost(std::string_view url);
 // not parse.
 bool hasPublicHost(std::string_view url);
 
+// "host:port" of an http or https URL, the host as the parser normalises it and lower-cased, the port as
+// given or the scheme's ("127.0.0.1:8080", "localhost:80"); nothing when the URL does not parse.
+std::optional<std::string> urlHostAndPort(std::string_view url);
+
+// The one exception to "pictures and icons come from public hosts only": a feed whose own address names
+// a host that is not public (a home server's feed) may have them from that host and port too, and from
+// no other private one. This gives that "host:port", decided by the feed's address alone (the page and
+// the engine both ask this); nothing for a feed on a public host.
+std::optional<std::string> localFeedOrigin(std::string_view feedUrl);
+
+// Whether a picture's or icon's address may be fetched for a feed: a public host, or the feed's own
+// origin (localFeedOrigin) when it has one.
+bool isAllowedPictureHost(std::string_view url, const std::optional<std::string> &ownOrigin);
+
 // "scheme://host" with ":port" when the URL gives one, as a page's content policy names a source;
 // nothing when the URL does not parse.
 std::optional<std::string> urlOrigin(std::string_view url);
@@ -57,6 +71,11 @@ std::string siteRootWithSlash(std::string_view url);
 // is hidden rather than less. The diagnostic log writes every text through this. Mail addresses
 // ("mailto:a@b", "a@b") stay as they are.
 std::string withoutCredentials(std::string_view text);
+
+// The same for text known to be one address (a channel's, a proxy's): the URL parser tells its user
+// information ("http://user:pw@host/x" becomes "http://***@host/x", whatever the password holds); text
+// the parser does not take goes through withoutCredentials.
+std::string addressWithoutCredentials(std::string_view url);
 
 // The user name and password an address carries ("http://user:pw@host/"), decoded.
 struct UrlCredentials {

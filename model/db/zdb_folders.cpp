@@ -191,8 +191,7 @@ void Zdb::add_folder_channels(folder_id_t fid, const std::vector<channel_id_t> &
         if (rc == SQLITE_DONE)
             ++order;
         else if (rc != SQLITE_CONSTRAINT)
-            throw ZdbException(rc, "Error adding channel to folder", "zdb", __LINE__,
-                               "Zdb::add_folder_channels");
+            throw ZdbException(rc, "Error adding channel to folder", "zdb", __LINE__, "Zdb::add_folder_channels");
     }
     refresh_item_count(fid);
     transaction.commit();

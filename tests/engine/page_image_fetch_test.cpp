@@ -2,6 +2,7 @@
 
 #include "engine/byte_budget.h"
 #include "engine/downloader.h"
+#include "foundation/url_utils.h"
 #include "tests/support/hostile_documents.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_home.h"
@@ -74,6 +75,27 @@ TEST_F(PageImageFetch, OnlyCheckedPicturesFromAllowedAddressesArrive)
             EXPECT_EQ(picture->mimeType, "image/png") << c.what;
         }
     }
+}
+
+// A local feed's exception is its own host and port only: its server's redirect to another private
+// address (another service on the same machine) is refused before a request reaches it, and so is that
+// address named directly.
+TEST_F(PageImageFetch, ALocalFeedsOwnHostCannotRedirectToAnotherPrivateOne)
+{
+    LocalHttpServer other;
+    other.serve("/secret.png", png_, "image/png");
+    server_.server().Get("/moved.png", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(other.url("/secret.png"));
+    });
+    const std::optional<std::string> origin = localFeedOrigin(server_.url("/feed.xml"));
+    ASSERT_TRUE(origin);
+    EXPECT_TRUE(isAllowedPictureHost(server_.url("/p.png"), origin));
+    EXPECT_FALSE(isAllowedPictureHost(other.url("/secret.png"), origin));
+
+    EXPECT_FALSE(zandrel::fetchPageImage(server_.url("/moved.png"), ImageHosts::Any));
+    EXPECT_EQ(server_.hits("/moved.png"), 1);
+    EXPECT_EQ(other.totalHits(), 0);
+    EXPECT_TRUE(zandrel::fetchPageImage(server_.url("/p.png"), ImageHosts::Any));
 }
 
 // What the page may be given: the forms the program's image check passes, and WebP and AVIF (decoded only by

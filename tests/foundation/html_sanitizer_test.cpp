@@ -131,11 +131,14 @@ TEST(SanitizeHtml, ImagesOnlyFromPublicHostsUnlessEveryHostIsAllowed)
                   pageImageAddress("http://img.example:8080/a.png", ImageHosts::Public) + "\"><img src=\"" +
                   pageImageAddress("https://cdn.example/b.png", ImageHosts::Public) + "\">");
 
-    // A home server's feed shows its own images.
-    EXPECT_EQ(sanitizeHtml("<img src=\"/own.png\"><img src=\"http://0x7f000001/\">", "http://10.0.0.5/feed/",
-                           ImageHosts::Any),
+    // A home server's feed shows its own images, from its own host and port only; public ones keep the
+    // public rule.
+    EXPECT_EQ(sanitizeHtml("<img src=\"/own.png\"><img src=\"http://0x7f000001/\"><img "
+                           "src=\"http://10.0.0.5:8080/x.png\"><img src=\"http://img.example/a.png\">",
+                           "http://10.0.0.5/feed/", ImageHosts::Any, std::string("10.0.0.5:80")),
               "<img src=\"" + pageImageAddress("http://10.0.0.5/own.png", ImageHosts::Any) +
-                  "\"><img src=\"" + pageImageAddress("http://127.0.0.1/", ImageHosts::Any) + "\">");
+                  "\"><img><img><img src=\"" +
+                  pageImageAddress("http://img.example/a.png", ImageHosts::Public) + "\">");
 }
 
 // The program's picture address carries the web address and its host rule there and back; nothing else

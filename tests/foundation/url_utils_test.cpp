@@ -216,4 +216,110 @@ TEST(WithoutCredentials, UserNamesAndPasswordsOfAddressesAreHidden)
         EXPECT_EQ(withoutCredentials(text), expected) << text;
 }
 
+// Every character RFC 3986 allows in user information (unreserved, sub-delims, ":" and a percent-escape),
+// inside a password, in the forms the log meets: an address alone, an address inside a sentence and
+// followed by punctuation, an address whose host has letters beyond ASCII, and a proxy address without a
+// scheme. No part of the password may remain.
+TEST(WithoutCredentials, NoCharacterOfUserInformationKeepsAnyOfThePassword)
+{
+    const std::string allowed = "abcXYZ019-._~!$&'()*+,;=:%41";
+    std::vector<std::string> passwords;
+    for (char c : allowed)
+        passwords.push_back(std::string("s3") + c + "cr3t");
+    passwords.push_back("s3'cr3t");
+    passwords.push_back("s3%2Fcr3t");
+    for (const std::string &password : passwords) {
+        SCOPED_TRACE(password);
+        const std::vector<std::string> texts = {
+            "http://alice:" + password + "@127.0.0.1:18620/x",
+            "http://alice:" + password + "@bücher.invalid/feed",
+            "Channel \"A\" (http://alice:" + password + "@h.test/f) not updated: 401",
+            "failed: http://alice:" + password + "@h.test, retrying",
+            "http://alice:" + password + "@h.test; next",
+            "http://alice:" + password + "@h.test|next",
+            "http://alice:" + password + "@h.test\\next",
+            "'http://alice:" + password + "@h.test/x'",
+            "proxy alice:" + password + "@proxy.test:3128 refused",
+            "proxy alice:" + password + "@прокси.test:3128 refused",
+        };
+        for (const std::string &text : texts) {
+            const std::string hidden = withoutCredentials(text);
+            EXPECT_EQ(hidden.find("s3"), std::string::npos) << text << " -> " << hidden;
+            EXPECT_EQ(hidden.find("cr3t"), std::string::npos) << text << " -> " << hidden;
+            EXPECT_NE(hidden.find("***@"), std::string::npos) << text << " -> " << hidden;
+        }
+    }
+}
+
+TEST(WithoutCredentials, PasswordsWithBlanksAndTheTextAroundThem)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"proxy user:pa ss word@proxy:3128 refused", "proxy ***@proxy:3128 refused"},
+        {"http://alice:s3cret@bücher.invalid/feed", "http://***@bücher.invalid/feed"},
+        // A bracket before a bare user name may be part of it: it goes too.
+        {"(http://u:p@h) and [user:pw@proxy:8080], done", "(http://***@h) and ***@proxy:8080], done"},
+        {"http://u:p@h\\x", "http://***@h\\x"},
+        // Mail addresses and an "@" in a path stay.
+        {"sent to someone@bücher.example", "sent to someone@bücher.example"},
+        {"Note: someone@example.com (home)", "Note: someone@example.com (home)"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(withoutCredentials(text), expected) << text;
+}
+
+// An address known as one goes through the URL parser: whatever its user information holds, only "***"
+// is left of it, and the rest of the address stays as the parser writes it.
+TEST(AddressWithoutCredentials, TheParserTellsTheUserInformation)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://alice:s3'cret@127.0.0.1:18620/x", "http://***@127.0.0.1:18620/x"},
+        {"http://alice:s3cret@bücher.invalid/feed", "http://***@bücher.invalid/feed"},
+        {"https://a%40b:p%3A%2F@h.test:8443/f?q=1#top", "https://***@h.test:8443/f?q=1#top"},
+        {"http://alice:p@ss@h.test/", "http://***@h.test/"},
+        {"http://alice@h.test/", "http://***@h.test/"},
+        {"http://h.test/u@x", "http://h.test/u@x"},
+        {"http://h.test/?next=http://u:p@i.test/", "http://h.test/?next=http://***@i.test/"},
+        // Not an address the parser takes: the text heuristic.
+        {"user:pw@proxy:3128", "***@proxy:3128"},
+        {"", ""},
+    };
+    for (const auto &[text, expected] : cases) {
+        const std::string hidden = addressWithoutCredentials(text);
+        EXPECT_EQ(hidden, expected) << text;
+        EXPECT_EQ(hidden.find("s3"), std::string::npos) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A local feed's pictures may come from public hosts and from its own host and port, never from another
+// private host or another port of its own host; a public feed has no such exception.
+TEST(LocalFeedOrigin, OnlyTheFeedsOwnHostAndPortJoinThePublicHosts)
+{
+    EXPECT_EQ(localFeedOrigin("http://127.0.0.1:18620/feed.xml"), "127.0.0.1:18620");
+    EXPECT_EQ(localFeedOrigin("http://LocalHost/rss"), "localhost:80");
+    EXPECT_EQ(localFeedOrigin("https://[::1]/rss"), "[::1]:443");
+    EXPECT_EQ(localFeedOrigin("http://feeds.example/rss"), std::nullopt);
+    EXPECT_EQ(localFeedOrigin("not an address"), std::nullopt);
+
+    const std::optional<std::string> own = localFeedOrigin("http://192.168.1.20:8080/feed.xml");
+    const std::pair<const char *, bool> pictures[] = {
+        {"http://192.168.1.20:8080/p.png", true},
+        {"http://192.168.1.20:8080/../x/p.png", true},
+        {"http://192.168.1.20/p.png", false},
+        {"http://192.168.1.20:9090/p.png", false},
+        {"http://192.168.1.1/apply.cgi", false},
+        {"http://127.0.0.1:8080/p.png", false},
+        {"http://localhost:8080/p.png", false},
+        {"https://img.example/p.png", true},
+        {"file:///etc/passwd", false},
+        {"http://u:p@192.168.1.20:8080/p.png", true},
+    };
+    for (const auto &[url, allowed] : pictures)
+        EXPECT_EQ(isAllowedPictureHost(url, own), allowed) << url;
+    EXPECT_FALSE(isAllowedPictureHost("http://192.168.1.20:8080/p.png", std::nullopt));
+}
+
 } // namespace

@@ -76,5 +76,5 @@ std::string channelFailureReason(const ChannelFailure &failure)
 std::string channelFailureLogLine(const std::string &name, const std::string &address,
                                   const std::string &reason)
 {
-    return fmt::sprintf(loadString(kStrChannelFailedLog), name, withoutCredentials(address), reason);
+    return fmt::sprintf(loadString(kStrChannelFailedLog), name, addressWithoutCredentials(address), reason);
 }

@@ -282,7 +282,8 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
         style_ = HeadlinePageStyle::fromPrefs();
     ZdbChannel channel;
     channelFound_ = db.get_channel_without_raw(cid, channel);
-    imagesFromAnyHost_ = channelFound_ && isLocalFeed(channel.get_url());
+    ownOrigin_ = channelFound_ ? localFeedOrigin(channel.get_url()) : std::nullopt;
+    imagesFromAnyHost_ = ownOrigin_.has_value();
     // Oldest first, an item without a time first, items of the same time in the order they were added: only
     // ids and times are sorted, then each item is read and written out in turn.
     if (channelFound_)
@@ -411,8 +412,7 @@ bool HeadlinePageModel::remove(item_id_t iid)
 
 bool HeadlinePageModel::isLocalFeed(const std::string &channelUrl)
 {
-    const std::optional<std::string> host = urlHost(channelUrl);
-    return host && !isPublicHost(*host);
+    return localFeedOrigin(channelUrl).has_value();
 }
 
 void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &out) const
@@ -429,7 +429,7 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     values[Cid] = std::to_string(cid_);
     values[Title] = escapeHtml(item.get_title());
     const ImageHosts images = imagesFromAnyHost_ ? ImageHosts::Any : ImageHosts::Public;
-    values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images);
+    values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images, ownOrigin_);
     values[Unvisited] = item.get_visited() ? "0" : "1";
     values[Locked] = item.get_locked() ? "1" : "0";
     values[LockText] = escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock));

@@ -187,6 +187,8 @@ private:
     channel_id_t cid_ = -1;
     bool channelFound_ = false;
     bool imagesFromAnyHost_ = false;
+    // A local feed's own "host:port": the one host beside public ones its pictures may come from.
+    std::optional<std::string> ownOrigin_;
     std::vector<item_id_t> shown_;
     // The markup of the items order_[from, to) that are still there, appended to out; the ids of those
     // deleted meanwhile go to gone.

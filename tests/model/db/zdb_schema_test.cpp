@@ -51,12 +51,22 @@ TEST_F(ZdbSchema, NewFileHasEveryTableIndexAndTrigger)
     while (stmt.next_row()) {
         names.push_back(stmt.column_string(0));
     }
-    std::vector<std::string> expected{"table props", "table folders", "table channels", "table tags",
-                                      "table folder_channels", "table ftags", "table ctags", "table items",
-                                      "index unique_item_index", "table history", "trigger fk_fc_delfolder",
-                                      "trigger fk_fc_delchannel", "trigger fk_fc_deltag",
+    std::vector<std::string> expected{"table props",
+                                      "table folders",
+                                      "table channels",
+                                      "table tags",
+                                      "table folder_channels",
+                                      "table ftags",
+                                      "table ctags",
+                                      "table items",
+                                      "index unique_item_index",
+                                      "table history",
+                                      "trigger fk_fc_delfolder",
+                                      "trigger fk_fc_delchannel",
+                                      "trigger fk_fc_deltag",
                                       // added by the patches that follow the created schema
-                                      "index folder_channels_cid_ix", "index channels_tail_ix"};
+                                      "index folder_channels_cid_ix",
+                                      "index channels_tail_ix"};
     EXPECT_EQ(names, expected);
 
     std::vector<std::string> channel_columns = columnsOf(db, "channels");

@@ -374,11 +374,9 @@ TEST_F(HeadlinePageModelTest, ImagesAndTheContentPolicyFollowTheHostRule)
     library.db().update(channel);
     page = model.buildPage(library.db(), library.channel());
     EXPECT_EQ(policy(page), "img-src zandrel-image:");
-    EXPECT_NE(page.find("<img src=\"" +
-                        pageImageAddress("http://192.168.1.1/apply.cgi?reboot=1", ImageHosts::Any) + "\">"),
-              std::string::npos);
-    EXPECT_NE(page.find("<img src=\"" + pageImageAddress("http://127.0.0.1/", ImageHosts::Any) + "\">"),
-              std::string::npos);
+    // Only its own host and port are allowed beside public hosts: no other private one.
+    EXPECT_EQ(page.find("192.168.1.1"), std::string::npos) << page;
+    EXPECT_EQ(page.find("127.0.0.1"), std::string::npos) << page;
 
     const std::pair<const char *, bool> feeds[] = {
         {"http://localhost:8080/rss", true}, {"http://[fd00::1]/rss", true},
