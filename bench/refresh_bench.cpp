@@ -28,6 +28,7 @@
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
 #include "platform/allocator_settings.h"
+#include "platform/message_inbox.h"
 #include "platform/post_target.h"
 #include "platform/spawn.h"
 #include "tests/support/temp_home.h"
@@ -51,6 +52,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -324,17 +327,36 @@ CallStats statsOf(const std::vector<double> &samples)
 }
 
 // Receives the messages the window would, stamping the moment each job result was posted (its job's end).
+// They wait in an inbox as the main window's do: the window thread is woken once when the inbox turns
+// from empty to not empty, and takes what has come a slice at a time.
 class WindowInbox : public zandrel::platform::MessageReceiver {
 public:
     bool deliver(zandrel::platform::Message &&message) override
     {
         if (message.id == zandrel::WM_CHANNEL_UPDATE_RESULT)
             lastResultPosted.store(Clock::now().time_since_epoch().count());
-        return queue.post(std::move(message));
+        return inbox.post(std::move(message));
     }
 
-    zandrel::platform::MessageQueue queue;
+    // Waits until the inbox wakes the window or the time has come; true when it woke it.
+    bool waitWake(Clock::time_point until)
+    {
+        std::unique_lock lock(wakeMutex_);
+        wakeChanged_.wait_until(lock, until, [this] { return woken_; });
+        return std::exchange(woken_, false);
+    }
+
+    zandrel::platform::MessageInbox inbox{[this] {
+        std::lock_guard lock(wakeMutex_);
+        woken_ = true;
+        wakeChanged_.notify_one();
+    }};
     std::atomic<Clock::rep> lastResultPosted{0};
+
+private:
+    std::mutex wakeMutex_;
+    std::condition_variable wakeChanged_;
+    bool woken_ = false;
 };
 
 // The library: the channels in 40 folders, 10 under each of 4 top folders.
@@ -403,15 +425,35 @@ public:
         engine_.startRefresh(-1);
         Clock::time_point lastResultHandled = start;
         auto nextUserAction = start + 100ms;
-        for (;;) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextUserAction - Clock::now());
-            std::optional<zandrel::platform::Message> message = inbox_->queue.waitNext(std::max(wait, 0ms));
-            if (message) {
-                const bool wasResult = message->id == zandrel::WM_CHANNEL_UPDATE_RESULT;
-                if (handle(*message))
+        // The main window's pace: a wake-up takes the messages at once, or once a frame has passed since
+        // the last take; a take lasts a slice at most, the rest follow after a pause.
+        constexpr auto frame = 16ms;
+        constexpr auto slice = 8ms;
+        constexpr auto pause = 2ms;
+        Clock::time_point lastTake{};
+        // What the last refresh left in the inbox wakes nobody: it is taken at once.
+        bool takeDue = inbox_->inbox.size() > 0;
+        Clock::time_point takeAt = start;
+        bool ended = false;
+        const auto handler = [&](zandrel::platform::Message &message) {
+            if (ended)
+                return;
+            const bool wasResult = message.id == zandrel::WM_CHANNEL_UPDATE_RESULT;
+            ended = handle(message);
+            if (wasResult)
+                lastResultHandled = Clock::now();
+        };
+        while (!ended) {
+            if (inbox_->waitWake(takeDue ? std::min(takeAt, nextUserAction) : nextUserAction) && !takeDue) {
+                takeDue = true;
+                takeAt = std::max(Clock::now(), lastTake + frame);
+            }
+            if (takeDue && Clock::now() >= takeAt) {
+                lastTake = Clock::now();
+                takeDue = inbox_->inbox.drain(handler, slice);
+                takeAt = Clock::now() + pause;
+                if (ended)
                     break;
-                if (wasResult)
-                    lastResultHandled = Clock::now();
             }
             if (Clock::now() >= nextUserAction) {
                 userAction();

@@ -67,6 +67,8 @@ void ChannelUpdateJob::run()
     // The document's bytes leave the budget with the run; the delivered copy is the window's.
     const std::uint64_t mostHeld = lease_ ? lease_->mostHeld() : 0;
     lease_.reset();
+    // The refresh's records (and their connection) are the workers' to close, never the window's.
+    records_.reset();
     // The pictures come after the items: on the lane they are fetched once the items are delivered;
     // without one, here, after the items are stored.
     std::unique_ptr<ChannelImagesJob> images = imagesDue_ && !isCancelled() ? makeImagesJob() : nullptr;
@@ -85,6 +87,24 @@ void ChannelUpdateJob::run()
     // worker's own arena, and ten workers that each once held a large document would keep ten of them.
     if (mostHeld >= trimAfterBytes)
         returnFreeMemory();
+}
+
+const ZdbChannel &ChannelUpdateJob::channel() const
+{
+    static const ZdbChannel none;
+    return record_.value ? *record_.value : none;
+}
+
+ZdbChannel &ChannelUpdateJob::record()
+{
+    if (!record_.value)
+        record_.value = std::make_unique<ZdbChannel>();
+    return *record_.value;
+}
+
+ChannelUpdateJob::RecordHolder::RecordHolder(const RecordHolder &other)
+    : value(other.value ? std::make_unique<ZdbChannel>(*other.value) : nullptr)
+{
 }
 
 bool ChannelUpdateJob::onData(std::size_t)
@@ -106,47 +126,71 @@ std::string ChannelUpdateJob::databasePath() const
 
 void ChannelUpdateJob::update()
 {
+    if (ByteBudget *budget = byteBudget())
+        lease_ = std::make_shared<ByteBudget::Lease>(*budget);
+    // The record read with those of the channels queued beside it, when the refresh read it; else the
+    // job reads it itself.
+    std::optional<ZdbChannel> taken =
+        records_ ? records_->take(cid_, [this] { return isCancelled(); }) : std::nullopt;
+    if (taken) {
+        record() = std::move(*taken);
+        if (!due())
+            return;
+        ZdbChannel loaded = record();
+        if (!transfer())
+            return;
+        // An answer without a document, whose writes go to the write queue, needs no connection of the
+        // job's own: a 304 touches the file only when it changes the record.
+        if (downloadResult_ != DownloadResult::Ok && writes_) {
+            store(nullptr, std::move(loaded));
+            return;
+        }
+        withDatabase([&](Zdb &db) { store(&db, std::move(loaded)); });
+        return;
+    }
+    withDatabase([this](Zdb &db) {
+        // The stored document is read only when a new one arrives (store).
+        if (!db.get_channel_without_raw(cid_, record()))
+            throw std::runtime_error("No channel to update");
+        if (!due())
+            return;
+        ZdbChannel loaded = record();
+        if (transfer())
+            store(&db, std::move(loaded));
+    });
+}
+
+void ChannelUpdateJob::withDatabase(const std::function<void(Zdb &)> &work)
+{
     // On a pool worker the worker's own connection, kept for its life; elsewhere one of the job's own.
-    const std::string path = databasePath();
     // Stop ends a wait for a lock that another connection (or process) holds, from the open on; the
     // window's own connection goes first when it waits for the lock too.
     WorkerResources::withDatabase(
-        path, [this] { return isCancelled(); },
-        [this](Zdb &db) {
-            if (ByteBudget *budget = byteBudget())
-                lease_ = std::make_shared<ByteBudget::Lease>(*budget);
-            updateOn(db);
-        });
+        databasePath(), [this] { return isCancelled(); }, work);
 }
 
-void ChannelUpdateJob::updateOn(Zdb &db)
+bool ChannelUpdateJob::due()
 {
-    // The stored document is read only when a new one arrives (download).
-    if (!db.get_channel_without_raw(cid_, channel_))
-        throw std::runtime_error("No channel to update");
-
-    if (!channel_.get_last_mod().empty())
-        setHttpValidator(requestProperties_, HttpValidator::LastModified, channel_.get_last_mod());
-    if (!channel_.get_etag().empty())
-        setHttpValidator(requestProperties_, HttpValidator::ETag, channel_.get_etag());
+    if (!record().get_last_mod().empty())
+        setHttpValidator(requestProperties_, HttpValidator::LastModified, record().get_last_mod());
+    if (!record().get_etag().empty())
+        setHttpValidator(requestProperties_, HttpValidator::ETag, record().get_etag());
 
     if (isCancelled()) {
         result_ = cancelled;
-        return;
+        return false;
     }
-    if (!channel_.is_due(clock_->now()))
-        return;
-    download(db);
+    return record().is_due(clock_->now());
 }
 
-void ChannelUpdateJob::download(Zdb &db)
+bool ChannelUpdateJob::transfer()
 {
-    ZdbChannel loaded = channel_;
     attempted_ = true;
-    Downloader downloader(channel_.get_url(), requestProperties_, this);
+    const ZdbChannel &channel = record();
+    Downloader downloader(channel.get_url(), requestProperties_, this);
     // The password is unprotected here, for the transfer that sends it, and nowhere else on a refresh.
-    if (!channel_.get_login().empty() || !channel_.get_stored_password().empty())
-        downloader.setCredentials(channel_.get_login(), channel_.get_password());
+    if (!channel.get_login().empty() || !channel.get_stored_password().empty())
+        downloader.setCredentials(channel.get_login(), channel.get_password());
     if (lease_)
         downloader.setMemoryReserve([this](std::size_t bytes) { return holdBytes(bytes); });
     downloader.perform();
@@ -154,47 +198,51 @@ void ChannelUpdateJob::download(Zdb &db)
     httpStatus_ = downloader.responseCode();
     transferError_ = downloader.errorText();
     // Decided by the feed's address, as the page decides it: its pictures may come from its own host.
-    imagesFromAnyHost_ = localFeedOrigin(channel_.get_url()).has_value();
+    imagesFromAnyHost_ = localFeedOrigin(channel.get_url()).has_value();
     // Stop stores nothing, whatever part of the answer had arrived.
     if (downloadResult_ == DownloadResult::Cancelled || isCancelled()) {
         result_ = cancelled;
-        return;
+        return false;
     }
 
     switch (downloadResult_) {
     case DownloadResult::Ok:
         takeDocument(downloader);
-        channel_.set_status(documentRefused() ? ChannelStatus::Failed : ChannelStatus::UpToDate);
+        record().set_status(documentRefused() ? ChannelStatus::Failed : ChannelStatus::UpToDate);
         break;
     case DownloadResult::NotModified:
-        channel_.set_status(ChannelStatus::UpToDate);
+        record().set_status(ChannelStatus::UpToDate);
         break;
     default:
-        channel_.set_status(ChannelStatus::Failed);
+        record().set_status(ChannelStatus::Failed);
         break;
     }
 
     // Only after the site answered: a site that is down or slow is not asked for pictures as well. They
     // are fetched once the items are stored (run).
     imagesDue_ = (downloadResult_ == DownloadResult::Ok || downloadResult_ == DownloadResult::NotModified) &&
-                 ChannelImagesJob::due(channel_, clock_->now());
+                 ChannelImagesJob::due(record(), clock_->now());
     // The favicon that another channel of the site fetched a moment ago is stored with this refresh's
     // writes, in its transaction, instead of by an images job of its own and a write of its own; a logo
     // still due is left to that job.
     if (imagesDue_ && favicons_ &&
         ChannelImagesJob::takeKeptIcon(
-            channel_, clock_->now(), imagesFromAnyHost_, *favicons_,
+            record(), clock_->now(), imagesFromAnyHost_, *favicons_,
             [this](std::uint64_t bytes) { return holdBytes((lease_ ? lease_->held() : 0) + bytes); }))
-        imagesDue_ = ChannelImagesJob::due(channel_, clock_->now());
+        imagesDue_ = ChannelImagesJob::due(record(), clock_->now());
+    return true;
+}
 
+void ChannelUpdateJob::store(Zdb *db, ZdbChannel loaded)
+{
     // The document is written only when it differs from the stored one, which is read for that (and
     // counted like one more document of the new one's size).
-    if (downloadResult_ == DownloadResult::Ok && !channel_.get_raw().empty()) {
-        if (!holdBytes((lease_ ? lease_->held() : 0) + channel_.get_raw().size())) {
+    if (downloadResult_ == DownloadResult::Ok && !record().get_raw().empty()) {
+        if (!holdBytes((lease_ ? lease_->held() : 0) + record().get_raw().size())) {
             result_ = cancelled;
             return;
         }
-        loaded.set_raw(db.get_channel_raw(cid_));
+        loaded.set_raw(db->get_channel_raw(cid_));
     }
 
     // What to write is found by reads, without the write lock: a refresh that finds nothing to do (a 304,
@@ -204,10 +252,10 @@ void ChannelUpdateJob::download(Zdb &db)
     const bool documentTaken = downloadResult_ == DownloadResult::Ok && !documentRefused_;
     ItemsToStore store;
     if (documentTaken)
-        store = itemsToStore(db);
+        store = itemsToStore(*db);
     if (store.fresh.empty())
         keepShownTime(loaded);
-    if (!store.needed() && loaded == channel_)
+    if (!store.needed() && loaded == record())
         return;
 
     // The new items and the record that names their document's validators are stored together, in one
@@ -216,7 +264,7 @@ void ChannelUpdateJob::download(Zdb &db)
     // Stop ending the wait for the queue's transaction ends the job as Stop ending a wait for the lock on
     // the job's own connection does (run: cancelled; the worker's connection is closed).
     if (!writes_)
-        write(db);
+        write(*db);
     else if (!writes_->write(write, [this] { return isCancelled(); }))
         throw std::runtime_error("Stopped while waiting for the database");
 }
@@ -239,11 +287,11 @@ void ChannelUpdateJob::storeFound(Zdb &db, const ZdbChannel &loaded, const Items
         // twice in one document is stored once.
         added = db.add_new_items(cid_, items.fresh);
         if (added != 0)
-            channel_.set_updated(clock_->now());
+            record().set_updated(clock_->now());
         else
             keepShownTime(loaded);
     }
-    db.update_refreshed(loaded, channel_);
+    db.update_refreshed(loaded, record());
     std::optional<Zdb::ChannelCounts> counts;
     if (added != 0)
         counts = db.cached_counts_of_channel(cid_);
@@ -256,35 +304,35 @@ void ChannelUpdateJob::takeDocument(Downloader &downloader)
 {
     // A refused document leaves the record as it was: its validators too, so that the next refresh asks
     // for the whole document again instead of hearing that nothing changed.
-    const ZdbChannel before = channel_;
+    const ZdbChannel before = record();
     const HttpProperties response = downloader.properties();
     const std::string lastModified = getHttpValidator(response, HttpValidator::LastModified);
     if (!lastModified.empty())
-        channel_.set_last_mod(lastModified);
+        record().set_last_mod(lastModified);
     const std::string etag = getHttpValidator(response, HttpValidator::ETag);
     if (!etag.empty())
-        channel_.set_etag(etag);
+        record().set_etag(etag);
 
     std::string body = downloader.takeBody();
     if (body.empty())
         return;
-    channel_.set_raw(std::move(body));
-    const std::string &document = channel_.get_raw();
+    record().set_raw(std::move(body));
+    const std::string &document = record().get_raw();
     // The parse builds the whole document tree beside the text, then the items and their way to the
     // database take about as much again: that cost is had before the parse (a wait for memory that Stop
     // ends parses nothing) and kept until the job ends.
     if (!holdBytes(document.capacity() + documentCost(document.size())))
         return;
     bool wellFormed = true;
-    if (std::unique_ptr<MFeedParser> parser = createFeedParser(document, channel_, *clock_, &wellFormed)) {
+    if (std::unique_ptr<MFeedParser> parser = createFeedParser(document, record(), *clock_, &wellFormed)) {
         if (wellFormed) {
             parseStarted_ = clock_->now();
-            parser->parse(channel_, items_);
+            parser->parse(record(), items_);
             parseEnded_ = clock_->now();
             return;
         }
         documentRefused_ = true;
-        channel_ = before;
+        record() = before;
     } else {
         result_ = noParser;
     }
@@ -329,9 +377,9 @@ ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
 
 void ChannelUpdateJob::keepShownTime(const ZdbChannel &loaded)
 {
-    const std::time_t published = channel_.get_published();
+    const std::time_t published = record().get_published();
     if (parseStarted_ != -1 && published >= parseStarted_ && published <= parseEnded_)
-        channel_.set_published(loaded.get_published());
+        record().set_published(loaded.get_published());
 }
 
 std::unique_ptr<ChannelImagesJob> ChannelUpdateJob::makeImagesJob() const

@@ -4,6 +4,7 @@
 #include "engine/downloader.h"
 #include "engine/favicon_memo.h"
 #include "engine/job_base.h"
+#include "engine/refresh_records.h"
 #include "engine/thread_pool.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_channel.h"
@@ -26,7 +27,8 @@ namespace zandrel {
 // The message a finished channel update arrives with; its payload is the job itself.
 inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp + 0x12D;
 
-// Refreshes one channel on a pool worker: loads the record on a database connection of its own, and when
+// Refreshes one channel on a pool worker: loads the record on a database connection of its own (or takes it
+// from the records its refresh read for a batch of channels at once), and when
 // the channel is due downloads its document with the stored validators, stores the document and the new
 // validators, adds the items whose titles are new to the channel and writes back what it changed. It then
 // delivers itself to its target with WM_CHANNEL_UPDATE_RESULT, also when the channel was not due, the
@@ -70,6 +72,8 @@ public:
     void setImageLane(std::shared_ptr<ThreadPool> lane) { imageLane_ = std::move(lane); }
     // The writer the job's writes go to, with the other refreshes' (none: the job writes them itself).
     void setWriteQueue(std::shared_ptr<ZdbWriteQueue> writes) { writes_ = std::move(writes); }
+    // The records of the refresh the job belongs to, read a batch at a time (none: the job reads its own).
+    void setRecords(std::shared_ptr<RefreshRecords> records) { records_ = std::move(records); }
 
     // Never throws; always delivers the job.
     void run() override;
@@ -80,7 +84,7 @@ public:
 
     channel_id_t channelId() const { return cid_; }
     // The record as the run left it; its document only when a new one arrived.
-    const ZdbChannel &channel() const { return channel_; }
+    const ZdbChannel &channel() const;
     // The items the parser produced, in document order (stored or not).
     const ZdbItems &items() const { return items_; }
     int newItemCount() const { return newItemCount_; }
@@ -117,8 +121,16 @@ public:
 
 private:
     void update();
-    void updateOn(Zdb &db);
-    void download(Zdb &db);
+    // Runs `work` on the worker's connection (see WorkerResources::withDatabase).
+    void withDatabase(const std::function<void(Zdb &)> &work);
+    // Takes the validators from the record; whether the channel is due (and the job not cancelled).
+    bool due();
+    // Downloads the document and sets the status from the answer; false when Stop came (nothing is to be
+    // stored then).
+    bool transfer();
+    // Stores what the answer brought, against the record as it was loaded: reads and writes on `db`, which
+    // is null only for an answer without a document whose writes go to the write queue.
+    void store(Zdb *db, ZdbChannel loaded);
     // Keeps the validators and the document of a complete 200 answer and parses the document.
     void takeDocument(Downloader &downloader);
     // What a document asks to write, found by reads: the items whose titles are new to the channel (as
@@ -147,7 +159,20 @@ private:
     static void returnFreeMemory();
 
     ZdbItems items_;
-    ZdbChannel channel_;
+    // The record on the heap, copied with the job: a queued job (a refresh queues the whole library at
+    // once) holds little until it runs.
+    struct RecordHolder {
+        RecordHolder() = default;
+        RecordHolder(const RecordHolder &other);
+        RecordHolder(RecordHolder &&) noexcept = default;
+        RecordHolder &operator=(const RecordHolder &) = delete;
+        RecordHolder &operator=(RecordHolder &&) noexcept = default;
+        std::unique_ptr<ZdbChannel> value;
+    };
+    // The record, made empty on first use.
+    ZdbChannel &record();
+
+    RecordHolder record_;
     HttpProperties requestProperties_;
     int result_ = finished;
     channel_id_t cid_;
@@ -175,6 +200,7 @@ private:
     std::shared_ptr<FaviconMemo> favicons_;
     std::shared_ptr<ThreadPool> imageLane_;
     std::shared_ptr<ZdbWriteQueue> writes_;
+    std::shared_ptr<RefreshRecords> records_;
 };
 
 } // namespace zandrel

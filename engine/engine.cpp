@@ -48,12 +48,14 @@ void Engine::setNotifyTarget(zandrel::platform::PostTarget target, std::uint32_t
 }
 
 std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
-                                                           const RefreshThreadParams &params)
+                                                           const RefreshThreadParams &params,
+                                                           std::shared_ptr<zandrel::RefreshRecords> records)
 {
     auto job = std::make_unique<zandrel::ChannelUpdateJob>(cid, params.target, params.databasePath);
     job->setFaviconMemo(params.favicons);
     job->setImageLane(params.imageLane);
     job->setWriteQueue(params.writes);
+    job->setRecords(std::move(records));
     return job;
 }
 
@@ -110,6 +112,7 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
                                zandrel::ThreadPool &pool)
 {
     std::int64_t queued = 0;
+    std::shared_ptr<zandrel::RefreshRecords> records;
     try {
         channel_ids_t ids;
         {
@@ -123,13 +126,16 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
             else
                 db.get_channels(params.folderId, ids);
         }
+        // The jobs' records are read a batch at a time as the jobs come to run, not one read per job.
+        records = std::make_shared<zandrel::RefreshRecords>(std::vector<channel_id_t>(ids.begin(), ids.end()),
+                                                            params.databasePath);
         for (channel_id_t cid : ids) {
             if (generation->isCancelled())
                 break;
             // Said before the job is queued, so that the job's result can never arrive before it.
             if (params.message != 0 && params.target.isAlive())
                 params.target.post(params.message, params.wParam, cid);
-            pool.queue(makeJob(cid, params), generation);
+            pool.queue(makeJob(cid, params, records), generation);
             ++queued;
         }
     } catch (const ZdbException &e) {
@@ -149,6 +155,9 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
     // Always said, so a refresh that queued nothing is seen to be over.
     if (params.message != 0)
         params.target.post(params.message, refreshQueued, queued);
+    // Then the thread reads the jobs' records ahead of them, a few batches at a time, until Stop.
+    if (records)
+        records->readAhead([&generation] { return generation->isCancelled(); });
 }
 
 void Engine::reapRefreshThreads()

@@ -43,7 +43,8 @@ class MObserver;
 
 namespace zandrel {
 class ChannelUpdateJob;
-}
+class RefreshRecords;
+} // namespace zandrel
 
 class Engine {
 public:
@@ -129,8 +130,9 @@ private:
     static void refreshThreadProc(const RefreshThreadParams &params,
                                   const std::shared_ptr<const zandrel::CancelToken> &generation,
                                   zandrel::ThreadPool &pool);
-    static std::unique_ptr<zandrel::ChannelUpdateJob> makeJob(channel_id_t cid,
-                                                              const RefreshThreadParams &params);
+    static std::unique_ptr<zandrel::ChannelUpdateJob>
+    makeJob(channel_id_t cid, const RefreshThreadParams &params,
+            std::shared_ptr<zandrel::RefreshRecords> records = {});
     // Joins the refresh threads that have ended.
     void reapRefreshThreads();
     // Joins them all; they have been told to end.

@@ -19,6 +19,11 @@ public:
     WorkerResources(const WorkerResources &) = delete;
     WorkerResources &operator=(const WorkerResources &) = delete;
 
+    // The page cache of a worker's connection, in KiB: a job reads a channel's rows, and the other
+    // connections' commits empty the cache between jobs anyway, so ten workers need not keep SQLite's
+    // default of about 2 MiB each.
+    static constexpr int workerCacheKib = 256;
+
     // The resources of the pool worker running on this thread; null on any other thread.
     static WorkerResources *current();
 

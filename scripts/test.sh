@@ -167,7 +167,7 @@ tsan_build() {
 }
 phase "build-tsan/: configure + build" tsan_build
 phase "thread sanitizer: engine tests" env TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT_DIR/tests/tsan.supp" \
-  "$TSAN_DIR/tests/engine/engine_tests" --gtest_filter='ThreadPool*:ByteBudget*:Scheduler*:Download*:EngineTest*' ||
+  "$TSAN_DIR/tests/engine/engine_tests" --gtest_filter='ThreadPool*:ByteBudget*:Scheduler*:Download*:EngineTest*:RefreshRecords*' ||
   status=1
 
 # The libFuzzer targets, built with clang, each for a short run on its seeds from tests/data.

@@ -351,6 +351,9 @@ void Zdb::open()
         if (journal_in_memory_) {
             sqlite_exec(handle_, "PRAGMA temp_store=MEMORY");
         }
+        if (cache_kib_ > 0) {
+            sqlite_exec(handle_, ("PRAGMA cache_size=-" + std::to_string(cache_kib_)).c_str());
+        }
         sqlite3_wal_hook(handle_, &Zdb::wal_committed, this);
         sqlite3_commit_hook(handle_, &Zdb::on_commit, this);
         sqlite3_rollback_hook(handle_, &Zdb::on_rollback, this);

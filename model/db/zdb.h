@@ -87,6 +87,10 @@ public:
     // or a statement changes stay in memory. SQLite otherwise moves them to a temporary file once they pass
     // 64 KiB, a file made and removed again for every transaction. Set before open().
     void set_journal_in_memory(bool in_memory) { journal_in_memory_ = in_memory; }
+    // Limits the connection's page cache to about that many KiB (SQLite's default is 2,000), from the next
+    // open on: for connections that read a little at a time while others write, whose cache every other
+    // connection's commit empties anyway.
+    void set_cache_kib(int kib) { cache_kib_ = kib; }
 
     // Copies the write-ahead log into the file. passive holds no one up and copies what it can; restart
     // also waits (in turn, within the busy limit) for the write lock and for readers to leave the log, so
@@ -128,6 +132,10 @@ public:
     // The same without the stored document (left empty): the record of a refresh or a view, which do not
     // need it.
     bool get_channel_without_raw(channel_id_t cid, ZdbChannel &channel);
+    // The records of up to channel_batch_limit channels without their documents, read at one moment (one
+    // statement): appended to `channels` in ascending id; an id without a row is left out.
+    static constexpr std::size_t channel_batch_limit = 64;
+    int get_channels_without_raw(const std::vector<channel_id_t> &cids, ZdbChannels &channels);
     // The stored document of a channel; empty when there is none.
     std::string get_channel_raw(channel_id_t cid);
     bool channel_exists(channel_id_t cid);
@@ -319,6 +327,7 @@ private:
     bool no_wait_ = false;
     bool background_ = false;
     bool journal_in_memory_ = false;
+    int cache_kib_ = 0;
     // Shared by the connections of this process to the same file: they wait in line for each other's
     // commits on it instead of only polling, and report the log's length to its checkpoint policy.
     ZdbWriteGate *gate_ = nullptr;

@@ -102,6 +102,30 @@ bool Zdb::get_channel_without_raw(channel_id_t cid, ZdbChannel &channel)
     return read_channel(sql, cid, channel);
 }
 
+int Zdb::get_channels_without_raw(const std::vector<channel_id_t> &cids, ZdbChannels &channels)
+{
+    ZdbLock lock(*this);
+    if (cids.size() > channel_batch_limit) {
+        throw std::invalid_argument("Zdb::get_channels_without_raw");
+    }
+    // One statement of a fixed shape (kept in the statement cache); the places not used are bound to an id
+    // no row has.
+    static const std::string sql = [] {
+        std::string text = std::string("SELECT ") + ZdbChannel::columns_without_raw() +
+                           " FROM channels AS c, channels AS t INDEXED BY " + channels_tail_index +
+                           " WHERE c.cid IN (?";
+        for (std::size_t i = 1; i < channel_batch_limit; ++i) {
+            text += ", ?";
+        }
+        return text + ") AND t.cid = c.cid ORDER BY c.cid";
+    }();
+    SQLiteStmt stmt(stmts_, handle_, sql);
+    for (std::size_t i = 0; i < channel_batch_limit; ++i) {
+        stmt.bind(static_cast<int>(i + 1), i < cids.size() ? cids[i] : channel_id_t{-1});
+    }
+    return read_records(stmt, channels);
+}
+
 std::string Zdb::get_channel_raw(channel_id_t cid)
 {
     ZdbLock lock(*this);
@@ -144,9 +168,12 @@ int Zdb::get_channels(folder_id_t fid, channel_ids_t &ids)
         return get_all_channels(ids);
     }
     ZDB_PROFILE("Zdb::get_channels(folder_id_t, channel_ids_t&)");
-    SQLiteStmt stmt(stmts_, handle_,
-                    "SELECT channels.cid FROM channels, folder_channels "
-                    "WHERE folder_channels.cid = channels.cid AND folder_channels.fid = ?");
+    // The channel's presence is looked up in the index that holds its id, not in its row: a library's rows
+    // are as large as their documents, and the tree reads every folder's channels when it is filled.
+    static const std::string sql =
+        std::string("SELECT channels.cid FROM folder_channels, channels INDEXED BY ") + channels_tail_index +
+        " WHERE folder_channels.cid = channels.cid AND folder_channels.fid = ?";
+    SQLiteStmt stmt(stmts_, handle_, sql);
     stmt.bind(1, fid);
     int rows = 0;
     while (stmt.next_row()) {

@@ -19,10 +19,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sqlite3.h>
@@ -367,6 +369,73 @@ TEST_F(EngineTest, RefreshThreadQueuesTheFolderOwnChannelsOrTheWholeLibrary)
     engine->startRefresh(-1);
     expectOrderedRefresh(collectRefresh(), {c1, c2, c3}, true);
     EXPECT_TRUE(observer.started.empty()); // the frame learns of these from the messages
+}
+
+// More channels than the records read at a time, each answered 304 to its own validator: every request
+// carries its channel's own, every channel is refreshed once and in order, and nothing is written to the
+// file (another connection sees no commit).
+TEST_F(EngineTest, ChannelsWhoseSitesAnswer304SendTheirOwnValidatorsAndWriteNothing)
+{
+    std::mutex mutex;
+    std::map<std::string, std::string> asked;
+    server.server().Get(R"(/etag/(\d+))", [&](const httplib::Request &req, httplib::Response &res) {
+        const std::string index = req.matches[1];
+        const std::string validator = req.get_header_value("If-None-Match");
+        {
+            std::lock_guard lock(mutex);
+            asked[index] = validator;
+        }
+        if (validator == "\"" + index + "\"") {
+            res.status = 304;
+            return;
+        }
+        res.set_content(rssDocument("changed " + index), "text/xml");
+    });
+    const int channels = 3 * static_cast<int>(Zdb::channel_batch_limit) + 7;
+    std::vector<channel_id_t> cids;
+    for (int i = 0; i < channels; ++i) {
+        ZdbChannel channel("c" + std::to_string(i), "", server.url("/etag/" + std::to_string(i)), "");
+        channel.set_etag("\"" + std::to_string(i) + "\"");
+        channel.set_status(ChannelStatus::UpToDate);
+        cids.push_back(engine->database().add_channel(channel));
+        // Its pictures were looked for a moment ago.
+        ZdbChannel added;
+        ASSERT_TRUE(engine->database().get_channel_without_raw(cids.back(), added));
+        ZdbChannel checked = added;
+        checked.set_icon_checked(std::time(nullptr));
+        checked.set_logo_checked(std::time(nullptr));
+        engine->database().update_refreshed(added, checked);
+    }
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open((home.home() / "zandrel.db").c_str(), &other));
+    const auto dataVersion = [other] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(other, "PRAGMA data_version", -1, &stmt, nullptr);
+        const std::int64_t version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return version;
+    };
+    // The log copied into the file after the additions is no change either.
+    engine->checkpointer().wait_idle(10s);
+    const std::int64_t before = dataVersion();
+
+    engine->startRefresh(-1);
+    const std::vector<Event> events = collectRefresh();
+    expectOrderedRefresh(events, cids, true);
+    for (const Event &event : events) {
+        if (event.kind == Event::delivered)
+            EXPECT_EQ(ChannelUpdateJob::finished, event.result) << event.value;
+    }
+    EXPECT_EQ(before, dataVersion());
+    sqlite3_close(other);
+    ASSERT_EQ(static_cast<std::size_t>(channels), asked.size());
+    for (const auto &[index, validator] : asked)
+        EXPECT_EQ("\"" + index + "\"", validator);
+    for (channel_id_t cid : cids) {
+        ZdbItems items;
+        engine->database().get_items(cid, items);
+        EXPECT_TRUE(items.empty());
+    }
 }
 
 // The channels of one site, refreshed together, ask the site for its home page and favicon once.
