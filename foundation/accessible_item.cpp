@@ -25,3 +25,17 @@ AccessibleItem textLineItem(const std::string &text, bool shown)
         item.states |= kAccessibleShowing;
     return item;
 }
+
+AccessibleItem linkItem(const std::string &text, bool visited, bool shown)
+{
+    AccessibleItem item;
+    item.role = AccessibleItemRole::Link;
+    item.name = text;
+    item.clickable = true;
+    item.states = kAccessibleEnabled | kAccessibleFocusable;
+    if (visited)
+        item.states |= kAccessibleVisited;
+    if (shown)
+        item.states |= kAccessibleShowing;
+    return item;
+}

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-enum class AccessibleItemRole { ListItem, TreeItem, PushButton, ToggleButton, Label };
+enum class AccessibleItemRole { ListItem, TreeItem, PushButton, ToggleButton, Label, Link };
 
 // The states an item can be in, as bits of AccessibleItem::states.
 enum AccessibleItemState : std::uint32_t {
@@ -20,6 +20,7 @@ enum AccessibleItemState : std::uint32_t {
     kAccessiblePressed = 1u << 8,
     kAccessibleCheckable = 1u << 9,
     kAccessibleChecked = 1u << 10,
+    kAccessibleVisited = 1u << 11, // a link that was followed
 };
 
 struct AccessibleItem {
@@ -27,7 +28,7 @@ struct AccessibleItem {
     std::string name;
     std::string description;
     std::uint32_t states = 0;
-    // The item does something when activated ("click"): a button.
+    // The item does something when activated ("click"): a button, a link.
     bool clickable = false;
 
     bool has(AccessibleItemState state) const { return (states & state) != 0; }
@@ -38,3 +39,5 @@ struct AccessibleItem {
 AccessibleItem toolButtonItem(const std::string &tip, bool enabled, bool pressed);
 // A line of text a window draws (a banner line, a status bar pane), named by the text.
 AccessibleItem textLineItem(const std::string &text, bool shown);
+// A link a window draws (a headline of the ticker), named by its text; a click follows it.
+AccessibleItem linkItem(const std::string &text, bool visited, bool shown);

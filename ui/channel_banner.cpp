@@ -3,6 +3,7 @@
 #include "foundation/zk/wx_text.h"
 
 #include "foundation/ustring.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/image_decoder.h"
 #include "foundation/zk/theme_palette.h"
@@ -59,6 +60,8 @@ ChannelBanner::~ChannelBanner() = default;
 void ChannelBanner::changed()
 {
     Refresh(true);
+    // Named by the channel it shows, for a screen reader that meets it among the pane's parts.
+    setAccessible(*this, AccessibleRole::Panel, toWxText(content_.title));
     // A banner without height is never painted, so its first line would never ask for room: it asks
     // here, measured as the paint measures.
     const BannerLines lines = bannerLines(content_);

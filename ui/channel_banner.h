@@ -50,6 +50,10 @@ public:
     // The painted lines, top to bottom, for the tests that read the window.
     std::vector<ZKReportedPart> ReportParts() const override;
 
+    // Nothing in it acts on keys: Tab passes it by (a screen reader reads its lines).
+    bool AcceptsFocus() const override { return false; }
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
 private:
     struct BannerFonts {
         wxFont title;

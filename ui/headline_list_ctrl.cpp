@@ -25,6 +25,8 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <gtk/gtk.h>
+
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -74,6 +76,15 @@ CHeadlineListCtrl::CHeadlineListCtrl(HeadlinePageModel model)
 CHeadlineListCtrl::~CHeadlineListCtrl()
 {
     endpoint_.close();
+    // The engine's widget outlives this object a little (it goes with the child windows) and loses the
+    // focus as it goes: it must not call back into this object then.
+    if (web_ != nullptr) {
+        if (auto *engine = static_cast<GtkWidget *>(web_->GetNativeBackend())) {
+            g_signal_handlers_disconnect_by_func(engine, reinterpret_cast<gpointer>(onEngineFocusIn), this);
+            g_signal_handlers_disconnect_by_func(engine, reinterpret_cast<gpointer>(onEngineFocusOut), this);
+            g_signal_handlers_disconnect_by_func(engine, reinterpret_cast<gpointer>(onEngineKey), this);
+        }
+    }
 }
 
 bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSize &size)
@@ -109,6 +120,7 @@ bool CHeadlineListCtrl::Create(wxWindow *parent, const wxPoint &pos, const wxSiz
     if (!scriptsDisabled_)
         wxLogWarning("The headline page's own scripts could not be switched off.");
     web_->EnableContextMenu(false);
+    focusTheEngine();
     // The page is drawn in the theme's colours, light or dark; so is an empty pane.
     pageModel().setPalette(themePagePalette());
 
@@ -277,10 +289,19 @@ void CHeadlineListCtrl::onCharHook(wxKeyEvent &event)
         event.Skip();
         return;
     }
+    showFocusedItemMenu();
+}
+
+void CHeadlineListCtrl::showFocusedItemMenu()
+{
     runGuarded([this] {
-        const std::optional<std::string> idText = runPageScript(focusedItemScript());
-        if (idText && !idText->empty())
-            ShowItemMenu(*idText);
+        const std::optional<std::string> answer = runPageScript(focusedItemScript());
+        const std::optional<FocusedPageItem> item = answer ? parseFocusedItem(*answer) : std::nullopt;
+        if (!item)
+            return;
+        // At the focused link, as a keyboard user expects, not wherever the pointer was left.
+        const wxPoint at = web_->ClientToScreen(wxPoint(item->x, item->y));
+        ShowItemMenu(item->id, std::pair(at.x, at.y));
     });
 }
 
@@ -438,4 +459,61 @@ void CHeadlineListCtrl::onFocus(wxFocusEvent &event)
     event.Skip();
     if (web_ != nullptr)
         web_->SetFocus(); // so that the keyboard reaches the page
+}
+
+void CHeadlineListCtrl::forgetPageFocus()
+{
+    // No link stays marked focused once the keyboard has gone to another control of the window. When the
+    // window only lost the focus (another window, a menu of the page), the link keeps it for the return.
+    GtkWidget *engine = GTK_WIDGET(web_->GetNativeBackend());
+    GtkWidget *top = gtk_widget_get_toplevel(engine);
+    if (!loaded_ || gtk_widget_has_focus(engine) || popupMenuOpen() || !GTK_IS_WINDOW(top) ||
+        !gtk_window_is_active(GTK_WINDOW(top)))
+        return;
+    runScriptQuietly(blurFocusedElementScript());
+}
+
+void CHeadlineListCtrl::focusTheEngine()
+{
+    // wx puts a web view into a scrolled window and gives that the focus: the keys then went to the
+    // scrolled window, which scrolls nothing (the engine scrolls its page itself), a screen reader heard an
+    // unnamed scroll pane, and Tab stopped on it before the page's links. The engine's own widget takes
+    // the focus instead, and tells wx when it gains it, as the scrolled window did.
+    GtkWidget *engine = GTK_WIDGET(web_->GetNativeBackend());
+    GtkWidget *outer = web_->m_widget;
+    if (engine == nullptr || outer == engine)
+        return;
+    gtk_widget_set_can_focus(outer, FALSE);
+    web_->m_focusWidget = engine;
+    // What a screen reader hears as the keyboard enters the page: the pane's caption.
+    if (AtkObject *accessible = gtk_widget_get_accessible(engine))
+        atk_object_set_name(accessible, loadString(kStrCaptionHeadlines).c_str());
+    g_signal_connect_after(engine, "focus-in-event", G_CALLBACK(onEngineFocusIn), this);
+    g_signal_connect_after(engine, "focus-out-event", G_CALLBACK(onEngineFocusOut), this);
+    // The engine takes every key it is given, the menu keys too (its own menu is off): those are the
+    // item menu's, taken before the engine sees them.
+    g_signal_connect(engine, "key-press-event", G_CALLBACK(onEngineKey), this);
+}
+
+gboolean CHeadlineListCtrl::onEngineFocusIn(GtkWidget *, GdkEvent *, gpointer data)
+{
+    static_cast<CHeadlineListCtrl *>(data)->web_->GTKHandleFocusIn();
+    return FALSE;
+}
+
+gboolean CHeadlineListCtrl::onEngineKey(GtkWidget *, GdkEventKey *key, gpointer data)
+{
+    const bool shift = (key->state & GDK_SHIFT_MASK) != 0;
+    if (key->keyval != GDK_KEY_Menu && !(key->keyval == GDK_KEY_F10 && shift))
+        return FALSE;
+    static_cast<CHeadlineListCtrl *>(data)->CallAfter(&CHeadlineListCtrl::showFocusedItemMenu);
+    return TRUE;
+}
+
+gboolean CHeadlineListCtrl::onEngineFocusOut(GtkWidget *, GdkEvent *, gpointer data)
+{
+    // wx is not told of the loss: the control that takes the focus next tells it, and a loss told
+    // here as well (while the toolkit moves the focus) left the main window inactive.
+    static_cast<CHeadlineListCtrl *>(data)->CallAfter(&CHeadlineListCtrl::forgetPageFocus);
+    return FALSE;
 }

@@ -104,6 +104,16 @@ private:
     void onLoaded(wxWebViewEvent &event);
     void onMenu(wxCommandEvent &event);
     void onFocus(wxFocusEvent &event);
+    // The engine's widget, not the scrolled window round it, takes the keyboard focus.
+    void focusTheEngine();
+    // The page's focused link gives the focus up when the keyboard went elsewhere in the window.
+    void forgetPageFocus();
+    // The engine's widget gained or lost the focus (GTK signal handlers; data: this control).
+    static int onEngineFocusIn(struct _GtkWidget *widget, union _GdkEvent *event, void *data);
+    static int onEngineFocusOut(struct _GtkWidget *widget, union _GdkEvent *event, void *data);
+    static int onEngineKey(struct _GtkWidget *widget, struct _GdkEventKey *key, void *data);
+    // The item menu of the item that holds the focus (or is in view), at its focused link.
+    void showFocusedItemMenu();
     void onSysColourChanged(wxSysColourChangedEvent &event);
     // The Menu key and Shift+F10 in the page: the menu of the item that holds the focus (or is in view).
     void onCharHook(wxKeyEvent &event);

@@ -255,7 +255,11 @@ void CLibraryTree::FillTree()
     if (top.IsOk())
         ScrollTo(top);
     filling_ = false;
-    accessible_->update();
+    // A client that read the tree before it was filled is told of every folder.
+    accessible_->updateChildren(kWindow);
+    for (const auto &[fid, item] : items_)
+        if (ItemHasChildren(item))
+            accessible_->updateChildren(fid);
 }
 
 folder_id_t CLibraryTree::GetCurrentFolderId() const

@@ -4,6 +4,7 @@
 
 #include "foundation/log_file.h"
 #include "foundation/open_url.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/favicon_drawing.h"
 #include "foundation/zk/font_from_text.h"
 #include "foundation/zk/pointer_position.h"
@@ -26,6 +27,8 @@
 #include <wx/settings.h>
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +119,8 @@ CMiniTicker::CMiniTicker()
 
 CMiniTicker::~CMiniTicker()
 {
+    if (created_)
+        g_signal_handlers_disconnect_by_func(GetHandle(), reinterpret_cast<gpointer>(OnGtkKey), this);
     endpoint_.close();
     timer_.Stop();
     if (ITickerThreadObserver *observer = std::exchange(observer_, nullptr))
@@ -133,7 +138,10 @@ bool CMiniTicker::Create()
         return false;
     created_ = true;
     if (!displayKeepsWindowsAbove())
-        StayAboveTheMainWindow();
+        if (LogFile *log = LogFile::instance())
+            log->log("CMiniTicker: the display keeps no window above all others; the ticker is an ordinary "
+                     "window there");
+    PassKeysToTheMainWindow();
 
     font_ = createFontFromText(settings_.font());
     if (!font_.IsOk())
@@ -150,6 +158,8 @@ bool CMiniTicker::Create()
 
     menu_ = buildContextMenu(kMenuMiniTicker);
     ApplyTransparency(false);
+    setAccessible(*this, AccessibleRole::Panel, uiText(kTitle));
+    accessible_ = std::make_unique<AccessibleChildren>(*this, static_cast<AccessibleItemSource &>(*this));
 
     const WindowRect &rect = settings_.rect();
     const WindowRect place = snapMovedTickerRect(
@@ -202,16 +212,39 @@ void CMiniTicker::PlaceWindow(const WindowRect &rect)
     SetSize(rect.left, rect.top, width, TickerFrameGeometry::windowHeight(lineHeight_));
 }
 
-void CMiniTicker::StayAboveTheMainWindow()
+void CMiniTicker::PassKeysToTheMainWindow()
 {
-    // A Wayland compositor keeps no window above all others, and lists every window without a parent in
-    // its task bars; it keeps a child window above its parent (task bars commonly leave children out).
-    if (LogFile *log = LogFile::instance())
-        log->log("CMiniTicker: the display keeps no window above all others; the ticker stays above the main "
-                 "window only");
+    // The ticker has no keys of its own. A window manager may still give it the keyboard (a Wayland
+    // compositor gives it to every window that opens, and no window can refuse it there): the keys then
+    // go on to the main window, whose focused control takes them as if that window had the focus. The
+    // ticker is no child of the main window: a compositor that activates a window's last child instead
+    // of the window itself (weston) would otherwise never give the main window the keyboard back.
+    g_signal_connect(GetHandle(), "key-press-event", G_CALLBACK(OnGtkKey), this);
+    g_signal_connect(GetHandle(), "key-release-event", G_CALLBACK(OnGtkKey), this);
+}
+
+gboolean CMiniTicker::OnGtkKey(GtkWidget *, GdkEventKey *key, gpointer data)
+{
+    auto *self = static_cast<CMiniTicker *>(data);
+    // F1 asks for no help here.
+    if (key->keyval == GDK_KEY_F1)
+        return TRUE;
     wxWindow *top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
-    if (top != nullptr && top != this && GTK_IS_WINDOW(top->GetHandle()))
-        gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), GTK_WINDOW(top->GetHandle()));
+    // Not while a modal dialog holds the program (the main window is disabled then), nor into a hidden
+    // window.
+    if (self->closing_ || top == nullptr || top == self || !top->IsShown() || !top->IsEnabled() ||
+        !GTK_IS_WINDOW(top->GetHandle()))
+        return FALSE;
+    GtkWidget *target = top->GetHandle();
+    GdkWindow *targetWindow = gtk_widget_get_window(target);
+    if (targetWindow == nullptr)
+        return FALSE;
+    GdkEvent *copy = gdk_event_copy(reinterpret_cast<GdkEvent *>(key));
+    g_clear_object(&copy->key.window);
+    copy->key.window = GDK_WINDOW(g_object_ref(targetWindow));
+    gtk_widget_event(target, copy);
+    gdk_event_free(copy);
+    return TRUE;
 }
 
 void CMiniTicker::PostRect()
@@ -249,6 +282,7 @@ void CMiniTicker::Tick()
     const std::optional<wxPoint> pointer = pointerOnScreen();
     ApplyTransparency(pointer && GetScreenRect().Contains(*pointer));
     LayOutStrip();
+    UpdateAccessibleHeadlines();
     strip_.advance();
     RefreshRect(toWxRect(GetStripRect()), false);
     if (drag_ == Drag::None && pointer)
@@ -470,15 +504,89 @@ void CMiniTicker::OpenHoveredItem()
     const TickerDisplayItem *hovered = strip_.hovered();
     if (hovered == nullptr || hovered->item.url().empty())
         return;
-    if (!openUrl_(hovered->item.url())) {
+    // A filler is no item of the owner's list: nothing is told for it.
+    OpenItem(hovered->item);
+}
+
+void CMiniTicker::OpenItem(const TickerItem &item)
+{
+    if (item.url().empty())
+        return;
+    if (!openUrl_(item.url())) {
         if (LogFile *log = LogFile::instance())
-            log->logError("CMiniTicker::OpenHoveredItem(): cannot open the link of item %lld",
-                          static_cast<long long>(hovered->item.itemId()));
+            log->logError("CMiniTicker::OpenItem(): cannot open the link of item %lld",
+                          static_cast<long long>(item.itemId()));
         return;
     }
-    if (std::optional<TickerItem> listed = strip_.markHoveredVisited())
+    if (std::optional<TickerItem> listed = strip_.markVisited(item.itemId()))
         owner_.post(makeTickerItemOpenedMessage(*listed));
     RefreshRect(toWxRect(GetStripRect()), false);
+    if (accessible_)
+        accessible_->update(item.itemId());
+}
+
+void CMiniTicker::UpdateAccessibleHeadlines()
+{
+    if (!accessible_)
+        return;
+    std::vector<TickerItem> now = strip_.visibleHeadlines(GetStripRect());
+    const auto sameIds = [](const TickerItem &a, const TickerItem &b) { return a.itemId() == b.itemId(); };
+    if (std::equal(now.begin(), now.end(), accessibleHeadlines_.begin(), accessibleHeadlines_.end(), sameIds))
+        return;
+    accessibleHeadlines_ = std::move(now);
+    accessible_->updateChildren(kWindow);
+}
+
+int CMiniTicker::accessibleCount(Key parent) const
+{
+    return parent == kWindow ? static_cast<int>(accessibleHeadlines_.size()) : 0;
+}
+
+std::optional<AccessibleItemSource::Key> CMiniTicker::accessibleAt(Key parent, int index) const
+{
+    if (parent != kWindow || index < 0 || index >= accessibleCount(parent))
+        return std::nullopt;
+    return accessibleHeadlines_[static_cast<std::size_t>(index)].itemId();
+}
+
+std::optional<AccessibleItemSource::Place> CMiniTicker::accessiblePlace(Key item) const
+{
+    for (std::size_t i = 0; i < accessibleHeadlines_.size(); ++i)
+        if (accessibleHeadlines_[i].itemId() == item)
+            return Place{kWindow, static_cast<int>(i)};
+    return std::nullopt;
+}
+
+AccessibleItem CMiniTicker::accessibleItem(Key item) const
+{
+    const std::optional<Place> place = accessiblePlace(item);
+    if (!place)
+        return {};
+    const TickerItem &headline = accessibleHeadlines_[static_cast<std::size_t>(place->index)];
+    bool visited = headline.visited();
+    for (const TickerItem &listed : strip_.items())
+        if (listed.itemId() == item)
+            visited = listed.visited();
+    return linkItem(headline.title(), visited, IsShownOnScreen());
+}
+
+wxRect CMiniTicker::accessibleScreenRect(Key item) const
+{
+    const StripRect client = GetStripRect();
+    for (const TickerDisplayItem &shown : strip_.shown()) {
+        if (shown.filler || shown.item.itemId() != item)
+            continue;
+        const wxRect rect = toWxRect(shown.sensitiveRect(client));
+        if (!rect.IsEmpty())
+            return {ClientToScreen(rect.GetTopLeft()), rect.GetSize()};
+    }
+    return {};
+}
+
+void CMiniTicker::accessibleClick(Key item)
+{
+    if (const std::optional<Place> place = accessiblePlace(item))
+        OpenItem(accessibleHeadlines_[static_cast<std::size_t>(place->index)]);
 }
 
 void CMiniTicker::OnMessage(ZKMessageEvent &event)
@@ -516,5 +624,6 @@ void CMiniTicker::OnClose(wxCloseEvent &)
     endpoint_.close();
     if (ITickerThreadObserver *observer = std::exchange(observer_, nullptr))
         observer->onTickerThreadExit(this);
+    accessible_.reset();
     Destroy();
 }

@@ -10,8 +10,12 @@
 // click on a headline opens its link and tells the owner (WM_TICKER_ITEM_OPENED), and every move, resize and
 // the close tell the owner the window's rectangle (WM_TICKER_RECT_CHANGED). Closing it (close box menu,
 // double click on the close box, or Close()) destroys the window and tells its observer.
+//
+// A screen reader finds the headlines the strip shows as links (named by their titles) inside the
+// window; a link's action opens it as a click does.
 #include "engine/ticker_settings.h"
 #include "foundation/translation.h"
+#include "foundation/zk/accessible_children.h"
 #include "platform/post_target.h"
 #include "ui/logic/frame_rect.h"
 #include "ui/logic/ticker_frame_geometry.h"
@@ -24,12 +28,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ITickerThreadObserver;
 class ZKMessageEvent;
 class wxMenu;
 
-class CMiniTicker : public wxFrame {
+class CMiniTicker : public wxFrame, private AccessibleItemSource {
 public:
     static constexpr const char *kTitle = N_("Zandrel MiniTicker");
     static constexpr int kTickMilliseconds = 100;
@@ -68,13 +73,19 @@ private:
     void Tick();
     void LayOutStrip();
     void ApplyTransparency(bool hovered);
-    // Where no window can stay above all others (Wayland), the ticker stays above the main window.
-    void StayAboveTheMainWindow();
+    // Keys the ticker is given go on to the main window.
+    void PassKeysToTheMainWindow();
+    // The GTK handler of the window's key events (data: this ticker).
+    static int OnGtkKey(struct _GtkWidget *widget, struct _GdkEventKey *key, void *data);
     void PlaceWindow(const WindowRect &rect);
     // Moves or sizes the window as a drag that began at dragStart_ and is at `pointer` (screen pixels) now.
     void DragTo(Drag drag, const wxPoint &pointer);
     void PostRect();
     void OpenHoveredItem();
+    // Opens the headline's link; the owner is told when the list still holds it.
+    void OpenItem(const TickerItem &item);
+    // Tells a screen reader when the headlines on the strip changed.
+    void UpdateAccessibleHeadlines();
     void ShowCloseMenu();
     void UpdateCursor(const wxPoint &point);
     StripRect GetStripRect() const;
@@ -91,6 +102,14 @@ private:
     void OnCloseCommand(wxCommandEvent &event);
     void OnClose(wxCloseEvent &event);
     void OnMessage(ZKMessageEvent &event);
+
+    // The headlines as links for the accessibility bus, keyed by item id.
+    int accessibleCount(Key parent) const override;
+    std::optional<Key> accessibleAt(Key parent, int index) const override;
+    std::optional<Place> accessiblePlace(Key item) const override;
+    AccessibleItem accessibleItem(Key item) const override;
+    wxRect accessibleScreenRect(Key item) const override;
+    void accessibleClick(Key item) override;
 
     TickerSettings settings_;
     zandrel::platform::PostTarget owner_;
@@ -114,5 +133,8 @@ private:
     wxRect dragStartRect_;
     TickerStripModel strip_;
     wxTimer timer_;
+    // The headlines a screen reader was told of last.
+    std::vector<TickerItem> accessibleHeadlines_;
+    std::unique_ptr<AccessibleChildren> accessible_;
     zandrel::platform::PostEndpoint endpoint_;
 };

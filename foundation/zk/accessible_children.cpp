@@ -1,11 +1,13 @@
 #include "foundation/zk/accessible_children.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/popup_menu.h"
 
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -61,6 +63,8 @@ AtkRole atkRoleOf(AccessibleItemRole role)
         return ATK_ROLE_TOGGLE_BUTTON;
     case AccessibleItemRole::Label:
         return ATK_ROLE_LABEL;
+    case AccessibleItemRole::Link:
+        return ATK_ROLE_LINK;
     }
     return ATK_ROLE_UNKNOWN;
 }
@@ -71,7 +75,7 @@ struct StateMapping {
     AtkStateType first;
     AtkStateType second;
 };
-constexpr std::array<StateMapping, 11> kStateMappings{{
+constexpr std::array<StateMapping, 12> kStateMappings{{
     {kAccessibleEnabled, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE},
     {kAccessibleShowing, ATK_STATE_SHOWING, ATK_STATE_INVALID},
     {kAccessibleSelectable, ATK_STATE_SELECTABLE, ATK_STATE_INVALID},
@@ -83,6 +87,7 @@ constexpr std::array<StateMapping, 11> kStateMappings{{
     {kAccessiblePressed, ATK_STATE_PRESSED, ATK_STATE_INVALID},
     {kAccessibleCheckable, ATK_STATE_CHECKABLE, ATK_STATE_INVALID},
     {kAccessibleChecked, ATK_STATE_CHECKED, ATK_STATE_INVALID},
+    {kAccessibleVisited, ATK_STATE_VISITED, ATK_STATE_INVALID},
 }};
 
 const gchar *lend(gchar *&slot, const std::string &text)
@@ -150,7 +155,9 @@ void itemFinalize(GObject *object)
     g_free(item->description);
     g_free(item->toldName);
     g_free(item->toldDescription);
-    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+    // The parent of the item class itself: an object of a class derived from it (a text item) finalizes
+    // through here once.
+    G_OBJECT_CLASS(g_type_class_peek_parent(g_type_class_peek(itemObjectType())))->finalize(object);
 }
 
 gboolean actionDo(AtkAction *action, gint index)
@@ -238,6 +245,102 @@ void itemClassInit(gpointer klass, gpointer)
     atk->ref_state_set = itemStates;
 }
 
+// A label's text, for the text interface a screen reader reads labels through.
+std::string itemText(AtkText *text)
+{
+    const std::optional<AccessibleItem> described = describe(asItem(text));
+    return described ? described->name : std::string();
+}
+
+glong characterCount(const std::string &text)
+{
+    return g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()));
+}
+
+// The characters from start to end (-1: the end), counted in characters, as a new string.
+gchar *textBetween(const std::string &text, gint start, gint end)
+{
+    const glong count = characterCount(text);
+    const glong from = std::clamp<glong>(start, 0, count);
+    const glong to = end < 0 ? count : std::clamp<glong>(end, from, count);
+    return g_utf8_substring(text.c_str(), from, to);
+}
+
+gchar *textGetText(AtkText *text, gint start, gint end)
+{
+    return textBetween(itemText(text), start, end);
+}
+
+gint textCharacterCount(AtkText *text)
+{
+    return static_cast<gint>(characterCount(itemText(text)));
+}
+
+gunichar textCharacterAt(AtkText *text, gint offset)
+{
+    const std::string whole = itemText(text);
+    if (offset < 0 || offset >= characterCount(whole))
+        return 0;
+    return g_utf8_get_char(g_utf8_offset_to_pointer(whole.c_str(), offset));
+}
+
+gint textCaretOffset(AtkText *)
+{
+    return 0;
+}
+
+// A label is one line: asked for the line, sentence or paragraph at an offset, the whole text answers;
+// asked for a word or a character, the piece at the offset.
+gchar *textStringAt(AtkText *text, gint offset, AtkTextGranularity granularity, gint *start, gint *end)
+{
+    const std::string whole = itemText(text);
+    const gint count = static_cast<gint>(characterCount(whole));
+    gint from = 0;
+    gint to = count;
+    const gint at = std::clamp(offset, 0, count);
+    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
+        from = at;
+        to = std::min(at + 1, count);
+    } else if (granularity == ATK_TEXT_GRANULARITY_WORD) {
+        const auto isSpace = [&](gint index) {
+            return g_unichar_isspace(g_utf8_get_char(g_utf8_offset_to_pointer(whole.c_str(), index)));
+        };
+        from = at;
+        while (from > 0 && !isSpace(from - 1))
+            --from;
+        to = at;
+        while (to < count && !isSpace(to))
+            ++to;
+    }
+    if (start != nullptr)
+        *start = from;
+    if (end != nullptr)
+        *end = to;
+    return textBetween(whole, from, to);
+}
+
+// The older form of the same question, still asked by some clients.
+gchar *textAt(AtkText *text, gint offset, AtkTextBoundary boundary, gint *start, gint *end)
+{
+    AtkTextGranularity granularity = ATK_TEXT_GRANULARITY_LINE;
+    if (boundary == ATK_TEXT_BOUNDARY_CHAR)
+        granularity = ATK_TEXT_GRANULARITY_CHAR;
+    else if (boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END)
+        granularity = ATK_TEXT_GRANULARITY_WORD;
+    return textStringAt(text, offset, granularity, start, end);
+}
+
+void textInit(gpointer iface, gpointer)
+{
+    auto *text = static_cast<AtkTextIface *>(iface);
+    text->get_text = textGetText;
+    text->get_character_count = textCharacterCount;
+    text->get_character_at_offset = textCharacterAt;
+    text->get_caret_offset = textCaretOffset;
+    text->get_string_at_offset = textStringAt;
+    text->get_text_at_offset = textAt;
+}
+
 GType itemObjectType()
 {
     static const GType type = [] {
@@ -249,6 +352,22 @@ GType itemObjectType()
         g_type_add_interface_static(made, ATK_TYPE_ACTION, &action);
         const GInterfaceInfo component{componentInit, nullptr, nullptr};
         g_type_add_interface_static(made, ATK_TYPE_COMPONENT, &component);
+        return made;
+    }();
+    return type;
+}
+
+// An item of text (a label): an item object that a screen reader can also read through the text
+// interface.
+GType textItemObjectType()
+{
+    static const GType type = [] {
+        const GTypeInfo info{sizeof(ItemObjectClass), nullptr, nullptr, nullptr, nullptr, nullptr,
+                             sizeof(ItemObject),      0,       nullptr, nullptr};
+        const GType made =
+            g_type_register_static(itemObjectType(), "ZandrelAccessibleTextItem", &info, GTypeFlags{});
+        const GInterfaceInfo text{textInit, nullptr, nullptr};
+        g_type_add_interface_static(made, ATK_TYPE_TEXT, &text);
         return made;
     }();
     return type;
@@ -329,7 +448,7 @@ void wrapChildFunctions(AtkObject *object)
 AccessibleChildren::AccessibleChildren(wxWindow &window, AccessibleItemSource &source)
     : owner_(window), source_(source)
 {
-    GtkWidget *widget = window.GetHandle();
+    GtkWidget *widget = accessibleWidgetOf(window);
     window_ = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
     if (window_ == nullptr)
         return;
@@ -383,9 +502,10 @@ AtkObject *AccessibleChildren::object(Key item)
     AtkObject *parent = place && window_ != nullptr ? parentObject(place->parent) : nullptr;
     if (parent == nullptr)
         return nullptr;
-    auto *made = ATK_OBJECT(g_object_new(itemObjectType(), nullptr));
-    ItemObject *state = asItem(made);
     const AccessibleItem described = source_.accessibleItem(item);
+    const GType type = described.role == AccessibleItemRole::Label ? textItemObjectType() : itemObjectType();
+    auto *made = ATK_OBJECT(g_object_new(type, nullptr));
+    ItemObject *state = asItem(made);
     state->host = this;
     state->key = item;
     state->toldName = g_strdup(described.name.c_str());
@@ -460,6 +580,13 @@ void AccessibleChildren::update(Key item)
     queueTelling();
 }
 
+void AccessibleChildren::updateChildren(Key parent)
+{
+    childrenPending_.insert(parent);
+    allPending_ = true;
+    queueTelling();
+}
+
 void AccessibleChildren::queueTelling()
 {
     if (tellingQueued_)
@@ -478,6 +605,8 @@ void AccessibleChildren::tellPending()
         return;
     const std::set<Key> asked = std::move(pending_);
     pending_.clear();
+    const std::set<Key> parents = std::move(childrenPending_);
+    childrenPending_.clear();
     const bool all = std::exchange(allPending_, false);
     const int toolkitCount = toolkitChildCount(window_);
     const auto tellOrForget = [&](std::map<Key, AtkObject *>::iterator it, bool texts) {
@@ -495,6 +624,23 @@ void AccessibleChildren::tellPending()
         const auto next = std::next(it);
         tellOrForget(it, asked.count(it->first) != 0);
         it = next;
+    }
+    // Gone items were told above; the new ones now, each with its object.
+    for (const Key parent : parents) {
+        AtkObject *parentObject = parent == AccessibleItemSource::kWindow ? window_ : nullptr;
+        if (const auto it = made_.find(parent); it != made_.end())
+            parentObject = it->second;
+        if (parentObject == nullptr)
+            continue;
+        const int count = source_.accessibleCount(parent);
+        for (int index = 0; index < count; ++index) {
+            const std::optional<Key> key = source_.accessibleAt(parent, index);
+            if (!key || made_.count(*key) != 0)
+                continue;
+            AtkObject *added = object(*key);
+            if (added != nullptr)
+                g_signal_emit_by_name(parentObject, "children-changed::add", asItem(added)->index, added);
+        }
     }
 }
 

@@ -39,6 +39,10 @@ public:
     void update();
     // The same for one item.
     void update(Key item);
+    // The same, and the parent's items that nobody was told of yet are told as added (a client that
+    // read the parent's children before keeps what it read until it is told). For parents with few
+    // items (the ticker's headlines, the library's folders): each of its items gets its object.
+    void updateChildren(Key parent);
     // The item took the keyboard focus inside the window: told as the window's focused descendant.
     void focus(Key item);
 
@@ -67,6 +71,7 @@ private:
     _AtkObject *window_ = nullptr;
     std::map<Key, _AtkObject *> made_;
     std::set<Key> pending_;
+    std::set<Key> childrenPending_;
     bool allPending_ = false;
     bool tellingQueued_ = false;
 };

@@ -23,17 +23,26 @@ AtkRole atkRole(AccessibleRole role)
         return ATK_ROLE_LIST;
     case AccessibleRole::Tree:
         return ATK_ROLE_TREE;
+    case AccessibleRole::Panel:
+        return ATK_ROLE_PANEL;
     }
     return ATK_ROLE_PANEL;
 }
 
 } // namespace
 
+GtkWidget *accessibleWidgetOf(wxWindow &window)
+{
+    // A window with scroll bars is a scrolled window (m_widget) round the area it draws on and focuses
+    // (m_wxwindow); a frame is the top-level window round its client area.
+    return window.m_wxwindow != nullptr ? window.m_wxwindow : window.m_widget;
+}
+
 void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, const wxString &description)
 {
     // Nothing is announced while a context menu is open: an announcement then (the banner renamed as the
     // right-clicked row is shown) took the menu's grab and closed it under the user's click.
-    GtkWidget *widget = window.GetHandle();
+    GtkWidget *widget = accessibleWidgetOf(window);
     if (widget == nullptr || popupMenuOpen())
         return;
     AtkObject *accessible = gtk_widget_get_accessible(widget);

@@ -7,7 +7,13 @@
 
 class wxWindow;
 
-enum class AccessibleRole { ToolBar, Label, StatusBar, List, Tree };
+enum class AccessibleRole { ToolBar, Label, StatusBar, List, Tree, Panel };
+
+struct _GtkWidget;
+// The widget whose accessibility object stands for the window: the one that takes the keyboard focus and
+// is drawn on (a scrolled window's inner area, a frame's client area), so that the focus events a screen
+// reader gets name the window.
+_GtkWidget *accessibleWidgetOf(wxWindow &window);
 
 void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name,
                    const wxString &description = wxString());

@@ -321,10 +321,10 @@ void HeadlineUi::UpdateLockLink(item_id_t iid, int index, bool locked)
     setLockLink(lockLinkId(index, iid), loadString(locked ? kStrUnlock : kStrLock), locked);
 }
 
-void HeadlineUi::ShowItemMenu(const std::string &idText)
+void HeadlineUi::ShowItemMenu(const std::string &idText, std::optional<std::pair<int, int>> screenPoint)
 {
     menuItemId_ = idText;
-    popupMenu(kMenuItem, std::nullopt);
+    popupMenu(kMenuItem, screenPoint);
 }
 
 void HeadlineUi::ClearChannel()

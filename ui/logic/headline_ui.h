@@ -56,7 +56,9 @@ public:
     void DeleteItemElement(const std::string &idText, bool bottom);
     void ToggleItemLock(const std::string &idText);
     void UpdateLockLink(item_id_t iid, int index, bool locked);
-    void ShowItemMenu(const std::string &idText);
+    // At a screen point when given (the focused link's, for the keyboard), else where the pointer is.
+    void ShowItemMenu(const std::string &idText,
+                      std::optional<std::pair<int, int>> screenPoint = std::nullopt);
     void ClearChannel();
 
     // The commands.

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 namespace {
 
 // The mean height of the items on the page, as the height each item of an empty group is given (6.5em
@@ -168,9 +170,38 @@ std::string styleSheetScript(std::string_view id, std::string_view css)
 
 std::string focusedItemScript()
 {
-    return "(function(){var e=document.activeElement;"
+    return "(function(){var a=document.activeElement,e=a;"
            "while(e&&!(e.id&&e.id.indexOf('iid:')==0))e=e.parentElement;"
+           "var r=null;if(e&&a)r=a.getBoundingClientRect();"
            "if(!e){var all=document.querySelectorAll('div[id^=\"iid:\"]');"
-           "for(var i=0;i<all.length&&!e;i++)if(all[i].getBoundingClientRect().bottom>0)e=all[i];}"
-           "return e?e.id.substring(4):'';})()";
+           "for(var i=0;i<all.length&&!e;i++)if(all[i].getBoundingClientRect().bottom>0)e=all[i];"
+           "if(e){var b=e.getBoundingClientRect();r={left:b.left,bottom:Math.max(b.top,0)+20};}}"
+           "if(!e)return '';"
+           "var w=window.innerWidth,h=window.innerHeight;"
+           "var "
+           "x=Math.round(Math.min(Math.max(r.left,0),w-1)),y=Math.round(Math.min(Math.max(r.bottom,0),h-1));"
+           "return e.id.substring(4)+' '+x+' '+y;})()";
+}
+
+std::optional<FocusedPageItem> parseFocusedItem(std::string_view answer)
+{
+    FocusedPageItem item;
+    const std::size_t first = answer.find(' ');
+    const std::size_t second = first == std::string_view::npos ? first : answer.find(' ', first + 1);
+    if (first == 0 || second == std::string_view::npos)
+        return std::nullopt;
+    item.id = std::string(answer.substr(0, first));
+    const auto number = [](std::string_view text, int &value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size() && !text.empty();
+    };
+    if (!number(answer.substr(first + 1, second - first - 1), item.x) ||
+        !number(answer.substr(second + 1), item.y))
+        return std::nullopt;
+    return item;
+}
+
+std::string blurFocusedElementScript()
+{
+    return "(function(){var a=document.activeElement;if(a&&a!==document.body&&a.blur)a.blur();return 1;})()";
 }

@@ -3,6 +3,7 @@
 // markup is disabled; these are the only scripts that ever run in it. Every value goes in as a
 // JavaScript string literal that cannot end the string or the script.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,20 @@ std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool
 // (also where the page got shorter under a view at its end), so that what the user sees stays in place;
 // then the background build asks for the next group.
 std::string fillGroupScript(std::string_view id, std::string_view html);
-// The id text of the item (its element "iid:<id>") that holds the keyboard focus, else of the first item
-// in view; empty when the page has no item.
+// The item (its element "iid:<id>") that holds the keyboard focus, else the first item in view, and where
+// its menu opens: "<id> <x> <y>", the left and bottom of the focused link (of the item's visible top when
+// no link of it has the focus) in the view's pixels, kept inside the view; empty when the page has no
+// item.
 std::string focusedItemScript();
+
+// The answer of focusedItemScript read: nothing for an empty or malformed answer.
+struct FocusedPageItem {
+    std::string id;
+    int x = 0;
+    int y = 0;
+};
+std::optional<FocusedPageItem> parseFocusedItem(std::string_view answer);
+
+// Takes the keyboard focus off the page's element that holds it (the page is left): no link stays
+// marked focused on the page or for a screen reader.
+std::string blurFocusedElementScript();

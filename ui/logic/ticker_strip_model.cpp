@@ -23,6 +23,15 @@ void TickerStripModel::setItems(std::vector<TickerItem> items)
 {
     items_ = std::move(items);
     next_ = 0;
+    if (items_.empty())
+        return;
+    // Fillers only stood in for an empty list: the headlines take their place at once (a ticker that
+    // opens shows fillers until its first list arrives, and would scroll a screen of them first).
+    if (!shown_.empty() && shown_.front().filler)
+        scrollOffset_ = 0;
+    std::erase_if(shown_, [](const TickerDisplayItem &shown) { return shown.filler; });
+    hovered_.reset();
+    hot_ = false;
 }
 
 void TickerStripModel::removeItems(const std::vector<TickerItemId> &ids)
@@ -122,13 +131,35 @@ std::optional<TickerItem> TickerStripModel::markHoveredVisited()
     const TickerDisplayItem *shown = hovered();
     if (shown == nullptr || shown->filler)
         return std::nullopt;
-    const auto listed = std::find_if(items_.begin(), items_.end(), [shown](const TickerItem &item) {
-        return item.itemId() == shown->item.itemId();
-    });
+    return markVisited(shown->item.itemId());
+}
+
+std::optional<TickerItem> TickerStripModel::markVisited(std::int64_t itemId)
+{
+    const auto listed = std::find_if(items_.begin(), items_.end(),
+                                     [itemId](const TickerItem &item) { return item.itemId() == itemId; });
     if (listed == items_.end())
         return std::nullopt;
     listed->setVisited(true);
+    for (TickerDisplayItem &shown : shown_)
+        if (!shown.filler && shown.item.itemId() == itemId)
+            shown.item.setVisited(true);
     return *listed;
+}
+
+std::vector<TickerItem> TickerStripModel::visibleHeadlines(const StripRect &client) const
+{
+    std::vector<TickerItem> visible;
+    std::unordered_set<std::int64_t> seen;
+    for (const TickerDisplayItem &shown : shown_) {
+        if (shown.textRect.left >= client.right)
+            break;
+        const StripRect text = shown.sensitiveRect(client);
+        if (shown.filler || text.width() <= 0 || !seen.insert(shown.item.itemId()).second)
+            continue;
+        visible.push_back(shown.item);
+    }
+    return visible;
 }
 
 const TickerDisplayItem *TickerStripModel::hovered() const

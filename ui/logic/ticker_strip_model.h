@@ -59,7 +59,8 @@ public:
 
     TickerStripModel(MeasureText measure, std::string fillerUrl);
 
-    // Replaces the item list; the next item appended is its first. Items already on the strip stay.
+    // Replaces the item list; the next item appended is its first. Items already on the strip stay;
+    // fillers on it go when the new list is not empty, so that its first item follows at once.
     void setItems(std::vector<TickerItem> items);
     // Drops every item with a listed id from the list and from the strip. The next item appended is the
     // one that would have come next, or the first when that one was removed last in the list.
@@ -81,6 +82,14 @@ public:
     // The item under the pointer has been opened: the list's first item with its id is marked visited
     // and returned. Nothing when no item is hovered, for a filler, or when the list no longer holds it.
     std::optional<TickerItem> markHoveredVisited();
+
+    // The first list item with this id is marked visited and returned; nothing when the list no longer
+    // holds it.
+    std::optional<TickerItem> markVisited(std::int64_t itemId);
+
+    // The headlines the strip shows inside the client area as last laid out, each once (the same
+    // headline can show twice across the width), left to right; fillers are none.
+    std::vector<TickerItem> visibleHeadlines(const StripRect &client) const;
 
     const std::deque<TickerDisplayItem> &shown() const { return shown_; }
     const TickerDisplayItem *hovered() const;

@@ -1,5 +1,6 @@
 // What the accessibility bus exports of the self-drawn windows: the toolkit's accessibility object of each
 // carries its role and the texts it draws (tool bar tips, the banner's lines, the pane captions).
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/captioned_view.h"
 #include "foundation/zk/zk_tool_bar.h"
 #include "ui/channel_banner.h"
@@ -22,7 +23,7 @@ struct Exported {
 
 Exported exported(wxWindow &window)
 {
-    AtkObject *accessible = gtk_widget_get_accessible(window.GetHandle());
+    AtkObject *accessible = gtk_widget_get_accessible(accessibleWidgetOf(window));
     Exported e;
     if (accessible == nullptr)
         return e;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace zandrel::test {
 namespace {
@@ -26,6 +27,7 @@ struct BusObject {
     std::string description;
     std::string states;
     std::string actions;
+    std::string text; // "-": no text interface
 
     bool has(const std::string &state) const
     {
@@ -52,7 +54,7 @@ std::vector<BusObject> parseTree(const std::string &text)
     std::vector<BusObject> objects;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        std::array<std::string, 6> fields;
+        std::array<std::string, 7> fields;
         std::size_t at = 0;
         for (std::size_t field = 0; field < fields.size(); ++field) {
             const std::size_t tab = line.find('\t', at);
@@ -68,6 +70,7 @@ std::vector<BusObject> parseTree(const std::string &text)
         object.description = fields[3];
         object.states = fields[4];
         object.actions = fields[5];
+        object.text = fields[6];
         objects.push_back(std::move(object));
     }
     return objects;
@@ -85,6 +88,14 @@ protected:
         for (const char *name : {"Alpha", "Beta"})
             server_.serve(std::string("/") + name + ".xml", rss(name, {std::string(name) + " news"}));
         library_ = prepareLibrary(server_.url(""));
+        {
+            // A folder below News, which is stored open.
+            Zdb db(databaseFile().string());
+            db.open();
+            const folder_id_t local = db.add_folder(library_.news, "Local");
+            db.add_folder_channel(local, library_.beta);
+            db.set_expanded(library_.news, true);
+        }
         addItems();
         // The program as a desktop starts it, with its toolkit's accessibility bridge on.
         startProgram({}, {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
@@ -165,6 +176,49 @@ protected:
         return tree;
     }
 
+    // The objects that gained the focus while `act` ran, as the client heard them: role, name, description.
+    std::vector<std::array<std::string, 3>> focusEventsDuring(const std::function<void()> &act,
+                                                              std::chrono::seconds listening = 12s)
+    {
+        const std::filesystem::path heard = home_.home() / "focus-events.txt";
+        std::filesystem::remove(heard);
+        const std::string command = "DBUS_SESSION_BUS_ADDRESS=" + quoted(bus_.address()) +
+                                    " AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON + " " +
+                                    ZANDREL_ATSPI_CLIENT + " focus " + std::to_string(program().pid()) + " " +
+                                    std::to_string(listening.count()) + " " + quoted(heard.string()) +
+                                    " 2>/dev/null &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const auto ready = [&] { return readFile(heard).starts_with("ready\n"); };
+        for (int i = 0; i < 100 && !ready(); ++i)
+            XSession::settle(100ms);
+        EXPECT_TRUE(ready()) << "the listener never started";
+        const auto started = std::chrono::steady_clock::now();
+        act();
+        std::this_thread::sleep_until(started + listening + 1s);
+        std::vector<std::array<std::string, 3>> events;
+        std::istringstream lines(readFile(heard));
+        std::string line;
+        std::getline(lines, line); // ready
+        while (std::getline(lines, line)) {
+            std::array<std::string, 3> fields;
+            std::istringstream parts(line);
+            for (std::string &field : fields)
+                std::getline(parts, field, '\t');
+            events.push_back(fields);
+        }
+        return events;
+    }
+
+    // The whole tree the bus gives now, as the client printed it, saved beside the screenshots.
+    void saveDump(const std::string &step)
+    {
+        const ClientRun run = client("tree " + std::to_string(program().pid()) + " 20");
+        std::filesystem::path file = screenshotPath(step);
+        file.replace_extension(".atspi.txt");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << run.out;
+    }
+
     PrivateSessionBus bus_;
     std::string skipped_;
 };
@@ -184,7 +238,17 @@ TEST_F(AccessibilityBusInput, RowsButtonsAndStatusBarAreReadWithTheirNamesCounts
     ASSERT_TRUE(library) << "no row Library (9) in the tree";
     EXPECT_TRUE(library->has("selected")) << library->states;
     EXPECT_TRUE(library->has("selectable")) << library->states;
-    EXPECT_TRUE(find(folders, "tree item", "News (6)")) << "no row News (6) in the tree";
+    // Folders nested below their parent as the tree draws them (News beside the Library row, Local below
+    // News), with their expandable and expanded states.
+    const std::optional<BusObject> news = find(folders, "tree item", "News (6)");
+    ASSERT_TRUE(news) << "no row News (6) in the tree";
+    EXPECT_EQ(news->depth, library->depth);
+    EXPECT_TRUE(news->has("expandable") && news->has("expanded")) << news->states;
+    const std::optional<BusObject> local =
+        find(below(tree, "tree item", "News (6)"), "tree item", "Local (3)");
+    ASSERT_TRUE(local) << "no row Local (3) below News";
+    EXPECT_EQ(local->depth, news->depth + 1);
+    EXPECT_FALSE(local->has("expandable")) << "Local has no folders below it: " << local->states;
 
     // The channel list of the library: each channel with its count, its format in the description.
     const std::vector<BusObject> rows = below(tree, "list", "Channels");
@@ -207,7 +271,9 @@ TEST_F(AccessibilityBusInput, RowsButtonsAndStatusBarAreReadWithTheirNamesCounts
 
     // The status bar's panes as labels.
     const std::vector<BusObject> panes = below(tree, "status bar", "");
-    EXPECT_TRUE(find(panes, "label", "Ready")) << "no pane Ready in the status bar";
+    const std::optional<BusObject> ready = find(panes, "label", "Ready");
+    ASSERT_TRUE(ready) << "no pane Ready in the status bar";
+    EXPECT_EQ(ready->text, "Ready") << "a label is read through its text";
     bool counts = false;
     for (const BusObject &pane : panes)
         counts = counts || pane.name.starts_with("Channels: 3");
@@ -230,6 +296,11 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
     const std::optional<BusObject> alpha = find(tree, "list item", "Alpha (3)");
     ASSERT_TRUE(alpha);
     EXPECT_FALSE(alpha->has("selected")) << alpha->states;
+    // The banner: named by its channel, its lines read through their text.
+    const std::vector<BusObject> banner = below(tree, "panel", "Beta");
+    const std::optional<BusObject> title = find(banner, "label", "Beta");
+    ASSERT_TRUE(title) << "no banner named Beta with its title line";
+    EXPECT_EQ(title->text, "Beta");
     const std::optional<BusObject> beta = find(tree, "list item", "Beta (3)");
     ASSERT_TRUE(beta);
     EXPECT_TRUE(beta->has("focused")) << "the clicked row has the focus: " << beta->states;
@@ -239,6 +310,7 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
     for (const char *title : {"Beta item 1", "Beta item 2", "Beta item 3"})
         EXPECT_TRUE(find(page, "heading", title)) << "no heading " << title << " in the page";
     EXPECT_TRUE(find(page, "link", "Delete Beta item 2")) << "the Delete link does not name its item";
+    EXPECT_TRUE(find(page, "link", "More... Beta item 2")) << "the More... link does not name its item";
     screenshot("beta");
 }
 
@@ -364,6 +436,246 @@ TEST_F(AccessibilityBusInput, WhileAModalDialogRunsNoButtonTakesAScreenReadersCl
     waitForWindow("Add Library Folder");
     x().key("Escape");
     waitForWindowGone("Add Library Folder");
+}
+
+// Beta with a page of 40 items, several screens high.
+class AccessibilityBusLongPageInput : public AccessibilityBusInput {
+protected:
+    static constexpr int kMore = 37;
+
+    void addItems() override
+    {
+        Zdb db(databaseFile().string());
+        db.open();
+        for (int n = 1; n <= kMore; ++n)
+            db.insert(ZdbItem(library_.beta, "Beta story " + std::to_string(n), "", server_.url("/story"),
+                              std::time(nullptr) - 3600 - n * 60),
+                      library_.beta);
+    }
+};
+
+// The page read by keys alone from a fresh start: F6 into it, Page_Down moves it by about a screen, End
+// reaches its last item, Shift+F10 opens the focused link's item menu at the link (not at the pointer),
+// and the link gives the focus up when F6 leaves the page. Where things are is asked of the bus (the
+// page's objects know their place on the screen).
+TEST_F(AccessibilityBusLongPageInput, ThePageIsReadByKeysAlone)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    const auto selected = [&]() -> std::string {
+        for (const SnapshotRecord *r : snap().all("row"))
+            if (r->flag("selected") && r->number("control") == row("Alpha")->number("control"))
+                return r->text("text");
+        return "";
+    };
+    ASSERT_TRUE(row("Alpha").has_value());
+    // The tree has the focus at start: F6 to the channel list, down to Beta.
+    x().key("F6");
+    XSession::settle(500ms);
+    x().key("Home");
+    for (int i = 0; i < 4 && !selected().starts_with("Beta"); ++i) {
+        XSession::settle(400ms);
+        if (!selected().starts_with("Beta"))
+            x().key("Down");
+    }
+    waitUntil([&](const WindowSnapshot &) { return selected().starts_with("Beta"); }, "Beta chosen by keys");
+    // The page's headings in their order on the page.
+    std::vector<std::string> headings;
+    busTreeWhen(
+        [&](const std::vector<BusObject> &t) {
+            headings.clear();
+            for (const BusObject &object : below(t, "document web", ""))
+                if (object.role == "heading")
+                    headings.push_back(object.name);
+            return headings.size() == kMore + 3;
+        },
+        "Beta's page with all its headings");
+    ASSERT_EQ(headings.size(), kMore + 3u);
+    x().key("F6");
+    SnapshotRecord view;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *c = s.find("control", {{"focus", "1"}}); c != nullptr;
+                 c = s.parentOf(*c))
+                if (c->text("name") == "wxWebView") {
+                    view = *c;
+                    return true;
+                }
+            return false;
+        },
+        "the page focused by F6");
+    const int viewTop = static_cast<int>(view.number("y"));
+    const int viewHeight = static_cast<int>(view.number("h"));
+    // The pointer far from the page: a menu opened by keys must not go there.
+    x().move({5, 5});
+
+    const auto top = [&](const std::string &role, const std::string &name) -> std::optional<ScreenRect> {
+        const ClientRun run =
+            client("extents " + std::to_string(program().pid()) + " " + quoted(role) + " " + quoted(name));
+        std::istringstream in(run.out);
+        ScreenRect rect;
+        if (run.status != 0 || !(in >> rect.x >> rect.y >> rect.width >> rect.height))
+            return std::nullopt;
+        return rect;
+    };
+    const std::optional<ScreenRect> first = top("heading", headings.front());
+    ASSERT_TRUE(first);
+    x().key("Next");
+    std::optional<ScreenRect> moved;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            moved = top("heading", headings.front());
+            return moved && moved->y < first->y;
+        },
+        "Page_Down moving the page");
+    EXPECT_GE(first->y - moved->y, viewHeight * 2 / 3) << "Page_Down moved less than a screen";
+    EXPECT_LE(first->y - moved->y, viewHeight) << "Page_Down moved more than a screen";
+    screenshot("page-down");
+
+    x().key("End");
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<ScreenRect> last = top("heading", headings.back());
+            return last && last->y >= viewTop && last->y + last->height <= viewTop + viewHeight;
+        },
+        "End showing the last item");
+    screenshot("end");
+
+    // Back to the top, then Tab to the first item's Delete link and its menu by Shift+F10.
+    x().key("Home");
+    XSession::settle(800ms);
+    const std::string deleteFirst = "Delete " + headings.front();
+    std::optional<ScreenRect> link;
+    for (int i = 0; i < 4; ++i) {
+        x().key("Tab");
+        XSession::settle(500ms);
+        const std::vector<BusObject> tree = busTree();
+        const std::optional<BusObject> del = find(tree, "link", deleteFirst);
+        if (del && del->has("focused")) {
+            link = top("link", deleteFirst);
+            break;
+        }
+    }
+    ASSERT_TRUE(link) << "Tab never reached the first item's Delete link: " << deleteFirst;
+    x().key("shift+F10");
+    waitForMenuWith("Copy Link");
+    const std::optional<SnapshotRecord> item = menuItem("Copy Link");
+    ASSERT_TRUE(item);
+    screenshot("item-menu");
+    // The menu opens below the link's left end (the toolkit may shift it to keep it on the screen).
+    EXPECT_NEAR(item->number("x"), link->x, 250) << "the menu opened away from the focused link";
+    EXPECT_NEAR(item->number("y"), link->y + link->height, 120)
+        << "the menu opened away from the focused link";
+    x().key("Escape");
+    XSession::settle(500ms);
+
+    // F6 leaves the page: no link stays focused.
+    x().key("F6");
+    busTreeWhen(
+        [](const std::vector<BusObject> &t) {
+            for (const BusObject &object : below(t, "document web", ""))
+                if (object.has("focused"))
+                    return false;
+            return true;
+        },
+        "no object of the page focused after F6 left it");
+}
+
+// F6 round the panes and Tab into the page: each object that takes the focus is told with its name, never as
+// an unnamed panel or scroll pane.
+TEST_F(AccessibilityBusInput, EveryFocusEventNamesWhatHasTheFocus)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    showChannelPage("Beta");
+    const auto events = focusEventsDuring([&] {
+        for (const char *keys : {"F6", "Tab", "F6", "F6"}) {
+            x().key(keys);
+            XSession::settle(1200ms);
+        }
+    });
+    std::string heard;
+    for (const auto &event : events)
+        heard += "\n  " + event[0] + " \"" + event[1] + "\"";
+    EXPECT_GE(events.size(), 4u) << "the focus moved four times:" << heard;
+    for (const auto &event : events) {
+        EXPECT_NE(event[0], "error") << heard;
+        EXPECT_FALSE(event[1].empty()) << "an unnamed " << event[0] << " took the focus:" << heard;
+    }
+    const auto heardRole = [&](const std::string &role, const std::string &name) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const auto &event) { return event[0] == role && event[1] == name; });
+    };
+    EXPECT_TRUE(heardRole("list", "Channels")) << heard;
+    EXPECT_TRUE(heardRole("tree", "Library")) << heard;
+    screenshot("after-round");
+}
+
+// The ticker's shown headlines are links named by their titles; a link's action opens it as a click does.
+TEST_F(AccessibilityBusInput, TheTickerShowsItsHeadlinesAsLinksThatOpenByTheirAction)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    // The ticker shows the headlines of the folder chosen.
+    clickRow("News (6)");
+    waitForQuiet();
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    std::string linkName;
+    const std::vector<BusObject> tree = busTreeWhen(
+        [&](const std::vector<BusObject> &t) {
+            for (const BusObject &object : below(t, "panel", "Zandrel MiniTicker"))
+                if (object.role == "link" && object.name.find(" item ") != std::string::npos) {
+                    linkName = object.name;
+                    return true;
+                }
+            return false;
+        },
+        "the ticker's headlines as links");
+    ASSERT_FALSE(linkName.empty());
+    for (const BusObject &object : below(tree, "panel", "Zandrel MiniTicker")) {
+        EXPECT_EQ(object.role, "link");
+        EXPECT_NE(object.name, "") << "an unnamed object in the ticker";
+        EXPECT_EQ(object.actions, "click") << object.name;
+        EXPECT_TRUE(object.has("showing")) << object.name << ": " << object.states;
+    }
+    screenshot("ticker");
+
+    const ClientRun run = client("click " + std::to_string(program().pid()) + " link '" + linkName + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // "Alpha item 2" links to /Alpha/2.
+    const std::string channel = linkName.substr(0, linkName.find(' '));
+    const std::string number = linkName.substr(linkName.rfind(' ') + 1);
+    const std::string address = server_.url("/" + channel + "/" + number);
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return readFile(openedAddresses()).find(address) != std::string::npos;
+        },
+        "the browser asked for " + address);
+}
+
+// What a screen reader gets of the main window, the ticker and Preferences, saved as text beside the
+// screenshots (*.atspi.txt) for a reader to look through; the other tests check what matters in it.
+TEST_F(AccessibilityBusInput, TreesOfTheMainWindowTheTickerAndPreferencesAreSaved)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    showChannelPage("Beta");
+    saveDump("main-window");
+    clickRow("News (6)");
+    waitForQuiet();
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    XSession::settle(2s);
+    saveDump("ticker");
+    x().key("ctrl+t");
+    waitForWindowGone("Zandrel MiniTicker");
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    XSession::settle(1s);
+    saveDump("preferences");
+    x().key("Escape");
+    waitForWindowGone("Preferences");
 }
 
 } // namespace

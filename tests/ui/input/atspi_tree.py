@@ -3,10 +3,16 @@
 
 atspi_tree.py tree <pid> <seconds>
     Waits (at most <seconds>) for the program with process id <pid> on the accessibility bus, then prints
-    its tree, one object a line: depth, role, name, description, states and actions, separated by tabs
-    (tabs and line breaks inside the texts become spaces).
+    its tree, one object a line: depth, role, name, description, states, actions and, for an object with
+    a text interface, its text (else "-"), separated by tabs (tabs and line breaks inside the texts become
+    spaces).
 atspi_tree.py click <pid> <role> <name>
     Does the first action of the first object with that role and name.
+atspi_tree.py extents <pid> <role> <name>
+    Prints the screen rectangle of the first object with that role and name: x, y, width and height.
+atspi_tree.py focus <pid> <seconds> <file>
+    Writes "ready" to the file once it listens, then for <seconds> one line per object that gains the
+    focus (the program's and its web engine's): role, name and description, separated by tabs.
 
 Exit status 77: the accessibility bus cannot be reached (its services are not there); 1: the program did
 not appear or the object was not found.
@@ -70,8 +76,12 @@ def line(obj, depth):
     action = obj.get_action_iface()
     if action is not None:
         actions = ",".join(action.get_action_name(i) for i in range(action.get_n_actions()))
+    text = "-"
+    text_iface = obj.get_text_iface()
+    if text_iface is not None:
+        text = flat(text_iface.get_text(0, -1))
     return "\t".join([str(depth), obj.get_role_name(), flat(obj.get_name()), flat(obj.get_description()),
-                      states, actions])
+                      states, actions, text])
 
 
 def walk(obj, depth, visit):
@@ -112,6 +122,50 @@ def main():
             print("no %s named %s" % (role, name), file=sys.stderr)
             return 1
         return 0 if found[0].get_action_iface().do_action(0) else 1
+    if command == "extents":
+        role, name = sys.argv[3], sys.argv[4]
+        app = program(pid, 10)
+        found = []
+
+        def visit(obj, depth):
+            if not found and obj.get_role_name() == role and obj.get_name() == name:
+                found.append(obj)
+
+        walk(app, 0, visit)
+        component = found[0].get_component_iface() if found else None
+        if component is None:
+            print("no %s named %s" % (role, name), file=sys.stderr)
+            return 1
+        rect = component.get_extents(Atspi.CoordType.SCREEN)
+        print("%d %d %d %d" % (rect.x, rect.y, rect.width, rect.height))
+        return 0
+    if command == "focus":
+        seconds, path = float(sys.argv[3]), sys.argv[4]
+        program(pid, 10)
+        out = open(path, "w")
+
+        def on_focus(event):
+            try:
+                # The page's objects live in the web engine's own process: every process on the test's
+                # private bus is the program's.
+                if event.detail1 != 1:
+                    return
+                source = event.source
+                out.write("\t".join([source.get_role_name(), flat(source.get_name()),
+                                     flat(source.get_description())]) + "\n")
+                out.flush()
+            except Exception as error:  # an object gone before it was read
+                out.write("error\t%s\t\n" % flat(str(error)))
+                out.flush()
+
+        listener = Atspi.EventListener.new(on_focus)
+        listener.register("object:state-changed:focused")
+        out.write("ready\n")
+        out.flush()
+        GLib.timeout_add(int(seconds * 1000), Atspi.event_quit)
+        Atspi.event_main()
+        out.close()
+        return 0
     print(__doc__, file=sys.stderr)
     return 2
 

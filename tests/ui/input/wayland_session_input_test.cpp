@@ -5,6 +5,7 @@
 #include "tests/ui/input/zandrel_window_test.h"
 
 #include "platform/private_profile.h"
+#include "tests/support/local_http_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -271,6 +272,52 @@ TEST_F(WaylandSessionInput, TheTickerOpenedOnWaylandKeepsThePlaceStoredUnderX11)
     EXPECT_TRUE(stored("Ticker", "TickerRect").starts_with("300 200 ")) << stored("Ticker", "TickerRect");
     EXPECT_TRUE(stored("Preferences", "FramePos").starts_with("100 120 "))
         << stored("Preferences", "FramePos");
+}
+
+// The ticker takes the keyboard as it opens on Wayland (a compositor gives every new window the focus); a
+// click on the main window gives that window the keyboard back (it never did while the ticker was its
+// child: weston activates a window's last child instead): Down moves the selection of the clicked pane,
+// Ctrl+, opens Preferences.
+TEST_F(WaylandSessionInput, AfterTheTickerOpensOnWaylandTheMainWindowTakesTheKeys)
+{
+    WestonCompositor weston(home_.home() / "weston", false, WestonOutput::WindowOnTheTestDisplay);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    ASSERT_NO_FATAL_FAILURE(
+        startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", "wayland"}}));
+    const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
+    ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
+    const auto selectedRow = [&]() -> std::string {
+        for (const SnapshotRecord *r : snap().all("row"))
+            if (r->flag("selected"))
+                return r->text("text");
+        return "";
+    };
+    // The main window (its tree holds the keyboard at start) in the output's centre.
+    x().click(output->centre());
+    XSession::settle(500ms);
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    waitForQuiet();
+    screenshot("ticker-opened");
+
+    // A click on the main window (the ticker opens above its top left corner) gives it the keyboard.
+    x().click(output->centre());
+    XSession::settle(500ms);
+    const std::string before = selectedRow();
+    x().key("Down");
+    waitUntil([&](const WindowSnapshot &) { return !selectedRow().empty() && selectedRow() != before; },
+              "Down moving the tree's selection from " + before);
+    // Ctrl+, opens Preferences there.
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    screenshot("preferences");
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+    EXPECT_NE(snap().window("Zandrel MiniTicker"), nullptr) << "the ticker closed on the way";
+    endProgram();
 }
 
 } // namespace

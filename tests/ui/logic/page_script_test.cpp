@@ -55,3 +55,34 @@ TEST(PageScripts, GroupIsFilledThroughAHardlyLargerLiteral)
 }
 
 } // namespace
+
+TEST(FocusedItemAnswer, IsReadOnlyWhenItNamesAnItemAndAPlace)
+{
+    struct Case {
+        const char *answer;
+        bool read;
+        const char *id;
+        int x;
+        int y;
+    };
+    const Case cases[] = {
+        {"42 10 300", true, "42", 10, 300},
+        {"7 0 0", true, "7", 0, 0},
+        {"", false, "", 0, 0},           // the page has no item
+        {"42", false, "", 0, 0},         // no place
+        {"42 10", false, "", 0, 0},      // half a place
+        {" 10 20", false, "", 0, 0},     // no id
+        {"42 ten 20", false, "", 0, 0},  // not a number
+        {"42 10 20px", false, "", 0, 0}, // more than a number
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        const std::optional<FocusedPageItem> item = parseFocusedItem(c.answer);
+        ASSERT_EQ(item.has_value(), c.read);
+        if (!item)
+            continue;
+        EXPECT_EQ(item->id, c.id);
+        EXPECT_EQ(item->x, c.x);
+        EXPECT_EQ(item->y, c.y);
+    }
+}

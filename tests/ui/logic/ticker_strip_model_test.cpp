@@ -184,12 +184,32 @@ TEST_F(TickerStripModelTest, NewListLetsShownItemsFinishAndContinuesWithItsFirst
     EXPECT_EQ(model_.nextPosition(), 1u);
 }
 
-TEST_F(TickerStripModelTest, FillersGiveWayToTheFirstListThatArrives)
+TEST_F(TickerStripModelTest, FillersGiveWayAtOnceToTheFirstListThatArrives)
 {
+    // A ticker that has just opened: fillers laid out and partly scrolled before its list arrives.
+    tick(7);
+    model_.setItems({item(1, "ab"), item(2, "cd")});
     layout();
-    model_.setItems({item(1, "ab")});
-    tick(46);
-    EXPECT_EQ(shownTitles(model_), (std::vector<std::string>{"...", "...", "ab"}));
+    EXPECT_EQ(shownTitles(model_), (std::vector<std::string>{"ab", "cd", "ab"}));
+    EXPECT_EQ(model_.scrollOffset(), 0);
+    EXPECT_EQ(model_.shown().front().textRect.left, kClient.left) << "the first headline starts at the left";
+
+    // Fillers behind a headline that is still scrolling go too; the headline stays where it was.
+    model_.setItems({});
+    tick(40);
+    ASSERT_EQ(shownTitles(model_), (std::vector<std::string>{"cd", "ab", "..."}));
+    const int offset = model_.scrollOffset();
+    model_.setItems({item(3, "ef")});
+    layout();
+    EXPECT_EQ(shownTitles(model_), (std::vector<std::string>{"cd", "ab", "ef"}));
+    EXPECT_EQ(model_.scrollOffset(), offset);
+
+    // An empty list takes no filler away.
+    model_.setItems({});
+    tick(80);
+    model_.setItems({});
+    layout();
+    EXPECT_EQ(shownTitles(model_).back(), "...");
 }
 
 TEST_F(TickerStripModelTest, RemovalKeepsTheNextPositionOnTheItemThatWasToComeNext)
