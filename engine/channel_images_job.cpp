@@ -7,6 +7,7 @@
 #include "foundation/data_folder.h"
 #include "foundation/image_check.h"
 #include "foundation/log_file.h"
+#include "foundation/url_utils.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
 
@@ -49,13 +50,14 @@ bool ChannelImagesJob::due(const ZdbChannel &channel, std::time_t now)
             imageDue(channel.get_logo_checked(), now));
 }
 
-bool ChannelImagesJob::takeKeptIcon(ZdbChannel &channel, std::time_t now, bool imagesFromAnyHost,
-                                    FaviconMemo &memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+bool ChannelImagesJob::takeKeptIcon(ZdbChannel &channel, std::time_t now, FaviconMemo &memo,
+                                    const std::function<bool(std::uint64_t)> &holdDecoded)
 {
     if (!imageDue(channel.get_icon_checked(), now))
         return false;
     // An answer that gave no icon counts as a check too, as in fetchAndStoreOn.
-    const std::optional<bool> answered = takeKeptChannelIcon(channel, !imagesFromAnyHost, memo, holdDecoded);
+    const std::optional<bool> answered =
+        takeKeptChannelIcon(channel, localFeedOrigin(channel.get_url()), memo, holdDecoded);
     if (!answered.has_value())
         return false;
     channel.set_icon_checked(now);
@@ -98,6 +100,7 @@ void ChannelImagesJob::fetchAndStoreOn(Zdb &db)
     if (!db.get_channel_without_raw(cid_, channel_))
         return;
     const ZdbChannel loaded = channel_;
+    ownOrigin_ = localFeedOrigin(channel_.get_url());
     const std::time_t now = clock_->now();
     // The check of a picture decodes it: its pixels count against the budget while it runs.
     std::optional<ByteBudget::Lease> lease;
@@ -109,7 +112,7 @@ void ChannelImagesJob::fetchAndStoreOn(Zdb &db)
     if (imageDue(channel_.get_icon_checked(), now)) {
         // A failed retrieval keeps the icon the channel had.
         refreshChannelIcon(
-            channel_, [this] { return stopped(); }, !imagesFromAnyHost_, favicons_.get(), holdDecoded);
+            channel_, [this] { return stopped(); }, ownOrigin_, favicons_.get(), holdDecoded);
         channel_.set_icon_checked(now);
         holdDecoded(0);
     }
@@ -133,7 +136,7 @@ void ChannelImagesJob::fetchAndStoreOn(Zdb &db)
 void ChannelImagesJob::refreshLogo(const std::function<bool(std::uint64_t)> &holdDecoded)
 {
     // A site that gave no answer a short while ago is not asked (its favicon may have just found that).
-    const std::string site = FaviconRetriever::siteKey(channel_.get_logo_url(), !imagesFromAnyHost_);
+    const std::string site = FaviconRetriever::siteKey(channel_.get_logo_url(), ownOrigin_);
     if (favicons_ && favicons_->siteFailed(site)) {
         channel_.set_logo_url(std::string());
         return;
@@ -146,7 +149,8 @@ void ChannelImagesJob::refreshLogo(const std::function<bool(std::uint64_t)> &hol
         std::min<std::chrono::milliseconds>(limits.connectTimeout, FaviconRetriever::connectTimeout);
     downloader.setLimits(limits);
     downloader.setCancelCheck([this] { return stopped(); });
-    downloader.setPublicHostsOnly(!imagesFromAnyHost_);
+    downloader.setPublicHostsOnly(true);
+    downloader.setOwnOrigin(ownOrigin_);
     // A failed transfer or bytes no decoder may safely be given keep the stored logo, and the address is not
     // asked for again until the feed names it anew. A transfer Stop ended leaves it to the next refresh.
     const std::vector<unsigned char> bytes =

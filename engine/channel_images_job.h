@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Zdb;
@@ -25,7 +26,9 @@ inline constexpr std::uint32_t WM_CHANNEL_IMAGES_RESULT = platform::kMessageApp 
 // (the Engine's), never on a refresh worker. It reads the record on a connection of its own, asks for the
 // favicon and for a missing logo (each at most once a day), writes back only the picture columns that
 // changed and delivers itself with WM_CHANNEL_IMAGES_RESULT when it stored anything. Stop stores nothing;
-// a channel deleted meanwhile gets nothing.
+// a channel deleted meanwhile gets nothing. The pictures come from public hosts, and for a feed on a host
+// that is not public from the feed's own host and port too (foundation/url_utils.h localFeedOrigin,
+// decided by the channel's address as the page decides it), never from another such host.
 class ChannelImagesJob : public JobBase {
 public:
     ChannelImagesJob(channel_id_t cid, platform::PostTarget target, std::string databasePath,
@@ -38,11 +41,9 @@ public:
     // When the favicon is due and the memo holds every answer its retrieval needs (another channel of the
     // site asked a moment ago): takes it into the record from those answers alone, with its check's time,
     // as this job would store it, and answers true. No download, no wait; false leaves the record as it was.
-    static bool takeKeptIcon(ZdbChannel &channel, std::time_t now, bool imagesFromAnyHost, FaviconMemo &memo,
+    static bool takeKeptIcon(ZdbChannel &channel, std::time_t now, FaviconMemo &memo,
                              const std::function<bool(std::uint64_t)> &holdDecoded);
 
-    // The feed came from a host that is not public: its pictures may come from any host.
-    void setImagesFromAnyHost(bool on) { imagesFromAnyHost_ = on; }
     // The favicon answers shared with the program's other retrievals (none unless given).
     void setFaviconMemo(std::shared_ptr<FaviconMemo> memo) { favicons_ = std::move(memo); }
     // A cancel check of its own besides the pool's (a refresh job that fetches the pictures itself).
@@ -66,7 +67,8 @@ private:
     channel_id_t cid_;
     std::string databasePath_;
     const platform::Clock *clock_;
-    bool imagesFromAnyHost_ = false;
+    // The channel's own origin when its feed is on a host that is not public; set from the record read.
+    std::optional<std::string> ownOrigin_;
     bool stored_ = false;
     ZdbChannel channel_;
     std::shared_ptr<FaviconMemo> favicons_;

@@ -5,7 +5,6 @@
 #include "engine/worker_resources.h"
 #include "foundation/data_folder.h"
 #include "foundation/log_file.h"
-#include "foundation/url_utils.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_exception.h"
 #include "model/db/zdb_transaction.h"
@@ -197,8 +196,6 @@ bool ChannelUpdateJob::transfer()
     downloadResult_ = downloader.result();
     httpStatus_ = downloader.responseCode();
     transferError_ = downloader.errorText();
-    // Decided by the feed's address, as the page decides it: its pictures may come from its own host.
-    imagesFromAnyHost_ = localFeedOrigin(channel.get_url()).has_value();
     // Stop stores nothing, whatever part of the answer had arrived.
     if (downloadResult_ == DownloadResult::Cancelled || isCancelled()) {
         result_ = cancelled;
@@ -226,9 +223,9 @@ bool ChannelUpdateJob::transfer()
     // writes, in its transaction, instead of by an images job of its own and a write of its own; a logo
     // still due is left to that job.
     if (imagesDue_ && favicons_ &&
-        ChannelImagesJob::takeKeptIcon(
-            record(), clock_->now(), imagesFromAnyHost_, *favicons_,
-            [this](std::uint64_t bytes) { return holdBytes((lease_ ? lease_->held() : 0) + bytes); }))
+        ChannelImagesJob::takeKeptIcon(record(), clock_->now(), *favicons_, [this](std::uint64_t bytes) {
+            return holdBytes((lease_ ? lease_->held() : 0) + bytes);
+        }))
         imagesDue_ = ChannelImagesJob::due(record(), clock_->now());
     return true;
 }
@@ -385,7 +382,6 @@ void ChannelUpdateJob::keepShownTime(const ZdbChannel &loaded)
 std::unique_ptr<ChannelImagesJob> ChannelUpdateJob::makeImagesJob() const
 {
     auto images = std::make_unique<ChannelImagesJob>(cid_, target(), databasePath_, *clock_);
-    images->setImagesFromAnyHost(imagesFromAnyHost_);
     images->setFaviconMemo(favicons_);
     return images;
 }

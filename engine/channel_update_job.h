@@ -189,8 +189,6 @@ private:
     bool documentRefused_ = false;
     std::string failureText_;
     int databaseError_ = 0;
-    // The feed came from a host that is not public: its pictures may come from any host.
-    bool imagesFromAnyHost_ = false;
     // The site answered and a picture is due.
     bool imagesDue_ = false;
     std::string databasePath_;

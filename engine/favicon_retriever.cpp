@@ -22,7 +22,7 @@ bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::
 {
     if (isCancelled())
         return false;
-    const std::string site = siteKey(url, publicHostsOnly_);
+    const std::string site = siteKey(url, ownOrigin_);
     if (memo_ != nullptr && memo_->siteFailed(site))
         return false;
     Downloader downloader(url, this);
@@ -31,7 +31,8 @@ bool FaviconRetriever::download(const std::string &url, std::uint64_t cap, std::
     limits.timeout = std::min<std::chrono::milliseconds>(limits.timeout, transferTimeout);
     limits.connectTimeout = std::min<std::chrono::milliseconds>(limits.connectTimeout, connectTimeout);
     downloader.setLimits(limits);
-    downloader.setPublicHostsOnly(publicHostsOnly_);
+    downloader.setPublicHostsOnly(true);
+    downloader.setOwnOrigin(ownOrigin_);
     if (!downloader.perform()) {
         // No answer at all: the site's other addresses would wait out the same limits.
         if (memo_ != nullptr && gotNoAnswer(downloader))
@@ -50,10 +51,10 @@ FaviconMemo::Icon FaviconRetriever::fetchIcon(const std::string &url)
     return icon;
 }
 
-std::string FaviconRetriever::siteKey(const std::string &url, bool publicHostsOnly)
+std::string FaviconRetriever::siteKey(const std::string &url, const std::optional<std::string> &ownOrigin)
 {
     const std::string root = siteRoot(url);
-    return publicHostsOnly ? root : "any-host " + root;
+    return ownOrigin ? "own " + *ownOrigin + " " + root : root;
 }
 
 bool FaviconRetriever::gotNoAnswer(const Downloader &downloader)
@@ -65,8 +66,8 @@ bool FaviconRetriever::gotNoAnswer(const Downloader &downloader)
 
 std::string FaviconRetriever::memoKey(const std::string &url) const
 {
-    // What a retrieval that may ask any host found is never given to one limited to public hosts.
-    return publicHostsOnly_ ? url : "any-host " + url;
+    // What a retrieval that may ask its feed's own host found is never given to one that may not.
+    return ownOrigin_ ? "own " + *ownOrigin_ + " " + url : url;
 }
 
 template <typename Answer>
@@ -168,22 +169,24 @@ bool storeRetrievedIcon(ZdbChannel &channel, FaviconRetriever &retriever,
 
 } // namespace
 
-bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled, bool publicHostsOnly,
-                        FaviconMemo *memo, const std::function<bool(std::uint64_t)> &holdDecoded)
+bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled,
+                        const std::optional<std::string> &ownOrigin, FaviconMemo *memo,
+                        const std::function<bool(std::uint64_t)> &holdDecoded)
 {
     FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(),
                                channel.get_raw());
     retriever.setCancelCheck(std::move(cancelled));
-    retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setOwnOrigin(ownOrigin);
     retriever.setMemo(memo);
     return storeRetrievedIcon(channel, retriever, holdDecoded);
 }
 
-std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, bool publicHostsOnly, FaviconMemo &memo,
+std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, const std::optional<std::string> &ownOrigin,
+                                        FaviconMemo &memo,
                                         const std::function<bool(std::uint64_t)> &holdDecoded)
 {
     FaviconRetriever retriever(channel.get_url(), channel.get_site_url(), channel.get_icon_url(), {});
-    retriever.setPublicHostsOnly(publicHostsOnly);
+    retriever.setOwnOrigin(ownOrigin);
     retriever.setMemo(&memo);
     retriever.setKeptAnswersOnly(true);
     const bool stored = storeRetrievedIcon(channel, retriever, holdDecoded);

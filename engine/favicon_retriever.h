@@ -17,9 +17,10 @@ namespace zandrel {
 // site's home page declares, then "/favicon.ico" at the site root. Each download has a short time limit
 // of its own and ends when the cancel check (Stop) says so. Image bytes are capped at maxIconBytes, the
 // home page at maxPageBytes. Every address comes from feed content (the site, the page's icon link), so
-// the downloads reach public hosts only unless told otherwise (engine/downloader.h). With a memo, the home
-// page's icon link and each icon address's answer come from what another channel's retrieval found a short
-// while ago, when it did, and a site that gave no answer a short while ago is not asked at all.
+// the downloads, redirects included, reach public hosts only (engine/downloader.h), and besides them the
+// feed's own host and port when the feed is on a host that is not public (setOwnOrigin). With a memo, the
+// home page's icon link and each icon address's answer come from what another channel's retrieval found a
+// short while ago, when it did, and a site that gave no answer a short while ago is not asked at all.
 class FaviconRetriever : public Downloader::Observer {
 public:
     static constexpr std::uint64_t maxIconBytes = 1u << 20;
@@ -41,8 +42,10 @@ public:
 
     // True aborts the running download and every later one.
     void setCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
-    // Whether only public hosts are asked (the default); off for a feed on a host that is not public.
-    void setPublicHostsOnly(bool on) { publicHostsOnly_ = on; }
+    // The feed's own "host:port" when the feed is on a host that is not public (foundation/url_utils.h
+    // localFeedOrigin): addresses there are asked as well as public ones; every other host that is not
+    // public is refused before a request. None (the default) asks public hosts only.
+    void setOwnOrigin(std::optional<std::string> origin) { ownOrigin_ = std::move(origin); }
     // Shares the site's answers with the other retrievals of the program (not owned; may be null).
     void setMemo(FaviconMemo *memo) { memo_ = memo; }
     // Only the memo's kept answers are used: nothing is downloaded and no other retrieval is waited for.
@@ -54,9 +57,9 @@ public:
     bool onData(std::size_t) override { return !isCancelled(); }
     bool onProgress(double, double) override { return !isCancelled(); }
 
-    // The key under which the memo keeps what the site of an address answered: retrievals limited to
-    // public hosts and those that may ask any host share nothing.
-    static std::string siteKey(const std::string &url, bool publicHostsOnly);
+    // The key under which the memo keeps what the site of an address answered: retrievals of different own
+    // origins (none included) share nothing.
+    static std::string siteKey(const std::string &url, const std::optional<std::string> &ownOrigin);
     // Whether a failed transfer got no answer at all from its site (no lookup, no connection or nothing
     // back in time), as opposed to an answer it did not want.
     static bool gotNoAnswer(const Downloader &downloader);
@@ -69,8 +72,7 @@ private:
     // Downloads an address; true on a complete 200 answer, whose body and content type are then given.
     bool download(const std::string &url, std::uint64_t cap, std::string &body, std::string &contentType);
     bool downloadIcon(const std::string &url);
-    // The memo's key of an address: retrievals limited to public hosts and those that may ask any host
-    // share nothing.
+    // The memo's key of an address: retrievals of different own origins (none included) share nothing.
     std::string memoKey(const std::string &url) const;
     FaviconMemo::Icon fetchIcon(const std::string &url);
     FaviconMemo::PageLink fetchPageLink(const std::string &root);
@@ -91,7 +93,7 @@ private:
     std::vector<unsigned char> iconBytes_;
     std::string contentType_;
     std::function<bool()> cancelled_;
-    bool publicHostsOnly_ = true;
+    std::optional<std::string> ownOrigin_;
     bool keptAnswersOnly_ = false;
     bool needsTheNetwork_ = false;
     FaviconMemo *memo_ = nullptr;
@@ -99,17 +101,19 @@ private:
 
 // Refreshes a channel's icon: on success the icon address, MIME type and bytes are stored in the record;
 // a failed retrieval leaves the stored icon as it was. Returns whether a new icon was stored. `cancelled`
-// (may be empty) ends the retrieval; publicHostsOnly as FaviconRetriever::setPublicHostsOnly; `memo` (may
-// be null) shares the site's answers with the retrievals of the same limit. `holdDecoded` (may be
+// (may be empty) ends the retrieval; ownOrigin as FaviconRetriever::setOwnOrigin; `memo` (may be null)
+// shares the site's answers with the retrievals of the same own origin. `holdDecoded` (may be
 // empty) is asked for the bytes the icon's pixels take once decoded before the icon is checked; false
 // leaves the stored icon as it was.
 bool refreshChannelIcon(ZdbChannel &channel, std::function<bool()> cancelled = {},
-                        bool publicHostsOnly = true, FaviconMemo *memo = nullptr,
+                        const std::optional<std::string> &ownOrigin = std::nullopt,
+                        FaviconMemo *memo = nullptr,
                         const std::function<bool(std::uint64_t)> &holdDecoded = {});
 
 // The same from the memo's kept answers alone (FaviconRetriever::setKeptAnswersOnly): no download, no
 // wait. None when the memo lacks an answer the retrieval needs; otherwise whether a new icon was stored.
-std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, bool publicHostsOnly, FaviconMemo &memo,
+std::optional<bool> takeKeptChannelIcon(ZdbChannel &channel, const std::optional<std::string> &ownOrigin,
+                                        FaviconMemo &memo,
                                         const std::function<bool(std::uint64_t)> &holdDecoded = {});
 
 } // namespace zandrel

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -276,47 +277,6 @@ protected:
     int pictures = 0;
 };
 
-// A site that never answers: it listens on 127.0.0.1 but accepts nothing, and its one queue place is
-// taken, so that every connection to it waits without an answer (as a name whose lookup never comes back
-// does) until the client's limit.
-class Blackhole {
-public:
-    Blackhole()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 0) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(filler_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            port_ = 0;
-    }
-    ~Blackhole()
-    {
-        ::close(filler_);
-        ::close(listener_);
-    }
-    Blackhole(const Blackhole &) = delete;
-    Blackhole &operator=(const Blackhole &) = delete;
-
-    std::string url(const std::string &path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    bool ok() const { return port_ != 0; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    int port_ = 0;
-};
-
 TEST_F(EngineTest, OneChannelIsToldToTheObserverAndDelivered)
 {
     const channel_id_t cid = addChannel("one");
@@ -515,18 +475,27 @@ TEST_F(EngineTest, ChannelsOfASiteWhoseFaviconIsKnownStoreItWithTheirItems)
     EXPECT_EQ(1, server.hits("/favicon.ico"));
 }
 
-// Items come before pictures: channels whose site never answers have their items stored and delivered, and
-// the refresh is over, while every favicon lookup still waits; the pictures' answers (none) come after, on
-// the image lane, each site asked once.
+// Items come before pictures: channels whose site never answers for its pictures have their items stored and
+// delivered, and the refresh is over, while every favicon and logo lookup still waits; the pictures' answers
+// (none) come after, on the image lane. The site is the feeds' own host and port, the one other than a
+// public host that their pictures may come from: its feeds answer, its home page, favicon and logo hold
+// every request until the test has seen the refresh end.
 TEST_F(EngineTest, ItemsOfChannelsWhoseSitesNeverAnswerComeBeforeAnyFaviconLookupEnds)
 {
-    const Blackhole site;
-    ASSERT_TRUE(site.ok());
+    const auto held = std::make_shared<std::atomic<int>>(0);
+    for (const char *path : {"/", "/favicon.ico", "/logo.png"}) {
+        server.server().Get(path, [this, held](const httplib::Request &, httplib::Response &res) {
+            ++*held;
+            for (int i = 0; i < 6000 && !release.load(); ++i)
+                std::this_thread::sleep_for(10ms);
+            res.status = 503;
+        });
+    }
     std::vector<channel_id_t> cids;
     for (int i = 0; i < 12; ++i) {
         const std::string name = "c" + std::to_string(i);
         server.serve("/" + name, "<rss version='2.0'><channel><title>" + name + "</title><link>" +
-                                     site.url("/") + "</link><image><url>" + site.url("/logo.png") +
+                                     server.url("/") + "</link><image><url>" + server.url("/logo.png") +
                                      "</url></image><item><title>" + name +
                                      " item</title></item></channel></rss>");
         ZdbChannel channel(name, "", server.url("/" + name), "");
@@ -544,16 +513,106 @@ TEST_F(EngineTest, ItemsOfChannelsWhoseSitesNeverAnswerComeBeforeAnyFaviconLooku
         EXPECT_EQ(-1, stored.get_icon_checked()) << "no favicon lookup has ended yet";
     }
     EXPECT_EQ(0, pictures);
+    EXPECT_LT(0, held->load()) << "the lookups were under way";
 
-    // Each channel's pictures are then given up (none stored, the favicon asked for again a day later),
-    // after the lane's short connect limits.
+    // Each channel's pictures are then given up (none stored, the favicon asked for again a day later); the
+    // channels of the site shared the one answer of its home page.
+    release = true;
     ASSERT_TRUE(waitForPictures(static_cast<int>(cids.size())));
     for (channel_id_t cid : cids) {
         ZdbChannel stored;
         ASSERT_TRUE(engine->database().get_channel_without_raw(cid, stored));
         EXPECT_NE(-1, stored.get_icon_checked());
         EXPECT_FALSE(stored.has_icon());
+        EXPECT_FALSE(stored.has_logo());
     }
+    EXPECT_EQ(1, server.hits("/"));
+}
+
+// A feed on a host that is not public may have its favicon and logo from its own host and port, and from no
+// other such host: a site, an icon link or a logo on another local server, or a redirect there from the
+// feed's own host, is refused before a request reaches that server.
+TEST_F(EngineTest, ALocalFeedsPicturesComeFromItsOwnHostAndPortOnly)
+{
+    const std::string picture = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/gif_valid.gif");
+    ASSERT_FALSE(picture.empty());
+    const auto homePage = [](const std::string &iconLink) {
+        return "<html><head><title>home</title><link rel='icon' href='" + iconLink +
+               "'></head><body></body></html>";
+    };
+    LocalHttpServer other; // another private host and port, which no feed below may reach
+    other.serve("/", homePage("/i.gif"), "text/html");
+    for (const char *path : {"/i.gif", "/favicon.ico", "/logo.gif"})
+        other.serve(path, picture, "image/gif");
+
+    // Each case's feed is on a server of its own: its own origin, whose home page is the case's.
+    struct Case {
+        const char *name;
+        std::function<void(LocalHttpServer &own)> serveSite;
+        std::function<std::string(LocalHttpServer &own)> link;
+        std::function<std::string(LocalHttpServer &own)> logo;
+        bool pictures;
+    };
+    const auto ownLink = [](LocalHttpServer &own) { return own.url("/"); };
+    const auto ownLogo = [](LocalHttpServer &own) { return own.url("/logo.gif"); };
+    const Case cases[] = {
+        {"own host and port",
+         [&](LocalHttpServer &own) {
+             own.serve("/", homePage("/i.gif"), "text/html");
+             own.serve("/i.gif", picture, "image/gif");
+             own.serve("/logo.gif", picture, "image/gif");
+         },
+         ownLink, ownLogo, true},
+        {"site and logo on another local server", [](LocalHttpServer &) {},
+         [&](LocalHttpServer &) { return other.url("/"); },
+         [&](LocalHttpServer &) { return other.url("/logo.gif"); }, false},
+        {"icon link to another local server",
+         [&](LocalHttpServer &own) { own.serve("/", homePage(other.url("/i.gif")), "text/html"); }, ownLink,
+         [](LocalHttpServer &) { return std::string(); }, false},
+        {"redirects to another local server",
+         [&](LocalHttpServer &own) {
+             own.serve("/", homePage("/i.gif"), "text/html");
+             for (const char *path : {"/i.gif", "/favicon.ico", "/logo.gif"})
+                 own.server().Get(path, [&other, path](const httplib::Request &, httplib::Response &res) {
+                     res.set_redirect(other.url(path));
+                 });
+         },
+         ownLink, ownLogo, false},
+    };
+    std::vector<std::unique_ptr<LocalHttpServer>> sites;
+    std::vector<channel_id_t> cids;
+    for (const Case &c : cases) {
+        LocalHttpServer &own = *sites.emplace_back(std::make_unique<LocalHttpServer>());
+        // No kept connection: the workers' transfer handles outlive the test's servers, which then stop at
+        // once instead of when an idle connection times out.
+        own.server().set_keep_alive_max_count(1);
+        c.serveSite(own);
+        const std::string logo = c.logo(own);
+        own.serve("/feed", "<rss version='2.0'><channel><title>" + std::string(c.name) + "</title><link>" +
+                               c.link(own) + "</link>" +
+                               (logo.empty() ? "" : "<image><url>" + logo + "</url></image>") +
+                               "<item><title>x</title></item></channel></rss>");
+        ZdbChannel channel(c.name, "", own.url("/feed"), "");
+        cids.push_back(engine->database().add_channel(channel));
+    }
+    engine->startRefresh(-1);
+    expectOrderedRefresh(collectRefresh(), cids, true);
+    ASSERT_TRUE(waitForPictures(static_cast<int>(cids.size())));
+
+    for (std::size_t i = 0; i < cids.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ZdbChannel stored;
+        ASSERT_TRUE(engine->database().get_channel_without_raw(cids[i], stored));
+        EXPECT_NE(-1, stored.get_icon_checked());
+        EXPECT_EQ(cases[i].pictures, stored.has_icon());
+        if (!cases[i].logo(*sites[i]).empty()) {
+            EXPECT_EQ(cases[i].pictures, stored.has_logo());
+        }
+    }
+    EXPECT_EQ(0, other.totalHits()) << "no request reached the other local server";
+    // The redirecting site was asked; its redirects were not followed.
+    EXPECT_EQ(1, sites[3]->hits("/i.gif"));
+    EXPECT_EQ(1, sites[3]->hits("/logo.gif"));
 }
 
 TEST_F(EngineTest, MessagesCarryTheWholeChannelId)

@@ -1,5 +1,6 @@
 #include "engine/favicon_retriever.h"
 
+#include "foundation/url_utils.h"
 #include "model/db/zdb_channel.h"
 #include "tests/engine/raw_socket_server.h"
 #include "tests/support/local_http_server.h"
@@ -35,11 +36,12 @@ std::string homePage(const std::string &head)
 }
 
 // The test servers listen on the loopback address: these retrievers work for a feed on such a host,
-// whose pictures may come from anywhere.
+// whose pictures may come from its own host and port.
 FaviconRetriever localRetriever(std::string url, std::string siteUrl, std::string iconUrl)
 {
+    std::optional<std::string> origin = localFeedOrigin(url);
     FaviconRetriever retriever(std::move(url), std::move(siteUrl), std::move(iconUrl), "");
-    retriever.setPublicHostsOnly(false);
+    retriever.setOwnOrigin(std::move(origin));
     return retriever;
 }
 
@@ -163,8 +165,7 @@ TEST(FaviconRetriever, ChannelsOfOneSiteAskItOnce)
     serveStatus(server, "/gone.ico", 404);
     zandrel::FaviconMemo memo(std::chrono::milliseconds(300));
     for (const char *feed : {"/a.xml", "/b.xml", "/c.xml"}) {
-        FaviconRetriever retriever(server.url(feed), "", "", "");
-        retriever.setPublicHostsOnly(false); // the test site is on loopback
+        FaviconRetriever retriever = localRetriever(server.url(feed), "", "");
         retriever.setMemo(&memo);
         ASSERT_TRUE(retriever.retrieve()) << feed;
         EXPECT_EQ(server.url("/i.png"), retriever.iconUrl());
@@ -176,16 +177,14 @@ TEST(FaviconRetriever, ChannelsOfOneSiteAskItOnce)
     EXPECT_EQ(1, server.hits("/i.png"));
 
     for (int i = 0; i < 2; ++i) {
-        FaviconRetriever retriever(server.url("/feed.xml"), "", server.url("/gone.ico"), "");
-        retriever.setPublicHostsOnly(false); // the test site is on loopback
+        FaviconRetriever retriever = localRetriever(server.url("/feed.xml"), "", server.url("/gone.ico"));
         retriever.setMemo(&memo);
         EXPECT_TRUE(retriever.retrieve()) << "the home page's icon instead";
     }
     EXPECT_EQ(1, server.hits("/gone.ico"));
 
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    FaviconRetriever later(server.url("/d.xml"), "", "", "");
-    later.setPublicHostsOnly(false);
+    FaviconRetriever later = localRetriever(server.url("/d.xml"), "", "");
     later.setMemo(&memo);
     EXPECT_TRUE(later.retrieve());
     EXPECT_EQ(2, server.hits("/"));
@@ -205,8 +204,7 @@ TEST(FaviconRetriever, SiteThatGaveNoAnswerIsNotAskedAgainForAWhile)
     alive.serve("/favicon.ico", kIcon, "image/x-icon");
     zandrel::FaviconMemo memo(std::chrono::milliseconds(500));
     const auto retrieve = [&memo](const std::string &feed, const std::string &site) {
-        FaviconRetriever retriever(feed, site, "", "");
-        retriever.setPublicHostsOnly(false); // the test sites are on loopback
+        FaviconRetriever retriever = localRetriever(feed, site, "");
         retriever.setMemo(&memo);
         return retriever.retrieve();
     };
@@ -277,37 +275,37 @@ TEST(FaviconRetriever, ChannelIconKeptWhenTheFetchFails)
     channel.set_icon_url(server.url("/old.ico"));
     channel.set_icon_mime_type("image/png");
     channel.set_icon({1, 2, 3});
+    const std::optional<std::string> own = localFeedOrigin(channel.get_url());
     const ZdbChannel before = channel;
-    EXPECT_FALSE(zandrel::refreshChannelIcon(channel, {}, false));
+    EXPECT_FALSE(zandrel::refreshChannelIcon(channel, {}, own));
     EXPECT_EQ(before, channel);
 
     // Bytes that are no sound image leave the stored icon as it was.
     server.serve("/junk.ico", kIcon, "image/vnd.microsoft.icon");
     channel.set_icon_url(server.url("/junk.ico"));
     const ZdbChannel beforeJunk = channel;
-    EXPECT_FALSE(zandrel::refreshChannelIcon(channel, {}, false));
+    EXPECT_FALSE(zandrel::refreshChannelIcon(channel, {}, own));
     EXPECT_EQ(beforeJunk, channel);
 
     const std::string picture = zandrel::test::readFile(ZANDREL_TEST_DATA "/images/png_valid.png");
     ASSERT_FALSE(picture.empty());
     server.serve("/new.ico", picture, "image/vnd.microsoft.icon");
     channel.set_icon_url(server.url("/new.ico"));
-    EXPECT_TRUE(zandrel::refreshChannelIcon(channel, {}, false));
+    EXPECT_TRUE(zandrel::refreshChannelIcon(channel, {}, own));
     EXPECT_EQ(server.url("/new.ico"), channel.get_icon_url());
     EXPECT_EQ("image/vnd.microsoft.icon", channel.get_icon_mime_type());
     EXPECT_EQ(ZdbBytes(picture.begin(), picture.end()), channel.icon());
 }
 
-// What a retrieval that may ask any host (a home server's feed) found is never handed to one limited to
-// public hosts: the shared answers are kept apart by that limit.
-TEST(FaviconRetriever, AnswersOfAnyHostAreNotSharedWithPublicOnlyRetrievals)
+// What a retrieval that may ask its feed's own host (a home server's feed) found is never handed to one
+// limited to public hosts: the shared answers are kept apart by that limit.
+TEST(FaviconRetriever, AnswersOfAnOwnOriginAreNotSharedWithPublicOnlyRetrievals)
 {
     LocalHttpServer server;
     server.serve("/", homePage("<link rel=\"icon\" href=\"/i.png\">"), "text/html");
     server.serve("/i.png", kIcon, "image/png");
     zandrel::FaviconMemo memo;
-    FaviconRetriever local(server.url("/a.xml"), "", "", "");
-    local.setPublicHostsOnly(false);
+    FaviconRetriever local = localRetriever(server.url("/a.xml"), "", "");
     local.setMemo(&memo);
     ASSERT_TRUE(local.retrieve());
 
