@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -609,22 +610,32 @@ void AccessibleChildren::tellPending()
     childrenPending_.clear();
     const bool all = std::exchange(allPending_, false);
     const int toolkitCount = toolkitChildCount(window_);
-    const auto tellOrForget = [&](std::map<Key, AtkObject *>::iterator it, bool texts) {
-        if (!tell(it->second, texts, toolkitCount))
-            forget(it);
-    };
-    if (!all) {
-        for (const Key key : asked) {
-            if (const auto it = made_.find(key); it != made_.end())
-                tellOrForget(it, true);
+    // Listeners of the told changes run inside tell and forget, and may come back here (a focus moved
+    // meanwhile tells what is pending at once), forgetting items: each item is looked up again by its
+    // key, and held while it is told, so that no item is told or forgotten after it went.
+    const auto tellOrForget = [&](Key key, bool texts) {
+        const auto it = made_.find(key);
+        if (it == made_.end())
+            return;
+        AtkObject *held = ATK_OBJECT(g_object_ref(it->second));
+        if (!tell(held, texts, toolkitCount)) {
+            if (const auto still = made_.find(key); still != made_.end() && still->second == held)
+                forget(still);
         }
+        g_object_unref(held);
+    };
+    std::vector<Key> keys;
+    if (all) {
+        keys.reserve(made_.size());
+        for (const auto &[key, object] : made_)
+            keys.push_back(key);
+    } else {
+        keys.assign(asked.begin(), asked.end());
+    }
+    for (const Key key : keys)
+        tellOrForget(key, !all || asked.count(key) != 0);
+    if (!all)
         return;
-    }
-    for (auto it = made_.begin(); it != made_.end();) {
-        const auto next = std::next(it);
-        tellOrForget(it, asked.count(it->first) != 0);
-        it = next;
-    }
     // Gone items were told above; the new ones now, each with its object.
     for (const Key parent : parents) {
         AtkObject *parentObject = parent == AccessibleItemSource::kWindow ? window_ : nullptr;

@@ -9,6 +9,7 @@
 #include "model/db/zdb.h"
 #include "tests/support/private_session_bus.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -372,6 +373,47 @@ TEST_F(AccessibilityBusInput, AFailedChannelsRowTellsTheFailureAndWhyInItsDescri
     ASSERT_TRUE(alpha) << "Alpha's row with its new item";
     EXPECT_EQ(alpha->description.find("Error"), std::string::npos) << alpha->description;
     screenshot("failed");
+}
+
+// A refresh renames the tree's rows (their counts change); a folder clicked after it takes the focus, and
+// the tree tells the row that has it: the program lives on and the row is read with its new name.
+TEST_F(AccessibilityBusInput, AFolderClickedAfterARefreshIsToldFocusedWithItsNewCount)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    // A screen reader listens all along: the bridge then tells the changes as they come, the refresh's
+    // renamed rows as well as the focus.
+    const auto events = focusEventsDuring(
+        [&] {
+            x().key("F5");
+            busTreeWhen(
+                [](const std::vector<BusObject> &t) {
+                    const std::optional<BusObject> stop = find(t, "push button", "Stop");
+                    return find(t, "tree item", "Local (4)") && stop && !stop->has("enabled");
+                },
+                "the refresh ended with Local's new count");
+            for (const char *folder : {"Local (", "News (", "Local ("}) {
+                clickRow(waitForRowStartingWith(folder));
+                XSession::settle(400ms);
+            }
+        },
+        12s);
+    ASSERT_TRUE(program().running()) << "the program ended after the clicks";
+    std::string heard;
+    for (const auto &event : events)
+        heard += "\n  " + event[0] + " \"" + event[1] + "\"";
+    ASSERT_FALSE(events.empty()) << "no focus event";
+    EXPECT_EQ(events.back()[0], "tree item") << heard;
+    EXPECT_EQ(events.back()[1], "Local (4)") << heard;
+    const std::vector<BusObject> tree = busTree();
+    const std::vector<BusObject> folders = below(tree, "tree", "Library");
+    const std::optional<BusObject> local = find(folders, "tree item", "Local (4)");
+    ASSERT_TRUE(local) << "no row Local (4) in the tree";
+    EXPECT_TRUE(local->has("focused") && local->has("selected")) << local->states;
+    const auto focused = std::count_if(folders.begin(), folders.end(),
+                                       [](const BusObject &row) { return row.has("focused"); });
+    EXPECT_EQ(focused, 1) << "one row of the tree has the focus";
+    screenshot("focused-after-refresh");
 }
 
 TEST_F(AccessibilityBusInput, AButtonsClickActionGivesItsCommand)

@@ -228,6 +228,51 @@ TEST_F(AccessibleChildrenTest, AGoneItemTurnsDefunctAndIsRemovedFromItsParent)
     g_object_unref(row);
 }
 
+// A listener of the told changes runs while they are told, and may move the focus inside the window
+// (which tells what is pending at once): the rows gone meanwhile are each removed once, and the telling
+// that was under way goes on with the items that are still there.
+TEST_F(AccessibleChildrenTest, AFocusMovedByAListenerWhileChangesAreToldLeavesEveryItemSound)
+{
+    FakeItems items(4);
+    AccessibleChildren children(*window_, items);
+    std::vector<AtkObject *> rows;
+    for (int index = 0; index < 4; ++index)
+        rows.push_back(child(index));
+    struct Mover {
+        AccessibleChildren *children;
+        int moved = 0;
+        static void onState(AtkObject *, const gchar *, gboolean, gpointer self)
+        {
+            auto *mover = static_cast<Mover *>(self);
+            if (mover->moved++ == 0)
+                mover->children->focus(0);
+        }
+    } mover{&children};
+    g_signal_connect(rows[0], "state-change", G_CALLBACK(Mover::onState), &mover);
+    int removed = 0;
+    g_signal_connect_swapped(accessible_, "children-changed::remove",
+                             G_CALLBACK(+[](int *count) { ++*count; }), &removed);
+
+    // Row 0 gets selected and rows 1 to 3 go, all in one telling.
+    items.selected_[0] = true;
+    items.rows_ = 1;
+    children.update();
+    EXPECT_TRUE(pumpUntil([&] { return removed == 3; }));
+    pumpFor(50ms);
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(children.madeCount(), 1u);
+    EXPECT_GE(mover.moved, 1);
+    for (AtkObject *row : rows) {
+        AtkStateSet *states = atk_object_ref_state_set(row);
+        EXPECT_EQ(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT), row != rows[0]);
+        g_object_unref(states);
+    }
+    g_signal_handlers_disconnect_by_data(rows[0], &mover);
+    g_signal_handlers_disconnect_by_data(accessible_, &removed);
+    for (AtkObject *row : rows)
+        g_object_unref(row);
+}
+
 TEST_F(AccessibleChildrenTest, NothingIsToldWhileAContextMenuIsOpenAndItIsToldAfterwards)
 {
     FakeItems items(3);
