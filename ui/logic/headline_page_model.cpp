@@ -42,14 +42,15 @@ constexpr std::array<std::string_view, 12> itemFields{"%iid%",       "%cid%",   
                                                       "%module%",    "%url_enc%", "%url%",      "%new%"};
 
 // The item template's own link texts, put into the user's language as the page is made: each is the
-// whole text of a link ("...>Delete</a>"), so text of a feed is never touched here.
+// whole text of a link or of the span that names one ("...>Delete</a>", ">More...</span>"); the template
+// holds no feed text yet, so text of a feed is never touched here.
 constexpr std::array<const char *, 3> templateLinkTexts{N_("Delete"), N_("Menu"), N_("More...")};
 
 std::string translateTemplateLinks(std::string itemTemplate)
 {
     for (const char *english : templateLinkTexts) {
-        const std::string from = std::string(">") + english + "</a>";
-        const std::string to = ">" + escapeHtml(translate(english)) + "</a>";
+        const std::string from = std::string(">") + english + "</";
+        const std::string to = ">" + escapeHtml(translate(english)) + "</";
         for (std::size_t at = itemTemplate.find(from); at != std::string::npos;
              at = itemTemplate.find(from, at + to.size()))
             itemTemplate.replace(at, from.size(), to);

@@ -185,7 +185,9 @@ TEST_F(HeadlinePageHosts, ImagesOnTheUsersOwnMachineGetNoRequestUnlessTheFeedIsT
 
 // A public-looking name that resolves to this machine: the sanitiser keeps the picture (the name is
 // public as written), the program's transfer refuses the address it would connect to, and the page's
-// engine itself asks the network for nothing. A feed fetched from this machine gets the same picture.
+// engine itself asks the network for nothing. A feed fetched from this machine does not get it either:
+// its exception covers its own host and port as its address names them, not another name that happens
+// to reach the same server.
 TEST_F(HeadlinePageHosts, ANameThatResolvesToThisMachineGetsNoRequestAndTheEngineLoadsNothingItself)
 {
     PictureServer local;
@@ -208,8 +210,9 @@ TEST_F(HeadlinePageHosts, ANameThatResolvesToThisMachineGetsNoRequestAndTheEngin
 
     setChannelUrl(local.url("/feed.xml"));
     show();
-    EXPECT_TRUE(pumpUntil([&] { return picturesShown() == "11"; }, 20s)) << picturesShown();
-    EXPECT_TRUE(local.asked("/admin"));
+    pumpFor(1s);
+    EXPECT_EQ(picturesShown(), "00");
+    EXPECT_EQ(local.requests(), 0);
 
     ASSERT_FALSE(loads_.empty());
     for (const std::string &uri : loads_)

@@ -124,7 +124,8 @@ TEST_F(ImportDialogTest, HtmlPageOrFailedDownloadKeepsAddDisabled)
     const struct {
         const char *path;
         const char *information;
-    } cases[] = {{"/page", "Content not recognised"}, {"/missing", "The document could not be downloaded"}};
+    } cases[] = {{"/page", "Content not recognised"},
+                 {"/missing", "The document could not be downloaded: The server answered 404 (Not Found)"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         type(server.url(c.path));

@@ -121,7 +121,7 @@ TEST_F(PseudoTranslation, TheHeadlinePageLinksAreTranslated)
     library.addItem("Headline one", 1170493507);
     const std::string html = HeadlinePageModel().buildPage(library.db(), library.channel());
 
-    for (const char *link : {"⟦Delete⟧</a>", "⟦Menu⟧</a>", "⟦More...⟧</a>", "⟦Lock ⟧</a>"})
+    for (const char *link : {"⟦Delete⟧</a>", "⟦Menu⟧</a>", "⟦More...⟧</span>", "⟦Lock ⟧</a>"})
         EXPECT_NE(html.find(std::string(">") + link), std::string::npos) << link << "\n" << html;
     for (const char *english : {">Delete<", ">Menu<", ">More...<", ">Lock <"})
         EXPECT_EQ(html.find(english), std::string::npos) << english << "\n" << html;

@@ -113,7 +113,8 @@ TEST_F(RefreshFailureInput, FailedChannelsAreMarkedInTheirRowsTheBannerTheStatus
     EXPECT_EQ(banner.front(), "Missing");
 
     const std::string log = readLog();
-    EXPECT_NE(log.find("Channel \"Missing\" (http://***@127.0.0.1:" + std::to_string(server.port()) +
+    // Its credentials were taken out of the address when it was stored: the log names the address alone.
+    EXPECT_NE(log.find("Channel \"Missing\" (http://127.0.0.1:" + std::to_string(server.port()) +
                        "/missing.xml) not updated: The server answered 404 (Not Found)"),
               std::string::npos)
         << log;

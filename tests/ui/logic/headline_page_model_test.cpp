@@ -316,7 +316,7 @@ TEST_F(HeadlinePageModelTest, FeedTextIsEscapedOrSanitised)
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("onclick"), std::string::npos);
     // No time: nothing after the dash.
-    EXPECT_NE(html.find("More...</a>&#8212;</div>"), std::string::npos);
+    EXPECT_NE(html.find("More...</span></a>&#8212;</div>"), std::string::npos);
 }
 
 // Feed text is never read as template: a title and a summary holding every placeholder of both templates
@@ -415,7 +415,7 @@ TEST_F(HeadlinePageModelTest, AnItemWithoutATimeShowsNone)
     for (const std::time_t none : {std::time_t{0}, std::time_t{-1}}) {
         SCOPED_TRACE(none);
         const std::string html = itemHtml(library.addItem("undated", none));
-        EXPECT_NE(html.find("More...</a>&#8212;</div>"), std::string::npos) << html;
+        EXPECT_NE(html.find("More...</span></a>&#8212;</div>"), std::string::npos) << html;
         EXPECT_EQ(html.find("1970"), std::string::npos);
     }
 }
@@ -473,8 +473,10 @@ TEST_F(HeadlinePageModelTest, ItemTitlesAreHeadingsAndEveryLinkNamesItsItem)
         const std::string tag = it->str();
         std::smatch id;
         ASSERT_TRUE(std::regex_search(tag, id, ownId)) << tag;
-        EXPECT_NE(tag.find("aria-labelledby=\"" + id[1].str() + " " + heading + "\""), std::string::npos)
-            << tag;
+        // "More..." is named by its text (a span of its own), not by the address it carries.
+        const std::string name =
+            id[1].str() == "l:" + std::to_string(iid) ? "lt:" + std::to_string(iid) : id[1].str();
+        EXPECT_NE(tag.find("aria-labelledby=\"" + name + " " + heading + "\""), std::string::npos) << tag;
     }
     EXPECT_EQ(links, 7); // lock, delete, menu at the top and the bottom, and "More..."
 }

@@ -398,7 +398,14 @@ TEST_P(UpdaterDialogCheckEnd, SaysWhyAndEnds)
     ASSERT_TRUE(pumpUntil([&] { return !statuses_.empty(); }, 10s));
     EXPECT_EQ(statuses_, std::vector<int>{GetParam().status});
     ASSERT_EQ(answers_.messages.size(), 1u);
-    EXPECT_NE(answers_.messages[0].find(GetParam().message), std::string::npos) << answers_.messages[0];
+    // The box wraps its text into lines (a long address after a "/"): the reason is looked for with the
+    // blanks and line breaks of both left out.
+    const auto letters = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    EXPECT_NE(letters(answers_.messages[0]).find(letters(GetParam().message)), std::string::npos)
+        << answers_.messages[0];
     EXPECT_TRUE(answers_.styles[0] & GetParam().icon);
     EXPECT_FALSE(dialog_->IsShown()) << "the dialog never showed";
     EXPECT_EQ(test::snapshotFolder(release_.root()), before);
@@ -446,7 +453,7 @@ TEST_F(UpdaterDialogTest, AFolderThatCannotBeWrittenIsNamedInTheQuestion)
     answers_.answer = wxID_CANCEL;
     EXPECT_FALSE(observer.retryLockedFile("Core", "/opt/zandrel/bin/zandrel3"));
     ASSERT_EQ(answers_.messages.size(), 2u);
-    EXPECT_EQ(answers_.messages[0], folderNotWritableQuestion("Core", "/opt/zandrel/bin"));
+    EXPECT_EQ(answers_.messages[0], wrapMessageText(folderNotWritableQuestion("Core", "/opt/zandrel/bin")));
     EXPECT_TRUE(answers_.styles[0] & wxICON_WARNING);
 }
 
@@ -455,7 +462,7 @@ TEST_F(UpdaterDialogTest, ASecondUpdaterSaysThatOneIsRunning)
     EXPECT_EQ(reportAlreadyRunning(), 1);
     ASSERT_EQ(answers_.messages.size(), 1u);
     EXPECT_EQ(answers_.messages[0],
-              "An update is already running. Wait until it has finished, then try again.");
+              wrapMessageText("An update is already running. Wait until it has finished, then try again."));
 }
 
 } // namespace
