@@ -72,9 +72,17 @@ void dumpStack()
         return;
     void *frames[kMaxDumpFrames];
     const int count = ::backtrace(frames, kMaxDumpFrames);
-    // This function's own frame is left out: the dump starts at its caller.
+    // This function's own frame is left out: the dump starts at its caller, found by the address this
+    // call returns to (a sanitizer's runtime puts a frame of its own before this one).
+    const void *caller = __builtin_return_address(0);
+    int first = 1;
+    for (int i = 0; i < count; ++i)
+        if (frames[i] == caller) {
+            first = i;
+            break;
+        }
     std::vector<std::uintptr_t> pcs;
-    for (int i = 1; i < count; ++i)
+    for (int i = first; i < count; ++i)
         pcs.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
     LogStackDumpSink sink(*log);
     writeStackDump(pcs, false, sink);

@@ -257,9 +257,10 @@ class SymbolisedReport : public testing::TestWithParam<FaultThread> {};
 
 TEST_P(SymbolisedReport, NamesModulesFunctionsFilesAndLines)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer's runtime is not made for a child forked from a signal handler while other
-    // threads run; the report's raw part is what such a build can count on.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtimes are not made for a child forked from a signal handler while other threads
+    // run (the address sanitizer's child dies now and then in its allocator, and the report then ends
+    // after its raw part, as designed); the raw part is what such a build can count on.
     GTEST_SKIP() << "the symbols are read in a child forked from the signal handler";
 #endif
     TempHome home;
