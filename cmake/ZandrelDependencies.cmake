@@ -18,6 +18,9 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 # GLib's Unicode case folding (libglib2.0-dev), for the headline page's search.
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+# GDBus (libglib2.0-dev): the tray icon on the session bus, and the updater's automation object, which its
+# core serves without a window.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 if(ZANDREL_BENCH)
   find_package(benchmark REQUIRED)
@@ -30,8 +33,6 @@ if(ZANDREL_GUI)
   target_compile_definitions(zandrel_wx INTERFACE ${wxWidgets_DEFINITIONS})
   target_compile_options(zandrel_wx INTERFACE ${wxWidgets_CXX_FLAGS})
   target_link_libraries(zandrel_wx INTERFACE ${wxWidgets_LIBRARIES})
-  # GDBus for the tray icon on the session bus (libglib2.0-dev).
-  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
   # GTK itself (libgtk-3-dev), where wx leaves a toolkit detail to us: the menu bar's shortcut texts and
   # what the window reporter reads of menus and native dialogs.
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
