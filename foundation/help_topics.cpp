@@ -74,15 +74,7 @@ std::filesystem::path helpFolder(const std::filesystem::path &programFolder,
                                  const std::filesystem::path &relativeFolder,
                                  const std::filesystem::path &installedFolder)
 {
-    if (const char *chosen = std::getenv("ZANDREL_HELPDIR"); chosen != nullptr && *chosen != '\0')
-        return chosen;
-    if (!programFolder.empty()) {
-        std::error_code error;
-        const std::filesystem::path beside = (programFolder / relativeFolder).lexically_normal();
-        if (std::filesystem::is_directory(beside, error))
-            return beside;
-    }
-    return installedFolder;
+    return dataFolder("ZANDREL_HELPDIR", programFolder, relativeFolder, installedFolder);
 }
 
 const HelpTopic *helpLinkTarget(std::string_view link)

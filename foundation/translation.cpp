@@ -17,7 +17,14 @@ std::filesystem::path translationFolder(const std::filesystem::path &programFold
                                         const std::filesystem::path &relativeFolder,
                                         const std::filesystem::path &installedFolder)
 {
-    if (const char *chosen = std::getenv("ZANDREL_LOCALEDIR"); chosen != nullptr && *chosen != '\0')
+    return dataFolder("ZANDREL_LOCALEDIR", programFolder, relativeFolder, installedFolder);
+}
+
+std::filesystem::path dataFolder(const char *overrideVariable, const std::filesystem::path &programFolder,
+                                 const std::filesystem::path &relativeFolder,
+                                 const std::filesystem::path &installedFolder)
+{
+    if (const char *chosen = std::getenv(overrideVariable); chosen != nullptr && *chosen != '\0')
         return chosen;
     if (!programFolder.empty()) {
         std::error_code error;

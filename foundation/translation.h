@@ -25,6 +25,13 @@ std::filesystem::path translationFolder(const std::filesystem::path &programFold
                                         const std::filesystem::path &relativeFolder,
                                         const std::filesystem::path &installedFolder);
 
+// A folder of installed data (catalogues, the help document): the folder the environment variable
+// `overrideVariable` names; else `relativeFolder` as seen from the program's folder, where it is there;
+// else `installedFolder`.
+std::filesystem::path dataFolder(const char *overrideVariable, const std::filesystem::path &programFolder,
+                                 const std::filesystem::path &relativeFolder,
+                                 const std::filesystem::path &installedFolder);
+
 // Binds the text domain to `folder`, with the catalogues' texts handed out in UTF-8 whatever the
 // locale's character set, and makes it the program's domain.
 void bindTranslations(const std::filesystem::path &folder);

@@ -112,15 +112,14 @@ struct PendingCall {
     }
 };
 
-void onBusReached(GObject *, GAsyncResult *result, gpointer data)
+// The connection a bus call made, handed to the server while it still waits for it; `what` names the
+// failure for the error output.
+void takeConnection(std::unique_ptr<PendingCall> pending, GDBusConnection *bus, GError *error,
+                    const char *what)
 {
-    std::unique_ptr<PendingCall> pending(static_cast<PendingCall *>(data));
-    GError *error = nullptr;
-    GDBusConnection *bus = g_bus_get_finish(result, &error);
     if (bus == nullptr) {
         if (AutomationServer::State *state = pending->live()) {
-            std::fprintf(stderr, "updater: no session bus for the automation object: %s\n",
-                         error ? error->message : "unknown error");
+            std::fprintf(stderr, "updater: %s: %s\n", what, error ? error->message : "unknown error");
             state->reportOwned(false);
         }
         g_clear_error(&error);
@@ -131,23 +130,20 @@ void onBusReached(GObject *, GAsyncResult *result, gpointer data)
     g_object_unref(bus);
 }
 
+void onBusReached(GObject *, GAsyncResult *result, gpointer data)
+{
+    GError *error = nullptr;
+    GDBusConnection *bus = g_bus_get_finish(result, &error);
+    takeConnection(std::unique_ptr<PendingCall>(static_cast<PendingCall *>(data)), bus, error,
+                   "no session bus for the automation object");
+}
+
 void onAddressReached(GObject *, GAsyncResult *result, gpointer data)
 {
-    std::unique_ptr<PendingCall> pending(static_cast<PendingCall *>(data));
     GError *error = nullptr;
     GDBusConnection *bus = g_dbus_connection_new_for_address_finish(result, &error);
-    if (bus == nullptr) {
-        if (AutomationServer::State *state = pending->live()) {
-            std::fprintf(stderr, "updater: the bus for the automation object cannot be reached: %s\n",
-                         error ? error->message : "unknown error");
-            state->reportOwned(false);
-        }
-        g_clear_error(&error);
-        return;
-    }
-    if (AutomationServer::State *state = pending->live())
-        state->connected(bus);
-    g_object_unref(bus);
+    takeConnection(std::unique_ptr<PendingCall>(static_cast<PendingCall *>(data)), bus, error,
+                   "the bus for the automation object cannot be reached");
 }
 
 void onNameAcquired(GDBusConnection *, const gchar *, gpointer data)

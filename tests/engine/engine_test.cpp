@@ -383,8 +383,9 @@ TEST_F(EngineTest, ChannelsWhoseSitesAnswer304SendTheirOwnValidatorsAndWriteNoth
     const std::vector<Event> events = collectRefresh();
     expectOrderedRefresh(events, cids, true);
     for (const Event &event : events) {
-        if (event.kind == Event::delivered)
+        if (event.kind == Event::delivered) {
             EXPECT_EQ(ChannelUpdateJob::finished, event.result) << event.value;
+        }
     }
     EXPECT_EQ(before, dataVersion());
     sqlite3_close(other);

@@ -40,8 +40,9 @@ TEST(HelpDocument, EveryPageOfTheTableIsWrittenWithTheTitleTheViewerShows)
     for (const HelpTopic &topic : helpTopics()) {
         SCOPED_TRACE(topic.page);
         EXPECT_TRUE(pages.insert(topic.page).second) << "named twice";
-        if (topic.context != 0)
+        if (topic.context != 0) {
             EXPECT_TRUE(contexts.insert(topic.context).second) << "context given twice";
+        }
         const fs::path source = sourceOf(topic.page);
         ASSERT_FALSE(source.empty()) << "no such page";
         const std::string text = readFile(source);

@@ -2,6 +2,7 @@
 // What another program sees of a process's library: the POSIX locks the process holds on a file
 // (/proc/locks), the removed files it still has open (/proc/PID/fd), and what the `sqlite3` tool reads
 // (a real other program that opens and closes the library).
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -15,6 +16,24 @@
 #include <vector>
 
 namespace zandrel::test {
+
+// One number the library answers, read by a connection of the test's own beside the running program; -1
+// when it cannot be read.
+inline long long scalar(const std::filesystem::path &database, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
 
 // The device:inode text /proc/locks shows for a file ("08:01:1234").
 inline std::string lockKey(const std::string &path)

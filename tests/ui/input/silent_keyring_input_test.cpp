@@ -5,6 +5,7 @@
 #include "tests/ui/input/zandrel_window_test.h"
 
 #include "platform/secret_service_key.h"
+#include "tests/support/library_neighbours.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/silent_keyring.h"
 #include "tests/support/unset_environment.h"
@@ -18,23 +19,6 @@
 
 namespace zandrel::test {
 namespace {
-
-// One number the database answers, read beside the running program; -1 when it cannot be read.
-long long scalar(const std::filesystem::path &database, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
 
 std::string feed(const std::string &name)
 {

@@ -6,6 +6,7 @@
 //
 // scripts/test.sh runs every test of this file once more against the AddressSanitizer build of the program,
 // named in ZANDREL3_PROGRAM.
+#include "tests/support/library_neighbours.h"
 #include "tests/ui/input/import_dialog_ids.h"
 #include "tests/ui/input/library_window_test.h"
 
@@ -20,23 +21,6 @@ namespace {
 
 constexpr int kFolders = 30;
 constexpr int kFilesPerFolder = 100;
-
-// One number the database answers, read beside the running program; -1 when it cannot be read.
-long long scalar(const std::filesystem::path &database, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
 
 std::string integrity(const std::filesystem::path &database)
 {
