@@ -84,7 +84,9 @@ TEST_F(PagePicturesInput, PicturesShowWhileTheirSiteIsAwayAndPreferencesClearThe
     waitUntil([&](const WindowSnapshot &) { return pictureShows(); }, "the channel's picture", 20s);
     screenshot("picture");
     EXPECT_EQ(server_->hits("/green.png"), 1);
-    EXPECT_TRUE(fs::exists(dataFolder() / "imagecache" / "cache.dat"));
+    // The cache's index is written a moment after a burst of pictures, not with each one.
+    waitUntil([&](const WindowSnapshot &) { return fs::exists(dataFolder() / "imagecache" / "cache.dat"); },
+              "the image cache's index", 10s);
 
     // The site goes away; the channel, shown again, still shows its picture.
     server_.reset();
