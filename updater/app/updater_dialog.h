@@ -73,6 +73,8 @@ public:
     wxStaticText *detailLine() const { return detail_; }
     wxStaticText *phaseLine() const { return phase_; }
     wxGauge *progressBar() const { return progress_; }
+    // Whether the window is still shrinking step by step after Install (its buttons move meanwhile).
+    bool collapsing() const { return collapseTimer_.IsRunning(); }
     wxTextCtrl *description() const { return description_; }
     CUpdateProgressDialog *progressWindow() const { return progressWindow_; }
 

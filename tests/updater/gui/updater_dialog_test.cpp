@@ -109,6 +109,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(awaitOffer());
         ASSERT_NO_FATAL_FAILURE(click(dialog_->installButton()));
         ASSERT_TRUE(pumpUntil([&] { return release_.server().hits("/files/Core/readme.tx_") > 0; }, 10s));
+        // The buttons move while the window shrinks; a click aimed before it ends may miss them.
+        ASSERT_TRUE(pumpUntil([&] { return !dialog_->collapsing(); }, 10s));
     }
     void awaitEnd()
     {
