@@ -152,6 +152,8 @@ public:
     // The refresh roads: a folder through the Engine's refresh thread (-1 the whole library), one channel,
     // or a folder with every folder below it from this thread. Nothing starts while a Stop winds down.
     void RefreshFolder(folder_id_t folder);
+    // How many channels a refresh of the folder (-1: the library) queues, as far as the window knows.
+    std::int64_t channelsOf(folder_id_t folder);
     void RefreshChannel(channel_id_t cid);
     void OnControlsUpdate(folder_id_t folder);
     // Stops the refresh threads and cancels the pool's jobs; the refresh ends when the pool is empty.
@@ -380,7 +382,6 @@ private:
     std::unique_ptr<AccessibleTextLines> statusAccessible_;
     bool headlineUpdating_ = false;
     RefreshTracker refresh_;
-    std::int64_t jobCount_ = 0;
     // Why the last refresh ended early (the database code), until the next one starts.
     std::optional<int> refreshFailure_;
     // Why each channel's last refresh in this run failed; a refresh that succeeds takes its entry away.

@@ -25,17 +25,30 @@ void CMainFrame::RefreshFolder(folder_id_t folder)
 {
     if (!refresh_.canStart())
         return;
-    refresh_.started();
+    // The queue pane shows the channels asked for until the refresh thread's counts arrive.
+    refresh_.started(channelsOf(folder));
     refreshFailure_.reset();
     onRefreshStarted();
     engine_->startRefresh(folder);
+}
+
+std::int64_t CMainFrame::channelsOf(folder_id_t folder)
+{
+    if (folder == -1)
+        return channelCount_;
+    try {
+        return engine_->database().folder_channel_count(folder);
+    } catch (const ZdbException &) {
+        // Not known: the pane waits for the pool's count.
+        return 0;
+    }
 }
 
 void CMainFrame::RefreshChannel(channel_id_t cid)
 {
     if (cid == -1 || !refresh_.canStart())
         return;
-    refresh_.started();
+    refresh_.started(1);
     refreshFailure_.reset();
     // The Engine announces the channel (onChannelUpdateStarted) before it queues it.
     engine_->queueChannelUpdate(cid);
@@ -99,7 +112,6 @@ void CMainFrame::onEngineMessage(std::uint64_t wParam, std::int64_t lParam)
 
 void CMainFrame::onThreadPoolMessage(std::int64_t count)
 {
-    jobCount_ = count > 0 ? count : 0;
     progressBatch_.statusChanged();
     scheduleProgress();
     if (refresh_.jobCount(count))

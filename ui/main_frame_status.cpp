@@ -85,7 +85,7 @@ void CMainFrame::updateStatusPanes()
             bar->SetStatusText(wxString::FromUTF8(text), pane);
     };
     bool changed = false;
-    std::string queue = queuePaneText(IsRefreshing(), jobCount_);
+    std::string queue = queuePaneText(IsRefreshing(), refresh_.queuedChannels());
     if (queue.empty() && refreshFailure_)
         queue = refreshFailedText(*refreshFailure_);
     if (queuePane_.update(queue)) {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <functional>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -70,6 +71,40 @@ ChildEnd dieInChild(Death death, volatile int *faultAt)
     int status = 0;
     ::waitpid(child, &status, 0);
     return {child, status};
+}
+
+struct ChildOutput {
+    bool started = false;
+    int status = 0;
+    std::string stderrText;
+};
+
+// Runs body in a child that makes no core file and whose standard error goes to the parent; answers the
+// child's wait status and all it wrote there. A child whose body returns ends with status 0.
+ChildOutput runChildCapturingStderr(const std::function<void()> &body)
+{
+    ChildOutput result;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        body();
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    result.started = child > 0;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        result.stderrText.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (result.started)
+        ::waitpid(child, &result.status, 0);
+    return result;
 }
 
 struct CrashCase {
@@ -136,31 +171,17 @@ TEST(CrashDumper, UnwritableFolderSendsReportToStderrAndStillDies)
     TempDir dir;
     test::writeFile(dir / "file", "x");
     const auto folder = dir / "file" / "Zandrel";
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::dup2(pipeFds[1], STDERR_FILENO);
-        ::close(pipeFds[0]);
+    const ChildOutput child = runChildCapturingStderr([&folder] {
         CrashDumper dumper("Zandrel", folder);
         std::abort();
-    }
-    ::close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    });
 
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGABRT);
-    EXPECT_NE(output.find("Signal: 6 (SIGABRT)"), std::string::npos) << output;
-    EXPECT_NE(output.find("End of report"), std::string::npos) << output;
+    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(WIFSIGNALED(child.status));
+    EXPECT_EQ(WTERMSIG(child.status), SIGABRT);
+    EXPECT_NE(child.stderrText.find("Signal: 6 (SIGABRT)"), std::string::npos) << child.stderrText;
+    EXPECT_NE(child.stderrText.find("End of report"), std::string::npos) << child.stderrText;
 }
 
 TEST(CrashDumper, DestructorPutsBackPreviousHandler)
@@ -198,24 +219,11 @@ constexpr int kCallLine = __LINE__ + 10;
 // Where the fault happens: on the thread that installed the translator (the window's), or on another.
 enum class FaultThread { Translator, Worker };
 
-struct SymbolisedChild {
-    int status = 0;
-    std::string stderrText;
-};
-
 // Faults in faultHere, called from callFaultHere, in a child with the crash handler and an open log; the
 // translator belongs to the child's first thread.
-SymbolisedChild faultWithSymbols(FaultThread where, volatile int *at, const std::filesystem::path &logs)
+ChildOutput faultWithSymbols(FaultThread where, volatile int *at, const std::filesystem::path &logs)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::dup2(pipeFds[1], STDERR_FILENO);
-        ::close(pipeFds[0]);
+    return runChildCapturingStderr([where, at, &logs] {
         CrashDumper dumper("Zandrel");
         LogFile::instance()->setMirrorToStderr(false);
         LogFile::instance()->open(logs.string(), "zandrel.log");
@@ -224,16 +232,7 @@ SymbolisedChild faultWithSymbols(FaultThread where, volatile int *at, const std:
             callFaultHere(at);
         else
             std::thread([at] { callFaultHere(at); }).join();
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    SymbolisedChild result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-        result.stderrText.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    ::waitpid(child, &result.status, 0);
-    return result;
+    });
 }
 
 std::string fileName()
@@ -267,8 +266,9 @@ TEST_P(SymbolisedReport, NamesModulesFunctionsFilesAndLines)
     TempDir logs;
     FaultingPage page;
 
-    const SymbolisedChild child = faultWithSymbols(GetParam(), page.address(), logs.path());
+    const ChildOutput child = faultWithSymbols(GetParam(), page.address(), logs.path());
 
+    ASSERT_TRUE(child.started);
     ASSERT_TRUE(WIFSIGNALED(child.status));
     EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
     const auto reports = CrashReports().waiting();

@@ -1,8 +1,11 @@
 #include "ui/logic/refresh_tracker.h"
 
-void RefreshTracker::started()
+#include <algorithm>
+
+void RefreshTracker::started(std::int64_t channels)
 {
     ++pendingStarts_;
+    askedFor_ += std::max<std::int64_t>(channels, 0);
     refreshing_ = true;
 }
 
@@ -12,6 +15,9 @@ bool RefreshTracker::queued()
     if (pendingStarts_ == 0)
         return false;
     --pendingStarts_;
+    // What the starts queued is in the pool's count from here on.
+    if (pendingStarts_ == 0)
+        askedFor_ = 0;
     return endIfDone();
 }
 
@@ -25,10 +31,18 @@ bool RefreshTracker::jobCount(std::int64_t count)
     return endIfDone();
 }
 
+std::int64_t RefreshTracker::queuedChannels() const
+{
+    return pendingStarts_ > 0 ? std::max(jobCount_, askedFor_) : jobCount_;
+}
+
 void RefreshTracker::stopRequested()
 {
-    if (refreshing_)
-        stopping_ = true;
+    if (!refreshing_)
+        return;
+    stopping_ = true;
+    // The starts stop queueing: only what the pool counts is queued.
+    askedFor_ = 0;
 }
 
 bool RefreshTracker::endIfDone()

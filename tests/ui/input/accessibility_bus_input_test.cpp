@@ -127,6 +127,20 @@ protected:
         return run;
     }
 
+    // A screen reader's click on a tool bar button, which opens a dialog (shot at `step` when one is
+    // named); Esc then closes the dialog.
+    void clickButtonByBus(const std::string &button, const std::string &dialog, const std::string &step = {})
+    {
+        const ClientRun run =
+            client("click " + std::to_string(program().pid()) + " 'push button' '" + button + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        waitForWindow(dialog);
+        if (!step.empty())
+            screenshot(step);
+        x().key("Escape");
+        waitForWindowGone(dialog);
+    }
+
     // The program's tree as the bus gives it now; skips the test when the accessibility bus cannot start.
     std::vector<BusObject> busTree()
     {
@@ -315,10 +329,10 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
     screenshot("beta");
 }
 
-// Beta with a page of many items: groups of them far below the first screen.
-class AccessibilityBusBigPageInput : public AccessibilityBusInput {
+// Beta with kMore more items, "Beta story 1" to "Beta story <kMore>", each a minute older than the last.
+template <int More> class AccessibilityBusStoriesInput : public AccessibilityBusInput {
 protected:
-    static constexpr int kMore = 260;
+    static constexpr int kMore = More;
 
     void addItems() override
     {
@@ -330,6 +344,9 @@ protected:
                       library_.beta);
     }
 };
+
+// Beta with a page of many items: groups of them far below the first screen.
+using AccessibilityBusBigPageInput = AccessibilityBusStoriesInput<260>;
 
 // Every item of a big page reaches a screen reader a little after the page shows, also those of groups far
 // below the view that nobody scrolled to (the page builds them in the background).
@@ -420,12 +437,7 @@ TEST_F(AccessibilityBusInput, AButtonsClickActionGivesItsCommand)
 {
     busTree();
     SKIP_WITHOUT_ACCESSIBILITY_BUS();
-    const ClientRun run = client("click " + std::to_string(program().pid()) + " 'push button' 'New Channel'");
-    EXPECT_EQ(run.status, 0) << run.err;
-    waitForWindow("Add New Channel");
-    screenshot("new-channel");
-    x().key("Escape");
-    waitForWindowGone("Add New Channel");
+    clickButtonByBus("New Channel", "Add New Channel", "new-channel");
 }
 
 // A screen reader's click goes past the toolkit's modality: while Preferences is open every tool bar button
@@ -473,28 +485,11 @@ TEST_F(AccessibilityBusInput, WhileAModalDialogRunsNoButtonTakesAScreenReadersCl
             return folder && folder->has("sensitive");
         },
         "New Folder sensitive again");
-    const ClientRun run = client("click " + pid + " 'push button' 'New Folder'");
-    EXPECT_EQ(run.status, 0) << run.err;
-    waitForWindow("Add Library Folder");
-    x().key("Escape");
-    waitForWindowGone("Add Library Folder");
+    clickButtonByBus("New Folder", "Add Library Folder");
 }
 
 // Beta with a page of 40 items, several screens high.
-class AccessibilityBusLongPageInput : public AccessibilityBusInput {
-protected:
-    static constexpr int kMore = 37;
-
-    void addItems() override
-    {
-        Zdb db(databaseFile().string());
-        db.open();
-        for (int n = 1; n <= kMore; ++n)
-            db.insert(ZdbItem(library_.beta, "Beta story " + std::to_string(n), "", server_.url("/story"),
-                              std::time(nullptr) - 3600 - n * 60),
-                      library_.beta);
-    }
-};
+using AccessibilityBusLongPageInput = AccessibilityBusStoriesInput<37>;
 
 // The page read by keys alone from a fresh start: F6 into it, Page_Down moves it by about a screen, End
 // reaches its last item, Shift+F10 opens the focused link's item menu at the link (not at the pointer),

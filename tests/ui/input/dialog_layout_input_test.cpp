@@ -22,11 +22,10 @@ protected:
 
     // A dialog offers the window manager moving and closing, never minimising, nor maximising (the source
     // view, made to be read large, may be maximised). Openbox, the test's window manager, keeps its
-    // minimise button whatever a window offers; it takes the maximise button away from a window that
-    // cannot be resized.
+    // minimise button whatever a window offers; it refuses maximising to a window that cannot be resized.
     void expectNoMinimiseOrMaximise(const std::string &title)
     {
-        constexpr long kAll = 1, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32;
+        constexpr long kAll = 1, kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32;
         std::optional<long> functions;
         waitUntil(
             [&](const WindowSnapshot &) {
@@ -40,6 +39,28 @@ protected:
         EXPECT_EQ(*functions & kMinimise, 0) << title;
         if (title != "Daily") {
             EXPECT_EQ(*functions & kMaximise, 0) << title;
+        }
+        if ((*functions & (kResize | kMaximise)) == 0) {
+            // What the window manager made of a dialog that cannot be resized: it is not maximised, by the
+            // button or the menu. (Openbox still draws the button; it maximises a resizable window whatever
+            // the window offers.)
+            waitUntil(
+                [&](const WindowSnapshot &) {
+                    const std::vector<std::string> actions = x().allowedActions(title);
+                    const auto offers = [&](const char *action) {
+                        return std::find(actions.begin(), actions.end(), action) != actions.end();
+                    };
+                    return offers("_NET_WM_ACTION_CLOSE") && !offers("_NET_WM_ACTION_MAXIMIZE_HORZ");
+                },
+                "the window manager letting " + title + " be closed and not maximised", 5s);
+        }
+        // The title bar the window manager drew, to be looked at (openbox draws its minimise and maximise
+        // buttons on every window, whatever the window offers).
+        if (const SnapshotRecord *window = snap().window(title)) {
+            const ScreenRect r = window->rect();
+            std::string step = title + "-title-bar";
+            std::replace(step.begin(), step.end(), ' ', '-');
+            x().screenshot(screenshotPath(step), {r.x - 8, r.y - 34, r.width + 16, 70});
         }
         // It names itself a dialog and belongs to the window it was opened from.
         const std::vector<std::string> types = x().windowTypes(title);

@@ -142,8 +142,8 @@ TEST_F(KeysInput, EnterOnClearLibrarysQuestionKeepsTheLibrary)
     clickMenuItem("Clear Library");
     const SnapshotRecord question = waitForMessage("delete all items");
     screenshot("question");
-    // A message box offers the window manager no minimising or maximising (openbox keeps its minimise
-    // button anyway; the maximise button goes).
+    // A message box offers the window manager no minimising or maximising (openbox still draws both
+    // buttons; it minimises the box but refuses maximising it).
     const std::optional<long> functions = x().motifFunctions("Zandrel");
     ASSERT_TRUE(functions.has_value());
     EXPECT_EQ(*functions & (1 | 8 | 16), 0) << *functions;

@@ -31,21 +31,7 @@ std::string germanToday()
     return std::string(date, n);
 }
 
-class LocaleInput : public ZandrelWindowTest {
-protected:
-    // The lines the banner paints.
-    std::vector<std::string> bannerLines()
-    {
-        std::vector<std::string> lines;
-        const WindowSnapshot s = snap();
-        for (const SnapshotRecord *part : s.all("part")) {
-            const SnapshotRecord *control = s.parentOf(*part);
-            if (control != nullptr && control->text("name") == "Channel Banner")
-                lines.push_back(part->text("text"));
-        }
-        return lines;
-    }
-};
+class LocaleInput : public ZandrelWindowTest {};
 
 // German times are the short numeric form, and the banner (in UTC) names its zone as the rows (in local
 // time, here UTC) do.

@@ -25,19 +25,6 @@ protected:
         return text.str();
     }
 
-    // The lines the banner paints.
-    std::vector<std::string> bannerLines()
-    {
-        std::vector<std::string> lines;
-        const WindowSnapshot s = snap();
-        for (const SnapshotRecord *part : s.all("part")) {
-            const SnapshotRecord *control = s.parentOf(*part);
-            if (control != nullptr && control->text("name") == "Channel Banner")
-                lines.push_back(part->text("text"));
-        }
-        return lines;
-    }
-
     std::string rowDetail(const std::string &name)
     {
         const std::optional<SnapshotRecord> found = row(name);

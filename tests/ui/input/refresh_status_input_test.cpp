@@ -39,12 +39,22 @@ protected:
                     response.set_content(body, "text/xml");
                 });
         }
+        makeLibrary("Feed", kChannels);
+    }
+
+    // A new library of `count` channels, <prefix>0, <prefix>1..., each at /<name>.xml of the server.
+    void makeLibrary(const std::string &prefix, int count)
+    {
         std::filesystem::create_directories(dataFolder());
         std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
         Zdb db(databaseFile().string());
         db.recreate();
-        for (int n = 0; n < kChannels; ++n)
-            db.add_new_channel("Feed" + std::to_string(n), server_.url("/Feed" + std::to_string(n) + ".xml"));
+        ZdbTransaction transaction(db);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = prefix + std::to_string(n);
+            db.add_new_channel(name, server_.url("/" + name + ".xml"));
+        }
+        transaction.commit();
     }
 
     struct Seen {
@@ -124,20 +134,11 @@ TEST_F(RefreshStatusInput, TheStatusBarAgreesWithTheTreeAndTheRowsWhileARefreshR
 TEST_F(RefreshStatusInput, TheQueueCountMovesWhileAFloodOfResultsArrives)
 {
     constexpr int kFlood = 1000;
-    std::filesystem::create_directories(dataFolder());
-    std::filesystem::permissions(dataFolder(), std::filesystem::perms::owner_all);
-    {
-        Zdb db(databaseFile().string());
-        db.recreate();
-        ZdbTransaction transaction(db);
-        for (int n = 0; n < kFlood; ++n) {
-            const std::string name = "Flood" + std::to_string(n);
-            server_.serve("/" + name + ".xml", rss(name, {name + " a", name + " b", name + " c"}),
-                          "text/xml");
-            db.add_new_channel(name, server_.url("/" + name + ".xml"));
-        }
-        transaction.commit();
+    for (int n = 0; n < kFlood; ++n) {
+        const std::string name = "Flood" + std::to_string(n);
+        server_.serve("/" + name + ".xml", rss(name, {name + " a", name + " b", name + " c"}), "text/xml");
     }
+    makeLibrary("Flood", kFlood);
     startProgram();
     waitForQuiet();
     x().key("F5");
@@ -155,6 +156,47 @@ TEST_F(RefreshStatusInput, TheQueueCountMovesWhileAFloodOfResultsArrives)
     EXPECT_GE(queuedCounts.size(), 2u) << "the queue pane showed " << queuedCounts.size() << " counts";
     waitForQuiet();
     EXPECT_EQ(look().statusUnread, kFlood * 3);
+}
+
+// A refresh of a few hundred channels whose sites answer slowly: from the moment F5 is pressed the queue
+// pane counts the channels of the refresh; it never says that none is queued while they are on their way
+// into the queue or wait for their answers. (It once said "Queued 0 channel(s)" until the window had taken
+// the pool's first count, up to more than a second.)
+TEST_F(RefreshStatusInput, TheQueuePaneCountsTheChannelsFromTheStartOfARefresh)
+{
+    constexpr int kSlow = 300;
+    for (int n = 0; n < kSlow; ++n) {
+        const std::string name = "Slow" + std::to_string(n);
+        const std::string body = rss(name, {name + " a"});
+        server_.server().Get("/" + name + ".xml",
+                             [body](const httplib::Request &, httplib::Response &response) {
+                                 std::this_thread::sleep_for(1500ms);
+                                 response.set_content(body, "text/xml");
+                             });
+    }
+    makeLibrary("Slow", kSlow);
+    startProgram();
+    waitForQuiet();
+    ASSERT_EQ(statusPane(1), "");
+    x().key("F5");
+    // What the pane said in the first second and a half, each change once.
+    std::vector<std::string> seen;
+    const auto end = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string text = statusPane(1);
+        if (text.empty() || (!seen.empty() && seen.back() == text))
+            continue;
+        seen.push_back(text);
+        if (seen.size() == 1)
+            screenshot("first-count");
+    }
+    ASSERT_FALSE(seen.empty()) << "the queue pane said nothing while the refresh began";
+    EXPECT_EQ(seen.front(), "Queued " + std::to_string(kSlow) + " channel(s)");
+    std::smatch match;
+    for (const std::string &text : seen) {
+        ASSERT_TRUE(std::regex_match(text, match, std::regex("Queued ([0-9]+) channel\\(s\\)"))) << text;
+        EXPECT_GT(std::stoi(match[1]), 0) << text;
+    }
 }
 
 // A refresh of a scraped page, started with F5 while the diagnostic log is kept, writes one line about the

@@ -35,6 +35,39 @@ protected:
 
     bool messageShown() { return control("Schedule", kCountMessage).has_value(); }
 
+    // Starts on the library, opens Schedule and chooses "Once every:".
+    void openOnceEvery()
+    {
+        startOnLibrary();
+        openSchedule();
+        clickControl("Schedule", "Once every:");
+    }
+
+    // Starts on the library, opens Schedule and chooses "Once on:"; answers where its time field is.
+    std::optional<ScreenRect> openOnceTime()
+    {
+        startOnLibrary();
+        openSchedule();
+        clickControl("Schedule", "Once on:");
+        const std::optional<SnapshotRecord> field = controlWithId("Schedule", kIdOnceTime);
+        return field ? std::optional<ScreenRect>(field->rect()) : std::nullopt;
+    }
+
+    std::string onceTimeValue()
+    {
+        const std::optional<SnapshotRecord> field = controlWithId("Schedule", kIdOnceTime);
+        return field ? field->text("value") : std::string();
+    }
+
+    // Clicks into the time field's hours, goes to its start and types there.
+    void typeFromTimeStart(const ScreenRect &field, const std::string &text)
+    {
+        x().click({field.x + 12, field.centre().y});
+        XSession::settle();
+        x().key("Home");
+        x().type(text);
+    }
+
     // A click on the left or the right half of the -/+ buttons.
     void clickSpin(bool plus)
     {
@@ -75,9 +108,7 @@ TEST_F(ScheduleInput, EscStoresNothingAndEnterInADateOrTimeFieldConfirms)
 
 TEST_F(ScheduleInput, TheCountsMessageGoesOnceTheCountIsRight)
 {
-    startOnLibrary();
-    openSchedule();
-    clickControl("Schedule", "Once every:");
+    openOnceEvery();
     retype("Schedule", kIdEveryCount, "0");
     clickControl("Schedule", "OK");
     waitUntil([&](const WindowSnapshot &) { return messageShown(); }, "the count refused");
@@ -94,9 +125,7 @@ TEST_F(ScheduleInput, TheCountsMessageGoesOnceTheCountIsRight)
 
 TEST_F(ScheduleInput, TheCountButtonsGoOnFromTheTypedCount)
 {
-    startOnLibrary();
-    openSchedule();
-    clickControl("Schedule", "Once every:");
+    openOnceEvery();
     retype("Schedule", kIdEveryCount, "41");
     clickSpin(true);
     waitUntil([&](const WindowSnapshot &) { return countText() == "42"; }, "+ after 41");
@@ -113,30 +142,24 @@ TEST_F(ScheduleInput, TheCountButtonsGoOnFromTheTypedCount)
 
 TEST_F(ScheduleInput, ATimeIsTypedAsItIsReadAndAClickedPartIsTheOneStepped)
 {
-    startOnLibrary();
-    openSchedule();
-    clickControl("Schedule", "Once on:");
-    const std::optional<SnapshotRecord> field = controlWithId("Schedule", kIdOnceTime);
+    const std::optional<ScreenRect> field = openOnceTime();
     ASSERT_TRUE(field.has_value());
-    const ScreenRect r = field->rect();
-    const auto value = [&] { return controlWithId("Schedule", kIdOnceTime)->text("value"); };
+    const ScreenRect r = *field;
     // From the start of the field, the whole time.
-    x().click({r.x + 12, r.centre().y});
-    XSession::settle();
-    x().key("Home");
-    x().type("08:22:41");
-    waitUntil([&](const WindowSnapshot &) { return value() == "08:22:41"; }, "08:22:41 as typed");
+    typeFromTimeStart(r, "08:22:41");
+    waitUntil([&](const WindowSnapshot &) { return onceTimeValue() == "08:22:41"; }, "08:22:41 as typed");
 
     // A click on the minutes chooses them: two digits replace them. A click on the seconds chooses the
     // seconds, which Up steps.
     x().click({r.x + 40, r.centre().y});
     XSession::settle();
     x().type("07");
-    waitUntil([&](const WindowSnapshot &) { return value() == "08:07:41"; }, "the minutes typed over");
+    waitUntil([&](const WindowSnapshot &) { return onceTimeValue() == "08:07:41"; },
+              "the minutes typed over");
     x().click({r.x + 66, r.centre().y});
     XSession::settle();
     x().key("Up");
-    waitUntil([&](const WindowSnapshot &) { return value() == "08:07:42"; }, "the seconds stepped");
+    waitUntil([&](const WindowSnapshot &) { return onceTimeValue() == "08:07:42"; }, "the seconds stepped");
     screenshot("typed");
     x().key("Return");
     waitForWindowGone("Schedule");
@@ -151,18 +174,11 @@ TEST_F(ScheduleInput, ATimeIsTypedAsItIsReadAndAClickedPartIsTheOneStepped)
 
 TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnother)
 {
-    startOnLibrary();
-    openSchedule();
-    clickControl("Schedule", "Once on:");
-    const std::optional<SnapshotRecord> field = controlWithId("Schedule", kIdOnceTime);
+    const std::optional<ScreenRect> field = openOnceTime();
     ASSERT_TRUE(field.has_value());
-    const ScreenRect r = field->rect();
-    const auto value = [&] { return controlWithId("Schedule", kIdOnceTime)->text("value"); };
-    x().click({r.x + 12, r.centre().y});
-    XSession::settle();
-    x().key("Home");
-    x().type("000000");
-    waitUntil([&](const WindowSnapshot &) { return value() == "00:00:00"; }, "midnight typed");
+    const ScreenRect r = *field;
+    typeFromTimeStart(r, "000000");
+    waitUntil([&](const WindowSnapshot &) { return onceTimeValue() == "00:00:00"; }, "midnight typed");
     x().key("Home");
     x().type("25");
     waitUntil(
@@ -175,14 +191,14 @@ TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnot
     EXPECT_FALSE(control("Schedule", "Hours go from 00 to 23.").has_value());
     screenshot("refused");
     // Nothing typed became another time: 2 was taken for the hours (20), the rest refused.
-    EXPECT_TRUE(value().starts_with("20:")) << value();
-    EXPECT_NE(value().substr(0, 5), "23:09");
+    EXPECT_TRUE(onceTimeValue().starts_with("20:")) << onceTimeValue();
+    EXPECT_NE(onceTimeValue().substr(0, 5), "23:09");
     // A digit that fits takes the message away.
     x().type("3");
     waitUntil(
         [&](const WindowSnapshot &) { return !control("Schedule", "Minutes go from 00 to 59.").has_value(); },
         "the message gone once a digit was taken");
-    EXPECT_EQ(value().substr(0, 4), "20:3");
+    EXPECT_EQ(onceTimeValue().substr(0, 4), "20:3");
     x().key("Escape");
     waitForWindowGone("Schedule");
 }

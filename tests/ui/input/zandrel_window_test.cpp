@@ -390,6 +390,18 @@ std::string ZandrelWindowTest::statusPane(int pane)
     return record == nullptr ? std::string() : record->text("text");
 }
 
+std::vector<std::string> ZandrelWindowTest::bannerLines()
+{
+    std::vector<std::string> lines;
+    const WindowSnapshot s = snap();
+    for (const SnapshotRecord *part : s.all("part")) {
+        const SnapshotRecord *control = s.parentOf(*part);
+        if (control != nullptr && control->text("name") == "Channel Banner")
+            lines.push_back(part->text("text"));
+    }
+    return lines;
+}
+
 std::string ZandrelWindowTest::focusedControlName()
 {
     const WindowSnapshot s = snap();

@@ -117,6 +117,8 @@ protected:
     void clickRow(const std::string &text, int button = 1);
     // The text of a status bar pane of the main window.
     std::string statusPane(int pane);
+    // The lines the channel banner paints, top to bottom.
+    std::vector<std::string> bannerLines();
     // The main window's controls that have the keyboard focus (by name).
     std::string focusedControlName();
 

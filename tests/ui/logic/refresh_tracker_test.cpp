@@ -1,7 +1,10 @@
 #include "ui/logic/refresh_tracker.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +86,47 @@ TEST(RefreshTracker, StopBlocksNewStartsUntilTheRefreshIsOver)
     RefreshTracker idle;
     idle.stopRequested();
     EXPECT_FALSE(idle.isStopping()) << "Stop with nothing running leaves nothing to wait for";
+}
+
+// The number the queue pane shows, event by event: S<n> a start asking for n channels, Q a refresh-queued
+// message, X a Stop, a number a job count. The channels asked for are shown from the start, before the
+// pool has counted any (the pane once said "Queued 0" until the first count arrived), and the pool's
+// count takes over once every start has queued what it asked for.
+TEST(RefreshTracker, TheQueueCountsTheChannelsAskedForUntilTheStartsHaveQueuedThem)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::int64_t>> steps; // event, the number shown after it
+    };
+    const std::vector<Case> cases = {
+        {"a library of 300: 300 from the start, then the pool's count",
+         {{"S300", 300}, {"1", 300}, {"120", 300}, {"300", 300}, {"Q", 300}, {"299", 299}, {"0", 0}}},
+        {"jobs end while the rest are queued: the pool's count once all are in",
+         {{"S3", 3}, {"1", 3}, {"0", 3}, {"2", 3}, {"Q", 2}, {"0", 0}}},
+        {"a count not known: the pool's", {{"S0", 0}, {"4", 4}, {"Q", 4}, {"0", 0}}},
+        {"the pool counts more than asked (other jobs)", {{"S2", 2}, {"5", 5}, {"Q", 5}, {"0", 0}}},
+        {"two starts add up until both have queued",
+         {{"S2", 2}, {"1", 2}, {"S3", 5}, {"2", 5}, {"Q", 5}, {"4", 5}, {"Q", 4}, {"0", 0}}},
+        {"a start that queued nothing shows nothing queued", {{"S7", 7}, {"Q", 0}}},
+        {"Stop: only what the pool counts", {{"S50", 50}, {"3", 50}, {"X", 3}, {"Q", 3}, {"0", 0}}},
+    };
+    for (const Case &c : cases) {
+        RefreshTracker tracker;
+        int index = 0;
+        for (const auto &[event, shown] : c.steps) {
+            if (event.starts_with("S"))
+                tracker.started(std::stoll(event.substr(1)));
+            else if (event == "Q")
+                tracker.queued();
+            else if (event == "X")
+                tracker.stopRequested();
+            else
+                tracker.jobCount(std::stoll(event));
+            EXPECT_EQ(tracker.queuedChannels(), shown)
+                << c.name << ", step " << index << " (" << event << ")";
+            ++index;
+        }
+    }
 }
 
 } // namespace
