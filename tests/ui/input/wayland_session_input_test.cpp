@@ -214,8 +214,8 @@ protected:
         waitForQuiet();
     }
 
-    // weston gives the keyboard back to the main window only once a closed dialog has faded out (about a
-    // second); keys typed before then reach no window.
+    // weston gives the keyboard back to the main window about a second after a dialog closes (its
+    // protocol log shows no window holding it meanwhile); keys typed before then reach no window.
     void waitForTheMainWindowsKeys()
     {
         waitUntil(
