@@ -234,6 +234,60 @@ std::string withDefault(const std::string &list, const std::string &key, const s
     return text;
 }
 
+// "mimeapps.list" with the older name of the entry replaced by its name now wherever a scheme handler line
+// of a served scheme names it, in any group (the defaults, the added associations); a name listed twice
+// is kept once, where it came first. Every other line stays as it was.
+std::string withEntryRenamed(const std::string &list, const std::set<std::string> &schemes,
+                             std::string_view olderName, std::string_view name)
+{
+    std::string text;
+    for (const auto &line : splitLines(list)) {
+        const std::string key = keyOf(line);
+        if (!key.starts_with(kSchemeHandlerPrefix) ||
+            !schemes.contains(lowerAscii(key.substr(kSchemeHandlerPrefix.size())))) {
+            text += line + "\n";
+            continue;
+        }
+        std::vector<std::string> handlers = splitList(valueOf(line));
+        if (std::find(handlers.begin(), handlers.end(), olderName) == handlers.end()) {
+            text += line + "\n";
+            continue;
+        }
+        std::string value;
+        std::set<std::string> listed;
+        for (std::string &handler : handlers) {
+            if (handler == olderName)
+                handler = name;
+            if (listed.insert(handler).second)
+                value += handler + ";";
+        }
+        text += key + "=" + value + "\n";
+    }
+    return text;
+}
+
+// The schemes whose default handler in "mimeapps.list" (the first one named in the defaults group) is
+// the entry of that name.
+std::set<std::string> schemesDefaultingTo(const std::string &list, std::string_view entryName)
+{
+    std::set<std::string> schemes;
+    bool inDefaults = false;
+    for (const auto &line : splitLines(list)) {
+        const std::string trimmed = trim(line);
+        if (trimmed.starts_with('[')) {
+            inDefaults = trimmed == kDefaultsGroup;
+            continue;
+        }
+        const std::string key = keyOf(line);
+        if (!inDefaults || !key.starts_with(kSchemeHandlerPrefix))
+            continue;
+        const auto handlers = splitList(valueOf(line));
+        if (!handlers.empty() && handlers.front() == entryName)
+            schemes.insert(lowerAscii(key.substr(kSchemeHandlerPrefix.size())));
+    }
+    return schemes;
+}
+
 // Writes the file through a temporary file in the same folder renamed over it, so a reader sees the old
 // or the new contents, never a part. The folder is created when missing. errno of the failure, or 0.
 int replaceFile(const fs::path &path, const std::string &contents, mode_t mode)
@@ -328,11 +382,11 @@ UrlProtocolRegistration::UrlProtocolRegistration()
 {
 }
 
-UrlProtocolRegistration::UrlProtocolRegistration(fs::path applicationsFolder, fs::path mimeappsList,
+UrlProtocolRegistration::UrlProtocolRegistration(const fs::path &applicationsFolder, fs::path mimeappsList,
                                                  fs::path program, std::vector<fs::path> installedFolders)
-    : desktopEntry_(std::move(applicationsFolder) / kDesktopEntryName),
-      mimeappsList_(std::move(mimeappsList)), program_(std::move(program)),
-      installedFolders_(std::move(installedFolders))
+    : desktopEntry_(applicationsFolder / kDesktopEntryName),
+      olderDesktopEntry_(applicationsFolder / kOlderDesktopEntryName), mimeappsList_(std::move(mimeappsList)),
+      program_(std::move(program)), installedFolders_(std::move(installedFolders))
 {
 }
 
@@ -351,6 +405,22 @@ std::optional<std::string> UrlProtocolRegistration::installedEntry() const
     return std::nullopt;
 }
 
+bool UrlProtocolRegistration::olderNameIsOurs(const std::string &exec) const
+{
+    // The entry the desktop finds under the older name (the user's, else an installed one) decides. A
+    // default naming an entry that is gone was this program's when the entry found under the name now
+    // starts it (a package that renamed its entry): another copy of the program (a build folder) takes
+    // over no default of an installed one.
+    std::optional<std::string> entry = readWhole(olderDesktopEntry_);
+    for (auto folder = installedFolders_.begin(); !entry && folder != installedFolders_.end(); ++folder)
+        entry = readWhole(*folder / kOlderDesktopEntryName);
+    if (!entry)
+        entry = readWhole(desktopEntry_);
+    if (!entry)
+        entry = installedEntry();
+    return entry && startsProgram(*entry, exec);
+}
+
 bool UrlProtocolRegistration::installedEntryServes(const std::string &scheme, const std::string &exec) const
 {
     const auto entry = installedEntry();
@@ -364,7 +434,16 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
         return false;
     const std::string name = lowerAscii(scheme);
 
+    // The user's entry under its older name, written by an earlier registration of this program: the
+    // schemes it served are served by the entry now, and it goes (two entries would list the program twice).
+    const std::optional<std::string> olderEntry = readWhole(olderDesktopEntry_);
+    const bool olderIsOurs = olderEntry && startsProgram(*olderEntry, *exec);
+    std::set<std::string> wanted = olderIsOurs ? listedSchemes(*olderEntry) : std::set<std::string>{};
+    wanted.insert(name);
+
     const std::optional<std::string> userEntry = readWhole(desktopEntry_);
+    const std::set<std::string> userSchemes = listedSchemes(userEntry.value_or(""));
+    std::set<std::string> served;
     if (installedEntryServes(name, *exec) && (!userEntry || startsProgram(*userEntry, *exec))) {
         // The installed entry already starts this program for the scheme: only the default is the user's
         // to set. A user copy of it (from an earlier registration) would shadow it and outlive an
@@ -374,15 +453,25 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
             logFailure(desktopEntry_, ec.value());
             return false;
         }
-    } else if (!(userEntry && startsProgram(*userEntry, *exec) && hasTryExec(*userEntry) &&
-                 listedSchemes(*userEntry).contains(name))) {
-        // A user entry that already starts this program for the scheme (and hides itself without it),
+        served = listedSchemes(installedEntry().value_or(""));
+    } else if (userEntry && startsProgram(*userEntry, *exec) && hasTryExec(*userEntry) &&
+               std::includes(userSchemes.begin(), userSchemes.end(), wanted.begin(), wanted.end())) {
+        // A user entry that already starts this program for the schemes (and hides itself without it),
         // such as the one an installation into ~/.local made, is kept as it is.
-        std::set<std::string> schemes = listedSchemes(userEntry.value_or(""));
-        schemes.insert(name);
-        if (const int error = replaceFile(desktopEntry_, desktopEntry(*exec, program_, schemes), 0644);
+        served = userSchemes;
+    } else {
+        served = userSchemes;
+        served.insert(wanted.begin(), wanted.end());
+        if (const int error = replaceFile(desktopEntry_, desktopEntry(*exec, program_, served), 0644);
             error != 0) {
             logFailure(desktopEntry_, error);
+            return false;
+        }
+    }
+    if (olderIsOurs) {
+        std::error_code ec;
+        if (!fs::remove(olderDesktopEntry_, ec) && ec) {
+            logFailure(olderDesktopEntry_, ec.value());
             return false;
         }
     }
@@ -396,13 +485,32 @@ bool UrlProtocolRegistration::registerScheme(std::string_view scheme) const
         logFailure(list, EACCES);
         return false;
     }
-    const std::string updated =
+    std::string updated =
         withDefault(old.value_or(""), std::string(kSchemeHandlerPrefix) + name, kDesktopEntryName);
+    // Defaults and associations that name this program's older entry for a scheme the entry serves name
+    // the entry.
+    if (olderNameIsOurs(*exec))
+        updated = withEntryRenamed(updated, served, kOlderDesktopEntryName, kDesktopEntryName);
+    if (updated == old)
+        return true;
     if (const int error = replaceFile(list, updated, mode); error != 0) {
         logFailure(list, error);
         return false;
     }
     return true;
+}
+
+bool UrlProtocolRegistration::carryOverOlderEntry() const
+{
+    const auto exec = execLine(program_);
+    if (!exec || !olderNameIsOurs(*exec))
+        return true;
+    mode_t mode = 0;
+    const std::optional<std::string> list = readWhole(resolvedTarget(mimeappsList_, mode));
+    bool carried = true;
+    for (const std::string &scheme : schemesDefaultingTo(list.value_or(""), kOlderDesktopEntryName))
+        carried = registerScheme(scheme) && carried;
+    return carried;
 }
 
 bool UrlProtocolRegistration::isRegistered(std::string_view scheme) const
@@ -439,6 +547,11 @@ bool UrlProtocolRegistration::isRegistered(std::string_view scheme) const
 bool registerUrlProtocol(std::string_view scheme, std::string_view, int)
 {
     return UrlProtocolRegistration().registerScheme(scheme);
+}
+
+bool carryOverUrlProtocolRegistration()
+{
+    return UrlProtocolRegistration().carryOverOlderEntry();
 }
 
 bool isUrlProtocolRegistered(std::string_view scheme)

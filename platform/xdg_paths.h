@@ -15,6 +15,9 @@ namespace zandrel::platform {
 
 // The name of the program's folders under the XDG base folders.
 inline constexpr const char *kApplicationFolderName = "Zandrel";
+// The program's application id: the name of its desktop entry (without ".desktop") and of its AppStream
+// description, and the id its windows carry on Wayland.
+inline constexpr const char *kApplicationId = "org.example.zandrel.zandrel3";
 
 std::filesystem::path homeFolder();
 // $XDG_DATA_HOME, else ~/.local/share.

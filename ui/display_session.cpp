@@ -1,5 +1,9 @@
 #include "ui/display_session.h"
 
+#include "platform/xdg_paths.h"
+
+#include <glib.h>
+
 #include <wx/display.h>
 #include <wx/utils.h>
 
@@ -28,4 +32,10 @@ std::vector<DisplayArea> presentDisplayAreas()
         displays.push_back({area.x, area.y, area.width, area.height});
     }
     return displays;
+}
+
+void useApplicationIdOnWayland()
+{
+    if (wxGetDisplayInfo().type == wxDisplayWayland)
+        g_set_prgname(zandrel::platform::kApplicationId);
 }

@@ -13,3 +13,7 @@ bool displayReportsPlaces();
 std::vector<DisplayArea> presentDisplayAreas();
 // False on Wayland, where no window can stay above all others or out of the task bars.
 bool displayKeepsWindowsAbove();
+// On Wayland the compositor finds a window's desktop entry by the window's application id, which the
+// toolkit takes from the program's name: the windows made after this call carry the id the desktop entry
+// is named after. X11 keeps the program's name, the class "zandrel3" the entry's StartupWMClass names.
+void useApplicationIdOnWayland();

@@ -219,12 +219,16 @@ void CMiniTicker::PassKeysToTheMainWindow()
     // go on to the main window, whose focused control takes them as if that window had the focus. The
     // ticker is no child of the main window: a compositor that activates a window's last child instead
     // of the window itself (weston) would otherwise never give the main window the keyboard back.
-    g_signal_connect(GetHandle(), "key-press-event", G_CALLBACK(OnGtkKey), this);
-    g_signal_connect(GetHandle(), "key-release-event", G_CALLBACK(OnGtkKey), this);
+    // Taken as the window's events arrive, before the toolkit's own key handlers, which keep the key
+    // presses they handle from a key-press-event handler connected after them.
+    g_signal_connect(GetHandle(), "event", G_CALLBACK(OnGtkKey), this);
 }
 
-gboolean CMiniTicker::OnGtkKey(GtkWidget *, GdkEventKey *key, gpointer data)
+gboolean CMiniTicker::OnGtkKey(GtkWidget *, GdkEvent *event, gpointer data)
 {
+    if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE)
+        return FALSE;
+    const GdkEventKey *key = &event->key;
     auto *self = static_cast<CMiniTicker *>(data);
     // F1 asks for no help here.
     if (key->keyval == GDK_KEY_F1)
@@ -239,7 +243,7 @@ gboolean CMiniTicker::OnGtkKey(GtkWidget *, GdkEventKey *key, gpointer data)
     GdkWindow *targetWindow = gtk_widget_get_window(target);
     if (targetWindow == nullptr)
         return FALSE;
-    GdkEvent *copy = gdk_event_copy(reinterpret_cast<GdkEvent *>(key));
+    GdkEvent *copy = gdk_event_copy(event);
     g_clear_object(&copy->key.window);
     copy->key.window = GDK_WINDOW(g_object_ref(targetWindow));
     gtk_widget_event(target, copy);

@@ -75,8 +75,8 @@ private:
     void ApplyTransparency(bool hovered);
     // Keys the ticker is given go on to the main window.
     void PassKeysToTheMainWindow();
-    // The GTK handler of the window's key events (data: this ticker).
-    static int OnGtkKey(struct _GtkWidget *widget, struct _GdkEventKey *key, void *data);
+    // The GTK handler of the window's events, which passes its key events on (data: this ticker).
+    static int OnGtkKey(struct _GtkWidget *widget, union _GdkEvent *event, void *data);
     void PlaceWindow(const WindowRect &rect);
     // Moves or sizes the window as a drag that began at dragStart_ and is at `pointer` (screen pixels) now.
     void DragTo(Drag drag, const wxPoint &pointer);

@@ -12,6 +12,7 @@
 #include "foundation/log_file.h"
 #include "foundation/se_exception.h"
 #include "foundation/stack_dump.h"
+#include "foundation/url_protocol_registration.h"
 #include "foundation/winerror.h"
 #include "foundation/xml_parser.h"
 #include "foundation/zk/wx_message_pump.h"
@@ -83,6 +84,7 @@ bool CZandrel3App::OnInit()
     zandrel::routeWxLogToDiagnosticLog();
     zandrel::routeToolkitMessagesToDiagnosticLog();
     reporter_ = ZKWindowReporter::fromEnvironment();
+    useApplicationIdOnWayland();
     dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
     // Selected rows of the toolkit's trees read under every theme, as the program's own lists do.
     useReadableSelections();
@@ -213,6 +215,8 @@ bool CZandrel3App::initInstance()
     frame_ = new CMainFrame(std::move(options));
     SetTopWindow(frame_);
     log->log("Display: %s", describeDisplaySession(currentDisplaySession()));
+    // A feed: or rss: default the user chose when the desktop entry had its older name keeps working.
+    zandrel::carryOverUrlProtocolRegistration();
     log->log("Loading main frame...");
     if (!frame_->Create()) {
         log->log("Unable to load main frame");

@@ -22,6 +22,22 @@ using test::writeFile;
 
 const std::string kProgram = "/opt/zandrel/bin/zandrel3";
 
+// What a registration wrote before the entry was named after the application id.
+const std::string kOlderEntry = "[Desktop Entry]\nType=Application\nName=Zandrel\n"
+                                "Exec=\"/opt/zandrel/bin/zandrel3\" %u\nTryExec=/opt/zandrel/bin/zandrel3\n"
+                                "MimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n";
+const std::string kOlderList = "[Default Applications]\ntext/html=firefox.desktop;\n"
+                               "x-scheme-handler/feed=zandrel3.desktop;\n"
+                               "x-scheme-handler/rss=zandrel3.desktop;\n\n"
+                               "[Added Associations]\nx-scheme-handler/rss=zandrel3.desktop;other.desktop;\n"
+                               "text/plain=zandrel3.desktop;\n";
+const std::string kCarriedList =
+    "[Default Applications]\ntext/html=firefox.desktop;\n"
+    "x-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n"
+    "x-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;\n\n"
+    "[Added Associations]\nx-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;other.desktop;\n"
+    "text/plain=zandrel3.desktop;\n";
+
 class Registration : public testing::Test {
 protected:
     std::filesystem::path applications() const { return home_.dataHome() / "applications"; }
@@ -122,6 +138,26 @@ TEST_F(InstalledRegistration, AnEarlierUserCopyOfTheEntryIsRemoved)
     EXPECT_TRUE(installed().isRegistered("feed"));
 }
 
+TEST_F(InstalledRegistration, ADefaultNamingTheEntryTheOlderPackageInstalledIsCarriedOver)
+{
+    // The package installed the entry as zandrel3.desktop before; its update renamed it.
+    writeFile(mimeapps(), kOlderList);
+
+    ASSERT_TRUE(installed().carryOverOlderEntry());
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry())) << "no user copy of the installed entry";
+    EXPECT_EQ(readFile(mimeapps()), kCarriedList);
+    EXPECT_TRUE(installed().isRegistered("feed"));
+    EXPECT_TRUE(installed().isRegistered("rss"));
+}
+
+TEST_F(InstalledRegistration, ABuildOfTheProgramTakesOverNoDefaultOfTheInstalledOne)
+{
+    writeFile(mimeapps(), kOlderList);
+    ASSERT_TRUE(installed("/home/u/build/zandrel3").carryOverOlderEntry());
+    EXPECT_EQ(readFile(mimeapps()), kOlderList);
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
+}
+
 TEST_F(InstalledRegistration, AnEntryThatStartsAnotherProgramIsNotTheInstalledOnes)
 {
     // The user's own entry of that name starts something else: it shadows the installed one, so the
@@ -203,6 +239,65 @@ TEST_F(Registration, DefaultUserPlacesAreTheXdgOnes)
               "[Default Applications]\nx-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n");
     EXPECT_TRUE(isUrlProtocolRegistered("feed"));
     EXPECT_FALSE(isUrlProtocolRegistered("rss"));
+}
+
+TEST_F(Registration, AStartCarriesTheDefaultsOfTheOlderEntryOverToTheEntryNow)
+{
+    writeFile(applications() / "zandrel3.desktop", kOlderEntry);
+    writeFile(mimeapps(), kOlderList);
+
+    ASSERT_TRUE(registration().carryOverOlderEntry());
+    EXPECT_FALSE(std::filesystem::exists(applications() / "zandrel3.desktop")) << "no second launcher";
+    EXPECT_NE(readFile(desktopEntry()).find("\nMimeType=x-scheme-handler/feed;x-scheme-handler/rss;\n"),
+              std::string::npos)
+        << readFile(desktopEntry());
+    EXPECT_EQ(readFile(mimeapps()), kCarriedList);
+    EXPECT_TRUE(registration().isRegistered("feed"));
+    EXPECT_TRUE(registration().isRegistered("rss"));
+
+    // Carried once: the next start changes nothing.
+    const std::string entry = readFile(desktopEntry());
+    ASSERT_TRUE(registration().carryOverOlderEntry());
+    EXPECT_EQ(readFile(desktopEntry()), entry);
+    EXPECT_EQ(readFile(mimeapps()), kCarriedList);
+}
+
+TEST_F(Registration, RegisteringOneSchemeCarriesTheOtherOverWithIt)
+{
+    // The user chose the program for feed: links only, under the older name; rss: is another's.
+    writeFile(applications() / "zandrel3.desktop", kOlderEntry);
+    writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n"
+                          "x-scheme-handler/rss=other.desktop;\n");
+
+    ASSERT_TRUE(registration().registerScheme("rss"));
+    EXPECT_FALSE(std::filesystem::exists(applications() / "zandrel3.desktop"));
+    EXPECT_EQ(readFile(mimeapps()), "[Default Applications]\n"
+                                    "x-scheme-handler/feed=org.example.zandrel.zandrel3.desktop;\n"
+                                    "x-scheme-handler/rss=org.example.zandrel.zandrel3.desktop;\n");
+    EXPECT_TRUE(registration().isRegistered("feed"));
+}
+
+TEST_F(Registration, AnOlderEntryThatStartsAnotherProgramKeepsItsDefaults)
+{
+    const std::string other = "[Desktop Entry]\nType=Application\nName=Zandrel\n"
+                              "Exec=\"/usr/local/bin/zandrel3\" %u\nMimeType=x-scheme-handler/feed;\n";
+    writeFile(applications() / "zandrel3.desktop", other);
+    const std::string list = "[Default Applications]\nx-scheme-handler/feed=zandrel3.desktop;\n";
+    writeFile(mimeapps(), list);
+
+    ASSERT_TRUE(registration().carryOverOlderEntry());
+    EXPECT_EQ(readFile(applications() / "zandrel3.desktop"), other);
+    EXPECT_EQ(readFile(mimeapps()), list);
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
+}
+
+TEST_F(Registration, AStartWithoutAnOlderDefaultWritesNothing)
+{
+    writeFile(mimeapps(), "[Default Applications]\nx-scheme-handler/feed=other.desktop;zandrel3.desktop;\n");
+    ASSERT_TRUE(registration().carryOverOlderEntry());
+    EXPECT_EQ(readFile(mimeapps()),
+              "[Default Applications]\nx-scheme-handler/feed=other.desktop;zandrel3.desktop;\n");
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry()));
 }
 
 struct MimeappsCase {

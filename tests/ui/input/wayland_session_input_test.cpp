@@ -4,6 +4,7 @@
 // windows had under X11 are still in the preferences after the Wayland session.
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include "model/db/zdb.h"
 #include "platform/private_profile.h"
 #include "tests/support/local_http_server.h"
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <spawn.h>
 #include <sstream>
@@ -158,6 +160,49 @@ bool xServerShowsWindow(const std::string &display, const std::string &name)
     return found;
 }
 
+// A window as the program asked the compositor for it, read from the toolkit's protocol log
+// (WAYLAND_DEBUG=client): its title, its application id and the title of the window it names as its
+// parent (empty for none).
+struct AskedToplevel {
+    std::string title;
+    std::string appId;
+    std::string parentTitle;
+};
+
+std::vector<AskedToplevel> toplevelsAsked(const std::string &protocolLog)
+{
+    // Object ids are used again once an object is gone: each toplevel made starts a record of its own.
+    const std::regex made(R"(get_toplevel\(new id xdg_toplevel@(\d+)\))");
+    const std::regex request(R"(-> xdg_toplevel@(\d+)\.(set_title|set_app_id|set_parent)\((.*)\))");
+    const std::regex parent(R"(xdg_toplevel@(\d+))");
+    std::vector<AskedToplevel> asked;
+    std::map<std::string, std::size_t> live;
+    std::istringstream lines(protocolLog);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, made)) {
+            live[match[1]] = asked.size();
+            asked.emplace_back();
+        } else if (std::regex_search(line, match, request) && live.contains(match[1])) {
+            AskedToplevel &toplevel = asked[live[match[1]]];
+            const std::string argument = match[3];
+            const std::string quoted = argument.size() >= 2 && argument.front() == '"'
+                                           ? argument.substr(1, argument.size() - 2)
+                                           : "";
+            if (match[2] == "set_title")
+                toplevel.title = quoted;
+            else if (match[2] == "set_app_id")
+                toplevel.appId = quoted;
+            else if (std::smatch parentMatch; std::regex_search(argument, parentMatch, parent))
+                toplevel.parentTitle =
+                    live.contains(parentMatch[1]) ? asked[live[parentMatch[1]]].title : "(unknown)";
+            else
+                toplevel.parentTitle.clear();
+        }
+    }
+    return asked;
+}
+
 class WaylandSessionInput : public ZandrelWindowTest {
 protected:
     // Starts the program on the compositor's session and waits for its main window.
@@ -167,6 +212,18 @@ protected:
         waitUntil([](const WindowSnapshot &s) { return s.window("Zandrel") != nullptr; }, "the main window",
                   30s);
         waitForQuiet();
+    }
+
+    // weston gives the keyboard back to the main window about a second after a dialog closes (its
+    // protocol log shows no window holding it meanwhile); keys typed before then reach no window.
+    void waitForTheMainWindowsKeys()
+    {
+        waitUntil(
+            [](const WindowSnapshot &s) {
+                const SnapshotRecord *main = s.window("Zandrel");
+                return main != nullptr && main->flag("active");
+            },
+            "the main window active again");
     }
 
     // The "Display:" line the program logged at its last start.
@@ -318,6 +375,109 @@ TEST_F(WaylandSessionInput, AfterTheTickerOpensOnWaylandTheMainWindowTakesTheKey
     waitForWindowGone("Preferences");
     EXPECT_NE(snap().window("Zandrel MiniTicker"), nullptr) << "the ticker closed on the way";
     endProgram();
+}
+
+// Right after Ctrl+T, with no click: the ticker that opened holds the compositor's keyboard (weston gives it
+// to every window that opens, and no protocol it offers hands it back), yet the main window takes the keys
+// typed: Down moves the tree's selection, F2 renames the folder selected.
+TEST_F(WaylandSessionInput, RightAfterCtrlTOnWaylandTheMainWindowTakesTheKeysWithoutAClick)
+{
+    WestonCompositor weston(home_.home() / "weston", false, WestonOutput::WindowOnTheTestDisplay);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+    LocalHttpServer server;
+    const PreparedLibrary library = prepareLibrary(server.url(""));
+    ASSERT_NO_FATAL_FAILURE(
+        startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", "wayland"}}));
+    const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
+    ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
+    const auto selectedRow = [&]() -> std::string {
+        for (const SnapshotRecord *r : snap().all("row"))
+            if (r->flag("selected"))
+                return r->text("text");
+        return "";
+    };
+    // A click on weston's panel (the top edge of its output) gives weston the test display's keyboard and
+    // leaves it with the main window, which weston activated as it opened; its tree holds the keys.
+    x().click({output->x + output->width / 2, output->y + 12});
+    XSession::settle(500ms);
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    waitForQuiet();
+    screenshot("ticker-opened-no-click");
+
+    x().key("Down");
+    waitUntil([&](const WindowSnapshot &) { return selectedRow().starts_with("News"); },
+              "Down selecting the folder News");
+    x().key("F2");
+    XSession::settle(500ms);
+    x().key("ctrl+a");
+    x().type("Keyed");
+    x().key("Return");
+    waitUntil([&](const WindowSnapshot &) { return selectedRow().starts_with("Keyed"); },
+              "the folder renamed by keys");
+    screenshot("renamed-by-keys");
+
+    EXPECT_NE(snap().window("Zandrel MiniTicker"), nullptr) << "the ticker closed on the way";
+    endProgram();
+
+    Zdb db(databaseFile().string());
+    db.open();
+    ZdbFolder folder;
+    ASSERT_TRUE(db.get_folder(library.news, folder));
+    EXPECT_EQ(folder.get_name(), "Keyed");
+}
+
+// What the program asks of weston: every window carries the application id the desktop entry is named
+// after (the desktop finds the entry by it), and each dialog and message box names the main window as its
+// parent, by which a compositor that places dialogs over their parent can do so (weston 10 does not: it
+// puts every window where it likes). The ticker names none: weston would give the main window's keyboard
+// to its last child otherwise.
+TEST_F(WaylandSessionInput, OnWaylandEveryWindowCarriesTheApplicationIdAndEachDialogItsParent)
+{
+    WestonCompositor weston(home_.home() / "weston", false, WestonOutput::WindowOnTheTestDisplay);
+    if (!weston.problem().empty())
+        GTEST_SKIP() << "weston cannot start here: " << weston.problem();
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    ASSERT_NO_FATAL_FAILURE(startOnSession({{"WAYLAND_DISPLAY", weston.socket()},
+                                            {"DISPLAY", ""},
+                                            {"GDK_BACKEND", "wayland"},
+                                            {"WAYLAND_DEBUG", "client"}}));
+    const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
+    ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
+    x().click({output->x + output->width / 2, output->y + 12});
+    XSession::settle(500ms);
+    x().key("Down");
+    x().key("Delete");
+    waitForWindow("Confirm Folder Deletion");
+    x().key("Escape");
+    waitForWindowGone("Confirm Folder Deletion");
+    waitForTheMainWindowsKeys();
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+    waitForTheMainWindowsKeys();
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    endProgram();
+
+    const std::vector<AskedToplevel> asked = toplevelsAsked(program().output());
+    std::map<std::string, AskedToplevel> byTitle;
+    for (const AskedToplevel &toplevel : asked) {
+        EXPECT_EQ(toplevel.appId, "org.example.zandrel.zandrel3") << toplevel.title;
+        byTitle[toplevel.title] = toplevel;
+    }
+    ASSERT_TRUE(byTitle.contains("Zandrel")) << "the main window among " << asked.size() << " toplevels";
+    EXPECT_EQ(byTitle["Zandrel"].parentTitle, "");
+    for (const char *dialog : {"Preferences", "Confirm Folder Deletion"}) {
+        SCOPED_TRACE(dialog);
+        ASSERT_TRUE(byTitle.contains(dialog));
+        EXPECT_EQ(byTitle[dialog].parentTitle, "Zandrel");
+    }
+    ASSERT_TRUE(byTitle.contains("Zandrel MiniTicker"));
+    EXPECT_EQ(byTitle["Zandrel MiniTicker"].parentTitle, "");
 }
 
 } // namespace
