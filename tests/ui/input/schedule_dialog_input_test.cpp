@@ -177,6 +177,11 @@ TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnot
     // Nothing typed became another time: 2 was taken for the hours (20), the rest refused.
     EXPECT_TRUE(value().starts_with("20:")) << value();
     EXPECT_NE(value().substr(0, 5), "23:09");
+    // Enter while the refusal stands stores nothing: the field holds 20:..., not the time typed.
+    x().key("Return");
+    XSession::settle(700ms);
+    EXPECT_TRUE(control("Schedule", "Minutes go from 00 to 59.").has_value())
+        << "OK took a time the field had refused";
     // A digit that fits takes the message away.
     x().type("3");
     waitUntil(
