@@ -56,7 +56,6 @@ void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, 
     const AtkRole wanted = atkRole(role);
     if ((role == AccessibleRole::List || role == AccessibleRole::Tree) && window.m_widget != nullptr &&
         window.m_widget != widget) {
-        gtk_widget_set_can_focus(window.m_widget, FALSE);
         if (AtkObject *outer = gtk_widget_get_accessible(window.m_widget)) {
             const wxScopedCharBuffer outerName = name.utf8_str();
             if (const char *current = atk_object_get_name(outer);

@@ -17,8 +17,8 @@ struct _GtkWidget;
 // reader gets name the window.
 _GtkWidget *accessibleWidgetOf(wxWindow &window);
 
-// A list or tree also names the scrolled window round it and keeps that from taking the focus: the area
-// inside takes it, so no focusable object is left without a name.
+// A list or tree also names the scrolled window round it (the toolkit calls it focusable, though the area
+// inside takes the focus), so no focusable object is left without a name.
 void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name,
                    const wxString &description = wxString());
 
