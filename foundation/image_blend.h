@@ -26,6 +26,12 @@ constexpr int blendChannel(int c, int t, int amount)
     return ((t - c) * amount + c * 256) >> 8;
 }
 
+// Where the disabled copies of a tool bar's images move, given the colour they are drawn on: toward white
+// on a light face (the lightened look), toward the face itself on a dark one, where a lightened image would
+// stand out more than the enabled images beside it. A face is dark when its relative luminance is under
+// one half.
+BlendTarget disabledBlendTarget(BlendTarget face);
+
 // Blends every triple of the packed pixels toward the target. A trailing partial triple is left alone.
 void blendPixels(std::span<std::uint8_t> rgb, BlendTarget target, int amount);
 

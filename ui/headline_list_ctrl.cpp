@@ -3,6 +3,7 @@
 #include "engine/prefs.h"
 #include "foundation/message_pump.h"
 #include "foundation/open_url.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/popup_menu.h"
 #include "foundation/zk/theme_palette.h"
@@ -488,6 +489,10 @@ void CHeadlineListCtrl::focusTheEngine()
     // What a screen reader hears as the keyboard enters the page: the pane's caption.
     if (AtkObject *accessible = gtk_widget_get_accessible(engine))
         atk_object_set_name(accessible, loadString(kStrCaptionHeadlines).c_str());
+    // The scrolled window round it carries the same name; this panel only holds it.
+    if (AtkObject *accessible = gtk_widget_get_accessible(outer))
+        atk_object_set_name(accessible, loadString(kStrCaptionHeadlines).c_str());
+    setAccessible(*this, AccessibleRole::Filler, wxString());
     g_signal_connect_after(engine, "focus-in-event", G_CALLBACK(onEngineFocusIn), this);
     g_signal_connect_after(engine, "focus-out-event", G_CALLBACK(onEngineFocusOut), this);
     // The engine takes every key it is given, the menu keys too (its own menu is off): those are the

@@ -128,6 +128,8 @@ void CMainFrame::createStatusBar()
         fitStatusPanes();
     });
     setAccessible(*bar, AccessibleRole::StatusBar, wxString());
+    // The client area only lays out the bars and panes, which carry the names.
+    setAccessible(*this, AccessibleRole::Filler, wxString());
     statusAccessible_ = std::make_unique<AccessibleTextLines>(*bar, [bar] {
         std::vector<std::string> panes;
         for (int pane = 0; pane < bar->GetFieldsCount(); ++pane)

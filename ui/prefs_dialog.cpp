@@ -5,6 +5,7 @@
 #include "foundation/help_topics.h"
 #include "foundation/translation.h"
 #include "foundation/url_protocol_registration.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/dialog_builder.h"
@@ -163,6 +164,15 @@ void CPrefsDialog::build()
     });
 
     bindHelpPage(*this, help_page::kPreferences);
+    // A screen reader names each field: the toolkit ties no label to these.
+    const std::pair<int, const char *> fieldNames[] = {{kIdProxyUrl, kTextProxyAddressName},
+                                                       {kIdFont, kTextFontName},
+                                                       {kIdFontSize, kTextFontSizeName},
+                                                       {kIdHiliteColour, kTextHiliteColourName}};
+    for (const auto &[id, name] : fieldNames)
+        if (wxWindow *field = FindWindow(id))
+            setAccessibleName(*field, uiText(name));
+    markLayoutAreas(*this);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClose, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onClearCache, this, kIdClearCache);
     Bind(wxEVT_BUTTON, &CPrefsDialog::onCompact, this, kIdCompact);

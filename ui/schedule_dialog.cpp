@@ -285,7 +285,7 @@ void CScheduleDialog::onValuesChanged()
 void CScheduleDialog::onOk(wxCommandEvent &)
 {
     const ScheduleFormValues values = formValues();
-    const std::vector<ScheduleProblem> problems = form_.check(values);
+    const std::vector<ScheduleProblem> problems = form_.checkAtOk(values, shownProblems_);
     showProblems(problems);
     if (!problems.empty()) {
         problems_.focusFirst(problems);

@@ -2,6 +2,7 @@
 
 #include "foundation/zk/popup_menu.h"
 
+#include <wx/statbox.h>
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
@@ -25,6 +26,8 @@ AtkRole atkRole(AccessibleRole role)
         return ATK_ROLE_TREE;
     case AccessibleRole::Panel:
         return ATK_ROLE_PANEL;
+    case AccessibleRole::Filler:
+        return ATK_ROLE_FILLER;
     }
     return ATK_ROLE_PANEL;
 }
@@ -51,6 +54,15 @@ void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, 
     // Only what changed is set: each change is announced to the accessibility bus, and a stream of them
     // (the status bar is told at every update) took the grab from an open context menu and closed it.
     const AtkRole wanted = atkRole(role);
+    if ((role == AccessibleRole::List || role == AccessibleRole::Tree) && window.m_widget != nullptr &&
+        window.m_widget != widget) {
+        if (AtkObject *outer = gtk_widget_get_accessible(window.m_widget)) {
+            const wxScopedCharBuffer outerName = name.utf8_str();
+            if (const char *current = atk_object_get_name(outer);
+                current == nullptr || std::strcmp(current, outerName.data()) != 0)
+                atk_object_set_name(outer, outerName.data());
+        }
+    }
     if (atk_object_get_role(accessible) != wanted)
         atk_object_set_role(accessible, wanted);
     const wxScopedCharBuffer nameText = name.utf8_str();
@@ -61,4 +73,44 @@ void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, 
     if (const char *current = atk_object_get_description(accessible);
         current == nullptr || std::strcmp(current, descriptionText.data()) != 0)
         atk_object_set_description(accessible, descriptionText.data());
+}
+
+void setAccessibleName(wxWindow &window, const wxString &name)
+{
+    GtkWidget *widget = accessibleWidgetOf(window);
+    AtkObject *accessible = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
+    if (accessible == nullptr)
+        return;
+    const wxScopedCharBuffer text = name.utf8_str();
+    if (const char *current = atk_object_get_name(accessible);
+        current == nullptr || std::strcmp(current, text.data()) != 0)
+        atk_object_set_name(accessible, text.data());
+}
+
+namespace {
+
+void fillLayoutArea(wxWindow &window)
+{
+    // Only an inner area: a window without one would lose its own role and name.
+    if (window.m_wxwindow == nullptr || window.m_wxwindow == window.m_widget)
+        return;
+    if (AtkObject *accessible = gtk_widget_get_accessible(window.m_wxwindow))
+        atk_object_set_role(accessible, ATK_ROLE_FILLER);
+}
+
+void fillGroupBoxes(wxWindow &parent)
+{
+    for (wxWindow *child : parent.GetChildren()) {
+        if (wxDynamicCast(child, wxStaticBox) != nullptr)
+            fillLayoutArea(*child);
+        fillGroupBoxes(*child);
+    }
+}
+
+} // namespace
+
+void markLayoutAreas(wxWindow &dialog)
+{
+    fillLayoutArea(dialog);
+    fillGroupBoxes(dialog);
 }

@@ -7,7 +7,9 @@
 
 class wxWindow;
 
-enum class AccessibleRole { ToolBar, Label, StatusBar, List, Tree, Panel };
+// Filler: a window that only lays out the windows in it (a splitter, a frame's client area), which a
+// screen reader passes over as it does the toolkit's own boxes.
+enum class AccessibleRole { ToolBar, Label, StatusBar, List, Tree, Panel, Filler };
 
 struct _GtkWidget;
 // The widget whose accessibility object stands for the window: the one that takes the keyboard focus and
@@ -15,5 +17,15 @@ struct _GtkWidget;
 // reader gets name the window.
 _GtkWidget *accessibleWidgetOf(wxWindow &window);
 
+// A list or tree also names the scrolled window round it (the toolkit calls it focusable, though the area
+// inside takes the focus), so no focusable object is left without a name.
 void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name,
                    const wxString &description = wxString());
+
+// Names the window for a screen reader and leaves its role as it is: a field whose label the toolkit does
+// not tie to it.
+void setAccessibleName(wxWindow &window, const wxString &name);
+
+// The boxes a dialog only lays out with become fillers, which a screen reader passes over: its client
+// area and the area inside each of its group boxes (the group box itself keeps its name).
+void markLayoutAreas(wxWindow &dialog);

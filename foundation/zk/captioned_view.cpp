@@ -104,6 +104,8 @@ void CCaptionedView::SetCaption(std::string_view text)
     if (!m_wndCaption)
         return;
     m_wndCaption->setText(toWxText(text));
+    // The pane is named by its caption: a screen reader entering it hears which pane it is.
+    setAccessible(*this, AccessibleRole::Panel, toWxText(text));
 }
 
 wxString CCaptionedView::GetCaption() const

@@ -33,7 +33,7 @@ void PngImageList::addImage(wxImage image, double scale)
         image.InitAlpha();
     images_[static_cast<int>(StateImage::normal)].emplace_back(image, 32, scale);
     images_[static_cast<int>(StateImage::darkened)].emplace_back(blended(image, kBlendBlack), 32, scale);
-    images_[static_cast<int>(StateImage::lightened)].emplace_back(blended(image, kBlendWhite), 32, scale);
+    images_[static_cast<int>(StateImage::lightened)].emplace_back(blended(image, disabledTarget_), 32, scale);
 }
 
 void PngImageList::loadFromImage(const wxImage &strip, int imageWidth)
@@ -67,6 +67,16 @@ void PngImageList::loadFromSvg(std::span<const std::string_view> documents, cons
         size_ = size;
         scale_ = scale;
     }
+}
+
+void PngImageList::setDisabledTarget(BlendTarget target)
+{
+    disabledTarget_ = target;
+    auto &disabled = images_[static_cast<int>(StateImage::lightened)];
+    const auto &normal = images_[static_cast<int>(StateImage::normal)];
+    for (std::size_t index = 0; index < normal.size() && index < disabled.size(); ++index)
+        disabled[index] =
+            wxBitmap(blended(normal[index].ConvertToImage(), target), 32, normal[index].GetScaleFactor());
 }
 
 wxBitmap PngImageList::bitmap(int index, StateImage look) const

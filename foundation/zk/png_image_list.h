@@ -42,6 +42,10 @@ public:
     // for an index outside the list.
     void draw(wxDC &dc, int x, int y, int index, unsigned state) const;
 
+    // Makes the disabled copies again, blended toward the target instead (white until told otherwise;
+    // later loads keep the target).
+    void setDisabledTarget(BlendTarget target);
+
     // One image in one look; an invalid bitmap for an index outside the list.
     wxBitmap bitmap(int index, StateImage look) const;
 
@@ -52,4 +56,5 @@ private:
     std::array<std::vector<wxBitmap>, 3> images_; // by StateImage
     wxSize size_;
     double scale_ = 1.0;
+    BlendTarget disabledTarget_ = kBlendWhite;
 };

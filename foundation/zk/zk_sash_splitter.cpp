@@ -1,5 +1,7 @@
 #include "foundation/zk/zk_sash_splitter.h"
 
+#include "foundation/zk/accessible_name.h"
+
 #include <algorithm>
 
 ZKSashSplitter::ZKSashSplitter(wxWindow *parent, wxWindowID id)
@@ -19,6 +21,8 @@ bool ZKSashSplitter::Create(wxWindow *parent, wxWindowID id)
     // Runs before the splitter's own mouse handling, which it calls itself.
     Bind(wxEVT_LEFT_UP, &ZKSashSplitter::OnLeftUp, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &ZKSashSplitter::OnSashChanged, this);
+    // It only lays out its panes, which carry the names.
+    setAccessible(*this, AccessibleRole::Filler, wxString());
     return true;
 }
 

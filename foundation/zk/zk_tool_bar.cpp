@@ -25,6 +25,12 @@ bool ZKToolBar::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_MOTION, &ZKToolBar::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &ZKToolBar::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &ZKToolBar::OnCaptureLost, this);
+    // A new desktop theme may turn the face from light to dark: the disabled images follow it.
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent &event) {
+        FadeDisabledImagesIntoFace();
+        Refresh();
+        event.Skip();
+    });
     accessible_ = std::make_unique<AccessibleChildren>(*this, static_cast<AccessibleItemSource &>(*this));
     return true;
 }
@@ -117,6 +123,7 @@ bool ZKToolBar::LoadToolBar(std::span<const ZKToolButton> buttons, int imageSize
     try {
         // Rendered for the display's scale: at scale 2 each image has twice the pixels each way.
         images_.loadFromSvg(svgs, wxSize(imageSize, imageSize), GetDPIScaleFactor());
+        FadeDisabledImagesIntoFace();
     } catch (const std::exception &) {
         tips_.clear();
         InvalidateBestSize();
@@ -243,6 +250,12 @@ wxSize ZKToolBar::DoGetBestSize() const
         return {ToolBarLayout::kBorder * 2,
                 kImageSize + ToolBarLayout::kButtonExtraHeight + 2 * ToolBarLayout::kBorder};
     return {layout_->width(), layout_->height()};
+}
+
+void ZKToolBar::FadeDisabledImagesIntoFace()
+{
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    images_.setDisabledTarget(disabledBlendTarget({face.Red(), face.Green(), face.Blue()}));
 }
 
 void ZKToolBar::OnPaint(wxPaintEvent &)

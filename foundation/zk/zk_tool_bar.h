@@ -1,9 +1,9 @@
 #pragma once
 // The program's tool bar: a row of buttons drawn as their images alone (no button frame, no hot-tracking
 // highlight) on the button face colour with a one-pixel shadow line along the bottom. A disabled button is
-// drawn lightened, a pressed one darkened (PngImageList). It keeps what a tool bar does: a click sends a
-// wxEVT_TOOL command event with the button's id up the window chain, each button's enabling follows
-// wxEVT_UPDATE_UI handlers at idle time, and the pointer over a button shows its tip.
+// drawn lightened (faded into a dark face), a pressed one darkened (PngImageList). It keeps what a tool bar
+// does: a click sends a wxEVT_TOOL command event with the button's id up the window chain, each button's
+// enabling follows wxEVT_UPDATE_UI handlers at idle time, and the pointer over a button shows its tip.
 //
 // The buttons come from a table the caller gives (the kit knows no resources): ids, one SVG document per
 // button and the tip; id 0 is a separator.
@@ -94,6 +94,8 @@ private:
     void accessibleClick(Key item) override;
     // Sends the command of an enabled button.
     void sendCommand(int index);
+    // The disabled images blend toward white on a light face and into a dark face (disabledBlendTarget).
+    void FadeDisabledImagesIntoFace();
     void OnPaint(wxPaintEvent &event);
     void OnLeftDown(wxMouseEvent &event);
     void OnLeftUp(wxMouseEvent &event);

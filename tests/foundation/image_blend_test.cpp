@@ -69,3 +69,30 @@ TEST(ImageBlend, StatePicksTheCopy)
 }
 
 } // namespace
+
+// Disabled images are lightened on a light face and faded into a dark one, where lightening would make a
+// disabled button brighter than the enabled ones beside it (Adwaita's dark face is #353535).
+TEST(ImageBlend, DisabledImagesMoveTowardWhiteOnALightFaceAndIntoADarkFace)
+{
+    const struct {
+        BlendTarget face;
+        bool intoFace;
+    } cases[] = {
+        {{246, 245, 244}, false},                       // Adwaita
+        {{255, 255, 255}, false},                       // HighContrast
+        {{200, 200, 200}, false}, {{53, 53, 53}, true}, // Adwaita:dark
+        {{0, 0, 0}, true},                              // HighContrastInverse
+        {{150, 150, 150}, true},
+    };
+    for (const auto &c : cases) {
+        const BlendTarget target = disabledBlendTarget(c.face);
+        const BlendTarget expected = c.intoFace ? c.face : kBlendWhite;
+        EXPECT_EQ(target.red, expected.red) << int(c.face.red);
+        EXPECT_EQ(target.green, expected.green) << int(c.face.green);
+        EXPECT_EQ(target.blue, expected.blue) << int(c.face.blue);
+    }
+    // On the dark face a white icon's disabled copy ends nearer the face than the icon it came from.
+    std::uint8_t white[3] = {255, 255, 255};
+    blendPixels(white, disabledBlendTarget({53, 53, 53}), kStateImageBlendAmount);
+    EXPECT_LT(white[0], 140);
+}

@@ -202,3 +202,17 @@ std::vector<ScheduleProblem> ScheduleForm::remainingProblems(const std::vector<S
     }
     return remaining;
 }
+
+std::vector<ScheduleProblem> ScheduleForm::checkAtOk(const ScheduleFormValues &values,
+                                                     const std::vector<ScheduleProblem> &shown) const
+{
+    std::vector<ScheduleProblem> problems = check(values);
+    const ScheduleEnabling inUse = enabling(values);
+    for (const ScheduleProblem &problem : shown) {
+        const bool standing = (problem.field == ScheduleField::onceTime && inUse.onceDateTime) ||
+                              (problem.field == ScheduleField::everyTime && inUse.everyTime);
+        if (standing)
+            problems.push_back(problem);
+    }
+    return problems;
+}

@@ -108,6 +108,11 @@ public:
     // is still wrong. None is added before the next OK.
     std::vector<ScheduleProblem> remainingProblems(const std::vector<ScheduleProblem> &shown,
                                                    const ScheduleFormValues &values) const;
+    // The refusals OK meets: those of check(), and a time field's refusal of a typed key that still stands
+    // while that field is in use. Such a field holds a time other than the one typed (a refused "25"
+    // leaves "20"), which OK must not store in its place.
+    std::vector<ScheduleProblem> checkAtOk(const ScheduleFormValues &values,
+                                           const std::vector<ScheduleProblem> &shown) const;
 
 private:
     ScheduleSettings stored_;

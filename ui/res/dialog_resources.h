@@ -95,6 +95,11 @@ inline constexpr const char *kTextSocks5 = N_("&SOCKS5");
 inline constexpr const char *kTextChannelDisplay = N_("Channel display");
 inline constexpr const char *kTextFont = N_("Font:");
 inline constexpr const char *kTextHiliteNewItems = N_("Highlight &new items");
+// What a screen reader calls the fields that have no label of their own in front of them.
+inline constexpr const char *kTextProxyAddressName = N_("Proxy URL");
+inline constexpr const char *kTextFontName = N_("Font");
+inline constexpr const char *kTextFontSizeName = N_("Font size");
+inline constexpr const char *kTextHiliteColourName = N_("Highlight colour");
 inline constexpr const char *kTextTray = N_("Tray");
 inline constexpr const char *kTextMinimiseToTray = N_("&Minimise to tray");
 inline constexpr const char *kTextDatabase = N_("Database");

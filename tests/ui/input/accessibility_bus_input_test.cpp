@@ -225,13 +225,37 @@ protected:
     }
 
     // The whole tree the bus gives now, as the client printed it, saved beside the screenshots.
-    void saveDump(const std::string &step)
+    std::vector<BusObject> saveDump(const std::string &step)
     {
         const ClientRun run = client("tree " + std::to_string(program().pid()) + " 20");
         std::filesystem::path file = screenshotPath(step);
         file.replace_extension(".atspi.txt");
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << run.out;
+        return parseTree(run.out);
+    }
+
+    // What a screen reader meets in a window's tree: no focusable object without a name, and no panel or
+    // scroll pane without one (a box that only lays things out is a filler, which it passes over).
+    static void expectEverythingNamed(const std::vector<BusObject> &tree, const std::string &window)
+    {
+        SCOPED_TRACE(window);
+        EXPECT_FALSE(tree.empty());
+        // The page's own objects (below the web view) live in the web engine's process and are checked by
+        // the page's tests.
+        int pageDepth = -1;
+        for (const BusObject &object : tree) {
+            if (pageDepth >= 0 && object.depth > pageDepth)
+                continue;
+            pageDepth = object.role == "filler" && object.name == "Headlines" ? object.depth : -1;
+            if (object.role == "panel" || object.role == "scroll pane") {
+                EXPECT_NE(object.name, "") << "an unnamed " << object.role << " at depth " << object.depth;
+            }
+            if (object.has("focusable")) {
+                EXPECT_NE(object.name, "") << "a focusable " << object.role << " without a name at depth "
+                                           << object.depth << " (" << object.states << ")";
+            }
+        }
     }
 
     PrivateSessionBus bus_;
@@ -698,19 +722,21 @@ TEST_F(AccessibilityBusInput, TreesOfTheMainWindowTheTickerAndPreferencesAreSave
     busTree();
     SKIP_WITHOUT_ACCESSIBILITY_BUS();
     showChannelPage("Beta");
-    saveDump("main-window");
+    expectEverythingNamed(saveDump("main-window"), "main window");
     clickRow("News (6)");
     waitForQuiet();
     x().key("ctrl+t");
     waitForWindow("Zandrel MiniTicker");
     XSession::settle(2s);
-    saveDump("ticker");
+    const std::vector<BusObject> withTicker = saveDump("ticker");
+    expectEverythingNamed(below(withTicker, "frame", "Zandrel MiniTicker"), "ticker");
     x().key("ctrl+t");
     waitForWindowGone("Zandrel MiniTicker");
     x().key("ctrl+comma");
     waitForWindow("Preferences");
     XSession::settle(1s);
-    saveDump("preferences");
+    const std::vector<BusObject> withPreferences = saveDump("preferences");
+    expectEverythingNamed(below(withPreferences, "frame", "Preferences"), "Preferences");
     x().key("Escape");
     waitForWindowGone("Preferences");
 }

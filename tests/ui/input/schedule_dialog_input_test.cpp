@@ -193,6 +193,11 @@ TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnot
     // Nothing typed became another time: 2 was taken for the hours (20), the rest refused.
     EXPECT_TRUE(onceTimeValue().starts_with("20:")) << onceTimeValue();
     EXPECT_NE(onceTimeValue().substr(0, 5), "23:09");
+    // Enter while the refusal stands stores nothing: the field holds 20:..., not the time typed.
+    x().key("Return");
+    XSession::settle(700ms);
+    EXPECT_TRUE(control("Schedule", "Minutes go from 00 to 59.").has_onceTimeValue())
+        << "OK took a time the field had refused";
     // A digit that fits takes the message away.
     x().type("3");
     waitUntil(

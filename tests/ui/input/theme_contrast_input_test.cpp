@@ -7,6 +7,7 @@
 #include "foundation/theme_colours.h"
 #include "ui/res/command_ids.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -162,6 +163,41 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
 
     // The ticker's strip, without its grip and frame.
     expectReadable("ticker", inset(ticker.rect(), 14, 3, 14, 3));
+}
+
+// How far the most distinct pixel of a tool button stands out from the bar's face (its contrast ratio);
+// the face is read at the bar's top left corner, where no button is drawn.
+double standOut(XSession &x, ScreenRect button, ScreenPoint faceAt)
+{
+    const Rgb face = Rgb::fromHex(x.pixel(faceAt));
+    const ScreenImage image = x.grab(button);
+    double most = 1.0;
+    for (unsigned value : image.pixels)
+        most = std::max(most, contrastRatio(Rgb::fromHex(value & 0xffffffU), face));
+    return most;
+}
+
+// A disabled tool button looks fainter than an enabled one: lightened on a light face, faded into a dark
+// face (lightened there it stood out more than the enabled buttons beside it).
+TEST_P(ThemeContrastInput, ADisabledToolButtonStandsOutLessThanAnEnabledOne)
+{
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            return tool(kCmdStop) && !tool(kCmdStop)->flag("enabled") && tool(kCmdNewFolder) &&
+                   tool(kCmdNewFolder)->flag("enabled");
+        },
+        "Stop disabled and New Folder enabled while nothing runs");
+    const ScreenRect stop = tool(kCmdStop)->rect();
+    const ScreenRect newFolder = tool(kCmdNewFolder)->rect();
+    x().screenshot(screenshotPath(themeName() + "-tool-bars"),
+                   {stop.x - 8, stop.y - 4, newFolder.x + newFolder.width - stop.x + 16,
+                    newFolder.y + newFolder.height - stop.y + 8});
+    const double disabled = standOut(x(), stop, {stop.x - 2, stop.y - 2});
+    const double enabled = standOut(x(), newFolder, {newFolder.x - 2, newFolder.y - 2});
+    if (isDark(Rgb::fromHex(x().pixel({stop.x - 2, stop.y - 2}))))
+        EXPECT_LT(disabled, enabled) << "a disabled button brighter than an enabled one on a dark face";
+    // Faint on any face: never the full contrast of an image drawn as it is.
+    EXPECT_LT(disabled, 4.5) << "the disabled Stop button";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastInput, checkedThemes(), themeParamName);

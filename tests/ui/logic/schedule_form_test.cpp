@@ -206,6 +206,45 @@ TEST(ScheduleForm, AMessageGoesOnceItsFieldIsRightAndNoneComesBeforeOk)
     EXPECT_EQ(form.remainingProblems(two, v), (std::vector<ScheduleProblem>{two[1]}));
 }
 
+// A time field that refused a typed key holds another time than the one typed ("25" leaves "20"): OK
+// keeps its message and stores nothing while that field is in use.
+TEST(ScheduleForm, OkRefusesWhileATimeFieldInUseStillHoldsARefusedKey)
+{
+    const ScheduleForm form(stored(0, 0), kNoFolder, kNoFolder, kNow);
+    const ScheduleProblem hours{ScheduleField::onceTime, "Hours go from 00 to 23."};
+    const ScheduleProblem minutes{ScheduleField::everyTime, "Minutes go from 00 to 59."};
+    const struct {
+        const char *what;
+        int when;
+        int every;
+        std::vector<ScheduleProblem> shown;
+        std::vector<ScheduleProblem> atOk;
+    } cases[] = {
+        {"once, its time refused a key", 0, 0, {hours}, {hours}},
+        {"once, the periodic time refused one", 0, 0, {minutes}, {}},
+        {"periodic by day, its time refused one", 1, 0, {minutes}, {minutes}},
+        {"periodic by hour: its time is not used", 1, 2, {minutes}, {}},
+        {"continuously", 2, 0, {hours, minutes}, {}},
+        {"no refusal standing", 0, 0, {}, {}},
+    };
+    for (const auto &c : cases) {
+        ScheduleFormValues v = form.initial();
+        v.when = c.when;
+        v.every = c.every;
+        v.everyCount = "1";
+        v.pause = "30";
+        EXPECT_EQ(form.checkAtOk(v, c.shown), c.atOk) << c.what;
+    }
+    // The other checks still come first.
+    ScheduleFormValues v = form.initial();
+    v.when = 1;
+    v.everyCount = "0";
+    const std::vector<ScheduleProblem> atOk = form.checkAtOk(v, {minutes});
+    ASSERT_EQ(atOk.size(), 2U);
+    EXPECT_EQ(atOk[0].field, ScheduleField::everyCount);
+    EXPECT_EQ(atOk[1], minutes);
+}
+
 TEST(ScheduleForm, TheCountButtonsGoOnFromTheTypedCount)
 {
     const struct {
