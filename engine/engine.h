@@ -130,6 +130,13 @@ private:
     static void refreshThreadProc(const RefreshThreadParams &params,
                                   const std::shared_ptr<const zandrel::CancelToken> &generation,
                                   zandrel::ThreadPool &pool);
+    // Queues a job for each channel, a few hundred at a time; returns how many were queued.
+    static std::int64_t queueAll(const RefreshThreadParams &params,
+                                 const std::shared_ptr<const zandrel::CancelToken> &generation,
+                                 zandrel::ThreadPool &pool, const channel_ids_t &ids,
+                                 const std::shared_ptr<zandrel::RefreshRecords> &records);
+    // How often the queueing looks again while the pool has no room (a wake-up is what normally ends it).
+    static constexpr std::chrono::milliseconds roomPoll{50};
     static std::unique_ptr<zandrel::ChannelUpdateJob>
     makeJob(channel_id_t cid, const RefreshThreadParams &params,
             std::shared_ptr<zandrel::RefreshRecords> records = {});
