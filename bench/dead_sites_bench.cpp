@@ -1,15 +1,18 @@
-// A first refresh of 1,000 loopback channels of 50 items whose feeds name 97 web sites, measured in one run
-// in two worlds:
+// A first refresh of 1,000 loopback channels of 50 items whose feeds come from 97 web sites, measured in one
+// run in two worlds:
 //
-//   answering  every site answers at once (a home page without an icon link, a favicon)
-//   silent     no site ever answers: each listens on 127.0.0.1, accepts nothing and has its one queue place
-//              taken, so that a connection to it waits (as a name whose lookup never comes back does)
+//   answering  every site answers at once: its feeds, its home page (without an icon link), its favicon
+//   silent     every site serves its feeds but never answers for anything else: a request for its home page
+//              or its favicon gets no answer at all (as from a site whose pages hang), until the client
+//              gives up or the round is over
 //
+// Each site serves the feeds of its own channels (channel n comes from site n mod 97), so that the pictures
+// the refresh asks a site for are of the feed's own origin, which is all a local address may serve.
 // The refresh runs as the program runs it (the Engine's refresh thread, the pool's ten workers, one
 // database) until the window would see it over: the engine has queued every channel and the pool's count is
 // 0. Reported per world: that time (median of --rounds), the moment the last item was stored, and the
 // picture results that had arrived by then; and how long the image lane went on after the refresh (up to
-// --lane-wait seconds). Each round runs in a process of its own; the feeds come from another.
+// --lane-wait seconds). Each round runs in a process of its own; the sites run in another.
 //
 //   dead_sites_bench [--channels=N] [--items=N] [--sites=N] [--rounds=N] [--lane-wait=S]
 #include "bench/bench_support.h"
@@ -23,19 +26,18 @@
 #include "platform/post_target.h"
 #include "tests/support/temp_home.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,36 +64,6 @@ Settings &settings()
     return s;
 }
 
-// A listener on 127.0.0.1 that never accepts, its one queue place taken: connections to it wait.
-struct SilentSite {
-    int listener = -1;
-    int filler = -1;
-    int port = 0;
-};
-
-SilentSite openSilentSite()
-{
-    SilentSite site;
-    site.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(site.listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(site.listener, 0) != 0 ||
-        ::getsockname(site.listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
-        std::exit(1);
-    }
-    site.port = ntohs(address.sin_port);
-    site.filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(site.filler, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        std::fprintf(stderr, "cannot fill the silent site's queue\n");
-        std::exit(1);
-    }
-    return site;
-}
-
 std::string feedDocument(int index, int items, const std::string &site)
 {
     std::string doc =
@@ -108,15 +80,106 @@ std::string feedDocument(int index, int items, const std::string &site)
     return doc + "</channel></rss>\n";
 }
 
-// The feeds and the answering sites, in a process of their own: /answering/<n> and /silent/<n>, the same
-// feed naming an answering or a silent site. The answering sites are small servers of their own, one per
-// site.
+// The sites, in a process of their own: for each world one small server per site, serving /feed/<n> for
+// its channels, and its home page and favicon (answering) or a request held without an answer (silent).
+// A held request ends when the client goes away... which the server cannot see: it ends when the bench says
+// the round is over (/release on the control server) or after a minute and a half (longer than a transfer
+// may last), whichever comes first. The control server tells each world's site addresses.
 struct Servers {
     pid_t pid = -1;
     int port = 0;
+    // The feed address of each channel, per world.
+    std::vector<std::string> answering;
+    std::vector<std::string> silent;
 };
 
-Servers startServers(const std::vector<SilentSite> &silent)
+class HeldRequests {
+public:
+    void hold()
+    {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t round = round_;
+        released_.wait_for(lock, std::chrono::seconds(90), [&] { return round_ != round; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++round_;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::uint64_t round_ = 0;
+};
+
+std::unique_ptr<httplib::Server> startSite(bool silent, HeldRequests &held, std::vector<std::thread> &threads,
+                                           std::string &root, std::vector<std::string> &feeds)
+{
+    auto site = std::make_unique<httplib::Server>();
+    // Room for the held requests of the image lane's workers and the ten workers' kept connections beside
+    // them.
+    site->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    site->set_keep_alive_max_count(1000000);
+    const int port = site->bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        std::fprintf(stderr, "cannot bind 127.0.0.1\n");
+        ::_exit(1);
+    }
+    root = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const auto other = [silent, &held](const std::string &body, const char *type) {
+        return [silent, &held, body, type](const httplib::Request &, httplib::Response &res) {
+            if (silent) {
+                held.hold();
+                res.status = 503;
+                return;
+            }
+            res.set_content(body, type);
+        };
+    };
+    site->Get("/", other("<html><head><title>home</title></head><body/></html>", "text/html"));
+    site->Get("/favicon.ico", other(std::string("\0\0\1\0icon", 8), "image/x-icon"));
+    site->Get(R"(/feed/(\d+))", [&feeds](const httplib::Request &req, httplib::Response &res) {
+        const std::size_t index = std::stoul(req.matches[1]);
+        if (index >= feeds.size() || feeds[index].empty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(feeds[index], "application/rss+xml");
+    });
+    threads.emplace_back([server = site.get()] { server->listen_after_bind(); });
+    return site;
+}
+
+// Sends a string through the pipe: its length, then its bytes.
+void sendText(int fd, const std::string &text)
+{
+    const std::size_t size = text.size();
+    if (::write(fd, &size, sizeof size) != sizeof size ||
+        ::write(fd, text.data(), size) != static_cast<ssize_t>(size))
+        ::_exit(1);
+}
+
+std::string receiveText(int fd)
+{
+    std::size_t size = 0;
+    if (::read(fd, &size, sizeof size) != sizeof size)
+        return {};
+    std::string text(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, text.data() + done, size - done);
+        if (n <= 0)
+            return {};
+        done += static_cast<std::size_t>(n);
+    }
+    return text;
+}
+
+Servers startServers()
 {
     const Settings &s = settings();
     int fds[2];
@@ -126,54 +189,38 @@ Servers startServers(const std::vector<SilentSite> &silent)
     servers.pid = ::fork();
     if (servers.pid == 0) {
         ::close(fds[0]);
-        std::vector<std::unique_ptr<httplib::Server>> sites;
+        HeldRequests held;
         std::vector<std::thread> threads;
-        std::vector<std::string> answeringUrls;
-        for (int i = 0; i < s.sites; ++i) {
-            auto site = std::make_unique<httplib::Server>();
-            site->new_task_queue = [] { return new httplib::ThreadPool(4); };
-            site->Get("/", [](const httplib::Request &, httplib::Response &res) {
-                res.set_content("<html><head><title>home</title></head><body/></html>", "text/html");
-            });
-            site->Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) {
-                res.set_content(std::string("\0\0\1\0icon", 8), "image/x-icon");
-            });
-            const int port = site->bind_to_any_port("127.0.0.1");
-            answeringUrls.push_back("http://127.0.0.1:" + std::to_string(port) + "/");
-            threads.emplace_back([server = site.get()] { server->listen_after_bind(); });
-            sites.push_back(std::move(site));
-        }
-        std::vector<std::string> answering;
-        std::vector<std::string> silentFeeds;
-        for (int i = 0; i < s.channels; ++i) {
-            const std::size_t site = static_cast<std::size_t>(i % s.sites);
-            answering.push_back(feedDocument(i, s.items, answeringUrls[site]));
-            silentFeeds.push_back(
-                feedDocument(i, s.items, "http://127.0.0.1:" + std::to_string(silent[site].port) + "/"));
-        }
-        httplib::Server feeds;
-        feeds.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        feeds.set_keep_alive_max_count(1000000);
-        int listening = -1;
-        feeds.set_socket_options([&listening](int sock) {
-            httplib::default_socket_options(sock);
-            listening = sock;
-        });
-        const int port = feeds.bind_to_any_port("127.0.0.1");
-        ::listen(listening, 256);
-        feeds.Get(R"(/(answering|silent)/(\d+))", [&](const httplib::Request &req, httplib::Response &res) {
-            const std::size_t index = std::stoul(req.matches[2]);
-            const auto &documents = req.matches[1] == "answering" ? answering : silentFeeds;
-            if (index >= documents.size()) {
-                res.status = 404;
-                return;
+        std::vector<std::unique_ptr<httplib::Server>> sites;
+        // Each world's sites' feed documents, by channel (a site serves only its own channels').
+        std::vector<std::vector<std::vector<std::string>>> documents(2);
+        std::vector<std::string> urls[2];
+        for (int world = 0; world < 2; ++world) {
+            documents[world].resize(static_cast<std::size_t>(s.sites));
+            std::vector<std::string> roots(static_cast<std::size_t>(s.sites));
+            for (int i = 0; i < s.sites; ++i) {
+                documents[world][i].resize(static_cast<std::size_t>(s.channels));
+                sites.push_back(startSite(world == 1, held, threads, roots[i], documents[world][i]));
             }
-            res.set_content(documents[index], "application/rss+xml");
+            for (int n = 0; n < s.channels; ++n) {
+                const std::size_t site = static_cast<std::size_t>(n % s.sites);
+                documents[world][site][n] = feedDocument(n, s.items, roots[site]);
+                urls[world].push_back(roots[site] + "feed/" + std::to_string(n));
+            }
+        }
+        httplib::Server control;
+        control.Get("/release", [&held](const httplib::Request &, httplib::Response &res) {
+            held.release();
+            res.set_content("ok", "text/plain");
         });
+        const int port = control.bind_to_any_port("127.0.0.1");
         if (::write(fds[1], &port, sizeof port) != sizeof port)
             ::_exit(1);
+        for (const auto &world : urls)
+            for (const std::string &url : world)
+                sendText(fds[1], url);
         ::close(fds[1]);
-        feeds.listen_after_bind();
+        control.listen_after_bind();
         ::_exit(0);
     }
     ::close(fds[1]);
@@ -181,8 +228,25 @@ Servers startServers(const std::vector<SilentSite> &silent)
         std::fprintf(stderr, "the loopback servers did not start\n");
         std::exit(1);
     }
+    for (std::vector<std::string> *world : {&servers.answering, &servers.silent})
+        for (int n = 0; n < s.channels; ++n)
+            world->push_back(receiveText(fds[0]));
     ::close(fds[0]);
     return servers;
+}
+
+// Ends the requests the silent sites hold (the round's client is gone).
+void releaseHeld(const Servers &servers)
+{
+    CURL *curl = curl_easy_init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(servers.port) + "/release";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
 }
 
 struct RoundResult {
@@ -205,10 +269,9 @@ RoundResult runRound(const Servers &servers, const char *world)
         db.recreate();
         ZdbTransaction transaction(db);
         for (int i = 0; i < s.channels; ++i) {
-            ZdbChannel channel("", "",
-                               "http://127.0.0.1:" + std::to_string(servers.port) + "/" + world + "/" +
-                                   std::to_string(i),
-                               "");
+            const std::vector<std::string> &urls =
+                std::strcmp(world, "answering") == 0 ? servers.answering : servers.silent;
+            ZdbChannel channel("", "", urls[static_cast<std::size_t>(i)], "");
             db.add_channel(channel);
         }
         transaction.commit();
@@ -301,10 +364,8 @@ int main(int argc, char **argv)
     for (const char *name :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         ::unsetenv(name);
-    std::vector<SilentSite> silent;
-    for (int i = 0; i < s.sites; ++i)
-        silent.push_back(openSilentSite());
-    const Servers servers = startServers(silent);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const Servers servers = startServers();
 
     std::printf("first refresh of %d channels x %d items, %d web sites, median of %d rounds\n", s.channels,
                 s.items, s.sites, s.rounds);
@@ -320,6 +381,7 @@ int main(int argc, char **argv)
         int items = 0;
         for (int round = 0; round < s.rounds; ++round) {
             const RoundResult r = inChild<RoundResult>([&] { return runRound(servers, world); });
+            releaseHeld(servers);
             refresh.push_back(r.refreshMs);
             lastItems.push_back(r.lastItemsMs);
             lane.push_back(r.laneMs);

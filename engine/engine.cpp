@@ -8,6 +8,7 @@
 #include "foundation/xml_parser.h"
 #include "model/db/zdb_exception.h"
 
+#include <thread>
 #include <utility>
 
 namespace {
@@ -113,6 +114,7 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
 {
     std::int64_t queued = 0;
     std::shared_ptr<zandrel::RefreshRecords> records;
+    std::thread reader;
     try {
         channel_ids_t ids;
         {
@@ -126,17 +128,15 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
             else
                 db.get_channels(params.folderId, ids);
         }
-        // The jobs' records are read a batch at a time as the jobs come to run, not one read per job.
+        // The jobs' records are read a batch at a time as the jobs come to run, not one read per job, on a
+        // thread of their own beside the queueing.
         records = std::make_shared<zandrel::RefreshRecords>(std::vector<channel_id_t>(ids.begin(), ids.end()),
                                                             params.databasePath);
-        for (channel_id_t cid : ids) {
-            if (generation->isCancelled())
-                break;
-            // Said before the job is queued, so that the job's result can never arrive before it.
-            if (params.message != 0 && params.target.isAlive())
-                params.target.post(params.message, params.wParam, cid);
-            pool.queue(makeJob(cid, params, records), generation);
-            ++queued;
+        if (!generation->isCancelled()) {
+            reader = std::thread([&records, &generation] {
+                records->readAhead([&generation] { return generation->isCancelled(); });
+            });
+            queued = queueAll(params, generation, pool, ids, records);
         }
     } catch (const ZdbException &e) {
         // The channels queued so far stay queued. A wait that Stop ended is no failure.
@@ -155,9 +155,36 @@ void Engine::refreshThreadProc(const RefreshThreadParams &params,
     // Always said, so a refresh that queued nothing is seen to be over.
     if (params.message != 0)
         params.target.post(params.message, refreshQueued, queued);
-    // Then the thread reads the jobs' records ahead of them, a few batches at a time, until Stop.
-    if (records)
-        records->readAhead([&generation] { return generation->isCancelled(); });
+    if (reader.joinable())
+        reader.join();
+}
+
+std::int64_t Engine::queueAll(const RefreshThreadParams &params,
+                              const std::shared_ptr<const zandrel::CancelToken> &generation,
+                              zandrel::ThreadPool &pool, const channel_ids_t &ids,
+                              const std::shared_ptr<zandrel::RefreshRecords> &records)
+{
+    // The pool's count includes every channel from the start, and every channel is announced before any
+    // job is queued (so before its result); the jobs themselves go in a few hundred at a time, as the
+    // workers take them, so that a refresh holds the jobs in flight rather than one for every channel.
+    pool.reserve(ids.size());
+    if (params.message != 0 && params.target.isAlive())
+        for (channel_id_t cid : ids)
+            params.target.post(params.message, params.wParam, cid);
+    std::int64_t queued = 0;
+    try {
+        // After a Stop the rest are queued too, born cancelled: each announced channel gets its result.
+        for (channel_id_t cid : ids) {
+            while (!pool.waitForRoom(roomPoll)) {
+            }
+            pool.queueReserved(makeJob(cid, params, records), generation);
+            ++queued;
+        }
+    } catch (...) {
+        pool.release(ids.size() - static_cast<std::size_t>(queued));
+        throw;
+    }
+    return queued;
 }
 
 void Engine::reapRefreshThreads()

@@ -6,9 +6,10 @@
 // with the registered message "ZandrelEngineMsg".
 //
 // Messages "ZandrelEngineMsg": wParam channelQueued with lParam the queued channel's whole 64-bit id, one
-// per channel in ascending id, each posted just before its job is queued (so before the job's result);
-// then wParam refreshQueued with lParam the number of channels the refresh queued, once it has queued all
-// it will, also when that is none. The pool's job count ("ZandrelThreadPoolMsg") can touch 0 while a
+// per channel in ascending id, each posted before its job is queued (so before the job's result; a refresh
+// thread announces all its channels before it queues their jobs, and after a Stop queues the rest born
+// cancelled, so that every channel announced gets its result); then wParam refreshQueued with lParam the
+// number of channels the refresh queued, once it has queued all it will, also when that is none. The pool's job count ("ZandrelThreadPoolMsg") can touch 0 while a
 // refresh is still queueing; the refresh is over when its refreshQueued message has arrived and the last
 // job count received is 0 (at once when it queued nothing).
 //
@@ -130,6 +131,13 @@ private:
     static void refreshThreadProc(const RefreshThreadParams &params,
                                   const std::shared_ptr<const zandrel::CancelToken> &generation,
                                   zandrel::ThreadPool &pool);
+    // Queues a job for each channel, a few hundred at a time; returns how many were queued.
+    static std::int64_t queueAll(const RefreshThreadParams &params,
+                                 const std::shared_ptr<const zandrel::CancelToken> &generation,
+                                 zandrel::ThreadPool &pool, const channel_ids_t &ids,
+                                 const std::shared_ptr<zandrel::RefreshRecords> &records);
+    // How often the queueing looks again while the pool has no room (a wake-up is what normally ends it).
+    static constexpr std::chrono::milliseconds roomPoll{50};
     static std::unique_ptr<zandrel::ChannelUpdateJob>
     makeJob(channel_id_t cid, const RefreshThreadParams &params,
             std::shared_ptr<zandrel::RefreshRecords> records = {});

@@ -14,6 +14,9 @@ namespace {
 // How often the read-ahead asks whether it was stopped while it waits for the jobs.
 constexpr std::chrono::milliseconds stopPoll{50};
 
+// The records the read-ahead may hold untaken.
+constexpr std::size_t readAheadLimit = RefreshRecords::readAheadBatches * Zdb::channel_batch_limit;
+
 } // namespace
 
 RefreshRecords::RefreshRecords(std::vector<channel_id_t> cids, std::string databasePath)
@@ -41,16 +44,18 @@ std::optional<ZdbChannel> RefreshRecords::take(channel_id_t cid, const std::func
         return std::nullopt;
     std::optional<ZdbChannel> record(std::move(found->second));
     read_.erase(found);
-    changed_.notify_all();
+    // The reader is woken once a whole batch fits again, not by every job: a wake-up per job cost the
+    // refresh thread a trip through the scheduler for each channel.
+    if (read_.size() == readAheadLimit - Zdb::channel_batch_limit)
+        changed_.notify_all();
     return record;
 }
 
 void RefreshRecords::readAhead(const std::function<bool()> &interrupted)
 {
     std::unique_lock lock(mutex_);
-    const std::size_t most = readAheadBatches * Zdb::channel_batch_limit;
     while (next_ < cids_.size() && !interrupted()) {
-        if (reading_ || read_.size() >= most) {
+        if (reading_ || read_.size() + Zdb::channel_batch_limit > readAheadLimit) {
             changed_.wait_for(lock, stopPoll);
             continue;
         }

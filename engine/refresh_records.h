@@ -38,8 +38,9 @@ public:
     std::optional<ZdbChannel> take(channel_id_t cid, const std::function<bool()> &interrupted);
 
     // Reads the records ahead of the jobs, keeping up to readAheadBatches batches that no job has taken
-    // yet, until every record is read or `interrupted` answers true (Stop: the jobs left take none). A
-    // failed read ends it: the jobs then read their records themselves.
+    // yet (it reads the next batch once a whole one fits), until every record is read or `interrupted`
+    // answers true (Stop: the jobs left take none). A failed read ends it: the jobs then read their records
+    // themselves.
     void readAhead(const std::function<bool()> &interrupted);
     static constexpr std::size_t readAheadBatches = 2;
 

@@ -3,6 +3,7 @@
 #include "engine/worker_resources.h"
 #include "foundation/log_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +32,8 @@ struct ThreadPool::State {
     mutable std::mutex mutex;
     std::condition_variable workAvailable; // a job was queued, or the pool is stopping
     std::condition_variable workerEnded;
+    std::condition_variable roomAvailable; // half the queue-ahead limit is left waiting, or a shutdown
+    std::size_t reserved = 0;              // jobs reserved and not queued yet
     std::deque<std::shared_ptr<JobBase>> pending;
     std::map<std::uint32_t, std::shared_ptr<JobBase>> jobs; // queued and running
     std::uint32_t nextId = 0;
@@ -49,19 +52,21 @@ struct ThreadPool::State {
     void postCountLocked() const
     {
         if (notifyMessage != 0)
-            notifyTarget.post(notifyMessage, 0, static_cast<std::int64_t>(jobs.size()));
+            notifyTarget.post(notifyMessage, 0, static_cast<std::int64_t>(jobs.size() + reserved));
     }
 
-    void remove(std::uint32_t id)
+    // Takes a job that has run out of the set and posts the new count; the caller destroys what it
+    // returns once the lock is released.
+    std::shared_ptr<JobBase> removeLocked(std::uint32_t id)
     {
         std::shared_ptr<JobBase> job;
-        std::lock_guard lock(mutex);
         auto it = jobs.find(id);
         if (it != jobs.end()) {
-            job = std::move(it->second); // destroyed after the lock is released
+            job = std::move(it->second);
             jobs.erase(it);
         }
         postCountLocked();
+        return job;
     }
 };
 
@@ -125,6 +130,46 @@ std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job)
 
 std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job, std::shared_ptr<const CancelToken> generation)
 {
+    return queueJob(std::move(job), std::move(generation), false);
+}
+
+std::uint32_t ThreadPool::queueReserved(std::unique_ptr<JobBase> job,
+                                        std::shared_ptr<const CancelToken> generation)
+{
+    return queueJob(std::move(job), std::move(generation), true);
+}
+
+void ThreadPool::reserve(std::size_t jobs)
+{
+    std::lock_guard lock(state_->mutex);
+    if (!state_->accepting || jobs == 0)
+        return;
+    state_->reserved += jobs;
+    state_->postCountLocked();
+}
+
+void ThreadPool::release(std::size_t jobs)
+{
+    std::lock_guard lock(state_->mutex);
+    const std::size_t released = std::min(jobs, state_->reserved);
+    if (released == 0)
+        return;
+    state_->reserved -= released;
+    state_->postCountLocked();
+}
+
+bool ThreadPool::waitForRoom(std::chrono::milliseconds atMost)
+{
+    std::unique_lock lock(state_->mutex);
+    if (state_->pending.size() < queueAheadLimit)
+        return true;
+    return state_->roomAvailable.wait_for(
+        lock, atMost, [&] { return !state_->accepting || state_->pending.size() <= queueAheadLimit / 2; });
+}
+
+std::uint32_t ThreadPool::queueJob(std::unique_ptr<JobBase> job,
+                                   std::shared_ptr<const CancelToken> generation, bool reserved)
+{
     if (!job)
         throw std::invalid_argument("ThreadPool::queue");
     std::shared_ptr<JobBase> shared(std::move(job));
@@ -140,7 +185,11 @@ std::uint32_t ThreadPool::queue(std::unique_ptr<JobBase> job, std::shared_ptr<co
             return id;
         state_->jobs.emplace(id, shared);
         state_->pending.push_back(shared);
-        state_->postCountLocked();
+        // A reserved job was in the count already.
+        if (reserved && state_->reserved > 0)
+            --state_->reserved;
+        else
+            state_->postCountLocked();
     }
     state_->workAvailable.notify_one();
     return id;
@@ -162,7 +211,7 @@ void ThreadPool::cancelAll()
 std::size_t ThreadPool::jobCount() const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->jobs.size();
+    return state_->jobs.size() + state_->reserved;
 }
 
 ByteBudget &ThreadPool::byteBudget()
@@ -180,16 +229,28 @@ void ThreadPool::work(const std::shared_ptr<State> &state)
     {
         // The worker's database connections and transfer handle live as long as it does.
         WorkerResources resources;
+        // The job that ran last: it leaves the set under the same lock the next one is taken with (one
+        // turn at the pool's lock per job, not two), and is destroyed once the lock is released.
+        std::uint32_t finished = 0;
+        bool hasFinished = false;
         for (;;) {
             std::shared_ptr<JobBase> job;
+            std::shared_ptr<JobBase> ended;
             {
                 std::unique_lock lock(state->mutex);
+                if (hasFinished) {
+                    ended = state->removeLocked(finished);
+                    hasFinished = false;
+                }
                 state->workAvailable.wait(lock, [&] { return state->stopping || !state->pending.empty(); });
                 if (state->stopping)
                     break;
                 job = std::move(state->pending.front());
                 state->pending.pop_front();
+                if (state->pending.size() == queueAheadLimit / 2)
+                    state->roomAvailable.notify_all();
             }
+            ended.reset();
             try {
                 job->run();
             } catch (const std::exception &error) {
@@ -198,9 +259,9 @@ void ThreadPool::work(const std::shared_ptr<State> &state)
             } catch (...) {
                 logEscapedException(job->jobId(), "unknown exception");
             }
-            const std::uint32_t id = job->jobId();
+            finished = job->jobId();
+            hasFinished = true;
             job.reset();
-            state->remove(id);
         }
     }
     {
@@ -220,13 +281,16 @@ void ThreadPool::beginShutdown()
         if (!state_->accepting)
             return;
         state_->accepting = false;
+        const bool hadReserved = state_->reserved > 0;
+        state_->reserved = 0;
+        state_->roomAvailable.notify_all();
         // Running jobs that watch their token (channel updates, downloads) abort their transfers.
         state_->shutdownToken->cancel();
         state_->generation->cancel();
         dropped.swap(state_->pending);
         for (const std::shared_ptr<JobBase> &job : dropped)
             state_->jobs.erase(job->jobId());
-        if (!dropped.empty())
+        if (!dropped.empty() || hadReserved)
             state_->postCountLocked();
     }
 }

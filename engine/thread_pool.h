@@ -63,10 +63,25 @@ public:
     // The generation jobs are queued in now.
     std::shared_ptr<const CancelToken> currentGeneration() const;
 
+    // Jobs queued a little at a time. A caller with many jobs to queue reserves them first: the count
+    // includes them from then on (what a target sees is the same as if they had all been queued at once),
+    // and they are queued with queueReserved() as room appears (waitForRoom), so that what waits in the
+    // pool is a few hundred jobs, not the whole library's. What the caller does not queue in the end it
+    // releases. A shutdown drops every reservation.
+    void reserve(std::size_t jobs);
+    // queue() for a reserved job: the count does not change.
+    std::uint32_t queueReserved(std::unique_ptr<JobBase> job, std::shared_ptr<const CancelToken> generation);
+    void release(std::size_t jobs);
+    // Waits while queueAheadLimit jobs are waiting to run, until half of them have started, the pool shuts
+    // down, or `atMost` has passed. True when the caller may queue now: there is room, or the pool shuts
+    // down (and drops what is queued).
+    bool waitForRoom(std::chrono::milliseconds atMost);
+    static constexpr std::size_t queueAheadLimit = 256;
+
     // Stop: every job queued so far is cancelled, for good; jobs queued from now on are not.
     void cancelAll();
 
-    // Queued and running jobs.
+    // Queued, reserved and running jobs.
     std::size_t jobCount() const;
 
     ByteBudget &byteBudget();
@@ -87,6 +102,8 @@ public:
 private:
     struct State;
     static void work(const std::shared_ptr<State> &state);
+    std::uint32_t queueJob(std::unique_ptr<JobBase> job, std::shared_ptr<const CancelToken> generation,
+                           bool reserved);
 
     std::shared_ptr<State> state_;
 };

@@ -136,6 +136,71 @@ TEST(ThreadPoolTest, CountsArriveInOrderAndAfterTheDeliveriesTheyExclude)
     EXPECT_FALSE(queue.tryNext());
 }
 
+// Jobs reserved and queued a few at a time: the count includes them all from the reservation on and does
+// not move as they are queued; a caller waits for room while the queue-ahead limit is reached and goes on
+// once half of it has started; what it does not queue it releases, and a shutdown drops the rest.
+TEST(ThreadPoolTest, ReservedJobsAreCountedAtOnceAndQueuedAsRoomAppears)
+{
+    MessageQueue queue;
+    ThreadPool pool(1);
+    pool.setNotifyTarget(queue.target(), countMessage);
+    const std::size_t limit = ThreadPool::queueAheadLimit;
+    const std::size_t reserved = limit + 10;
+    pool.reserve(reserved);
+    std::optional<Message> count = next(queue);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(static_cast<std::int64_t>(reserved), count->lParam);
+
+    // The one worker is held by the first job: the queue fills up to the limit.
+    ManualResetEvent go;
+    ManualResetEvent started;
+    std::atomic<int> ran{0};
+    const auto job = [&] {
+        return std::make_unique<TestJob>(queue.target(), [&](TestJob &) {
+            started.set();
+            go.wait(20s);
+            ++ran;
+        });
+    };
+    pool.queueReserved(job(), pool.currentGeneration());
+    ASSERT_TRUE(started.wait(20s));
+    for (std::size_t i = 0; i < limit; ++i) {
+        ASSERT_TRUE(pool.waitForRoom(0ms)) << i;
+        pool.queueReserved(job(), pool.currentGeneration());
+    }
+    EXPECT_EQ(reserved, pool.jobCount());
+    EXPECT_FALSE(queue.tryNext()) << "queueing a reserved job changed the count";
+    EXPECT_FALSE(pool.waitForRoom(50ms));
+
+    pool.release(reserved - (limit + 1));
+    std::optional<Message> released = next(queue);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(static_cast<std::int64_t>(limit + 1), released->lParam);
+    go.set();
+    EXPECT_TRUE(pool.waitForRoom(20s));
+    // Every job ran and the count came down to 0, after every delivery.
+    int deliveries = 0;
+    std::int64_t last = -1;
+    while (last != 0) {
+        std::optional<Message> message = next(queue);
+        ASSERT_TRUE(message);
+        if (message->id == deliveryMessage) {
+            ++deliveries;
+        } else {
+            last = message->lParam;
+            EXPECT_LE(last, static_cast<std::int64_t>(limit + 1));
+        }
+    }
+    EXPECT_EQ(static_cast<int>(limit + 1), deliveries);
+    EXPECT_EQ(static_cast<int>(limit + 1), ran.load());
+
+    // A shutdown drops a reservation and lets a waiting caller go on (what it queues is dropped).
+    pool.reserve(5);
+    pool.shutdown();
+    EXPECT_EQ(0u, pool.jobCount());
+    EXPECT_TRUE(pool.waitForRoom(0ms));
+}
+
 TEST(ThreadPoolTest, CancelReachesARunningJob)
 {
     MessageQueue queue;
