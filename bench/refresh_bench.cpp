@@ -400,10 +400,11 @@ public:
         page_.setStyle({"Arial", "10pt", true, 0xC0FFFF});
         // The channel list shows the library's first rows.
         visible_.insert(cids_.begin(), cids_.begin() + std::min<std::size_t>(30, cids_.size()));
+        // CLibraryTree::FillTree: the kept counts, then the rows of the top level and of the open folders.
         const auto start = Clock::now();
         tree_.load(engine_.database());
-        for (folder_id_t fid : tree_.order())
-            tree_.node(fid);
+        tree_.rootNode();
+        libraryTreeFill(tree_, -1);
         samples_[FillCall].push_back(msSince(start));
         openOrder_ = cids_;
         std::shuffle(openOrder_.begin(), openOrder_.end(), rng_);
