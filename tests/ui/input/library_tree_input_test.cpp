@@ -126,12 +126,12 @@ TEST_F(LibraryTreeInput, TheStoredSelectionComesBackAndCollapsedFoldersOpenByCli
     EXPECT_FALSE(row(folderName(1, 0)).has_value());
     screenshot("start");
 
-    // A click on the expander of Top 1 (left of its picture) shows its folders; one clicked shows its
-    // channels, and one of them clicked is selected.
+    // A click on the expander of Top 1 (left of its picture, one indent before its name) shows its folders;
+    // one clicked shows its channels, and one of them clicked is selected.
     const std::optional<SnapshotRecord> top1 = row("Top 1");
     ASSERT_TRUE(top1);
     const ScreenRect text = top1->rect();
-    x().click({text.x - 16 - 14, text.y + text.height / 2});
+    x().click({text.x - 38, text.y + text.height / 2});
     ASSERT_TRUE(waitUntil([&](const WindowSnapshot &) { return row(folderName(1, 3)).has_value(); },
                           "Top 1's folders after a click on its expander"));
     EXPECT_TRUE(row("Top 1")->flag("expanded"));
@@ -142,8 +142,10 @@ TEST_F(LibraryTreeInput, TheStoredSelectionComesBackAndCollapsedFoldersOpenByCli
                           "the clicked channel selected"));
     screenshot("expanded-by-click");
 
-    // Top 3 chosen by click, opened by the Right key, and its first folder reached by Down.
-    clickRow("Top 3");
+    // Top 3, the last row (below the open folders' rows, out of view), reached by the End key in the tree,
+    // opened by the Right key, and its first folder reached by Down.
+    clickRow(folderName(1, 3));
+    x().key("End");
     ASSERT_TRUE(waitUntil([&](const WindowSnapshot &) { return selectedRow("Top 3"); }, "Top 3 selected"));
     x().key("Right");
     ASSERT_TRUE(waitUntil([&](const WindowSnapshot &) { return row(folderName(3, 0)).has_value(); },
