@@ -74,6 +74,18 @@ protected:
         return found && found->flag("selected");
     }
 
+    // The panes have their widths: the tree shows its folder rows whole (a fresh window lays its panes out
+    // a moment after it shows).
+    bool treeLaidOut(const WindowSnapshot &s)
+    {
+        const SnapshotRecord *row = s.find("row", {{"text", folderName(0, 9)}});
+        if (row == nullptr)
+            return false;
+        const SnapshotRecord *tree = s.find("control", {{"index", row->text("control")}});
+        return tree != nullptr &&
+               row->number("x") + row->number("w") <= tree->number("x") + tree->number("w");
+    }
+
     // A row of the channel list showing a channel of folder `top`.`sub` (channel n is in folder n mod 40).
     std::optional<SnapshotRecord> channelRowOf(int top, int sub)
     {
@@ -114,6 +126,8 @@ TEST_F(LibraryTreeInput, TheStoredSelectionComesBackAndCollapsedFoldersOpenByCli
 {
     startProgram({}, {}, 60s);
     waitForActiveAndQuiet();
+    ASSERT_TRUE(
+        waitUntil([&](const WindowSnapshot &s) { return treeLaidOut(s); }, "the panes laid out", 20s));
     // The stored folder inside the collapsed one is shown selected with its count, and so is its channel.
     EXPECT_TRUE(waitUntil([&](const WindowSnapshot &) { return selectedRow("Folder 2.7 (3)"); },
                           "the stored folder selected"));
