@@ -26,6 +26,7 @@
 #include "engine/prefs.h"
 #include "engine/thread_pool.h"
 #include "model/db/zdb.h"
+#include "model/db/zdb_deferred_writes.h"
 #include "model/db/zdb_transaction.h"
 #include "platform/allocator_settings.h"
 #include "platform/message_inbox.h"
@@ -389,8 +390,8 @@ std::vector<channel_id_t> makeLibrary(const std::string &path, const Site &site,
 class Window {
 public:
     Window(const std::string &path, zandrel::ThreadPool &pool, const std::vector<channel_id_t> &cids)
-        : inbox_(std::make_shared<WindowInbox>()), engine_(nullptr, nullptr, path, &pool), cids_(cids),
-          rng_(7)
+        : inbox_(std::make_shared<WindowInbox>()), engine_(nullptr, nullptr, path, &pool), visits_(path),
+          cids_(cids), rng_(7)
     {
         const std::weak_ptr<zandrel::platform::MessageReceiver> receiver = inbox_;
         const zandrel::platform::PostTarget target{receiver};
@@ -400,10 +401,11 @@ public:
         page_.setStyle({"Arial", "10pt", true, 0xC0FFFF});
         // The channel list shows the library's first rows.
         visible_.insert(cids_.begin(), cids_.begin() + std::min<std::size_t>(30, cids_.size()));
+        // CLibraryTree::FillTree: the kept counts, then the rows of the top level and of the open folders.
         const auto start = Clock::now();
         tree_.load(engine_.database());
-        for (folder_id_t fid : tree_.order())
-            tree_.node(fid);
+        tree_.rootNode();
+        libraryTreeFill(tree_, -1);
         samples_[FillCall].push_back(msSince(start));
         openOrder_ = cids_;
         std::shuffle(openOrder_.begin(), openOrder_.end(), rng_);
@@ -557,8 +559,9 @@ private:
             showChannel(openOrder_[nextOpen_++ % openOrder_.size()]);
             samples_[OpenCall].push_back(msSince(start));
         } else {
-            const std::vector<item_id_t> &ids = page_.itemIds();
-            engine_.database().set_visited(ids[nextVisit_++ % ids.size()], true);
+            // CMainFrame::onItemVisited: the mark is handed to a writer of its own.
+            const item_id_t iid = page_.itemIds()[nextVisit_++ % page_.itemIds().size()];
+            visits_.post([iid](Zdb &db) { db.set_visited(iid, true); });
             samples_[VisitCall].push_back(msSince(start));
         }
         opening_ = !opening_;
@@ -568,6 +571,7 @@ private:
     const std::uint32_t poolMessage_ = zandrel::platform::registerMessage(zandrel::ThreadPool::notifyMessageName);
     const std::uint32_t engineMessage_ = zandrel::platform::registerMessage(Engine::notifyMessageName);
     Engine engine_;
+    ZdbDeferredWrites visits_;
     std::vector<channel_id_t> cids_;
     std::mt19937 rng_;
     RefreshTracker tracker_;

@@ -10,9 +10,11 @@ install_missing_packages
 BUILD_DIR=${BENCH_BUILD_DIR:-$ROOT_DIR/build-bench}
 configure "$BUILD_DIR" -DZANDREL_BENCH=ON
 targets=(feed_parse_bench zdb_bench wildcard_bench refresh_bench catalogue_bench memory_budget_bench page_bench)
-if cmake --build "$BUILD_DIR" --target help | grep -q 'page_view_bench'; then
-  targets+=(page_view_bench)
-fi
+for windowed in page_view_bench library_tree_bench; do
+  if cmake --build "$BUILD_DIR" --target help | grep -q "$windowed"; then
+    targets+=("$windowed")
+  fi
+done
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
 
 if [ $# -gt 0 ]; then

@@ -20,6 +20,8 @@
 #include <wx/menu.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,7 @@ bool CLibraryTree::Create(wxWindow *parent, wxWindowID id)
     Bind(wxEVT_SET_FOCUS, &CLibraryTree::onFocusChange, this);
     Bind(wxEVT_KILL_FOCUS, &CLibraryTree::onFocusChange, this);
     Bind(wxEVT_TREE_SEL_CHANGED, &CLibraryTree::onSelChanged, this);
+    Bind(wxEVT_TREE_ITEM_EXPANDING, &CLibraryTree::onExpanding, this);
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CLibraryTree::onExpanded, this);
     Bind(wxEVT_TREE_ITEM_COLLAPSED, &CLibraryTree::onCollapsed, this);
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CLibraryTree::onBeginEdit, this);
@@ -114,7 +117,7 @@ CLibraryTree::~CLibraryTree() = default;
 
 wxTreeItemId CLibraryTree::accessibleParentItem(Key parent) const
 {
-    return parent == kWindow ? GetRootItem() : itemOf(parent);
+    return parent == kWindow ? GetRootItem() : shownItem(parent);
 }
 
 int CLibraryTree::accessibleCount(Key parent) const
@@ -139,7 +142,7 @@ std::optional<AccessibleItemSource::Key> CLibraryTree::accessibleAt(Key parent, 
 
 std::optional<AccessibleItemSource::Place> CLibraryTree::accessiblePlace(Key item) const
 {
-    const wxTreeItemId row = itemOf(item);
+    const wxTreeItemId row = shownItem(item);
     if (!row.IsOk())
         return std::nullopt;
     const wxTreeItemId parent = GetItemParent(row);
@@ -152,7 +155,7 @@ std::optional<AccessibleItemSource::Place> CLibraryTree::accessiblePlace(Key ite
 
 AccessibleItem CLibraryTree::accessibleRow(folder_id_t fid) const
 {
-    const wxTreeItemId item = itemOf(fid);
+    const wxTreeItemId item = shownItem(fid);
     if (!item.IsOk())
         return {};
     AccessibleRowState state;
@@ -165,7 +168,7 @@ AccessibleItem CLibraryTree::accessibleRow(folder_id_t fid) const
 
 wxRect CLibraryTree::accessibleScreenRect(Key item) const
 {
-    const wxTreeItemId row = itemOf(item);
+    const wxTreeItemId row = shownItem(item);
     wxRect rect;
     if (!row.IsOk() || !IsShownOnScreen() || !IsVisible(row) || !GetBoundingRect(row, rect))
         return {};
@@ -191,10 +194,23 @@ void CLibraryTree::Attach(Zdb *db, MObserver *listener)
     listener_ = listener;
 }
 
-wxTreeItemId CLibraryTree::itemOf(folder_id_t fid) const
+wxTreeItemId CLibraryTree::shownItem(folder_id_t fid) const
 {
     const auto it = items_.find(fid);
     return it == items_.end() ? wxTreeItemId() : it->second;
+}
+
+wxTreeItemId CLibraryTree::itemOf(folder_id_t fid)
+{
+    if (const wxTreeItemId item = shownItem(fid); item.IsOk() || !counts_.contains(fid))
+        return item;
+    // The folders above it get their subfolders, top first; they stay as open as they were.
+    for (folder_id_t up : libraryTreePathTo(counts_, fid)) {
+        if (!shownItem(up).IsOk())
+            return {};
+        insertFolders(up);
+    }
+    return shownItem(fid);
 }
 
 folder_id_t CLibraryTree::folderOf(const wxTreeItemId &item) const
@@ -211,9 +227,10 @@ void CLibraryTree::FillTree()
         return;
     // Read before anything is taken down: a library that cannot be read leaves the rows as they were,
     // and a tree still empty gets its "Library" row all the same.
-    std::vector<LibraryTreeNode> nodes;
+    LibraryTreeNode library;
     try {
-        nodes = buildLibraryTree(*db_, counts_);
+        counts_.load(*db_);
+        library = counts_.rootNode();
     } catch (...) {
         if (!GetRootItem().IsOk()) {
             LibraryCounts none;
@@ -229,24 +246,13 @@ void CLibraryTree::FillTree()
     Freeze();
     DeleteAllItems();
     items_.clear();
+    filled_.clear();
     const wxTreeItemId root = AddRoot("root");
-    std::vector<std::pair<wxTreeItemId, bool>> expand;
-    for (const LibraryTreeNode &node : nodes) {
-        const wxTreeItemId parent = node.parent ? itemOf(*node.parent) : root;
-        const wxTreeItemId item = AppendItem(parent.IsOk() ? parent : root, toWxText(node.text),
-                                             node.id == -1 ? 0 : 1, -1, new FolderData(node.id));
-        SetItemBold(item, node.bold);
-        items_[node.id] = item;
-        if (node.id == -1)
-            libraryTotal_ = node.count;
-        if (node.expanded)
-            expand.emplace_back(item, true);
-    }
-    // Expanding after all children are in, so that every stored expanded folder opens.
-    for (const auto &[item, open] : expand) {
-        if (ItemHasChildren(item))
-            Expand(item);
-    }
+    const wxTreeItemId libraryItem = AppendItem(root, toWxText(library.text), 0, -1, new FolderData(-1));
+    SetItemBold(libraryItem, library.bold);
+    items_[-1] = libraryItem;
+    libraryTotal_ = library.count;
+    insertFolders(-1);
     Thaw();
     const wxTreeItemId reselect = itemOf(selected);
     if (reselect.IsOk())
@@ -257,9 +263,46 @@ void CLibraryTree::FillTree()
     filling_ = false;
     // A client that read the tree before it was filled is told of every folder.
     accessible_->updateChildren(kWindow);
-    for (const auto &[fid, item] : items_)
-        if (ItemHasChildren(item))
+    for (folder_id_t fid : filled_)
+        if (fid != -1)
             accessible_->updateChildren(fid);
+}
+
+void CLibraryTree::insertFolders(folder_id_t parent)
+{
+    if (filled_.contains(parent))
+        return;
+    const wxTreeItemId root = GetRootItem();
+    const LibraryTreeFill fill = libraryTreeFill(counts_, parent);
+    std::vector<wxTreeItemId> expand;
+    for (const LibraryTreeNode &node : fill.nodes) {
+        const wxTreeItemId above = node.parent ? shownItem(*node.parent) : root;
+        const wxTreeItemId item =
+            AppendItem(above.IsOk() ? above : root, toWxText(node.text), 1, -1, new FolderData(node.id));
+        SetItemBold(item, node.bold);
+        items_[node.id] = item;
+        // Its subfolders come when it is expanded.
+        if (node.hasChildren && !fill.filled.contains(node.id))
+            SetItemHasChildren(item, true);
+        if (node.expanded && node.hasChildren)
+            expand.push_back(item);
+    }
+    filled_.insert(fill.filled.begin(), fill.filled.end());
+    // Opened once their children are in; a stored state is not stored again.
+    const bool wasFilling = std::exchange(filling_, true);
+    for (const wxTreeItemId &item : expand)
+        Expand(item);
+    filling_ = wasFilling;
+}
+
+void CLibraryTree::onExpanding(wxTreeEvent &event)
+{
+    const folder_id_t fid = folderOf(event.GetItem());
+    if (fid != -1 && !filled_.contains(fid)) {
+        insertFolders(fid);
+        accessible_->updateChildren(fid);
+    }
+    event.Skip();
 }
 
 folder_id_t CLibraryTree::GetCurrentFolderId() const
@@ -276,7 +319,7 @@ void CLibraryTree::SelectFolder(folder_id_t fid)
 
 void CLibraryTree::RemoveFolder(folder_id_t fid)
 {
-    const wxTreeItemId item = itemOf(fid);
+    const wxTreeItemId item = shownItem(fid);
     if (!item.IsOk() || fid == -1)
         return;
     // Forget the folder and everything below it.
@@ -290,6 +333,8 @@ void CLibraryTree::RemoveFolder(folder_id_t fid)
             }
             up = GetItemParent(up);
         }
+        if (below)
+            filled_.erase(it->first);
         it = below ? items_.erase(it) : std::next(it);
     }
     Delete(item);
@@ -300,7 +345,7 @@ void CLibraryTree::RemoveFolder(folder_id_t fid)
 
 void CLibraryTree::showCounts(folder_id_t fid)
 {
-    const wxTreeItemId item = itemOf(fid);
+    const wxTreeItemId item = shownItem(fid);
     if (!item.IsOk())
         return;
     std::optional<LibraryTreeNode> node = fid == -1 ? counts_.rootNode() : counts_.node(fid);

@@ -4,6 +4,8 @@
 // below it, bold when there are any. Selecting an item makes it the current folder; folder names are
 // edited in place (F2); expanding a folder is remembered; channels dropped on a folder are added to it. A
 // row whose name the pane's edge cuts shows the whole name in a tip (the toolkit's tree does that).
+// Filling it costs what it shows: a folder's subfolders are inserted when it is expanded (or when one of
+// them is asked for), a collapsed folder with subfolders shows an expander until then.
 #include "engine/m_observer.h"
 #include "foundation/zk/accessible_children.h"
 #include "model/db/zdb.h"
@@ -50,8 +52,9 @@ public:
     // Starts editing the menu folder's label, or the selected item's.
     void EditLabel();
 
-    // The item of a folder (-1: "Library"); invalid when there is none.
-    wxTreeItemId itemOf(folder_id_t fid) const;
+    // The item of a folder (-1: "Library"), the folders above it given their subfolders first when they
+    // had none yet; invalid when there is no such folder.
+    wxTreeItemId itemOf(folder_id_t fid);
     folder_id_t folderOf(const wxTreeItemId &item) const;
     int libraryTotal() const { return libraryTotal_; }
     // Adds channels to a folder as a drop does (MObserver::onDropChannels).
@@ -71,6 +74,12 @@ private:
     // The tree item below which an accessible parent's rows are (invalid when there is none).
     wxTreeItemId accessibleParentItem(Key parent) const;
     void onFocusChange(wxFocusEvent &event);
+    // The item of a folder as the tree holds it now (invalid when it was not inserted).
+    wxTreeItemId shownItem(folder_id_t fid) const;
+    // Inserts what the kept counts show below `parent` (-1: the top level), opening the folders stored
+    // expanded among them.
+    void insertFolders(folder_id_t parent);
+    void onExpanding(wxTreeEvent &event);
     void UpdateFolderItem(folder_id_t fid);
     // Shows a folder's (or the library's) item as the kept counts have it.
     void showCounts(folder_id_t fid);
@@ -89,6 +98,8 @@ private:
     Zdb *db_ = nullptr;
     MObserver *listener_ = nullptr;
     std::map<folder_id_t, wxTreeItemId> items_;
+    // The folders whose subfolders are inserted (-1: the top level).
+    folder_ids_t filled_;
     bool filling_ = false;
     folder_id_t menuFolder_ = -1;
     wxTreeItemId menuItem_;

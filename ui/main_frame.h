@@ -19,6 +19,7 @@
 #include "foundation/zk/accessible_text_lines.h"
 #include "foundation/zk/system_tray.h"
 #include "foundation/zk/zk_splitter_wnd.h"
+#include "model/db/zdb_deferred_writes.h"
 #include "platform/message_inbox.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
@@ -340,6 +341,8 @@ private:
     Options options_;
     std::unique_ptr<IProgDlg> progress_;
     std::unique_ptr<Engine> engine_;
+    // Visited marks written off the window's thread (a refresh may hold the write lock), made with the first.
+    std::unique_ptr<ZdbDeferredWrites> deferredWrites_;
     CSystemTray tray_;
     TickerManager ticker_;
     // What is posted to the window waits here, not in the window's own event queue, so that a flood of

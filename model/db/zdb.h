@@ -142,6 +142,8 @@ public:
     // Every channel's count of undeleted items in one read (the cached count, or counted where there is
     // none); nothing is written.
     int get_channel_counts(std::map<channel_id_t, int> &counts);
+    // The same as (channel, count) pairs in the order of the channels' ids, without a node per channel.
+    int get_channel_counts(std::vector<std::pair<channel_id_t, int>> &counts);
     int get_channels(folder_id_t fid, channel_ids_t &ids);
     // Every write of a channel's address (these, update_properties and move_url_credentials) stores it
     // without user information: a user name and password typed into it ("http://u:p@h/f") go to the
@@ -252,6 +254,10 @@ public:
     // folders
     bool get_folder(folder_id_t fid, ZdbFolder &folder);
     void get_folders_at_level(int level, ZdbFolders &folders);
+    // Every folder in one read: level by level, each level in the order get_folders_at_level gives.
+    void get_all_folders(ZdbFolders &folders);
+    // Every link of a channel to a folder, as (channel, folder) pairs in the order of the channels' ids.
+    int get_folder_links(std::vector<std::pair<channel_id_t, folder_id_t>> &links);
     void get_folder_ids(folder_ids_t &fids);
     // The folder and every folder below it; throws ZdbException (code 1) when it does not exist.
     int get_folder_tree(folder_id_t fid, folder_ids_t &fids);

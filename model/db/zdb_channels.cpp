@@ -7,6 +7,7 @@
 #include "model/db/zdb_transaction.h"
 #include "platform/secret_store.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -142,22 +143,49 @@ bool Zdb::channel_exists(channel_id_t cid)
     return stmt.next_row();
 }
 
+namespace {
+
+// A channel whose cache was never counted is counted in the same read; nothing is stored. The cached counts
+// come from the index that holds them (in the order of the channels' ids), not from the rows with their
+// documents.
+const std::string &channel_counts_sql()
+{
+    static const std::string sql =
+        std::string("SELECT cid, CASE WHEN num_items >= 0 THEN num_items ELSE (SELECT count() "
+                    "FROM items WHERE items.cid = channels.cid AND items.deleted = 0) END "
+                    "FROM channels INDEXED BY ") +
+        channels_tail_index;
+    return sql;
+}
+
+} // namespace
+
 int Zdb::get_channel_counts(std::map<channel_id_t, int> &counts)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_channel_counts");
-    // A channel whose cache was never counted is counted here, in the same read; nothing is stored. The
-    // cached counts come from the index that holds them, not from the rows with their documents.
-    SQLiteStmt stmt(stmts_, handle_,
-                    std::string("SELECT cid, CASE WHEN num_items >= 0 THEN num_items ELSE (SELECT count() "
-                                "FROM items WHERE items.cid = channels.cid AND items.deleted = 0) END "
-                                "FROM channels INDEXED BY ") +
-                        channels_tail_index);
+    SQLiteStmt stmt(stmts_, handle_, channel_counts_sql());
     int rows = 0;
     while (stmt.next_row()) {
         counts[stmt.column_int64(0)] = stmt.column_int(1);
         ++rows;
     }
+    return rows;
+}
+
+int Zdb::get_channel_counts(std::vector<std::pair<channel_id_t, int>> &counts)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_channel_counts");
+    SQLiteStmt stmt(stmts_, handle_, channel_counts_sql());
+    int rows = 0;
+    while (stmt.next_row()) {
+        counts.emplace_back(stmt.column_int64(0), stmt.column_int(1));
+        ++rows;
+    }
+    // The index gives them in order; sorted all the same should a plan ever read them otherwise.
+    if (!std::is_sorted(counts.begin(), counts.end()))
+        std::sort(counts.begin(), counts.end());
     return rows;
 }
 

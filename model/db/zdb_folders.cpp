@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +27,30 @@ void Zdb::get_folders_at_level(int level, ZdbFolders &folders)
     SQLiteStmt stmt(stmts_, handle_, record_query<ZdbFolder>("folders", "level = ?"));
     stmt.bind(1, level);
     read_records(stmt, folders);
+}
+
+void Zdb::get_all_folders(ZdbFolders &folders)
+{
+    ZdbLock lock(*this);
+    // Within a level get_folders_at_level reads in the order of the ids (the table's or the level's index).
+    SQLiteStmt stmt(stmts_, handle_, record_query<ZdbFolder>("folders", "1 ORDER BY level, fid"));
+    read_records(stmt, folders);
+}
+
+int Zdb::get_folder_links(std::vector<std::pair<channel_id_t, folder_id_t>> &links)
+{
+    ZdbLock lock(*this);
+    ZDB_PROFILE("Zdb::get_folder_links");
+    // Read from whichever index covers both and sorted here: cheaper than a sort in the statement.
+    SQLiteStmt stmt(stmts_, handle_, "SELECT cid, fid FROM folder_channels");
+    const std::size_t first = links.size();
+    int rows = 0;
+    while (stmt.next_row()) {
+        links.emplace_back(stmt.column_int64(0), stmt.column_int64(1));
+        ++rows;
+    }
+    std::sort(links.begin() + static_cast<std::ptrdiff_t>(first), links.end());
+    return rows;
 }
 
 void Zdb::get_folder_ids(folder_ids_t &fids)
@@ -191,7 +217,8 @@ void Zdb::add_folder_channels(folder_id_t fid, const std::vector<channel_id_t> &
         if (rc == SQLITE_DONE)
             ++order;
         else if (rc != SQLITE_CONSTRAINT)
-            throw ZdbException(rc, "Error adding channel to folder", "zdb", __LINE__, "Zdb::add_folder_channels");
+            throw ZdbException(rc, "Error adding channel to folder", "zdb", __LINE__,
+                               "Zdb::add_folder_channels");
     }
     refresh_item_count(fid);
     transaction.commit();

@@ -171,6 +171,11 @@ void HeadlineUi::Refresh()
 
 bool HeadlineUi::UpdateItem(item_id_t iid)
 {
+    return updateItem(iid, false);
+}
+
+bool HeadlineUi::updateItem(item_id_t iid, bool visited)
+{
     // The page model knows which items are on the page: an item that is not there costs no query.
     if (!model_.contains(iid))
         return false;
@@ -180,6 +185,8 @@ bool HeadlineUi::UpdateItem(item_id_t iid)
     ZdbItem item;
     if (!db_->get_item(iid, item))
         return false;
+    if (visited)
+        item.set_visited(true);
     return replaceElement(itemElementId(iid), model_.renderItem(item));
 }
 
@@ -255,8 +262,9 @@ void HeadlineUi::linkOpened(unsigned request, bool opened)
     const auto [cid, iid] = *open.item;
     if (listener_ != nullptr)
         listener_->onItemVisited(cid, iid);
+    // Shown visited at once: the mark may reach the library a moment later.
     if (cid == cid_)
-        UpdateItem(iid);
+        updateItem(iid, true);
 }
 
 std::string linkNotOpenedMessage(const std::string &url)

@@ -132,6 +132,8 @@ protected:
     MObserver *listener() const { return listener_; }
 
 private:
+    // Shows the item as the library holds it, or visited when `visited` (its mark may not be stored yet).
+    bool updateItem(item_id_t iid, bool visited);
     // An address handed to the system, waiting for the opener's answer; an item's is marked visited.
     struct PendingOpen {
         std::string url;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 std::string libraryItemText(const std::string &name, int count)
@@ -64,108 +67,117 @@ void LibraryCounts::load(Zdb &db)
     const std::uint64_t seen = db.committed_counts_sequence();
     folders_.clear();
     channels_.clear();
+    links_.clear();
+    children_.clear();
     order_.clear();
-    std::map<channel_id_t, int> channelCounts;
+    std::vector<std::pair<channel_id_t, int>> channelCounts;
     db.get_channel_counts(channelCounts);
+    channels_.reserve(channelCounts.size());
     for (const auto &[cid, count] : channelCounts)
-        channels_[cid] = {count, seen};
-    // Every level that holds a folder, so that a gap in the levels loses nothing.
-    folder_ids_t ids;
-    db.get_folder_ids(ids);
-    std::set<int> levels;
-    for (folder_id_t fid : ids) {
-        ZdbFolder folder;
-        if (db.get_folder(fid, folder))
-            levels.insert(folder.get_level());
+        channels_.emplace_back(cid, ChannelCount{count, seen});
+    ZdbFolders folders;
+    db.get_all_folders(folders);
+    for (const ZdbFolder &folder : folders) {
+        const folder_id_t fid = folder.get_fid();
+        Folder &kept = folders_[fid];
+        kept.name = displayText(folder.get_name());
+        Zdb::get_lineage_ids(folder, kept.ancestors);
+        kept.parent = folder.get_parent_fid();
+        kept.level = folder.get_level();
+        kept.expanded = folder.get_exp();
+        // Under its parent when the parent came before it (a lower level); else at the top level.
+        const bool underParent = kept.level > 0 && folders_.contains(kept.parent) && kept.parent != fid;
+        kept.shownParent = underParent ? kept.parent : -1;
+        children_[kept.shownParent].push_back(fid);
+        order_.push_back(fid);
     }
-    for (int level : levels) {
-        ZdbFolders folders;
-        db.get_folders_at_level(level, folders);
-        for (const ZdbFolder &folder : folders) {
-            Folder &kept = folders_[folder.get_fid()];
-            kept.name = displayText(folder.get_name());
-            kept.lineage = folder.get_lineage();
-            Zdb::get_lineage_ids(folder, kept.ancestors);
-            kept.parent = folder.get_parent_fid();
-            kept.level = level;
-            kept.expanded = folder.get_exp();
-            db.get_channels(folder.get_fid(), kept.channels);
-            order_.push_back(folder.get_fid());
-        }
-    }
-    for (auto &[fid, folder] : folders_) {
-        folder.tree = treeChannels(fid, folder);
-        folder.treeSum = 0;
-        for (channel_id_t cid : folder.tree) {
-            if (const auto found = channels_.find(cid); found != channels_.end())
-                folder.treeSum += found->second.count;
-        }
+    // The links of channels that exist to folders that exist, grouped by channel.
+    db.get_folder_links(links_);
+    std::erase_if(links_, [this](const Link &link) {
+        return !folders_.contains(link.second) || channel(link.first) == nullptr;
+    });
+    std::vector<folder_id_t> holders;
+    for (auto at = links_.begin(); at != links_.end();) {
+        const channel_id_t cid = at->first;
+        holders.clear();
+        for (; at != links_.end() && at->first == cid; ++at)
+            holders.push_back(at->second);
+        const int count = channel(cid)->count;
+        if (count == 0)
+            continue;
+        for (folder_id_t fid : treesHolding(holders))
+            folders_.at(fid).treeSum += count;
     }
     total_ = db.item_count();
     totalSeen_ = seen;
 }
 
+LibraryCounts::ChannelCount *LibraryCounts::channel(channel_id_t cid)
+{
+    const auto found =
+        std::lower_bound(channels_.begin(), channels_.end(), cid,
+                         [](const auto &entry, channel_id_t key) { return entry.first < key; });
+    return found != channels_.end() && found->first == cid ? &found->second : nullptr;
+}
+
+std::vector<folder_id_t> LibraryCounts::treesHolding(const std::vector<folder_id_t> &holders) const
+{
+    std::vector<folder_id_t> trees;
+    for (folder_id_t fid : holders) {
+        const auto folder = folders_.find(fid);
+        if (folder == folders_.end())
+            continue;
+        trees.push_back(fid);
+        for (folder_id_t above : folder->second.ancestors)
+            if (folders_.contains(above))
+                trees.push_back(above);
+    }
+    // Each channel once in a folder's tree, however many folders of it hold the channel.
+    std::sort(trees.begin(), trees.end());
+    trees.erase(std::unique(trees.begin(), trees.end()), trees.end());
+    return trees;
+}
+
 std::optional<folder_ids_t> LibraryCounts::apply(channel_id_t cid, const Zdb::ChannelCounts &counts)
 {
-    const auto channel = channels_.find(cid);
-    if (counts.total < 0 || counts.channel < 0 || counts.sequence == 0 || channel == channels_.end())
+    ChannelCount *const held = channel(cid);
+    if (counts.total < 0 || counts.channel < 0 || counts.sequence == 0 || held == nullptr)
         return std::nullopt;
     // The folders that held the channel when the refresh stored its items are the ones the tree links it
     // to; any difference means the links changed meanwhile.
-    std::size_t holders = 0;
+    const auto first =
+        std::lower_bound(links_.begin(), links_.end(), Link{cid, std::numeric_limits<folder_id_t>::min()});
+    std::vector<folder_id_t> holders;
+    for (auto at = first; at != links_.end() && at->first == cid; ++at)
+        holders.push_back(at->second);
     for (const auto &[fid, count] : counts.folders) {
-        const auto folder = folders_.find(fid);
-        if (count < 0 || folder == folders_.end() || !folder->second.channels.contains(cid))
+        if (count < 0 || std::find(holders.begin(), holders.end(), fid) == holders.end())
             return std::nullopt;
     }
-    for (const auto &[fid, folder] : folders_)
-        holders += folder.channels.contains(cid) ? 1 : 0;
-    if (holders != counts.folders.size())
+    if (holders.size() != counts.folders.size())
         return std::nullopt;
-    if (counts.sequence > channel->second.seen) {
-        const int delta = counts.channel - channel->second.count;
-        channel->second = {counts.channel, counts.sequence};
+    if (counts.sequence > held->seen) {
+        const int delta = counts.channel - held->count;
+        *held = {counts.channel, counts.sequence};
         // Each folder whose tree holds the channel moves by its change, once (a result costs no walk over
         // the folder's channels, however many there are).
         if (delta != 0) {
-            for (auto &[fid, folder] : folders_) {
-                if (std::binary_search(folder.tree.begin(), folder.tree.end(), cid))
-                    folder.treeSum += delta;
-            }
+            for (folder_id_t fid : treesHolding(holders))
+                folders_.at(fid).treeSum += delta;
         }
     }
     folder_ids_t changed;
     for (const auto &[fid, count] : counts.folders) {
-        const Folder &folder = folders_.at(fid);
         changed.insert(fid);
         // Every folder above it shows its count too.
-        changed.insert(folder.ancestors.begin(), folder.ancestors.end());
+        const folder_ids_t &above = folders_.at(fid).ancestors;
+        changed.insert(above.begin(), above.end());
     }
     if (counts.sequence > totalSeen_) {
         total_ = counts.total;
         totalSeen_ = counts.sequence;
     }
     return changed;
-}
-
-std::vector<channel_id_t> LibraryCounts::treeChannels(folder_id_t fid, const Folder &folder) const
-{
-    // The channels of the folder and of every folder whose lineage passes through it, as
-    // Zdb::get_folder_tree finds them, each once.
-    const std::string below = folder.lineage + std::to_string(fid) + "/";
-    std::vector<channel_id_t> channels(folder.channels.begin(), folder.channels.end());
-    bool nested = false;
-    for (const auto &[other, kept] : folders_) {
-        if (other != fid && kept.lineage.compare(0, below.size(), below) == 0) {
-            channels.insert(channels.end(), kept.channels.begin(), kept.channels.end());
-            nested = true;
-        }
-    }
-    if (nested) {
-        std::sort(channels.begin(), channels.end());
-        channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
-    }
-    return channels;
 }
 
 LibraryTreeNode LibraryCounts::rootNode() const
@@ -186,11 +198,14 @@ std::optional<LibraryTreeNode> LibraryCounts::node(folder_id_t fid) const
     const Folder &folder = found->second;
     LibraryTreeNode node;
     node.id = fid;
+    if (folder.shownParent != -1)
+        node.parent = folder.shownParent;
     node.name = folder.name;
     node.count = folder.treeSum > INT_MAX ? INT_MAX : static_cast<int>(folder.treeSum);
     node.text = libraryItemText(node.name, node.count);
     node.bold = node.count != 0;
     node.expanded = folder.expanded;
+    node.hasChildren = !childrenOf(fid).empty();
     return node;
 }
 
@@ -206,11 +221,23 @@ int LibraryCounts::levelOf(folder_id_t fid) const
     return found == folders_.end() ? 0 : found->second.level;
 }
 
+const std::vector<folder_id_t> &LibraryCounts::childrenOf(folder_id_t fid) const
+{
+    static const std::vector<folder_id_t> none;
+    const auto found = children_.find(fid);
+    return found == children_.end() ? none : found->second;
+}
+
+folder_id_t LibraryCounts::shownParentOf(folder_id_t fid) const
+{
+    const auto found = folders_.find(fid);
+    return found == folders_.end() ? -1 : found->second.shownParent;
+}
+
 std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db, LibraryCounts &counts)
 {
     counts.load(db);
     std::vector<LibraryTreeNode> nodes{counts.rootNode()};
-    std::set<folder_id_t> placed;
     int expectedLevel = 0;
     int lastLevel = -1;
     for (folder_id_t fid : counts.order()) {
@@ -223,14 +250,11 @@ std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db, LibraryCounts &counts)
         }
         LibraryTreeNode node = *counts.node(fid);
         const folder_id_t parent = counts.parentOf(fid);
-        if (level > 0 && placed.contains(parent)) {
-            node.parent = parent;
-        } else if (level > 0 || parent != -1) {
+        if (!node.parent && (level > 0 || parent != -1)) {
             if (LogFile *log = LogFile::instance())
                 log->log("Folder %lld (level %d) has no parent %lld in the tree; shown at the top level",
                          static_cast<long long>(fid), level, static_cast<long long>(parent));
         }
-        placed.insert(fid);
         nodes.push_back(std::move(node));
     }
     return nodes;
@@ -240,4 +264,36 @@ std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db)
 {
     LibraryCounts counts;
     return buildLibraryTree(db, counts);
+}
+
+LibraryTreeFill libraryTreeFill(const LibraryCounts &counts, folder_id_t parent)
+{
+    LibraryTreeFill fill;
+    // Breadth first, so that a parent is always inserted before its children.
+    std::vector<folder_id_t> open{parent};
+    for (std::size_t next = 0; next < open.size(); ++next) {
+        const folder_id_t at = open[next];
+        fill.filled.insert(at);
+        for (folder_id_t child : counts.childrenOf(at)) {
+            std::optional<LibraryTreeNode> node = counts.node(child);
+            if (!node)
+                continue;
+            if (node->expanded && node->hasChildren)
+                open.push_back(child);
+            fill.nodes.push_back(std::move(*node));
+        }
+    }
+    return fill;
+}
+
+std::vector<folder_id_t> libraryTreePathTo(const LibraryCounts &counts, folder_id_t fid)
+{
+    std::vector<folder_id_t> path;
+    if (!counts.contains(fid))
+        return path;
+    // A shown parent always comes earlier in the order, so the walk up ends.
+    for (folder_id_t up = counts.shownParentOf(fid); up != -1; up = counts.shownParentOf(up))
+        path.push_back(up);
+    std::reverse(path.begin(), path.end());
+    return path;
 }

@@ -23,6 +23,8 @@ struct LibraryTreeNode {
     int count = 0;
     bool bold = false;
     bool expanded = false;
+    // It has folders below it (shown with an expander).
+    bool hasChildren = false;
 };
 
 // "name (count)", or the name alone when count is 0.
@@ -33,16 +35,16 @@ LibraryTreeNode libraryRootNode(Zdb &db);
 // One folder's node; nothing when the folder cannot be read.
 std::optional<LibraryTreeNode> folderNode(Zdb &db, folder_id_t fid);
 
-// The counts the library tree shows, kept by the window: every folder's name, place and the channels
-// linked to it, every channel's count of undeleted items, and the library's total. They are read from the
-// database at once (when the tree is filled, and after a change the window made itself), then moved by the
-// counts a finished refresh carries, so that a result costs no query however large the library. A carried
-// count is taken only when it is newer than the one held (results of concurrent refreshes may arrive in
-// any order).
+// The counts the library tree shows, kept by the window: every folder's name and place, the links of the
+// channels to the folders, every channel's count of undeleted items, and the library's total. They are
+// read from the database at once (when the tree is filled, and after a change the window made itself) in
+// three flat reads, each folder's count summed in one pass over the links, then moved by the counts a
+// finished refresh carries, so that a result costs no query however large the library. A carried count is
+// taken only when it is newer than the one held (results of concurrent refreshes may arrive in any order).
 class LibraryCounts {
 public:
-    // Reads every folder, level by level in the database's order, and the counts (counting caches that
-    // were never counted).
+    // Reads every folder, level by level in the database's order, the links and the counts (counting
+    // caches that were never counted).
     void load(Zdb &db);
     // Takes the counts a refresh of channel cid carried. The folders whose shown counts may have changed
     // (those holding the channel and every folder above them), or nothing when the carried counts do not
@@ -57,29 +59,41 @@ public:
     const std::vector<folder_id_t> &order() const { return order_; }
     folder_id_t parentOf(folder_id_t fid) const;
     int levelOf(folder_id_t fid) const;
+    // The folders the tree shows below a folder (-1: at the top level, beside "Library"), in the order it
+    // inserts them: a folder whose parent is missing, or whose parent comes after it in the order (a gap in
+    // the levels), is shown at the top level.
+    const std::vector<folder_id_t> &childrenOf(folder_id_t fid) const;
+    // The folder the tree shows a folder under (-1: the top level); -1 for a folder not known.
+    folder_id_t shownParentOf(folder_id_t fid) const;
+    bool contains(folder_id_t fid) const { return folders_.contains(fid); }
 
 private:
     struct Folder {
         std::string name;
-        std::string lineage;
         folder_ids_t ancestors;
         folder_id_t parent = -1;
+        folder_id_t shownParent = -1;
         int level = 0;
         bool expanded = false;
-        channel_ids_t channels;
-        // The distinct channels of the folder and of every folder below it, in order, and the sum of their
-        // counts: found at the load, the sum then moved by each result's change.
-        std::vector<channel_id_t> tree;
+        // The items of the distinct channels of the folder and of every folder below it: summed at the load,
+        // then moved by each result's change.
         std::int64_t treeSum = 0;
     };
     struct ChannelCount {
         int count = 0;
         std::uint64_t seen = 0;
     };
-    std::vector<channel_id_t> treeChannels(folder_id_t fid, const Folder &folder) const;
+    using Link = std::pair<channel_id_t, folder_id_t>;
+    // The folders whose trees hold a channel linked to `holders`: the holders and every folder above them
+    // that is known, each once.
+    std::vector<folder_id_t> treesHolding(const std::vector<folder_id_t> &holders) const;
+    ChannelCount *channel(channel_id_t cid);
 
     std::map<folder_id_t, Folder> folders_;
-    std::map<channel_id_t, ChannelCount> channels_;
+    // Ordered by channel id.
+    std::vector<std::pair<channel_id_t, ChannelCount>> channels_;
+    std::vector<Link> links_;
+    std::map<folder_id_t, std::vector<folder_id_t>> children_;
     std::vector<folder_id_t> order_;
     std::int64_t total_ = 0;
     std::uint64_t totalSeen_ = 0;
@@ -90,3 +104,17 @@ private:
 // which is loaded first.
 std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db, LibraryCounts &counts);
 std::vector<LibraryTreeNode> buildLibraryTree(Zdb &db);
+
+// What the tree inserts at once, so that filling it costs what is shown, not what the library holds: the
+// folders below `parent` (-1: the top level), and below each of them that is stored expanded its own, and
+// so on down. A folder whose folders are not among them is shown with an expander and gets them when it is
+// expanded (libraryTreeFill of that folder then). Parents come before their children.
+struct LibraryTreeFill {
+    std::vector<LibraryTreeNode> nodes;
+    // The folders whose children are among the nodes (`parent` itself included).
+    folder_ids_t filled;
+};
+LibraryTreeFill libraryTreeFill(const LibraryCounts &counts, folder_id_t parent);
+// The folders from the top level down to `fid` whose children must be in for `fid` to have an item, top
+// first: `fid`'s shown parent and every folder above it. Empty for a top-level folder or one not known.
+std::vector<folder_id_t> libraryTreePathTo(const LibraryCounts &counts, folder_id_t fid);

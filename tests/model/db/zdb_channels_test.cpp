@@ -104,11 +104,13 @@ TEST_F(ZdbChannelOps, ReadsWithoutTheDocumentNeverWalkIt)
     int count = 0;
     int channels = 0;
     std::map<channel_id_t, int> counts;
+    std::vector<std::pair<channel_id_t, int>> flat;
     const int pages = pagesRead(dbPath(), [&](Zdb &fresh) {
         EXPECT_TRUE(fresh.get_channel_without_raw(cid, without));
         count = fresh.items_in_channel(cid);
         channels = fresh.channel_count();
         fresh.get_channel_counts(counts);
+        fresh.get_channel_counts(flat);
     });
     EXPECT_LT(pages, 20);
     EXPECT_TRUE(without.get_raw().empty());
@@ -117,6 +119,7 @@ TEST_F(ZdbChannelOps, ReadsWithoutTheDocumentNeverWalkIt)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(channels, 1);
     EXPECT_EQ(counts, (std::map<channel_id_t, int>{{cid, 2}}));
+    EXPECT_EQ(flat, (std::vector<std::pair<channel_id_t, int>>{{cid, 2}}));
 }
 
 TEST_F(ZdbChannelOps, ChannelWithoutUrlIsRefused)

@@ -40,6 +40,31 @@ TEST_F(ZdbFolderOps, LevelsAndLineagesFollowTheParents)
     folder_ids_t all;
     db.get_folder_ids(all);
     EXPECT_EQ(all, (folder_ids_t{top, child, grandchild, orphan}));
+    // All of them in one read, level by level, as the levels' reads give them.
+    ZdbFolders every;
+    db.get_all_folders(every);
+    std::vector<folder_id_t> order;
+    for (const ZdbFolder &folder : every)
+        order.push_back(folder.get_fid());
+    EXPECT_EQ(order, (std::vector<folder_id_t>{top, orphan, child, grandchild}));
+}
+
+// Every link in one read, ordered by channel, each once however often it was made.
+TEST_F(ZdbFolderOps, LinksAreReadOrderedByChannel)
+{
+    const folder_id_t first = db.add_folder(-1, "first");
+    const folder_id_t second = db.add_folder(-1, "second");
+    const channel_id_t a = db.add_new_channel("a", "http://example.com/a");
+    const channel_id_t b = db.add_new_channel("b", "http://example.com/b");
+    db.add_new_channel("loose", "http://example.com/loose");
+    db.add_folder_channel(second, b);
+    db.add_folder_channel(second, a);
+    db.add_folder_channel(first, b);
+    db.add_folder_channel(first, b);
+    std::vector<std::pair<channel_id_t, folder_id_t>> links;
+    EXPECT_EQ(db.get_folder_links(links), 3);
+    EXPECT_EQ(links,
+              (std::vector<std::pair<channel_id_t, folder_id_t>>{{a, second}, {b, first}, {b, second}}));
 }
 
 TEST_F(ZdbFolderOps, TreeHoldsDescendantsOnlyNotFoldersWithSimilarIds)

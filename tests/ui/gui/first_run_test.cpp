@@ -215,7 +215,8 @@ TEST_F(FirstRunTest, ImportRefreshReadDeleteAndStartAgain)
     clickLink(script("document.getElementById('l:" + std::to_string(read) + "').getAttribute('href')"));
     ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }, 5s));
     EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1/t1"});
-    EXPECT_TRUE(item(read).get_visited());
+    // The mark is stored off the window's thread, a moment later.
+    EXPECT_TRUE(pumpUntil([&] { return item(read).get_visited(); }, 3s));
     clickLink("do:del:" + std::to_string(deleted));
     ASSERT_TRUE(pumpUntil([&] { return item(deleted).get_deleted(); }, 5s));
     ASSERT_TRUE(pumpUntil([&] { return frame->countsText() == "Channels: 3, unread items: 5"; }, 3s))

@@ -197,6 +197,63 @@ TEST_F(LibraryTreeModelTest, NestedFoldersCountEachChannelOnce)
     EXPECT_FALSE(counts.apply(mid, refreshOn(writer, mid, {"m1"})));
 }
 
+// Filling the tree costs what it shows: the top level, and below the folders stored open their folders (and
+// so on down); a collapsed folder with folders below it is marked to get them when it is expanded, and its
+// count already holds their channels. The folders above one that must have an item are named top first.
+TEST_F(LibraryTreeModelTest, TheFillHoldsTheTopLevelAndTheOpenFoldersOnly)
+{
+    const folder_id_t open = db_.add_folder(-1, "Open");
+    const folder_id_t shut = db_.add_folder(open, "Shut");
+    const folder_id_t deep = db_.add_folder(shut, "Deep");
+    const folder_id_t leaf = db_.add_folder(open, "Leaf");
+    const folder_id_t closed = db_.add_folder(-1, "Closed");
+    const folder_id_t inner = db_.add_folder(closed, "Inner");
+    const folder_id_t innermost = db_.add_folder(inner, "Innermost");
+    const folder_id_t alone = db_.add_folder(-1, "Alone");
+    db_.set_expanded(open, true);
+    db_.set_expanded(leaf, true); // open, but with nothing below it
+    db_.set_expanded(inner, true);
+    db_.add_folder_channel(deep, channelWithItems("deep", 4));
+    db_.add_folder_channel(innermost, channelWithItems("innermost", 3));
+
+    LibraryCounts counts;
+    counts.load(db_);
+    const LibraryTreeFill start = libraryTreeFill(counts, -1);
+    std::vector<folder_id_t> ids;
+    for (const LibraryTreeNode &node : start.nodes)
+        ids.push_back(node.id);
+    EXPECT_EQ(ids, (std::vector<folder_id_t>{open, closed, alone, shut, leaf}));
+    EXPECT_EQ(start.filled, (folder_ids_t{-1, open}));
+    const auto nodeOf = [](const LibraryTreeFill &fill, folder_id_t fid) {
+        for (const LibraryTreeNode &node : fill.nodes)
+            if (node.id == fid)
+                return node;
+        ADD_FAILURE() << "no node " << fid;
+        return LibraryTreeNode{};
+    };
+    EXPECT_TRUE(nodeOf(start, shut).hasChildren);
+    EXPECT_EQ(nodeOf(start, shut).parent, open);
+    EXPECT_TRUE(nodeOf(start, closed).hasChildren);
+    EXPECT_EQ(nodeOf(start, closed).text, "Closed (3)") << "the count holds the folders not inserted";
+    EXPECT_FALSE(nodeOf(start, leaf).hasChildren);
+    EXPECT_FALSE(nodeOf(start, alone).hasChildren);
+    EXPECT_FALSE(nodeOf(start, alone).parent);
+
+    // Expanding the collapsed folder brings its folders, and those of the open one below it.
+    const LibraryTreeFill expanded = libraryTreeFill(counts, closed);
+    ids.clear();
+    for (const LibraryTreeNode &node : expanded.nodes)
+        ids.push_back(node.id);
+    EXPECT_EQ(ids, (std::vector<folder_id_t>{inner, innermost}));
+    EXPECT_EQ(expanded.filled, (folder_ids_t{closed, inner}));
+    EXPECT_EQ(nodeOf(expanded, innermost).text, "Innermost (3)");
+
+    EXPECT_EQ(libraryTreePathTo(counts, deep), (std::vector<folder_id_t>{open, shut}));
+    EXPECT_EQ(libraryTreePathTo(counts, innermost), (std::vector<folder_id_t>{closed, inner}));
+    EXPECT_TRUE(libraryTreePathTo(counts, alone).empty());
+    EXPECT_TRUE(libraryTreePathTo(counts, 424242).empty());
+}
+
 TEST_F(LibraryTreeModelTest, EmptyLibraryIsRegular)
 {
     const std::vector<LibraryTreeNode> nodes = buildLibraryTree(db_);
