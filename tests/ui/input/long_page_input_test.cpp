@@ -116,6 +116,8 @@ TEST_F(LongPageInput, TheFirstItemsShowAtOnceAndEndReachesTheLastItem)
             return !rows.empty() && rows.front() > height / 2;
         },
         "End showing the last item's unvisited link at the page's bottom", 15s);
+    // And it stays there: nothing built meanwhile moves the view.
+    XSession::settle(1s);
     screenshot("end");
     const std::vector<int> rows = blueRows();
     ASSERT_FALSE(rows.empty());
