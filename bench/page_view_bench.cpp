@@ -21,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +43,37 @@ class BenchView : public CHeadlineListCtrl {
 public:
     using CHeadlineListCtrl::CHeadlineListCtrl;
     using CHeadlineListCtrl::writeDocument;
+};
+
+// A timer on the window's thread ticking every few milliseconds: the longest time between two of its ticks
+// since the last reset is the longest the thread was held (by the page's build, or anything else it ran),
+// what input and the window's own drawing wait for.
+class TickWatch : public wxTimer {
+public:
+    void start()
+    {
+        longest_ = 0;
+        last_ = Clock::now();
+        Start(kTickMs);
+    }
+    // The longest gap between two ticks, or since the last tick, in ms.
+    double stop()
+    {
+        Stop();
+        Notify();
+        return longest_;
+    }
+    void Notify() override
+    {
+        const auto now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+
+private:
+    static constexpr int kTickMs = 5;
+    Clock::time_point last_;
+    double longest_ = 0;
 };
 
 class BenchApp : public wxApp {
@@ -122,7 +154,8 @@ int main(int argc, char **argv)
         };
 
         std::vector<double> held, first, whole, middle, end, every, bareFirst, bareWhole, markup;
-        std::vector<double> backFirst, background, backGap, backFill, idleGap;
+        std::vector<double> backFirst, background, backGap, backFill, idleGap, backHeld, idleHeld;
+        TickWatch ticks;
         for (int round = 0; round < rounds; ++round) {
             // As the program runs: the groups built in the background after the first screen.
             view->setBackgroundBuild(true);
@@ -133,6 +166,7 @@ int main(int argc, char **argv)
             pumpUntil([&] { return view->isPageLoaded(); });
             backFirst.push_back(msSince(begin));
             view->runPageScript(watchFrames);
+            ticks.start();
             // Asked seldom: each question is a script run over the whole page.
             auto asked = Clock::now();
             pumpUntil([&] {
@@ -142,12 +176,15 @@ int main(int argc, char **argv)
                 return view->runPageScript(count).value_or("") == all;
             });
             background.push_back(msSince(begin));
+            backHeld.push_back(ticks.stop());
             backGap.push_back(longestGap());
             backFill.push_back(
                 std::atof(view->runPageScript("window.zbFill.toFixed(1)").value_or("0").c_str()));
             view->runPageScript("window.zbGap=0;1");
+            ticks.start();
             const auto idleEnd = Clock::now() + std::chrono::seconds(1);
             pumpUntil([&] { return Clock::now() >= idleEnd; });
+            idleHeld.push_back(ticks.stop());
             idleGap.push_back(longestGap());
 
             // The groups built only near the view.
@@ -217,6 +254,9 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.1f\n", "longest frame gap meanwhile", median(backGap));
         std::printf("%-40s %10.1f\n", "longest group's insertion meanwhile", median(backFill));
         std::printf("%-40s %10.1f\n", "longest frame gap, page idle 1 s", median(idleGap));
+        std::printf("%-40s %10.1f\n", "window thread held longest, building", median(backHeld));
+        std::printf("%-40s %10.1f\n", "window thread held longest, idle 1 s", median(idleHeld));
+        std::printf("(held: the longest gap between two ticks of a 5 ms timer on the window's thread)\n");
         frame->Destroy();
         wxTheApp->Yield(true);
     }

@@ -202,12 +202,12 @@ bool CHeadlineListCtrl::watchGroups(std::uint64_t page)
     return true;
 }
 
-void CHeadlineListCtrl::fillGroup(const std::string &id, std::string html)
+void CHeadlineListCtrl::fillGroup(const std::string &id, std::vector<std::string> slices)
 {
     if (web_ == nullptr)
         return;
-    std::string script = fillGroupScript(id, html);
-    html = std::string(); // only the script is kept
+    std::string script = fillGroupScript(id, slices);
+    slices = {}; // only the script is kept
     runOnPage(std::move(script));
 }
 
@@ -234,8 +234,9 @@ long CHeadlineListCtrl::findInPage(const std::string &text, int flags)
     if (web_ == nullptr)
         return wxNOT_FOUND;
     runGuarded([&] { revealText(text); });
-    // The groups' scripts run in the order sent: once this answer is back, they have run.
-    runPageScript("1");
+    // The groups' scripts run in the order sent: once this answer is back, they have run, and the slices
+    // still waiting are in too.
+    runPageScript(flushSlicesScript());
     return web_->Find(wxString::FromUTF8(text), flags);
 }
 

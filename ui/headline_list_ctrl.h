@@ -70,7 +70,7 @@ public:
 protected:
     void writeDocument(const std::string &page) override;
     bool watchGroups(std::uint64_t page) override;
-    void fillGroup(const std::string &id, std::string html) override;
+    void fillGroup(const std::string &id, std::vector<std::string> slices) override;
     void runLater(std::function<void()> work) override;
     void clearDocument() override;
     bool replaceElement(const std::string &id, const std::string &html) override;

@@ -336,18 +336,51 @@ void HeadlinePageModel::buildItems(Zdb &db, std::size_t from, std::size_t to, st
 
 std::string HeadlinePageModel::buildGroup(Zdb &db, std::size_t group)
 {
+    std::string out;
+    for (const std::string &slice : takeGroup(db, group, groupItems))
+        out += slice;
+    return out;
+}
+
+std::vector<std::string> HeadlinePageModel::buildGroupSlices(Zdb &db, std::size_t group,
+                                                             std::size_t itemsPerSlice)
+{
+    return takeGroup(db, group, std::max<std::size_t>(itemsPerSlice, 1));
+}
+
+std::vector<std::string> HeadlinePageModel::takeGroup(Zdb &db, std::size_t group, std::size_t itemsPerSlice)
+{
+    std::vector<std::string> slices;
     if (group >= groupStarts_.size() || groupBuilt_[group])
-        return {};
+        return slices;
     const std::size_t from = groupStarts_[group];
     const std::size_t to = group + 1 < groupStarts_.size() ? groupStarts_[group + 1] : order_.size();
-    std::string out;
-    out.reserve((to - from) * 1536);
     std::vector<item_id_t> gone;
-    buildItems(db, from, to, out, &gone);
+    std::string slice;
+    std::size_t inSlice = 0;
+    ZdbItem item;
+    for (std::size_t i = from; i < to; ++i) {
+        // An item deleted since the page was written is left out, and taken off the page's list.
+        const item_id_t iid = order_[i].first;
+        if (!db.get_item(iid, item) || item.get_deleted()) {
+            gone.push_back(iid);
+            continue;
+        }
+        if (inSlice == 0)
+            slice.reserve(itemsPerSlice * 1536);
+        fillItemTemplate(item, slice);
+        if (++inSlice == itemsPerSlice) {
+            slices.push_back(std::move(slice));
+            slice = std::string();
+            inSlice = 0;
+        }
+    }
+    if (inSlice > 0)
+        slices.push_back(std::move(slice));
     groupBuilt_[group] = true;
     for (item_id_t iid : gone)
         remove(iid);
-    return out;
+    return slices;
 }
 
 std::optional<std::size_t> HeadlinePageModel::groupOf(item_id_t iid) const

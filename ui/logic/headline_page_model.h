@@ -15,8 +15,9 @@
 // empty group per 50 items, as high as its items will be; a group's markup is built when the view asks for
 // it (when the group comes near the view, or its item is wanted), from the items as they are then. So a
 // big page is shown and laid out in the time of its first screen, and an item changed or deleted before its
-// group is built shows as it is. Items after the first screen show images only of the origins the first
-// screen's policy names.
+// group is built shows as it is. A group away from the view goes to the page in slices of a few items,
+// one a frame, so that the page never lays out much at once. Items after the first screen show images only
+// of the origins the first screen's policy names.
 
 #include "engine/item_proc_policy.h"
 #include "foundation/theme_colours.h"
@@ -89,6 +90,9 @@ public:
     static constexpr std::size_t firstScreenItems = 100;
     // Items of a group after the first screen.
     static constexpr std::size_t groupItems = 50;
+    // Items of a slice of a group: the page takes a group away from the view one slice a frame, so that
+    // laying out the items it gets stays within a frame.
+    static constexpr std::size_t sliceItems = 10;
 
     using Policies = std::vector<std::shared_ptr<zandrel::IItemProcPolicy>>;
 
@@ -134,6 +138,10 @@ public:
     // The markup of a group's items, read now (one deleted meanwhile is left out, and taken off the
     // page's list), once: empty for a group built before or one that does not exist.
     std::string buildGroup(Zdb &db, std::size_t group);
+    // The same markup in slices of at most `itemsPerSlice` items each (at least one), in page order: none
+    // for a group built before, one that does not exist, or one whose items were all deleted.
+    std::vector<std::string> buildGroupSlices(Zdb &db, std::size_t group,
+                                              std::size_t itemsPerSlice = sliceItems);
     std::size_t groupCount() const { return groupStarts_.size(); }
     bool isGroupBuilt(std::size_t group) const { return group < groupBuilt_.size() && groupBuilt_[group]; }
     // The group that holds the item; nothing for an item of the first screen or not on the page.
@@ -194,6 +202,8 @@ private:
     // deleted meanwhile go to gone.
     void buildItems(Zdb &db, std::size_t from, std::size_t to, std::string &out,
                     std::vector<item_id_t> *gone) const;
+    // The slices of a group not built yet, marking it built; nothing for any other.
+    std::vector<std::string> takeGroup(Zdb &db, std::size_t group, std::size_t itemsPerSlice);
 
     // Every item's id and time in page order, the index in it where each group starts (the first screen
     // before the first), and which groups were built.

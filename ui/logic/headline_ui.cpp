@@ -120,8 +120,7 @@ void HeadlineUi::buildGroup(std::size_t group)
 {
     if (group >= model_.groupCount() || model_.isGroupBuilt(group))
         return;
-    std::string html = model_.buildGroup(*db_, group);
-    fillGroup(itemGroupElementId(group), std::move(html));
+    fillGroup(itemGroupElementId(group), model_.buildGroupSlices(*db_, group));
 }
 
 void HeadlineUi::groupNearView(std::uint64_t page, std::size_t group)

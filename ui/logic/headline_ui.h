@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class HeadlineUi : public MHeadlineUi {
 public:
@@ -100,7 +101,7 @@ protected:
     virtual bool watchGroups(std::uint64_t page) = 0;
     // Fills the empty group with that id with its items' markup, after everything asked for before (a
     // page still loading gets it once it has loaded). The text is the surface's to keep or drop.
-    virtual void fillGroup(const std::string &id, std::string html) = 0;
+    virtual void fillGroup(const std::string &id, std::vector<std::string> slices) = 0;
     // Runs the work on a later turn of the window's event loop (never inside this call).
     virtual void runLater(std::function<void()> work) = 0;
     // Shows a blank page.

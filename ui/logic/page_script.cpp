@@ -15,6 +15,28 @@ constexpr const char *measureItemHeight =
     "var e=b.children[i];if(e.id&&e.id.indexOf('iid:')==0){s+=e.offsetHeight;c++;}}"
     "if(c&&s)b.style.setProperty('--item-height',(s/c).toFixed(1)+'px');}";
 
+// Puts the slices still waiting into their groups (fillGroupScript), where there are any.
+constexpr const char *flushSlices = "if(window.zandrelFlush)window.zandrelFlush();";
+
+// The page's slice filler, made once per page: zandrelFill(g, all) puts the next slice of group g in (every
+// slice when `all` or when the group is within a screen of the view), keeps the group as high as it was
+// until its last slice, keeps the view in place for a group above it, and asks for the next turn after a
+// frame; once the group is whole it tells the background build. zandrelFlush() finishes every group.
+constexpr const char *sliceFiller =
+    "if(!window.zandrelFill){window.zandrelFilling=[];"
+    "window.zandrelFill=function(g,all){var r=g.getBoundingClientRect(),h=r.height,y=window.scrollY,"
+    "above=r.bottom<=0,near=r.bottom>-innerHeight&&r.top<2*innerHeight,l=g.zandrelSlices,d;"
+    "if(!l.length){g.parentNode.removeChild(g);d=-h;}"
+    "else{do{g.insertAdjacentHTML('beforeend',l.shift());}while((all||near)&&l.length);"
+    "g.style.minHeight=l.length?h+'px':'';d=g.getBoundingClientRect().height-h;}"
+    "if(above&&d)window.scrollTo(window.scrollX,y+d);"
+    "if(l.length){requestAnimationFrame(function(){setTimeout(function(){"
+    "if(g.zandrelSlices&&g.zandrelSlices.length)window.zandrelFill(g,false);},0);});return;}"
+    "g.zandrelSlices=null;var f=window.zandrelFilling,i=f.indexOf(g);if(i>=0)f.splice(i,1);"
+    "if(window.zandrelGroupFilled)window.zandrelGroupFilled();};"
+    "window.zandrelFlush=function(){window.zandrelFilling.slice().forEach(function(g){"
+    "if(g.zandrelSlices&&g.zandrelSlices.length)window.zandrelFill(g,true);});};}";
+
 // A page piece is mostly markup: in a single-quoted literal its double quotes and angle brackets stay as they
 // are, so the script is hardly larger than the piece. The script is never placed inside markup, so only
 // what ends a string or a line of script is escaped.
@@ -87,32 +109,33 @@ std::string jsStringLiteral(std::string_view text)
 std::string replaceElementScript(std::string_view id, std::string_view html)
 {
     return fmt::format(
-        "(function(){{var e=document.getElementById({});if(!e)return 0;e.outerHTML={};return 1;}})()",
-        jsStringLiteral(id), jsStringLiteral(html));
+        "(function(){{{}var e=document.getElementById({});if(!e)return 0;e.outerHTML={};return 1;}})()",
+        flushSlices, jsStringLiteral(id), jsStringLiteral(html));
 }
 
 std::string removeElementScript(std::string_view id, bool scrollFirst)
 {
-    return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;{}"
+    return fmt::format("(function(){{{}var e=document.getElementById({});if(!e)return 0;{}"
                        "e.parentNode.removeChild(e);return 1;}})()",
-                       jsStringLiteral(id), scrollFirst ? "e.scrollIntoView(true);" : "");
+                       flushSlices, jsStringLiteral(id), scrollFirst ? "e.scrollIntoView(true);" : "");
 }
 
 std::string lockLinkScript(std::string_view id, std::string_view label, bool locked)
 {
-    return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;"
+    return fmt::format("(function(){{{}var e=document.getElementById({});if(!e)return 0;"
                        "var s=e.getAttribute(\"src\");"
                        "if(typeof s===\"string\"&&s.indexOf(\"_\")>=0)"
                        "e.setAttribute(\"src\",s.substring(0,s.lastIndexOf(\"_\")+1)+\"{}\");"
                        "e.setAttribute(\"alt\",{});e.innerText={};return 1;}})()",
-                       jsStringLiteral(id), locked ? 1 : 0, jsStringLiteral(label), jsStringLiteral(label));
+                       flushSlices, jsStringLiteral(id), locked ? 1 : 0, jsStringLiteral(label),
+                       jsStringLiteral(label));
 }
 
 std::string scrollIntoViewScript(std::string_view id)
 {
-    return fmt::format("(function(){{var e=document.getElementById({});if(!e)return 0;e.scrollIntoView(true);"
-                       "return 1;}})()",
-                       jsStringLiteral(id));
+    return fmt::format("(function(){{{}var e=document.getElementById({});if(!e)return 0;"
+                       "e.scrollIntoView(true);return 1;}})()",
+                       flushSlices, jsStringLiteral(id));
 }
 
 std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background)
@@ -139,24 +162,39 @@ std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool
         kItemGroupClass, background ? 1 : 0);
 }
 
+std::string fillGroupScript(std::string_view id, const std::vector<std::string> &slices)
+{
+    std::string script = fmt::format("(function(){{{}var g=document.getElementById({});"
+                                     "if(!g||g.firstChild||g.zandrelSlices)return 0;"
+                                     "if(window.zandrelGroupWatch)window.zandrelGroupWatch.unobserve(g);"
+                                     "g.zandrelSlices=[",
+                                     sliceFiller, jsStringLiteral(id));
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        if (i > 0)
+            script += ',';
+        appendMarkupLiteral(slices[i], script);
+    }
+    script += "];window.zandrelFilling.push(g);window.zandrelFill(g,false);return 1;})()";
+    return script;
+}
+
 std::string fillGroupScript(std::string_view id, std::string_view html)
 {
-    std::string script =
-        fmt::format("(function(){{var g=document.getElementById({});if(!g||g.firstChild)return 0;"
-                    "var r=g.getBoundingClientRect(),above=r.bottom<=0,h=r.height,y=window.scrollY,t=",
-                    jsStringLiteral(id));
-    appendMarkupLiteral(html, script);
-    script += ";if(window.zandrelGroupWatch)window.zandrelGroupWatch.unobserve(g);"
-              "var d;if(t){g.insertAdjacentHTML('beforeend',t);d=g.getBoundingClientRect().height-h;}"
-              "else{g.parentNode.removeChild(g);d=-h;}"
-              "if(above&&d)window.scrollTo(window.scrollX,y+d);"
-              "if(window.zandrelGroupFilled)window.zandrelGroupFilled();return 1;})()";
-    return script;
+    std::vector<std::string> slices;
+    if (!html.empty())
+        slices.emplace_back(html);
+    return fillGroupScript(id, slices);
+}
+
+std::string flushSlicesScript()
+{
+    return fmt::format("(function(){{{}return 1;}})()", flushSlices);
 }
 
 std::string hasElementScript(std::string_view id)
 {
-    return fmt::format("(document.getElementById({})?1:0)", jsStringLiteral(id));
+    return fmt::format("(function(){{{}return document.getElementById({})?1:0;}})()", flushSlices,
+                       jsStringLiteral(id));
 }
 
 std::string styleSheetScript(std::string_view id, std::string_view css)
@@ -170,17 +208,21 @@ std::string styleSheetScript(std::string_view id, std::string_view css)
 
 std::string focusedItemScript()
 {
-    return "(function(){var a=document.activeElement,e=a;"
-           "while(e&&!(e.id&&e.id.indexOf('iid:')==0))e=e.parentElement;"
-           "var r=null;if(e&&a)r=a.getBoundingClientRect();"
-           "if(!e){var all=document.querySelectorAll('div[id^=\"iid:\"]');"
-           "for(var i=0;i<all.length&&!e;i++)if(all[i].getBoundingClientRect().bottom>0)e=all[i];"
-           "if(e){var b=e.getBoundingClientRect();r={left:b.left,bottom:Math.max(b.top,0)+20};}}"
-           "if(!e)return '';"
-           "var w=window.innerWidth,h=window.innerHeight;"
-           "var "
-           "x=Math.round(Math.min(Math.max(r.left,0),w-1)),y=Math.round(Math.min(Math.max(r.bottom,0),h-1));"
-           "return e.id.substring(4)+' '+x+' '+y;})()";
+    std::string script = "(function(){";
+    script += flushSlices;
+    script +=
+        "var a=document.activeElement,e=a;"
+        "while(e&&!(e.id&&e.id.indexOf('iid:')==0))e=e.parentElement;"
+        "var r=null;if(e&&a)r=a.getBoundingClientRect();"
+        "if(!e){var all=document.querySelectorAll('div[id^=\"iid:\"]');"
+        "for(var i=0;i<all.length&&!e;i++)if(all[i].getBoundingClientRect().bottom>0)e=all[i];"
+        "if(e){var b=e.getBoundingClientRect();r={left:b.left,bottom:Math.max(b.top,0)+20};}}"
+        "if(!e)return '';"
+        "var w=window.innerWidth,h=window.innerHeight;"
+        "var "
+        "x=Math.round(Math.min(Math.max(r.left,0),w-1)),y=Math.round(Math.min(Math.max(r.bottom,0),h-1));"
+        "return e.id.substring(4)+' '+x+' '+y;})()";
+    return script;
 }
 
 std::optional<FocusedPageItem> parseFocusedItem(std::string_view answer)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The class of the elements that hold groups of items, each filled only when the view asks for it.
 inline constexpr const char *kItemGroupClass = "items";
@@ -38,11 +39,18 @@ std::string styleSheetScript(std::string_view id, std::string_view css);
 // little after the page shows, each turn building one group. Without `background`, groups are built only
 // near the view.
 std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background = true);
-// Fills the empty group with that id with the HTML of its items (the group goes when the HTML is
-// empty). For a group above the view, the view is put where it was plus the change of the group's height
-// (also where the page got shorter under a view at its end), so that what the user sees stays in place;
-// then the background build asks for the next group.
+// Fills the empty group with that id with the HTML of its items, given in slices (the group goes when
+// there are none). A group within a screen of the view takes every slice at once; one farther away takes
+// a slice now and one more after each frame, holding the height it had till its last, so that the page's
+// work between two frames stays small. For a group above the view, the view is put where it was plus the
+// change of the group's height (also where the page got shorter under a view at its end), so that what the
+// user sees stays in place; once the group is whole, the background build asks for the next group.
+std::string fillGroupScript(std::string_view id, const std::vector<std::string> &slices);
+// The same with the whole HTML as one slice.
 std::string fillGroupScript(std::string_view id, std::string_view html);
+// Puts every slice still waiting into its group at once: what a script that looks for items of the page
+// runs first (the other scripts here that name an element do).
+std::string flushSlicesScript();
 // The item (its element "iid:<id>") that holds the keyboard focus, else the first item in view, and where
 // its menu opens: "<id> <x> <y>", the left and bottom of the focused link (of the item's visible top when
 // no link of it has the focus) in the view's pixels, kept inside the view; empty when the page has no

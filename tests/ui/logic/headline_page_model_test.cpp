@@ -158,6 +158,61 @@ TEST_F(HeadlinePageModelTest, GroupsReadTheirItemsWhenBuilt)
     EXPECT_EQ(model.unbuiltGroupsWithText(library.db(), "item"), (std::vector<std::size_t>{2}));
 }
 
+// A group away from the view goes to the page in slices: each of at most the slice's items, in page order,
+// every item of the group once, items deleted since the page was shown left out; a slice size of 0 counts
+// as 1; once taken, the group is built and gives nothing again.
+TEST_F(HeadlinePageModelTest, GroupSlicesHoldItsItemsInOrderAFewAtATime)
+{
+    std::vector<item_id_t> ids;
+    for (int i = 0; i < 70; ++i)
+        ids.push_back(library.addItem("item " + std::to_string(i), 1000 + i));
+    struct Ignore : HeadlinePageSink {
+        void document(std::string) override {}
+        void piece(std::string) override {}
+    } sink;
+    ASSERT_TRUE(model.beginPage(library.db(), library.channel(), sink, 5));
+    ASSERT_EQ(model.groupCount(), 2u); // items 5..54 and 55..69
+    library.db().set_deleted(library.channel(), ids[7], true);
+    library.db().set_deleted(library.channel(), ids[30], true);
+
+    const struct {
+        std::size_t group;
+        std::size_t perSlice;
+        std::vector<std::size_t> sizes;
+    } cases[] = {
+        {0, 10, {10, 10, 10, 10, 8}}, // 48 items left of 50
+        {1, 0, std::vector<std::size_t>(15, 1)},
+    };
+    for (const auto &c : cases) {
+        const std::vector<std::string> slices = model.buildGroupSlices(library.db(), c.group, c.perSlice);
+        std::vector<std::size_t> sizes;
+        std::vector<item_id_t> inOrder;
+        for (const std::string &slice : slices) {
+            const std::vector<item_id_t> in = itemIdsIn(slice);
+            sizes.push_back(in.size());
+            inOrder.insert(inOrder.end(), in.begin(), in.end());
+        }
+        EXPECT_EQ(sizes, c.sizes) << "group " << c.group;
+        std::vector<item_id_t> expected;
+        const std::size_t from = c.group == 0 ? 5 : 55;
+        for (std::size_t i = from; i < std::min<std::size_t>(from + 50, ids.size()); ++i)
+            if (i != 7 && i != 30)
+                expected.push_back(ids[i]);
+        EXPECT_EQ(inOrder, expected) << "group " << c.group;
+        EXPECT_TRUE(model.isGroupBuilt(c.group));
+        EXPECT_TRUE(model.buildGroupSlices(library.db(), c.group).empty()) << "taken once";
+    }
+    EXPECT_FALSE(model.contains(ids[7])) << "a deleted item is off the page's list";
+    EXPECT_EQ(model.itemIds().size(), 68u);
+    EXPECT_TRUE(model.buildGroupSlices(library.db(), 2).empty()) << "no such group";
+
+    // A group whose items were all deleted gives no slice (the page then drops the empty group).
+    model.beginPage(library.db(), library.channel(), sink, 55);
+    for (std::size_t i = 55; i < 70; ++i)
+        library.db().set_deleted(library.channel(), ids[i], true);
+    EXPECT_TRUE(model.buildGroupSlices(library.db(), 0).empty());
+}
+
 // What a search of the page compares: the text a reader sees, its letters' case and its white space runs
 // made alike.
 TEST(SearchableText, IsTheTextAReaderSees)

@@ -64,9 +64,12 @@ protected:
         watchedPage = page;
         return hearsPage;
     }
-    void fillGroup(const std::string &id, std::string html) override
+    void fillGroup(const std::string &id, std::vector<std::string> slices) override
     {
         log.push_back("fill " + id);
+        std::string html;
+        for (const std::string &slice : slices)
+            html += slice;
         fills[id] = html;
         static const std::regex ids(" id=\"([^\"]*)\"");
         for (auto it = std::sregex_iterator(html.begin(), html.end(), ids); it != std::sregex_iterator();

@@ -38,20 +38,35 @@ TEST(PageScripts, StyleSheetGoesInAsTheTextOfItsOwnElement)
               std::string::npos);
 }
 
-// A group's items go in as a single-quoted literal that keeps their markup as it is: only what could end
+// A group's items go in as single-quoted literals that keep their markup as it is: only what could end
 // the string or a line of script is escaped, so the script is about as large as the markup.
 TEST(PageScripts, GroupIsFilledThroughAHardlyLargerLiteral)
 {
     const std::string script =
         fillGroupScript("items:3", "<a href=\"x\">it's \\ 1</a>\n\x01\xE2\x80\xA8\xFF");
     EXPECT_NE(script.find("getElementById(\"items:3\")"), std::string::npos) << script;
-    const std::string literal = "t='";
+    const std::string literal = "zandrelSlices=['";
     const std::size_t at = script.find(literal);
     ASSERT_NE(at, std::string::npos) << script;
-    const std::string expected = "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD';";
+    const std::string expected = "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD'];";
     EXPECT_EQ(script.substr(at + literal.size(), expected.size()), expected);
     const std::string markup(100000, '<');
-    EXPECT_LT(fillGroupScript("items:0", markup).size(), markup.size() + 600);
+    EXPECT_LT(fillGroupScript("items:0", markup).size(), markup.size() + 2000);
+}
+
+// A group's slices go to the page in their order, each its own literal; a group without items gets none
+// (the page drops it). Every script that looks for an element first puts the slices still waiting in.
+TEST(PageScripts, SlicesGoInTheirOrderAndWaitingOnesComeInBeforeAnElementIsSought)
+{
+    const std::string script = fillGroupScript("items:1", std::vector<std::string>{"<p>a</p>", "<p>b</p>"});
+    EXPECT_NE(script.find("zandrelSlices=['<p>a</p>','<p>b</p>'];"), std::string::npos) << script;
+    EXPECT_NE(fillGroupScript("items:1", std::string_view()).find("zandrelSlices=[];"), std::string::npos);
+    const std::string flush = "if(window.zandrelFlush)window.zandrelFlush();";
+    for (const std::string &seeks :
+         {replaceElementScript("iid:1", "<p></p>"), removeElementScript("iid:1", true),
+          lockLinkScript("do:lock0:1", "Unlock", true), scrollIntoViewScript("iid:1"),
+          hasElementScript("iid:1"), focusedItemScript(), flushSlicesScript()})
+        EXPECT_NE(seeks.find(flush), std::string::npos) << seeks;
 }
 
 } // namespace
