@@ -196,7 +196,7 @@ TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnot
     // Enter while the refusal stands stores nothing: the field holds 20:..., not the time typed.
     x().key("Return");
     XSession::settle(700ms);
-    EXPECT_TRUE(control("Schedule", "Minutes go from 00 to 59.").has_onceTimeValue())
+    EXPECT_TRUE(control("Schedule", "Minutes go from 00 to 59.").has_value())
         << "OK took a time the field had refused";
     // A digit that fits takes the message away.
     x().type("3");
