@@ -10,8 +10,10 @@ install_missing_packages
 BUILD_DIR=${BENCH_BUILD_DIR:-$ROOT_DIR/build-bench}
 configure "$BUILD_DIR" -DZANDREL_BENCH=ON
 targets=(feed_parse_bench zdb_bench wildcard_bench refresh_bench catalogue_bench memory_budget_bench page_bench)
+# The list is read whole first: grep -q leaving a pipe early fails the pipeline under pipefail.
+known_targets=$(cmake --build "$BUILD_DIR" --target help)
 for windowed in page_view_bench library_tree_bench; do
-  if cmake --build "$BUILD_DIR" --target help | grep -q "$windowed"; then
+  if grep -q "$windowed" <<<"$known_targets"; then
     targets+=("$windowed")
   fi
 done
