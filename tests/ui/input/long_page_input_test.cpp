@@ -17,18 +17,6 @@ constexpr int kItems = 3000;
 // The colour of an unvisited item's "More..." link.
 constexpr unsigned kUnvisitedLink = 0x0000ff;
 
-// The page's text is drawn smoothed: a link's pixels come close to its colour, not always exactly.
-bool nearLinkColour(unsigned pixel, unsigned colour)
-{
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((pixel >> shift) & 0xff);
-        const int b = static_cast<int>((colour >> shift) & 0xff);
-        if (std::abs(a - b) > 40)
-            return false;
-    }
-    return true;
-}
-
 class LongPageInput : public ZandrelWindowTest {
 protected:
     void SetUp() override
@@ -65,7 +53,7 @@ protected:
         const ScreenImage image = x().grab(area);
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < std::min(image.width, 80); x += 2)
-                if (nearLinkColour(image.at(x, y), kUnvisitedLink)) {
+                if (nearColour(image.at(x, y), kUnvisitedLink)) {
                     rows.push_back(y);
                     break;
                 }

@@ -15,18 +15,6 @@ constexpr const char *kAddress = "http://127.0.0.1:9/story-one";
 // The colours of an item's "More..." link: unvisited, visited.
 constexpr unsigned kBlue = 0x0000ff;
 
-// The page's text is drawn smoothed: a link's pixels come close to its colour, not always exactly.
-bool nearColour(unsigned pixel, unsigned colour)
-{
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((pixel >> shift) & 0xff);
-        const int b = static_cast<int>((colour >> shift) & 0xff);
-        if (std::abs(a - b) > 40)
-            return false;
-    }
-    return true;
-}
-
 class OpenItemInput : public ZandrelWindowTest {
 protected:
     void SetUp() override

@@ -194,8 +194,9 @@ TEST_P(ThemeContrastInput, ADisabledToolButtonStandsOutLessThanAnEnabledOne)
                     newFolder.y + newFolder.height - stop.y + 8});
     const double disabled = standOut(x(), stop, {stop.x - 2, stop.y - 2});
     const double enabled = standOut(x(), newFolder, {newFolder.x - 2, newFolder.y - 2});
-    if (isDark(Rgb::fromHex(x().pixel({stop.x - 2, stop.y - 2}))))
+    if (isDark(Rgb::fromHex(x().pixel({stop.x - 2, stop.y - 2})))) {
         EXPECT_LT(disabled, enabled) << "a disabled button brighter than an enabled one on a dark face";
+    }
     // Faint on any face: never the full contrast of an image drawn as it is.
     EXPECT_LT(disabled, 4.5) << "the disabled Stop button";
 }

@@ -237,6 +237,15 @@ protected:
         return found;
     }
 
+    // The text of the row selected in the window in front (the tree's at start), or "".
+    std::string selectedRow()
+    {
+        for (const SnapshotRecord *r : snap().all("row"))
+            if (r->flag("selected"))
+                return r->text("text");
+        return "";
+    }
+
     std::string stored(const char *section, const char *key)
     {
         return platform::getProfileString(section, key, "", iniFile());
@@ -346,12 +355,6 @@ TEST_F(WaylandSessionInput, AfterTheTickerOpensOnWaylandTheMainWindowTakesTheKey
         startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", "wayland"}}));
     const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
     ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
-    const auto selectedRow = [&]() -> std::string {
-        for (const SnapshotRecord *r : snap().all("row"))
-            if (r->flag("selected"))
-                return r->text("text");
-        return "";
-    };
     // The main window (its tree holds the keyboard at start) in the output's centre.
     x().click(output->centre());
     XSession::settle(500ms);
@@ -391,12 +394,6 @@ TEST_F(WaylandSessionInput, RightAfterCtrlTOnWaylandTheMainWindowTakesTheKeysWit
         startOnSession({{"WAYLAND_DISPLAY", weston.socket()}, {"DISPLAY", ""}, {"GDK_BACKEND", "wayland"}}));
     const std::optional<ScreenRect> output = x().outerRect(WestonCompositor::kWindowTitle);
     ASSERT_TRUE(output.has_value()) << "weston's window on the test's display";
-    const auto selectedRow = [&]() -> std::string {
-        for (const SnapshotRecord *r : snap().all("row"))
-            if (r->flag("selected"))
-                return r->text("text");
-        return "";
-    };
     // A click on weston's panel (the top edge of its output) gives weston the test display's keyboard and
     // leaves it with the main window, which weston activated as it opened; its tree holds the keys.
     x().click({output->x + output->width / 2, output->y + 12});

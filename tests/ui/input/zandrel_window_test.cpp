@@ -41,6 +41,17 @@ XSession &xSession()
     return session;
 }
 
+bool nearColour(unsigned pixel, unsigned colour)
+{
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xff);
+        const int b = static_cast<int>((colour >> shift) & 0xff);
+        if (std::abs(a - b) > 40)
+            return false;
+    }
+    return true;
+}
+
 std::string plainLabel(const std::string &label)
 {
     std::string plain;

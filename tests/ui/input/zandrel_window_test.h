@@ -30,6 +30,10 @@ XSession &xSession();
 // A label as the user reads it: without mnemonic marks and the shortcut after a tab.
 std::string plainLabel(const std::string &label);
 
+// Whether a screen pixel (0xRRGGBB) is near a colour: the page's text is drawn smoothed, so a link's
+// pixels come close to its colour, not always exactly.
+bool nearColour(unsigned pixel, unsigned colour);
+
 // The id a window uses for a program command (the tool bars and menus carry these).
 int wxIdOfCommand(int command);
 
