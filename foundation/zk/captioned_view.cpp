@@ -17,6 +17,9 @@ public:
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        // The toolkit made the strip focusable as it created it (the override below is not seen from the
+        // base class's constructor), and a screen reader then told a focusable label that no key reaches.
+        SetCanFocus(false);
         Bind(wxEVT_PAINT, &CaptionStrip::OnPaint, this);
         // Clicking the caption puts the focus into the pane, as clicking a title bar activates a window.
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &event) {

@@ -58,9 +58,9 @@ std::string translateTemplateLinks(std::string itemTemplate)
     return itemTemplate;
 }
 
-enum PageField { Font, HiliteColor, FontSize, ImgSrc, Body, Colours };
-constexpr std::array<std::string_view, 6> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%imgsrc%",
-                                                     "%body%", "%colours%"};
+enum PageField { Font, HiliteColor, FontSize, ImgSrc, Body, Colours, PageTitle };
+constexpr std::array<std::string_view, 7> pageFields{"%font%", "%itemhilitecolor%", "%fontsize%", "%imgsrc%",
+                                                     "%body%", "%colours%",         "%pagetitle%"};
 
 // The text cut at every placeholder of `names`; text that names none stays text.
 template <std::size_t N>
@@ -283,6 +283,7 @@ bool HeadlinePageModel::beginPage(Zdb &db, channel_id_t cid, HeadlinePageSink &s
         style_ = HeadlinePageStyle::fromPrefs();
     ZdbChannel channel;
     channelFound_ = db.get_channel_without_raw(cid, channel);
+    pageTitle_ = channelFound_ ? channel.get_name() : std::string();
     ownOrigin_ = channelFound_ ? localFeedOrigin(channel.get_url()) : std::nullopt;
     imagesFromAnyHost_ = ownOrigin_.has_value();
     // Oldest first, an item without a time first, items of the same time in the order they were added: only
@@ -522,7 +523,8 @@ std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
                                                             cssSafeText(style_.fontSize),
                                                             imageSources(),
                                                             {},
-                                                            headlinePageColourCss(palette_, newItems)};
+                                                            headlinePageColourCss(palette_, newItems),
+                                                            escapeHtml(pageTitle())};
     // The body goes where the template names it (the program's template names it once).
     std::pair<std::string, std::string> around;
     std::string *side = &around.first;
@@ -535,6 +537,11 @@ std::pair<std::string, std::string> HeadlinePageModel::pageAroundBody() const
     }
     *side += cut.texts.back();
     return around;
+}
+
+std::string HeadlinePageModel::pageTitle() const
+{
+    return pageTitle_.empty() ? loadString(kStrCaptionHeadlines) : pageTitle_;
 }
 
 std::string HeadlinePageModel::fillPageTemplate(const std::string &body) const

@@ -162,6 +162,10 @@ public:
     // from any host.
     static bool isLocalFeed(const std::string &channelUrl);
 
+    // What the page's document is named to a screen reader (its title): the channel's name, or
+    // "Headlines" for a page without a channel.
+    std::string pageTitle() const;
+
     channel_id_t channelId() const { return cid_; }
     bool hasChannel() const { return channelFound_; }
     // The ids of the items on the page, in page order.
@@ -194,6 +198,7 @@ private:
     std::string moduleName_;
     channel_id_t cid_ = -1;
     bool channelFound_ = false;
+    std::string pageTitle_;
     bool imagesFromAnyHost_ = false;
     // A local feed's own "host:port": the one host beside public ones its pictures may come from.
     std::optional<std::string> ownOrigin_;

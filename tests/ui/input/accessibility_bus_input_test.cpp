@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -164,6 +165,15 @@ protected:
             break;
         }
         return found;
+    }
+
+    // The objects of the page: below its document, whatever the document is named.
+    static std::vector<BusObject> pageObjects(const std::vector<BusObject> &tree)
+    {
+        for (const BusObject &object : tree)
+            if (object.role == "document web")
+                return below(tree, object.role, object.name);
+        return {};
     }
 
     static std::optional<BusObject> find(const std::vector<BusObject> &objects, const std::string &role,
@@ -329,7 +339,7 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
         [](const std::vector<BusObject> &t) {
             const std::optional<BusObject> beta = find(t, "list item", "Beta (3)");
             return beta && beta->has("selected") && find(t, "label", "Beta") &&
-                   find(below(t, "document web", ""), "heading", "Beta item 1");
+                   find(pageObjects(t), "heading", "Beta item 1");
         },
         "Beta selected, in the banner and its page");
     const std::optional<BusObject> alpha = find(tree, "list item", "Alpha (3)");
@@ -345,12 +355,41 @@ TEST_F(AccessibilityBusInput, AClickedRowIsToldSelectedAndTheBannerAndThePagesHe
     EXPECT_TRUE(beta->has("focused")) << "the clicked row has the focus: " << beta->states;
     // The page (in the web engine's own process, reached through the view's accessible): each item's
     // title a heading, its links named with it.
-    const std::vector<BusObject> page = below(tree, "document web", "");
+    const std::vector<BusObject> page = pageObjects(tree);
     for (const char *title : {"Beta item 1", "Beta item 2", "Beta item 3"})
         EXPECT_TRUE(find(page, "heading", title)) << "no heading " << title << " in the page";
     EXPECT_TRUE(find(page, "link", "Delete Beta item 2")) << "the Delete link does not name its item";
     EXPECT_TRUE(find(page, "link", "More... Beta item 2")) << "the More... link does not name its item";
     screenshot("beta");
+}
+
+// A screen reader names the page by its channel (the document's title follows the channel shown), and the
+// panes' caption strips and the banner, which no key reaches, are not told focusable.
+TEST_F(AccessibilityBusInput, ThePageIsNamedByItsChannelAndTheStripsAreNotFocusable)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    const auto documentNamed = [](const std::string &name) {
+        return [name](const std::vector<BusObject> &t) {
+            return find(t, "document web", name).has_value() && !pageObjects(t).empty();
+        };
+    };
+    showChannelPage("Beta");
+    const std::vector<BusObject> tree = busTreeWhen(documentNamed("Beta"), "the page's document named Beta");
+    for (const BusObject &object : tree)
+        if (object.role == "document web") {
+            EXPECT_EQ(object.name, "Beta") << "one document, named by the channel shown";
+        }
+    for (const char *caption : {"Library", "Channels", "Headlines"}) {
+        const std::optional<BusObject> strip = find(below(tree, "panel", caption), "label", caption);
+        ASSERT_TRUE(strip) << "no caption " << caption;
+        EXPECT_FALSE(strip->has("focusable")) << caption << ": " << strip->states;
+    }
+    const std::optional<BusObject> banner = find(tree, "panel", "Beta");
+    ASSERT_TRUE(banner) << "no banner named Beta";
+    EXPECT_FALSE(banner->has("focusable")) << banner->states;
+    showChannelPage("Alpha");
+    busTreeWhen(documentNamed("Alpha"), "the page's document renamed Alpha");
 }
 
 // Beta with kMore more items, "Beta story 1" to "Beta story <kMore>", each a minute older than the last.
@@ -380,7 +419,7 @@ TEST_F(AccessibilityBusBigPageInput, EveryItemOfABigPageIsInTheTreeWithoutScroll
     SKIP_WITHOUT_ACCESSIBILITY_BUS();
     showChannelPage("Beta");
     const auto everyHeading = [](const std::vector<BusObject> &tree) {
-        const std::vector<BusObject> page = below(tree, "document web", "");
+        const std::vector<BusObject> page = pageObjects(tree);
         for (int n = 1; n <= kMore; ++n)
             if (!find(page, "heading", "Beta story " + std::to_string(n)))
                 return false;
@@ -388,7 +427,7 @@ TEST_F(AccessibilityBusBigPageInput, EveryItemOfABigPageIsInTheTreeWithoutScroll
     };
     const std::vector<BusObject> tree = busTreeWhen(everyHeading, "a heading for every item of the page");
     std::string missing;
-    const std::vector<BusObject> page = below(tree, "document web", "");
+    const std::vector<BusObject> page = pageObjects(tree);
     for (int n = 1; n <= kMore; ++n)
         if (!find(page, "heading", "Beta story " + std::to_string(n)))
             missing += " " + std::to_string(n);
@@ -545,7 +584,7 @@ TEST_F(AccessibilityBusLongPageInput, ThePageIsReadByKeysAlone)
     busTreeWhen(
         [&](const std::vector<BusObject> &t) {
             headings.clear();
-            for (const BusObject &object : below(t, "document web", ""))
+            for (const BusObject &object : pageObjects(t))
                 if (object.role == "heading")
                     headings.push_back(object.name);
             return headings.size() == kMore + 3;
@@ -634,7 +673,7 @@ TEST_F(AccessibilityBusLongPageInput, ThePageIsReadByKeysAlone)
     x().key("F6");
     busTreeWhen(
         [](const std::vector<BusObject> &t) {
-            for (const BusObject &object : below(t, "document web", ""))
+            for (const BusObject &object : pageObjects(t))
                 if (object.has("focused"))
                     return false;
             return true;
@@ -713,6 +752,35 @@ TEST_F(AccessibilityBusInput, TheTickerShowsItsHeadlinesAsLinksThatOpenByTheirAc
             return readFile(openedAddresses()).find(address) != std::string::npos;
         },
         "the browser asked for " + address);
+}
+
+// With a screen reader's bus up and the ticker scrolling its headlines, Ctrl+Q ends the program at once
+// (the bound is generous for a loaded machine; the time taken is printed).
+TEST_F(AccessibilityBusInput, CtrlQWithTheTickerOpenEndsTheProgramPromptly)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    clickRow("News (6)");
+    waitForQuiet();
+    x().key("ctrl+t");
+    waitForWindow("Zandrel MiniTicker");
+    busTreeWhen(
+        [&](const std::vector<BusObject> &t) {
+            for (const BusObject &object : below(t, "panel", "Zandrel MiniTicker"))
+                if (object.role == "link")
+                    return true;
+            return false;
+        },
+        "the ticker's headlines as links");
+    XSession::settle(1s);
+    const auto pressed = std::chrono::steady_clock::now();
+    x().key("ctrl+q");
+    EXPECT_EQ(program().waitForExit(10s), 0) << program().output();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::cout << "Ctrl+Q with the ticker open and the accessibility bus up: the program ended after "
+              << took.count() << " ms\n";
+    EXPECT_LT(took, 2s) << "the program took " << took.count() << " ms to end";
 }
 
 // What a screen reader gets of the main window, the ticker and Preferences, saved as text beside the

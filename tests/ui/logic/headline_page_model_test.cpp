@@ -326,9 +326,29 @@ TEST_F(HeadlinePageModelTest, EmptyOrMissingChannelGivesTemplateWithEmptyBody)
     EXPECT_TRUE(model.hasChannel());
 
     library.addItem("an item", 10);
-    EXPECT_EQ(model.buildPage(library.db(), 999), empty);
+    const std::string missing = model.buildPage(library.db(), 999);
+    EXPECT_EQ(missing, model.fillPageTemplate(""));
+    EXPECT_NE(missing.find("marginwidth=\"0\"></body>"), std::string::npos);
     EXPECT_FALSE(model.hasChannel());
     EXPECT_TRUE(model.itemIds().empty());
+}
+
+// A screen reader names the page's document by its title: the channel's name, escaped as text (a name
+// holding markup or a placeholder stays text); a page without a channel is named as its pane.
+TEST_F(HeadlinePageModelTest, ThePageIsTitledWithItsChannelsName)
+{
+    const auto title = [](const std::string &page) {
+        const auto at = page.find("<title>");
+        return at == std::string::npos ? std::string("(none)")
+                                       : page.substr(at + 7, page.find("</title>", at) - at - 7);
+    };
+    EXPECT_EQ(title(model.buildPage(library.db(), library.channel())), "Channel");
+    const channel_id_t markedCid =
+        library.db().add_new_channel("<b>News</b> & \"%body%\"", "http://example.com/marked.xml");
+    const std::string marked = model.buildPage(library.db(), markedCid);
+    EXPECT_EQ(title(marked), "&lt;b&gt;News&lt;/b&gt; &amp; &quot;%body%&quot;");
+    EXPECT_EQ(marked.find("<b>News"), std::string::npos);
+    EXPECT_EQ(title(model.buildPage(library.db(), 999)), "Headlines");
 }
 
 TEST_F(HeadlinePageModelTest, ItemUrlTravelsAsBase64AndRoundTripsThroughTheLinkParser)

@@ -27,7 +27,7 @@ TEST(StringTable, TextsByIdAndCommandPrompts)
 TEST(HtmlResources, TemplatesCarryTheirPlaceholders)
 {
     const std::string page = loadHtmlResource(kHtmlHeadlinePage);
-    for (const char *placeholder : {"%font%", "%fontsize%", "%itemhilitecolor%", "%body%"})
+    for (const char *placeholder : {"%font%", "%fontsize%", "%itemhilitecolor%", "%body%", "%pagetitle%"})
         EXPECT_NE(page.find(placeholder), std::string::npos) << placeholder;
     const std::string item = loadHtmlResource(kHtmlHeadlineItem);
     for (const char *placeholder : {"%iid%", "%title%", "%subtitle%", "%unvisited%", "%new%", "%locktext%",
