@@ -176,27 +176,36 @@ wxToolbook *CImportDialog::CreateBook(wxWindow *parent)
 wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
 {
     using namespace dialog_cells;
-    // Texts that may be longer than the page end in an ellipsis.
-    auto info = [](wxStaticText *&text, int id) {
+    // The status is one short line beside the Stop button; one longer than its room ends in an ellipsis.
+    auto statusText = [](wxStaticText *&text, int id) {
         return control(text, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END)
             .grow()
             .expand();
     };
-    return page(
+    wxWindow *urlPage = page(
         book,
         {labelled(uiText("Enter URL of a feed or an OPML file:"), control(url_, kIdUrl)),
          control(makeVisibleUrl_, kIdMakeVisibleUrl, uiText("&Make visible")).border(wxLEFT | wxRIGHT, 6),
          grid(2, wxSize(8, 4),
               {control<wxStaticText>(wxID_ANY, uiText("Link information:")),
-               info(information_, kIdInformation), control<wxStaticText>(wxID_ANY, uiText("Status:")),
-               row({info(status_, kIdStatus),
+               // What the document is, or why it cannot be imported: wrapped at its column's width and
+               // read whole (ShowInformation).
+               control(information_, kIdInformation, wxEmptyString).grow().expand(),
+               control<wxStaticText>(wxID_ANY, uiText("Status:")),
+               row({statusText(status_, kIdStatus),
                     control(stopFetch_, kIdStopFetch, uiText("S&top")).border(wxLEFT, 6).centre()})
                    .expand()},
               {1})
              .expand()
              .border(wxALL, 6),
          actionRow(add_, kIdAdd, uiText("&Add"))});
+    // A wider dialog wraps the information at its new width.
+    urlPage->Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
+        event.Skip();
+        ShowInformation();
+    });
+    return urlPage;
 }
 
 wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
@@ -362,9 +371,27 @@ void CImportDialog::ShowUrlPageState()
         fetchClock_.Stop();
     }
     status_->SetLabelText(toWxText(urlPage_.statusText(elapsed, received)));
-    information_->SetLabelText(toWxText(urlPage_.informationText()));
-    information_->SetToolTip(toWxText(urlPage_.informationText()));
+    ShowInformation();
     UpdateButtons();
+}
+
+void CImportDialog::ShowInformation()
+{
+    // Nothing to lay out while the dialog is being built.
+    if (information_ == nullptr || book_ == nullptr || GetSizer() == nullptr)
+        return;
+    const wxString text = toWxText(urlPage_.informationText());
+    // From the text's left edge to the page's right margin (the grid's border).
+    const int width = information_->GetParent()->GetClientSize().x - information_->GetPosition().x - 6;
+    if (text == informationShown_ && width == informationWidth_)
+        return;
+    informationShown_ = text;
+    informationWidth_ = width;
+    information_->SetLabelText(text);
+    if (width > 0)
+        information_->Wrap(width);
+    // The dialog takes the height of the lines (in steps while it shows).
+    StartPageResize();
 }
 
 void CImportDialog::StopFetch()

@@ -108,6 +108,8 @@ private:
     void UrlTextChanged();
     void StartDownload();
     void ShowUrlPageState();
+    // The document's information (a refusal's reason), wrapped at the width its column has now.
+    void ShowInformation();
     void StopFetch();
     // The dialog takes each page's height in steps.
     void StartPageResize();
@@ -147,6 +149,9 @@ private:
     wxButton *add_ = nullptr;
     wxStaticText *information_ = nullptr;
     wxStaticText *status_ = nullptr;
+    // The information as last shown and the width it was wrapped at.
+    wxString informationShown_;
+    int informationWidth_ = -1;
     wxButton *stopFetch_ = nullptr;
     wxTextCtrl *filePath_ = nullptr;
     wxCheckBox *makeVisibleFile_ = nullptr;

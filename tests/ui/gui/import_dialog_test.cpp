@@ -13,6 +13,7 @@
 #include "tests/ui/gui/modal_answer.h"
 #include "ui/logic/import_messages.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <wx/button.h>
@@ -68,9 +69,12 @@ protected:
 
     wxTextCtrl *text(int id) { return wxDynamicCast(dialog->FindWindow(id), wxTextCtrl); }
     wxButton *button(int id) { return wxDynamicCast(dialog->FindWindow(id), wxButton); }
+    // A label's text as read: the lines a long one wraps into joined again by blanks.
     std::string label(int id)
     {
-        return fromWxText(wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText());
+        std::string text = fromWxText(wxDynamicCast(dialog->FindWindow(id), wxStaticText)->GetLabelText());
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
     }
 
     // Types the text as the user would: every change reaches the dialog.

@@ -3,6 +3,7 @@
 // the main window's Stop ends a fetch the server keeps waiting.
 #include "tests/ui/input/import_dialog_ids.h"
 #include "tests/ui/input/library_window_test.h"
+#include "tests/ui/input/theme_params.h"
 
 #include "tests/support/layout_check.h"
 #include "tests/support/local_http_server.h"
@@ -10,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -19,6 +21,7 @@ namespace {
 constexpr int kIdUrl = 1005;
 constexpr int kIdAdd = 1030;
 constexpr int kIdStatus = 1047;
+constexpr int kIdInformation = 1049;
 constexpr int kIdProgressText = 1007;
 constexpr int kIdProgressBar = 1019;
 
@@ -61,6 +64,49 @@ TEST_F(ImportDialogInput, EnterInTheAddressFieldAddsTheRecognisedFeed)
     waitForWindowGone("Add New Channel");
     waitUntil([&](const WindowSnapshot &) { return channelCount() == 3; }, "the channel added");
 }
+
+// Why an address cannot be imported is read whole: the reason wraps at the dialog's width (the dialog grows
+// by the lines it takes) instead of ending in an ellipsis; in a light and a dark theme.
+class ImportRefusalInput : public ImportDialogInput, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ImportRefusalInput, TheRefusalsReasonWrapsAndIsShownWhole)
+{
+    LocalHttpServer server;
+    server.serve("/broken.xml", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut");
+    startOnLibrary({{"GTK_THEME", GetParam()}});
+    x().key("ctrl+n");
+    const SnapshotRecord before = waitForWindow("Add New Channel");
+    const std::string reason = "The document is not a readable feed (broken XML, or no feed at all)";
+    x().type(server.url("/broken.xml"));
+    std::optional<SnapshotRecord> information;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            information = controlWithId("Add New Channel", kIdInformation);
+            return status() == "Importing is not possible" && information.has_value() &&
+                   information->text("label").find("broken XML") != std::string::npos;
+        },
+        "the refusal told", 15s);
+    waitForQuiet();
+    information = controlWithId("Add New Channel", kIdInformation);
+    ASSERT_TRUE(information.has_value());
+    // The whole reason, in lines (the label's text is what the screen and a screen reader get).
+    std::string label = information->text("label");
+    EXPECT_EQ(label.find("..."), std::string::npos) << label;
+    EXPECT_EQ(label.find("\u2026"), std::string::npos) << label;
+    std::replace(label.begin(), label.end(), '\n', ' ');
+    EXPECT_EQ(label, reason);
+    // In two lines (at this width one does not hold it), whole inside the dialog, which grew for them.
+    const std::optional<SnapshotRecord> oneLine = control("Add New Channel", "Link information:");
+    ASSERT_TRUE(oneLine.has_value());
+    EXPECT_GE(information->number("h"), 2 * oneLine->number("h") - 2) << "room for two lines";
+    EXPECT_GT(snap().window("Add New Channel")->number("h"), before.number("h"));
+    expectWholeLayout("Add New Channel", "refused");
+    x().key("Escape");
+    waitForWindowGone("Add New Channel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ImportRefusalInput, testing::Values("Adwaita", "Adwaita:dark"),
+                         themeParamName);
 
 TEST_F(ImportDialogInput, CtrlNOpensOnTheAddressPageWhateverPageWasUsedLast)
 {
