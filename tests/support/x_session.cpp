@@ -360,6 +360,48 @@ std::vector<Window> rootWindows(Display *display, const char *property)
 
 } // namespace
 
+std::optional<std::string> XSession::clipboardText(std::chrono::milliseconds patience)
+{
+    if (display_ == nullptr)
+        return std::nullopt;
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display_, "ZANDREL_TEST_PASTE", False);
+    if (XGetSelectionOwner(display_, clipboard) == None)
+        return std::nullopt;
+    // A window of our own for the owner to put the text on.
+    const Window requestor = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(display_, clipboard, utf8, property, requestor, CurrentTime);
+    XFlush(display_);
+    std::optional<std::string> text;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < until) {
+        XEvent event;
+        if (!XCheckTypedWindowEvent(display_, requestor, SelectionNotify, &event)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        answered = true;
+        if (event.xselection.property == None)
+            break;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display_, requestor, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 8)
+            text = std::string(reinterpret_cast<const char *>(data), count);
+        if (data != nullptr)
+            XFree(data);
+    }
+    XDestroyWindow(display_, requestor);
+    XFlush(display_);
+    return text;
+}
+
 std::string XSession::activeWindowTitle()
 {
     const std::vector<Window> active = rootWindows(display_, "_NET_ACTIVE_WINDOW");

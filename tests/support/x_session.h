@@ -66,6 +66,10 @@ public:
     // How many pop-up windows (open menus, tool tips: mapped windows the window manager does not manage)
     // show now, asked of the X server itself.
     int shownPopups();
+    // The text the display's clipboard (the CLIPBOARD selection) holds, asked of its owner as a pasting
+    // program asks; nothing when no program owns it or the owner does not answer within `patience`. Each
+    // test program's display is its own, so its clipboard is too.
+    std::optional<std::string> clipboardText(std::chrono::milliseconds patience = std::chrono::seconds(2));
 
     // A screenshot of the whole screen, or of a part of it, as a PNG file.
     bool screenshot(const std::filesystem::path &file);

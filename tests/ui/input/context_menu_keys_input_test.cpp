@@ -2,10 +2,14 @@
 // and page item, and their commands are chosen with the arrow keys and Enter; Tab passes the tool bars by.
 #include "tests/ui/input/three_channel_window_test.h"
 
+#include <algorithm>
 #include <set>
 
 namespace zandrel::test {
 namespace {
+
+// The page's unvisited links.
+constexpr unsigned kUnvisitedLink = 0x0000ff;
 
 class ContextMenuKeysInput : public ThreeChannelWindowTest {
 protected:
@@ -51,7 +55,19 @@ TEST_F(ContextMenuKeysInput, ShiftF10OnATreeRowClearsTheFolder)
 
 TEST_F(ContextMenuKeysInput, TheMenuKeyInThePageOpensTheItemsMenu)
 {
-    showChannelPage("Alpha");
+    const SnapshotRecord view = showChannelPage("Alpha");
+    // The user presses the key on a page they see: its links drawn (the page has loaded; before that
+    // the page has no items whose menu the key could open).
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const ScreenImage image = x().grab(view.rect());
+            for (int top = 0; top < image.height; ++top)
+                for (int left = 0; left < std::min(image.width, 200); left += 2)
+                    if (nearColour(image.at(left, top), kUnvisitedLink))
+                        return true;
+            return false;
+        },
+        "the page's links drawn", 20s);
     // The focus into the page with the keyboard, then the first item's menu.
     x().key("F6");
     waitUntil(
@@ -67,6 +83,17 @@ TEST_F(ContextMenuKeysInput, TheMenuKeyInThePageOpensTheItemsMenu)
     waitForMenuWith("Copy Link");
     screenshot("item-menu");
     clickMenuItem("Copy Link");
+    // The display's clipboard holds the link once the program has taken it (asked of the owner as a
+    // pasting program asks, until a deadline: the program may get to the command late on a busy machine);
+    // then the program's own paste into "Add New Channel" reads it back.
+    std::optional<std::string> copied;
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            copied = x().clipboardText();
+            return copied == server_.url("/Alpha/3");
+        },
+        "the item's link on the clipboard", 20s);
+    EXPECT_EQ(copied.value_or("(no owner)"), server_.url("/Alpha/3"));
     EXPECT_EQ(clipboardThroughNewChannel(), server_.url("/Alpha/3"));
 }
 

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <iostream>
 #include <sstream>
 
 namespace zandrel::test {
@@ -129,6 +130,52 @@ TEST_F(TickerInput, StaysAboveTheOtherWindowsAndOutOfTheTaskBar)
     EXPECT_TRUE(x().grab(strip).pixels == before.pixels) << "the main window covers the ticker";
     screenshot("main-window-active");
 }
+
+// Ctrl+Q with the ticker open and scrolling headlines ends the program at once, without waiting for
+// anything of the ticker's; the ticker's last place is stored on the way out. Pressed in the ticker (which
+// passes its keys to the main window) and in the main window. (The bound is generous for a loaded machine;
+// the time taken is printed.)
+class TickerExitInput : public TickerInput, public testing::WithParamInterface<bool> {};
+
+TEST_P(TickerExitInput, CtrlQWithTheTickerOpenEndsTheProgramPromptly)
+{
+    prepareLibrary("http://127.0.0.1:9");
+    startWithTickerLeftAt("300 200 700 229");
+    clickRow(waitForRowStartingWith("News"));
+    x().key("ctrl+t");
+    const SnapshotRecord ticker = waitForWindow(kTitle);
+    waitForQuiet();
+    const bool inTicker = GetParam();
+    if (inTicker) {
+        // The ticker's strip clicked where no headline is (its gripper): it has the keys.
+        x().click({ticker.rect().x + 8, ticker.rect().y + 20});
+        waitUntil([&](const WindowSnapshot &) { return x().activeWindowTitle() == kTitle; },
+                  "the ticker active");
+    } else {
+        x().click(waitForWindow("Zandrel").rect().centre());
+        waitUntil([&](const WindowSnapshot &) { return x().activeWindowTitle() == "Zandrel"; },
+                  "Zandrel active");
+    }
+    XSession::settle(1s);
+    screenshot("before-ctrl-q");
+    ASSERT_TRUE(snap().window(kTitle) != nullptr);
+
+    const auto pressed = std::chrono::steady_clock::now();
+    x().key("ctrl+q");
+    EXPECT_EQ(program().waitForExit(10s), 0) << program().output();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::cout << "Ctrl+Q with the ticker open (" << (inTicker ? "in the ticker" : "in the main window")
+              << "): the program ended after " << took.count() << " ms\n";
+    EXPECT_LT(took, 2s) << "the program took " << took.count() << " ms to end";
+    EXPECT_EQ(storedRect().y, 200);
+    EXPECT_EQ(storedRect().width, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, TickerExitInput, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "InTheTicker" : "InTheMainWindow");
+                         });
 
 } // namespace
 } // namespace zandrel::test
