@@ -6,7 +6,24 @@
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include <stdexcept>
+
+namespace {
+
+// A button's tip shows only while the bar's window is the active one. A dialog that opens while the pointer
+// rests over a button (opened by that button's click, or by a key) takes the toolkit's grab, which tells the
+// bar the pointer entered it anew: its tip then came up over the dialog.
+gboolean tipOnlyInActiveWindow(GtkWidget *widget, gint, gint, gboolean, GtkTooltip *, gpointer)
+{
+    GtkWidget *top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top) && !gtk_window_is_active(GTK_WINDOW(top)))
+        g_signal_stop_emission_by_name(widget, "query-tooltip");
+    return FALSE;
+}
+
+} // namespace
 
 ZKToolBar::ZKToolBar(wxWindow *parent, wxWindowID id)
 {
@@ -32,6 +49,7 @@ bool ZKToolBar::Create(wxWindow *parent, wxWindowID id)
         event.Skip();
     });
     accessible_ = std::make_unique<AccessibleChildren>(*this, static_cast<AccessibleItemSource &>(*this));
+    g_signal_connect(GetConnectWidget(), "query-tooltip", G_CALLBACK(tipOnlyInActiveWindow), nullptr);
     return true;
 }
 

@@ -50,6 +50,53 @@ TEST_F(ToolBarInput, EveryButtonShowsItsTip)
     }
 }
 
+// A pointer left resting over a button as a dialog opens (the button's own click, or a key) brings no tip
+// up over the dialog; once the dialog is gone the button's tip shows again.
+TEST_F(ToolBarInput, NoTipShowsOverADialogOpenedUnderTheRestingPointer)
+{
+    startProgram();
+    const auto tipShown = [](const WindowSnapshot &s, const std::string &text) {
+        for (const SnapshotRecord *label : s.all("gtkitem", {{"kind", "label"}}))
+            if (label->text("label") == text)
+                return true;
+        return false;
+    };
+    // What shows with the pointer away from the buttons (the toolkit keeps a pop-up of its own).
+    x().move({5, 1000});
+    XSession::settle(1s);
+    const int popupsWithoutTip = x().shownPopups();
+    const std::optional<SnapshotRecord> button = tool(kCmdNewFolder);
+    ASSERT_TRUE(button.has_value());
+    const std::string tip = button->text("text");
+    x().click(button->rect().centre());
+    waitForWindow("Add Library Folder");
+    // Longer than the toolkit's tip delay, the pointer still over the button.
+    XSession::settle(2s);
+    EXPECT_EQ(x().shownPopups(), popupsWithoutTip) << "a pop-up (the button's tip) shows over the dialog";
+    EXPECT_FALSE(tipShown(snap(), tip));
+    screenshot("dialog-without-tip");
+    x().key("Escape");
+    waitForWindowGone("Add Library Folder");
+
+    // Opened by a key, the pointer resting over the button all along.
+    const std::optional<SnapshotRecord> refresh = tool(kCmdRefresh);
+    ASSERT_TRUE(refresh.has_value());
+    x().hover(refresh->rect().centre());
+    waitUntil([&](const WindowSnapshot &s) { return tipShown(s, refresh->text("text")); },
+              "the tip of Refresh");
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    XSession::settle(2s);
+    EXPECT_EQ(x().shownPopups(), popupsWithoutTip) << "a pop-up (the button's tip) shows over Preferences";
+    EXPECT_FALSE(tipShown(snap(), refresh->text("text")));
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+    // The main window active again: its buttons' tips come back.
+    x().hover({refresh->rect().centre().x + 2, refresh->rect().centre().y});
+    waitUntil([&](const WindowSnapshot &s) { return tipShown(s, refresh->text("text")); },
+              "the tip of Refresh once the dialog is gone");
+}
+
 TEST_F(ToolBarInput, PaneButtonsOpenTheirDialogs)
 {
     startProgram();
