@@ -320,8 +320,11 @@ public:
                 .field("label", gtkLabelOf(item))
                 .rect(gtkScreenRect(item))
                 .flag("enabled", gtk_widget_is_sensitive(item) != FALSE);
-            if (GTK_IS_MENU_ITEM(item))
+            if (GTK_IS_MENU_ITEM(item)) {
                 record.field("accel", gtkAccelTextOf(item));
+                // The item under the pointer that a release of the button would choose.
+                record.flag("prelit", (gtk_widget_get_state_flags(item) & GTK_STATE_FLAG_PRELIGHT) != 0);
+            }
             if (GTK_IS_CHECK_MENU_ITEM(item))
                 record.flag("checked", gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)) != FALSE);
         }

@@ -288,8 +288,26 @@ void ZandrelWindowTest::clickMenuItem(const std::string &label)
             return found.has_value();
         },
         "the menu item " + label);
-    if (found)
-        x().click(found->rect().centre());
+    if (!found)
+        return;
+    // The menu chooses on release only the item it has taken under the pointer, and it takes an item on
+    // the pointer's motion over it. A motion the server delivers while the menu is still opening (mapped,
+    // its pointer grab not yet in place) is lost to the window below; the pointer then rests on the item
+    // unseen, and a release there closes the menu with nothing chosen. So the pointer moves over the item
+    // (a pixel either way, as a hand's pointer does) until the menu shows it taken, then clicks it.
+    const ScreenPoint centre = found->rect().centre();
+    const auto taken = [&](const WindowSnapshot &) {
+        const std::optional<SnapshotRecord> item = menuItem(label);
+        return item.has_value() && item->flag("prelit");
+    };
+    bool under = false;
+    for (int attempt = 0; attempt < 20 && !under; ++attempt) {
+        x().move({centre.x + (attempt % 2 == 0 ? 0 : 1), centre.y});
+        under = program_->waitFor(taken, std::chrono::milliseconds(250));
+    }
+    if (!waitUntil(taken, "the menu item " + label + " under the pointer"))
+        return;
+    x().click(centre);
 }
 
 std::optional<SnapshotRecord> ZandrelWindowTest::tool(int command)
