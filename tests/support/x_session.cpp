@@ -199,6 +199,43 @@ void XSession::click(ScreenPoint at, int button)
     flush();
 }
 
+std::string XSession::pointerState()
+{
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int childX = 0;
+    int childY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &childX, &childY, &mask);
+    // A grab of our own succeeds only while no other client holds one.
+    const int pointer = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask,
+                                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (pointer == GrabSuccess)
+        XUngrabPointer(display_, CurrentTime);
+    const int keyboard = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync,
+                                       GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess)
+        XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    // A motion the server cannot make (its pointer frozen by a grab in synchronous mode) leaves it in place.
+    XTestFakeMotionEvent(display_, -1, x + 3, y + 3, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int movedX = 0;
+    int movedY = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &movedX, &movedY, &childX, &childY,
+                  &mask);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+    const bool moves = movedX == x + 3 && movedY == y + 3;
+    const auto held = [](int status) { return status == GrabSuccess ? "free" : "held by a client"; };
+    return "pointer at " + std::to_string(x) + "," + std::to_string(y) + ", pointer grab " + held(pointer) +
+           ", keyboard grab " + held(keyboard) +
+           (moves ? ", the pointer moves" : ", the pointer does not move (frozen or confined)");
+}
+
 void XSession::doubleClick(ScreenPoint at)
 {
     move(at);

@@ -56,6 +56,8 @@ public:
     void hover(ScreenPoint at);
     void click(ScreenPoint at, int button = 1);
     void doubleClick(ScreenPoint at);
+    // Where the pointer is and whether a client holds the pointer or keyboard grab: for a failure's message.
+    std::string pointerState();
     // Presses a button at one place and releases it at another, in small steps.
     void drag(ScreenPoint from, ScreenPoint to);
     // Keys by name: "F5", "ctrl+n", "shift+F6", "alt+Return", "Escape", "ctrl+alt+shift+a", "alt+f".

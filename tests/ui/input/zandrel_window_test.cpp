@@ -305,6 +305,10 @@ void ZandrelWindowTest::clickMenuItem(const std::string &label)
         x().move({centre.x + (attempt % 2 == 0 ? 0 : 1), centre.y});
         under = program_->waitFor(taken, std::chrono::milliseconds(250));
     }
+    if (!under)
+        ADD_FAILURE() << "the menu never took " << label << ": " << x().pointerState()
+                      << "\nprogram output:\n"
+                      << program_->output();
     if (!waitUntil(taken, "the menu item " + label + " under the pointer"))
         return;
     x().click(centre);
