@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
@@ -219,21 +220,26 @@ std::string XSession::pointerState()
     if (keyboard == GrabSuccess)
         XUngrabKeyboard(display_, CurrentTime);
     XSync(display_, False);
-    // A motion the server cannot make (its pointer frozen by a grab in synchronous mode) leaves it in place.
-    XTestFakeMotionEvent(display_, -1, x + 3, y + 3, CurrentTime);
-    XSync(display_, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    int movedX = 0;
-    int movedY = 0;
-    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &movedX, &movedY, &childX, &childY,
-                  &mask);
+    // Motions a little way off in each direction: a pointer frozen by a synchronous grab stays in place, one
+    // confined to a window stops at its edge.
+    std::string motions;
+    for (const auto &[dx, dy] :
+         {std::pair{3, 3}, std::pair{0, -60}, std::pair{0, 60}, std::pair{-60, 0}, std::pair{60, 0}}) {
+        XTestFakeMotionEvent(display_, -1, x + dx, y + dy, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int movedX = 0;
+        int movedY = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &movedX, &movedY, &childX,
+                      &childY, &mask);
+        motions += " (" + std::to_string(x + dx) + "," + std::to_string(y + dy) + ")->(" +
+                   std::to_string(movedX) + "," + std::to_string(movedY) + ")";
+    }
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XSync(display_, False);
-    const bool moves = movedX == x + 3 && movedY == y + 3;
     const auto held = [](int status) { return status == GrabSuccess ? "free" : "held by a client"; };
     return "pointer at " + std::to_string(x) + "," + std::to_string(y) + ", pointer grab " + held(pointer) +
-           ", keyboard grab " + held(keyboard) +
-           (moves ? ", the pointer moves" : ", the pointer does not move (frozen or confined)");
+           ", keyboard grab " + held(keyboard) + ", motions sent->made:" + motions;
 }
 
 void XSession::doubleClick(ScreenPoint at)
