@@ -295,9 +295,13 @@ void ZandrelWindowTest::clickMenuItem(const std::string &label)
     // its pointer grab not yet in place) is lost to the window below; the pointer then rests on the item
     // unseen, and a release there closes the menu with nothing chosen. So the pointer moves over the item
     // (a pixel either way, as a hand's pointer does) until the menu shows it taken, then clicks it.
-    const ScreenPoint centre = found->rect().centre();
+    // The report read first may still show the menu opened before this one (closing, at another place), so
+    // each move goes to the item where the latest report shows it.
+    ScreenPoint centre = found->rect().centre();
     const auto taken = [&](const WindowSnapshot &) {
         const std::optional<SnapshotRecord> item = menuItem(label);
+        if (item.has_value())
+            centre = item->rect().centre();
         return item.has_value() && item->flag("prelit");
     };
     bool under = false;
