@@ -1,5 +1,6 @@
 #include "model/db/zdb_write_queue.h"
 
+#include "foundation/log_file.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
 
@@ -33,7 +34,78 @@ ZdbWriteQueue::ZdbWriteQueue(std::string path) : path_(std::move(path))
 {
 }
 
-ZdbWriteQueue::~ZdbWriteQueue() = default;
+ZdbWriteQueue::~ZdbWriteQueue()
+{
+    {
+        std::lock_guard lock(handoffMutex_);
+        stopHandoffs_ = true;
+    }
+    handoffChanged_.notify_all();
+    if (handoffThread_.joinable()) {
+        handoffThread_.join();
+    }
+}
+
+void ZdbWriteQueue::post(Write write, Failed failed)
+{
+    {
+        std::lock_guard lock(handoffMutex_);
+        handoffs_.push_back({std::move(write), std::move(failed)});
+        if (!handoffThread_.joinable()) {
+            handoffThread_ = std::thread([this] { makeHandoffs(); });
+        }
+    }
+    handoffChanged_.notify_all();
+}
+
+void ZdbWriteQueue::flush()
+{
+    std::unique_lock lock(handoffMutex_);
+    handoffChanged_.wait(lock, [this] { return handoffs_.empty() && !handingOff_; });
+}
+
+void ZdbWriteQueue::makeHandoffs()
+{
+    std::unique_lock lock(handoffMutex_);
+    for (;;) {
+        handoffChanged_.wait(lock, [this] { return stopHandoffs_ || !handoffs_.empty(); });
+        // Stopping: only once every write handed off has been made.
+        if (handoffs_.empty()) {
+            return;
+        }
+        const Handoff handoff = std::move(handoffs_.front());
+        handoffs_.pop_front();
+        handingOff_ = true;
+        lock.unlock();
+        try {
+            write(handoff.write);
+        } catch (...) {
+            reportFailure(handoff, std::current_exception());
+        }
+        lock.lock();
+        handingOff_ = false;
+        handoffChanged_.notify_all();
+    }
+}
+
+void ZdbWriteQueue::reportFailure(const Handoff &handoff, const std::exception_ptr &error)
+{
+    if (handoff.failed) {
+        handoff.failed(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &thrown) {
+        if (LogFile *log = LogFile::instance()) {
+            log->logError("A database write handed off failed: %s", thrown.what());
+        }
+    } catch (...) {
+        if (LogFile *log = LogFile::instance()) {
+            log->logError("A database write handed off failed");
+        }
+    }
+}
 
 bool ZdbWriteQueue::write(const Write &write, const Cancelled &cancelled)
 {
