@@ -37,58 +37,58 @@ ZdbWriteQueue::ZdbWriteQueue(std::string path) : path_(std::move(path))
 ZdbWriteQueue::~ZdbWriteQueue()
 {
     {
-        std::lock_guard lock(handoffMutex_);
-        stopHandoffs_ = true;
+        std::lock_guard lock(handoff_mutex_);
+        stop_handoffs_ = true;
     }
-    handoffChanged_.notify_all();
-    if (handoffThread_.joinable()) {
-        handoffThread_.join();
+    handoff_changed_.notify_all();
+    if (handoff_thread_.joinable()) {
+        handoff_thread_.join();
     }
 }
 
 void ZdbWriteQueue::post(Write write, Failed failed)
 {
     {
-        std::lock_guard lock(handoffMutex_);
+        std::lock_guard lock(handoff_mutex_);
         handoffs_.push_back({std::move(write), std::move(failed)});
-        if (!handoffThread_.joinable()) {
-            handoffThread_ = std::thread([this] { makeHandoffs(); });
+        if (!handoff_thread_.joinable()) {
+            handoff_thread_ = std::thread([this] { make_handoffs(); });
         }
     }
-    handoffChanged_.notify_all();
+    handoff_changed_.notify_all();
 }
 
 void ZdbWriteQueue::flush()
 {
-    std::unique_lock lock(handoffMutex_);
-    handoffChanged_.wait(lock, [this] { return handoffs_.empty() && !handingOff_; });
+    std::unique_lock lock(handoff_mutex_);
+    handoff_changed_.wait(lock, [this] { return handoffs_.empty() && !handing_off_; });
 }
 
-void ZdbWriteQueue::makeHandoffs()
+void ZdbWriteQueue::make_handoffs()
 {
-    std::unique_lock lock(handoffMutex_);
+    std::unique_lock lock(handoff_mutex_);
     for (;;) {
-        handoffChanged_.wait(lock, [this] { return stopHandoffs_ || !handoffs_.empty(); });
+        handoff_changed_.wait(lock, [this] { return stop_handoffs_ || !handoffs_.empty(); });
         // Stopping: only once every write handed off has been made.
         if (handoffs_.empty()) {
             return;
         }
         const Handoff handoff = std::move(handoffs_.front());
         handoffs_.pop_front();
-        handingOff_ = true;
+        handing_off_ = true;
         lock.unlock();
         try {
             write(handoff.write);
         } catch (...) {
-            reportFailure(handoff, std::current_exception());
+            report_failure(handoff, std::current_exception());
         }
         lock.lock();
-        handingOff_ = false;
-        handoffChanged_.notify_all();
+        handing_off_ = false;
+        handoff_changed_.notify_all();
     }
 }
 
-void ZdbWriteQueue::reportFailure(const Handoff &handoff, const std::exception_ptr &error)
+void ZdbWriteQueue::report_failure(const Handoff &handoff, const std::exception_ptr &error)
 {
     if (handoff.failed) {
         handoff.failed(error);

@@ -74,8 +74,8 @@ private:
         Failed failed;
     };
     // The queue's own thread: makes the writes handed off until the queue goes.
-    void makeHandoffs();
-    static void reportFailure(const Handoff &handoff, const std::exception_ptr &error);
+    void make_handoffs();
+    static void report_failure(const Handoff &handoff, const std::exception_ptr &error);
     // Writes the next transaction on the caller's thread; `lock` holds mutex_ before and after.
     void lead(std::unique_lock<std::mutex> &lock);
     void write_batch(const std::vector<Pending *> &batch);
@@ -93,10 +93,10 @@ private:
     const std::vector<Pending *> *batch_ = nullptr;
 
     // The writes handed off: those not begun, whether one is being made, whether the queue goes.
-    std::mutex handoffMutex_;
-    std::condition_variable handoffChanged_;
+    std::mutex handoff_mutex_;
+    std::condition_variable handoff_changed_;
     std::deque<Handoff> handoffs_;
-    bool handingOff_ = false;
-    bool stopHandoffs_ = false;
-    std::thread handoffThread_;
+    bool handing_off_ = false;
+    bool stop_handoffs_ = false;
+    std::thread handoff_thread_;
 };
