@@ -110,6 +110,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    // The page is drawn as the program draws it, without compositing (a value set by the caller stays).
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "no display: run it under xvfb-run\n");
