@@ -193,7 +193,8 @@ TEST_F(Zandrel3Close, ASignalWithTheDatabaseErrorUpEndsTheProgramWithinFiveSecon
     screenshot("database-error");
     XSession::settle(2s);
     int boxes = 0;
-    for (const SnapshotRecord *window : snap().all("window"))
+    const WindowSnapshot shown = snap();
+    for (const SnapshotRecord *window : shown.all("window"))
         boxes += window->flag("modal") ? 1 : 0;
     EXPECT_EQ(boxes, 1) << "one message, not one per idle update";
 
