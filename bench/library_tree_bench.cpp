@@ -152,16 +152,28 @@ Figures measure(const Shape &shape, int channels, int rounds, bool display)
             tree->FillTree();
             wxTheApp->ProcessPendingEvents();
             window.push_back(msSince(start));
-            // The last top folder: collapsed in every shape.
-            wxTreeItemIdValue cookie;
-            wxTreeItemId last;
-            for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
-                 item = tree->GetNextChild(tree->GetRootItem(), cookie))
-                last = item;
+            // The filled tree laid out and painted first: that is not the expansion's.
+            wxTheApp->Yield(true);
+            // The last top folder, collapsed in every shape: its folders not inserted yet, thousands of
+            // channels below it. The top folders are rows of the tree's hidden root, beside the library's.
+            const wxTreeItemId last = tree->GetLastChild(tree->GetRootItem());
+            if (!last.IsOk() || tree->IsExpanded(last) || !tree->ItemHasChildren(last)) {
+                std::fprintf(stderr, "%s: no collapsed top folder to expand\n", shape.name);
+                std::exit(1);
+            }
+            // The window's thread's whole turn: the folder's rows inserted, its state stored, the tree laid
+            // out again and painted.
             start = Clock::now();
             tree->Expand(last);
-            wxTheApp->ProcessPendingEvents();
+            wxTheApp->Yield(true);
             expand.push_back(msSince(start));
+            if (!tree->IsExpanded(last) || tree->GetChildrenCount(last, false) == 0) {
+                std::fprintf(stderr, "%s: the folder did not expand\n", shape.name);
+                std::exit(1);
+            }
+            // The tree stores the folder open: collapsed again, it is the same collapsed folder in the next
+            // round, not one the fill opens (whose expansion would be a no-op).
+            tree->Collapse(last);
             tree->Destroy();
             wxTheApp->Yield(true);
         }
@@ -209,7 +221,8 @@ int main(int argc, char **argv)
     std::printf(
         "\n(model: the kept counts read and the rows to insert, no window; bare: the same counts and\n"
         " links read with SQLite alone; window: CLibraryTree::FillTree with its model, in a shown window;\n"
-        " expand: a collapsed top folder expanded, its rows inserted; -1: no display)\n");
+        " expand: a collapsed top folder expanded, its rows inserted, the tree laid out and painted;\n"
+        " -1: no display)\n");
     if (display)
         wxEntryCleanup();
     return 0;

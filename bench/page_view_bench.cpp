@@ -110,6 +110,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    // The page is drawn as the program draws it, without compositing (a value set by the caller stays).
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "no display: run it under xvfb-run\n");
@@ -142,13 +144,15 @@ int main(int argc, char **argv)
                                         "for(var i=0;i<gs.length;i++){var r=gs[i].getBoundingClientRect();"
                                         "if(r.bottom>0&&r.top<innerHeight)return 0;}return 1;})()";
 
-        // The longest gap between two frames of the page since it was last reset, in ms.
+        // The longest gap between two frames of the page since it was last reset, in ms; and the longest turn
+        // of the page's group filler (its items put in and laid out), wrapped once the first fill made it.
         const std::string watchFrames =
-            "(function(){window.zbGap=0;var l=performance.now();var f=function(){var n=performance.now();"
-            "if(n-l>window.zbGap)window.zbGap=n-l;l=n;requestAnimationFrame(f);};requestAnimationFrame(f);"
-            "var o=Element.prototype.insertAdjacentHTML;window.zbFill=0;"
-            "Element.prototype.insertAdjacentHTML=function(w,h){var s=performance.now();o.call(this,w,h);"
-            "window.zbFill=Math.max(window.zbFill,performance.now()-s);};return 1;})()";
+            "(function(){window.zbGap=0;window.zbFill=0;var l=performance.now();var w=function(){"
+            "var o=window.zandrelFill;if(!o||o.zbWrapped)return;window.zandrelFill=function(g,a){"
+            "var s=performance.now();o(g,a);window.zbFill=Math.max(window.zbFill,performance.now()-s);};"
+            "window.zandrelFill.zbWrapped=1;};w();var f=function(){var n=performance.now();"
+            "if(n-l>window.zbGap)window.zbGap=n-l;l=n;w();requestAnimationFrame(f);};"
+            "requestAnimationFrame(f);return 1;})()";
         const auto longestGap = [&] {
             return std::atof(view->runPageScript("window.zbGap.toFixed(1)").value_or("0").c_str());
         };
@@ -252,7 +256,7 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.1f\n", "first screen of headlines loaded", median(backFirst));
         std::printf("%-40s %10.1f\n", "every group built (background)", median(background));
         std::printf("%-40s %10.1f\n", "longest frame gap meanwhile", median(backGap));
-        std::printf("%-40s %10.1f\n", "longest group's insertion meanwhile", median(backFill));
+        std::printf("%-40s %10.1f\n", "longest fill turn of the page meanwhile", median(backFill));
         std::printf("%-40s %10.1f\n", "longest frame gap, page idle 1 s", median(idleGap));
         std::printf("%-40s %10.1f\n", "window thread held longest, building", median(backHeld));
         std::printf("%-40s %10.1f\n", "window thread held longest, idle 1 s", median(idleHeld));

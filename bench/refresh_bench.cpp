@@ -26,7 +26,6 @@
 #include "engine/prefs.h"
 #include "engine/thread_pool.h"
 #include "model/db/zdb.h"
-#include "model/db/zdb_deferred_writes.h"
 #include "model/db/zdb_transaction.h"
 #include "platform/allocator_settings.h"
 #include "platform/message_inbox.h"
@@ -390,8 +389,8 @@ std::vector<channel_id_t> makeLibrary(const std::string &path, const Site &site,
 class Window {
 public:
     Window(const std::string &path, zandrel::ThreadPool &pool, const std::vector<channel_id_t> &cids)
-        : inbox_(std::make_shared<WindowInbox>()), engine_(nullptr, nullptr, path, &pool), visits_(path),
-          cids_(cids), rng_(7)
+        : inbox_(std::make_shared<WindowInbox>()), engine_(nullptr, nullptr, path, &pool), cids_(cids),
+          rng_(7)
     {
         const std::weak_ptr<zandrel::platform::MessageReceiver> receiver = inbox_;
         const zandrel::platform::PostTarget target{receiver};
@@ -559,9 +558,9 @@ private:
             showChannel(openOrder_[nextOpen_++ % openOrder_.size()]);
             samples_[OpenCall].push_back(msSince(start));
         } else {
-            // CMainFrame::onItemVisited: the mark is handed to a writer of its own.
+            // CMainFrame::onItemVisited: the mark is handed off to the refreshes' write queue.
             const item_id_t iid = page_.itemIds()[nextVisit_++ % page_.itemIds().size()];
-            visits_.post([iid](Zdb &db) { db.set_visited(iid, true); });
+            engine_.postWrite([iid](Zdb &db) { db.set_visited(iid, true); });
             samples_[VisitCall].push_back(msSince(start));
         }
         opening_ = !opening_;
@@ -571,7 +570,6 @@ private:
     const std::uint32_t poolMessage_ = zandrel::platform::registerMessage(zandrel::ThreadPool::notifyMessageName);
     const std::uint32_t engineMessage_ = zandrel::platform::registerMessage(Engine::notifyMessageName);
     Engine engine_;
-    ZdbDeferredWrites visits_;
     std::vector<channel_id_t> cids_;
     std::mt19937 rng_;
     RefreshTracker tracker_;

@@ -4,7 +4,7 @@
 //
 // Each job holds a lease and raises it before it takes more memory (a body that grows, a document about
 // to be parsed). A raise that does not fit waits until other jobs give bytes back; it never fails. The
-// oldest lease (the job that started first among those running) is always granted what it asks for,
+// oldest lease (the first opened of those still open) is always granted what it asks for,
 // also beyond the limit, so that the jobs never wait for each other in a circle: the bytes in use stay
 // under the limit plus what one job needs.
 

@@ -125,14 +125,12 @@ std::string ChannelUpdateJob::databasePath() const
 
 void ChannelUpdateJob::update()
 {
-    if (ByteBudget *budget = byteBudget())
-        lease_ = std::make_shared<ByteBudget::Lease>(*budget);
     // The record read with those of the channels queued beside it, when the refresh read it; else the
     // job reads it itself.
-    std::optional<ZdbChannel> taken =
-        records_ ? records_->take(cid_, [this] { return isCancelled(); }) : std::nullopt;
+    std::unique_ptr<ZdbChannel> taken =
+        records_ ? records_->take(cid_, [this] { return isCancelled(); }) : nullptr;
     if (taken) {
-        record() = std::move(*taken);
+        record_.value = std::move(taken);
         if (!due())
             return;
         ZdbChannel loaded = record();
@@ -190,7 +188,7 @@ bool ChannelUpdateJob::transfer()
     // The password is unprotected here, for the transfer that sends it, and nowhere else on a refresh.
     if (!channel.get_login().empty() || !channel.get_stored_password().empty())
         downloader.setCredentials(channel.get_login(), channel.get_password());
-    if (lease_)
+    if (byteBudget() != nullptr)
         downloader.setMemoryReserve([this](std::size_t bytes) { return holdBytes(bytes); });
     downloader.perform();
     downloadResult_ = downloader.result();
@@ -349,7 +347,14 @@ void ChannelUpdateJob::returnFreeMemory()
 
 bool ChannelUpdateJob::holdBytes(std::uint64_t bytes)
 {
-    return !lease_ || lease_->hold(bytes, [this] { return isCancelled(); });
+    ByteBudget *budget = byteBudget();
+    if (budget == nullptr)
+        return true;
+    // The lease is taken with the first bytes: a job that holds none (a 304, a failure, a channel not
+    // due) never touches the budget's lock.
+    if (!lease_)
+        lease_ = std::make_shared<ByteBudget::Lease>(*budget);
+    return lease_->hold(bytes, [this] { return isCancelled(); });
 }
 
 ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const

@@ -48,7 +48,9 @@ inline constexpr std::uint32_t WM_CHANNEL_UPDATE_RESULT = platform::kMessageApp 
 // hosts, unless the feed itself came from a host that is not public (a home server's feed).
 //
 // On a pool the document's bytes count against the pool's budget while the job holds them: its body as
-// it grows, and the parse's cost before the parse. A job over budget waits (Stop ends the wait).
+// it grows, and the parse's cost before the parse. A job over budget waits (Stop ends the wait). The job
+// takes its lease with its first bytes, so that one that holds none (a 304, a failure) never takes the
+// budget's lock.
 class ChannelUpdateJob : public JobBase, public Downloader::Observer {
 public:
     // What the run came to.
@@ -193,7 +195,8 @@ private:
     bool imagesDue_ = false;
     std::string databasePath_;
     const platform::Clock *clock_;
-    // The job's share of the pool's byte budget while it runs; shared only so that the job stays copyable.
+    // The job's share of the pool's byte budget from its first bytes to its end; shared only so that the
+    // job stays copyable.
     std::shared_ptr<ByteBudget::Lease> lease_;
     std::shared_ptr<FaviconMemo> favicons_;
     std::shared_ptr<ThreadPool> imageLane_;

@@ -8,6 +8,7 @@
 #include "foundation/xml_parser.h"
 #include "model/db/zdb_exception.h"
 
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -18,6 +19,20 @@ std::string defaultDatabasePath(std::string path)
     if (!path.empty())
         return path;
     return zandrel::makeDataFilePath(Zdb::file_name()).string();
+}
+
+// What a write handed off threw, as a database error (code 0 for another exception).
+ZdbException asDatabaseError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZdbException &thrown) {
+        return thrown;
+    } catch (const std::exception &thrown) {
+        return ZdbException(thrown.what());
+    } catch (...) {
+        return ZdbException("unknown error");
+    }
 }
 
 } // namespace
@@ -46,6 +61,19 @@ void Engine::setNotifyTarget(zandrel::platform::PostTarget target, std::uint32_t
     params_.target = std::move(target);
     params_.message = messageId;
     params_.wParam = channelQueued;
+}
+
+void Engine::postWrite(ZdbWriteQueue::Write write)
+{
+    writes_->post(std::move(write), [target = params_.target,
+                                     message = params_.message](const std::exception_ptr &error) {
+        const ZdbException failure = asDatabaseError(error);
+        // The window tells the user (a full disk) and logs it; with no window to tell, the log says it.
+        const bool told = message != 0 && target.post(message, writeFailed, failure.get_code(),
+                                                      zandrel::platform::makePayload<ZdbException>(failure));
+        if (LogFile *log = LogFile::instance(); log != nullptr && !told)
+            log->logError("Engine::postWrite(): %s (code %d)", failure.what(), failure.get_code());
+    });
 }
 
 std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
@@ -255,6 +283,8 @@ void Engine::shutdown(std::chrono::milliseconds wait)
     pool_.shutdown(wait);
     // The refresh workers queue no more pictures now; those being fetched end within a second.
     imageLane_->shutdown(wait);
+    // The window's writes handed off are not lost with the program.
+    writes_->flush();
 }
 
 void Engine::convertOlderLibrary(IProgDlg &progress, const OlderLibraryFiles &files)

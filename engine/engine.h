@@ -57,6 +57,9 @@ public:
     // Posted just before refreshQueued when the refresh thread's database work failed (not when Stop
     // ended it): lParam the SQLite code, -1 for another error.
     static constexpr std::uint64_t refreshFailed = 3;
+    // A write handed off with postWrite() failed: lParam the SQLite code (0 for another error), the payload
+    // the error (a platform::ValuePayload<ZdbException>).
+    static constexpr std::uint64_t writeFailed = 4;
     // The longest the user-interface thread's connection waits for the database.
     static constexpr std::chrono::milliseconds foregroundBusyLimit{1000};
     // Workers of the lane that fetches the channels' favicons and logos after their items.
@@ -97,6 +100,11 @@ public:
     // waiting up to `wait` for the running jobs (see ThreadPool::shutdown). Done once; later calls do
     // nothing.
     void shutdown(std::chrono::milliseconds wait = zandrel::ThreadPool::defaultShutdownWait);
+    // Hands a small write of the window's (an item marked visited) to the refreshes' write queue and
+    // returns at once: the window never waits for the write lock a refresh holds. The writes handed off
+    // are made in the order they came, before shutdown() returns; one that fails is posted back to the
+    // notify target as writeFailed.
+    void postWrite(ZdbWriteQueue::Write write);
     // A refresh is over (the window says so): the database log is copied into the file and cut to nothing
     // on the checkpointer's own thread; returns at once.
     void refreshEnded();

@@ -26,12 +26,12 @@ RefreshRecords::RefreshRecords(std::vector<channel_id_t> cids, std::string datab
 
 RefreshRecords::~RefreshRecords() = default;
 
-std::optional<ZdbChannel> RefreshRecords::take(channel_id_t cid, const std::function<bool()> &interrupted)
+std::unique_ptr<ZdbChannel> RefreshRecords::take(channel_id_t cid, const std::function<bool()> &interrupted)
 {
     std::unique_lock lock(mutex_);
     const auto place = std::lower_bound(cids_.begin(), cids_.end(), cid);
     if (place == cids_.end() || *place != cid)
-        return std::nullopt;
+        return nullptr;
     const auto index = static_cast<std::size_t>(place - cids_.begin());
     while (next_ <= index) {
         if (reading_)
@@ -41,8 +41,8 @@ std::optional<ZdbChannel> RefreshRecords::take(channel_id_t cid, const std::func
     }
     const auto found = read_.find(cid);
     if (found == read_.end())
-        return std::nullopt;
-    std::optional<ZdbChannel> record(std::move(found->second));
+        return nullptr;
+    std::unique_ptr<ZdbChannel> record = std::move(found->second);
     read_.erase(found);
     // The reader is woken once a whole batch fits again, not by every job: a wake-up per job cost the
     // refresh thread a trip through the scheduler for each channel.
@@ -105,8 +105,10 @@ void RefreshRecords::readNextBatch(std::unique_lock<std::mutex> &lock,
         throw;
     }
     lock.lock();
-    for (ZdbChannel &record : records)
-        read_.emplace(record.get_cid(), std::move(record));
+    for (ZdbChannel &record : records) {
+        const channel_id_t cid = record.get_cid();
+        read_.emplace(cid, std::make_unique<ZdbChannel>(std::move(record)));
+    }
     next_ = end;
     reading_ = false;
     changed_.notify_all();

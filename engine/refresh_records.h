@@ -31,11 +31,12 @@ public:
     RefreshRecords(const RefreshRecords &) = delete;
     RefreshRecords &operator=(const RefreshRecords &) = delete;
 
-    // The record of a channel of the refresh, read at most a batch's time ago (without its document);
-    // nothing when the channel is not one of the refresh's, was handed out already, or had no row when its
-    // batch was read (the job then reads it itself, and finds out). `interrupted` ends a wait for the file.
+    // The record of a channel of the refresh, read at most a batch's time ago (without its document), on
+    // the heap where the job keeps it; null when the channel is not one of the refresh's, was handed out
+    // already, or had no row when its batch was read (the job then reads it itself, and finds out).
+    // `interrupted` ends a wait for the file.
     // Throws what the read throws.
-    std::optional<ZdbChannel> take(channel_id_t cid, const std::function<bool()> &interrupted);
+    std::unique_ptr<ZdbChannel> take(channel_id_t cid, const std::function<bool()> &interrupted);
 
     // Reads the records ahead of the jobs, keeping up to readAheadBatches batches that no job has taken
     // yet (it reads the next batch once a whole one fits), until every record is read or `interrupted`
@@ -60,7 +61,8 @@ private:
     std::size_t next_ = 0;
     // A batch is being read (on db_, by the one caller that set it).
     bool reading_ = false;
-    std::map<channel_id_t, ZdbChannel> read_;
+    // Each record on the heap, handed to its job as it is (no copy of its columns).
+    std::map<channel_id_t, std::unique_ptr<ZdbChannel>> read_;
     std::unique_ptr<Zdb> db_;
 };
 

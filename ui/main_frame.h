@@ -19,7 +19,6 @@
 #include "foundation/zk/accessible_text_lines.h"
 #include "foundation/zk/system_tray.h"
 #include "foundation/zk/zk_splitter_wnd.h"
-#include "model/db/zdb_deferred_writes.h"
 #include "platform/message_inbox.h"
 #include "platform/post_target.h"
 #include "ui/frame_dialogs.h"
@@ -322,6 +321,11 @@ private:
     void scheduleProgress();
     // main_frame_refresh.cpp
     void onEngineMessage(std::uint64_t wParam, std::int64_t lParam);
+    // A write the window handed off (an item marked visited) failed: told as the window's own would be.
+    void onWriteFailed(zandrel::platform::Message &message);
+    // A database error met by work that ran elsewhere: told after the handler that heard of it, once no
+    // dialog is up (tellDatabaseError).
+    void tellDatabaseErrorLater(const char *where, std::shared_ptr<ZdbException> error);
     void onThreadPoolMessage(std::int64_t count);
     // The schedule (main_frame_schedule.cpp): Start Schedule, the scheduler's fire and tick, Stop.
     void OnStartSchedule();
@@ -341,8 +345,6 @@ private:
     Options options_;
     std::unique_ptr<IProgDlg> progress_;
     std::unique_ptr<Engine> engine_;
-    // Visited marks written off the window's thread (a refresh may hold the write lock), made with the first.
-    std::unique_ptr<ZdbDeferredWrites> deferredWrites_;
     CSystemTray tray_;
     TickerManager ticker_;
     // What is posted to the window waits here, not in the window's own event queue, so that a flood of

@@ -110,7 +110,10 @@ void CMainFrame::handleMessage(zandrel::platform::Message &message)
                 });
             });
         } else if (message.id == engineMessage_ && engineMessage_ != 0) {
-            onEngineMessage(message.wParam, message.lParam);
+            if (message.wParam == Engine::writeFailed)
+                onWriteFailed(message);
+            else
+                onEngineMessage(message.wParam, message.lParam);
         } else if (message.id == threadPoolMessage_ && threadPoolMessage_ != 0) {
             if (message.wParam == 0)
                 onThreadPoolMessage(message.lParam);
@@ -135,9 +138,9 @@ void CMainFrame::onTickerItemOpened(const zandrel::platform::Message &message)
     const std::optional<TickerItem> item = tickerItemOf(message);
     if (!item)
         return;
-    engine_->database().set_visited(item->itemId(), true);
-    headlineList_->UpdateItem(item->itemId());
-    unread_ = false;
+    // Stored as an item opened from the page is, off the window's thread; the page shows it at once.
+    onItemVisited(item->channelId(), item->itemId());
+    headlineList_->ShowItemVisited(item->itemId());
 }
 
 void CMainFrame::onTickerRectChanged(const zandrel::platform::Message &message)

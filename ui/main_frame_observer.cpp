@@ -300,10 +300,8 @@ void CMainFrame::onItemVisited(channel_id_t, item_id_t iid)
     guarded("CMainFrame::onItemVisited", [&] {
         unread_ = false;
         // The page shows the link visited at once; the mark is stored without the window waiting for a
-        // refresh's transaction to end.
-        if (!deferredWrites_)
-            deferredWrites_ = std::make_unique<ZdbDeferredWrites>(engine_->database().get_path());
-        deferredWrites_->post([iid](Zdb &db) { db.set_visited(iid, true); });
+        // refresh's transaction to end (a failure comes back as Engine::writeFailed).
+        engine_->postWrite([iid](Zdb &db) { db.set_visited(iid, true); });
     });
 }
 

@@ -149,12 +149,8 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
     if (const int code = job->databaseError(); code != 0) {
         // The refresh could not write the library (a full disk): told in plain words, once per kind of
         // error, after this handler (the message waits while a dialog is up).
-        const auto error = std::make_shared<ZdbException>(code, job->failureText());
-        CallAfter([this, error] {
-            atSafePoint([this, error] {
-                tellDatabaseError(this, options_.dialogs, "CMainFrame::OnChannelUpdateResult", *error);
-            });
-        });
+        tellDatabaseErrorLater("CMainFrame::OnChannelUpdateResult",
+                               std::make_shared<ZdbException>(code, job->failureText()));
     }
     if (added) {
         unread_ = true;
@@ -165,6 +161,20 @@ void CMainFrame::onChannelUpdateResult(zandrel::platform::Message &message)
         UpdateTrayIcon();
     }
     onChannelUpdateFinished(cid);
+}
+
+void CMainFrame::onWriteFailed(zandrel::platform::Message &message)
+{
+    using Failure = zandrel::platform::ValuePayload<ZdbException>;
+    if (const std::unique_ptr<Failure> failure = message.takePayload<Failure>())
+        tellDatabaseErrorLater("CMainFrame::onItemVisited", std::make_shared<ZdbException>(failure->value));
+}
+
+void CMainFrame::tellDatabaseErrorLater(const char *where, std::shared_ptr<ZdbException> error)
+{
+    CallAfter([this, where, error] {
+        atSafePoint([this, where, error] { tellDatabaseError(this, options_.dialogs, where, *error); });
+    });
 }
 
 void CMainFrame::noteUpdateOutcome(const zandrel::ChannelUpdateJob &job)

@@ -58,7 +58,10 @@ int Zdb::get_all_channels(channel_ids_t &ids)
 {
     ZdbLock lock(*this);
     ZDB_PROFILE("Zdb::get_all_channels(channel_ids_t&)");
-    SQLiteStmt stmt(stmts_, handle_, "SELECT cid FROM channels");
+    // The ids come from the index that holds them, not from the rows: a scan of the table would read every
+    // row's page, as large as its document (a refresh of the whole library starts with this read).
+    static const std::string sql = std::string("SELECT cid FROM channels INDEXED BY ") + channels_tail_index;
+    SQLiteStmt stmt(stmts_, handle_, sql);
     int rows = 0;
     while (stmt.next_row()) {
         ids.insert(stmt.column_int64(0));

@@ -1,5 +1,6 @@
 #include "model/db/zdb_write_queue.h"
 
+#include "foundation/log_file.h"
 #include "model/db/zdb.h"
 #include "model/db/zdb_transaction.h"
 
@@ -33,7 +34,78 @@ ZdbWriteQueue::ZdbWriteQueue(std::string path) : path_(std::move(path))
 {
 }
 
-ZdbWriteQueue::~ZdbWriteQueue() = default;
+ZdbWriteQueue::~ZdbWriteQueue()
+{
+    {
+        std::lock_guard lock(handoff_mutex_);
+        stop_handoffs_ = true;
+    }
+    handoff_changed_.notify_all();
+    if (handoff_thread_.joinable()) {
+        handoff_thread_.join();
+    }
+}
+
+void ZdbWriteQueue::post(Write write, Failed failed)
+{
+    {
+        std::lock_guard lock(handoff_mutex_);
+        handoffs_.push_back({std::move(write), std::move(failed)});
+        if (!handoff_thread_.joinable()) {
+            handoff_thread_ = std::thread([this] { make_handoffs(); });
+        }
+    }
+    handoff_changed_.notify_all();
+}
+
+void ZdbWriteQueue::flush()
+{
+    std::unique_lock lock(handoff_mutex_);
+    handoff_changed_.wait(lock, [this] { return handoffs_.empty() && !handing_off_; });
+}
+
+void ZdbWriteQueue::make_handoffs()
+{
+    std::unique_lock lock(handoff_mutex_);
+    for (;;) {
+        handoff_changed_.wait(lock, [this] { return stop_handoffs_ || !handoffs_.empty(); });
+        // Stopping: only once every write handed off has been made.
+        if (handoffs_.empty()) {
+            return;
+        }
+        const Handoff handoff = std::move(handoffs_.front());
+        handoffs_.pop_front();
+        handing_off_ = true;
+        lock.unlock();
+        try {
+            write(handoff.write);
+        } catch (...) {
+            report_failure(handoff, std::current_exception());
+        }
+        lock.lock();
+        handing_off_ = false;
+        handoff_changed_.notify_all();
+    }
+}
+
+void ZdbWriteQueue::report_failure(const Handoff &handoff, const std::exception_ptr &error)
+{
+    if (handoff.failed) {
+        handoff.failed(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &thrown) {
+        if (LogFile *log = LogFile::instance()) {
+            log->logError("A database write handed off failed: %s", thrown.what());
+        }
+    } catch (...) {
+        if (LogFile *log = LogFile::instance()) {
+            log->logError("A database write handed off failed");
+        }
+    }
+}
 
 bool ZdbWriteQueue::write(const Write &write, const Cancelled &cancelled)
 {

@@ -15,6 +15,12 @@
 // The connection is a background one (the window's writes go first) and is made again when the file was
 // replaced. A write not begun yet is dropped when its caller is cancelled; a wait for the write lock ends
 // once every write it would serve is cancelled.
+//
+// A thread that must not wait for the write lock (the window's, marking an item visited) hands its write
+// off with post() instead: a thread of the queue's own, started with the first hand-off and serving only
+// those, makes them one after the other in the order they came, each through write() like any caller's.
+// A refresh may hold the lock for a transaction of many channels, and a busy machine stretches that: a
+// window that waited would stall as long, or give up after its wait limit and lose the write.
 
 #include <condition_variable>
 #include <cstddef>
@@ -24,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class Zdb;
@@ -32,10 +39,12 @@ class ZdbWriteQueue {
 public:
     using Write = std::function<void(Zdb &)>;
     using Cancelled = std::function<bool()>;
+    // Told, on the queue's own thread, what a write handed off threw; it must not throw.
+    using Failed = std::function<void(const std::exception_ptr &)>;
 
     // For the database file at `path` (UTF-8); nothing is opened until the first write.
     explicit ZdbWriteQueue(std::string path);
-    // Only once no write() is running.
+    // Only once no write() is running. The writes handed off and not made yet are made first.
     ~ZdbWriteQueue();
     ZdbWriteQueue(const ZdbWriteQueue &) = delete;
     ZdbWriteQueue &operator=(const ZdbWriteQueue &) = delete;
@@ -46,6 +55,12 @@ public:
     // writes. False: `cancelled` answered true before the write began, or before its transaction committed
     // (Stop ended the wait for the lock), and nothing of it was written.
     bool write(const Write &write, const Cancelled &cancelled = {});
+    // Hands `write` off and returns at once: it is made after every write handed off before it, never
+    // cancelled. One that fails is undone alone (the others of its transaction are kept); what it threw
+    // goes to `failed`, or to the log when there is none.
+    void post(Write write, Failed failed = {});
+    // Waits until every write handed off so far has been made (at exit, before the database goes).
+    void flush();
     // How many writes wait for the next transaction (for tests).
     std::size_t waiting();
 
@@ -54,6 +69,13 @@ public:
 
 private:
     struct Pending;
+    struct Handoff {
+        Write write;
+        Failed failed;
+    };
+    // The queue's own thread: makes the writes handed off until the queue goes.
+    void make_handoffs();
+    static void report_failure(const Handoff &handoff, const std::exception_ptr &error);
     // Writes the next transaction on the caller's thread; `lock` holds mutex_ before and after.
     void lead(std::unique_lock<std::mutex> &lock);
     void write_batch(const std::vector<Pending *> &batch);
@@ -69,4 +91,12 @@ private:
     // The writing caller's alone: the connection and the batch it writes.
     std::unique_ptr<Zdb> db_;
     const std::vector<Pending *> *batch_ = nullptr;
+
+    // The writes handed off: those not begun, whether one is being made, whether the queue goes.
+    std::mutex handoff_mutex_;
+    std::condition_variable handoff_changed_;
+    std::deque<Handoff> handoffs_;
+    bool handing_off_ = false;
+    bool stop_handoffs_ = false;
+    std::thread handoff_thread_;
 };

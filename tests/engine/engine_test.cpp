@@ -6,6 +6,7 @@
 #include "engine/prefs.h"
 #include "engine/thread_pool.h"
 #include "model/db/sqlite_stmt.h"
+#include "model/db/zdb_exception.h"
 #include "platform/post_target.h"
 #include "tests/support/hostile_documents.h"
 #include "tests/support/local_http_server.h"
@@ -813,6 +814,51 @@ TEST_F(EngineTest, DestroyingTheEngineEndsItsRefreshAndThePool)
     // The pool takes no more work.
     pool.queue(std::make_unique<ChannelUpdateJob>(1, queue.target(), (home.home() / "zandrel.db").string()));
     EXPECT_EQ(0u, pool.jobCount());
+}
+
+// The window hands an item's visited mark off while another program holds the write lock: the hand-off
+// returns at once, and the mark is not lost when the program closes meanwhile: shutdown() makes it once
+// the lock is free.
+TEST_F(EngineTest, AWriteHandedOffWhileAnotherProcessHoldsTheLockIsMadeBeforeShutdownEnds)
+{
+    const channel_id_t cid = addChannel("daily");
+    const item_id_t iid = engine->database().insert(
+        ZdbItem(cid, "Story", "", "http://127.0.0.1/story", std::time(nullptr)), cid);
+    const std::string database = engine->database().get_path();
+    engine->database().close();
+    auto lock = std::make_unique<OtherProcessLock>(database, "write");
+    ASSERT_TRUE(lock->locked());
+    const auto handed = std::chrono::steady_clock::now();
+    engine->postWrite([iid](Zdb &db) { db.set_visited(iid, true); });
+    EXPECT_LT(std::chrono::steady_clock::now() - handed, 100ms) << "the hand-off waited for the lock";
+    std::thread letGo([&lock] {
+        std::this_thread::sleep_for(500ms);
+        lock.reset();
+    });
+    engine->shutdown();
+    letGo.join();
+    Zdb reader(database);
+    reader.open();
+    ZdbItem item;
+    ASSERT_TRUE(reader.get_item(iid, item));
+    EXPECT_TRUE(item.get_visited()) << "the mark was lost at exit";
+}
+
+// A write handed off that fails (a full disk) comes back to the window with its code and error, so that the
+// window tells it as it tells its own.
+TEST_F(EngineTest, AWriteHandedOffThatFailsComesBackAsWriteFailed)
+{
+    engine->postWrite([](Zdb &) { throw ZdbException(SQLITE_FULL, "database or disk is full"); });
+    std::optional<Message> message = queue.waitNext(10s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->id, engineMessage);
+    EXPECT_EQ(message->wParam, Engine::writeFailed);
+    EXPECT_EQ(message->lParam, SQLITE_FULL);
+    using Failure = zandrel::platform::ValuePayload<ZdbException>;
+    const auto *failure = message->payloadAs<Failure>();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->value.get_code(), SQLITE_FULL);
+    EXPECT_STREQ(failure->value.what(), "database or disk is full");
 }
 
 class SilentProgress : public IProgDlg {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,7 @@ TEST_F(RefreshRecordsTest, EachChannelOfTheRefreshGetsItsOwnRecordOnce)
     // A job of a later batch may come first; the earlier ones still get theirs.
     for (std::size_t i :
          {std::size_t{150}, std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{199}}) {
-        const std::optional<ZdbChannel> record = records.take(cids[i], never);
+        const std::unique_ptr<ZdbChannel> record = records.take(cids[i], never);
         ASSERT_TRUE(record) << i;
         EXPECT_EQ(cids[i], record->get_cid());
         EXPECT_EQ("http://example.org/" + std::to_string(i), record->get_url());
@@ -70,7 +71,7 @@ TEST_F(RefreshRecordsTest, ARecordIsReadWhenItsBatchComesNotWhenTheRefreshStarts
     db.update(edited);
     db.delete_channel(cids[151]);
 
-    const std::optional<ZdbChannel> record = records.take(cids[150], never);
+    const std::unique_ptr<ZdbChannel> record = records.take(cids[150], never);
     ASSERT_TRUE(record);
     EXPECT_EQ("http://example.org/moved", record->get_url());
     // The job of a deleted channel reads it itself and finds it gone.

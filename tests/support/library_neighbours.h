@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -95,5 +96,48 @@ inline std::string outsideRead(const std::string &path, const std::string &sql)
         output.pop_back();
     return status == 0 ? output : "<sqlite3 failed: " + output + ">";
 }
+
+// The `sqlite3` tool holding the library's write lock (BEGIN IMMEDIATE), as a program that writes to the
+// library holds it: from its construction, once the lock is taken (locked() tells), until release() or its
+// end.
+class OutsideWriteLock {
+public:
+    explicit OutsideWriteLock(const std::string &path)
+    {
+        tool_ = ::popen(("sqlite3 -cmd '.timeout 5000' '" + path + "' >/dev/null 2>&1").c_str(), "w");
+        if (tool_ == nullptr)
+            return;
+        std::fputs("BEGIN IMMEDIATE;\n", tool_);
+        std::fflush(tool_);
+        // Taken once a writer of this process's own is refused (it never waits, so never takes it first).
+        sqlite3 *probe = nullptr;
+        if (sqlite3_open(path.c_str(), &probe) == SQLITE_OK)
+            for (int i = 0; i < 500 && !locked_; ++i) {
+                const int result =
+                    sqlite3_exec(probe, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
+                locked_ = result == SQLITE_BUSY;
+                if (!locked_)
+                    ::usleep(10000);
+            }
+        sqlite3_close(probe);
+    }
+    ~OutsideWriteLock() { release(); }
+    OutsideWriteLock(const OutsideWriteLock &) = delete;
+    OutsideWriteLock &operator=(const OutsideWriteLock &) = delete;
+
+    bool locked() const { return locked_; }
+    // The tool ends, and its lock with it.
+    void release()
+    {
+        if (tool_ != nullptr)
+            ::pclose(tool_);
+        tool_ = nullptr;
+        locked_ = false;
+    }
+
+private:
+    FILE *tool_ = nullptr;
+    bool locked_ = false;
+};
 
 } // namespace zandrel::test

@@ -1,12 +1,54 @@
 #include "tests/support/local_http_server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
 
 namespace zandrel::test {
 
-LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>())
+namespace {
+
+// Lets a socket be bound to a port that another socket of this server holds, as long as that one does
+// not listen. SO_REUSEADDR rather than the library's default SO_REUSEPORT: with SO_REUSEPORT any other
+// socket of the same user that asks for it may listen on the port too, and the two share its connections.
+void allowPortHolder(int sock)
+{
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// A socket bound to a free port of 127.0.0.1, not listening.
+platform::UniqueFd holdFreePort()
+{
+    platform::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!sock.valid())
+        throw std::runtime_error("LocalHttpServer: cannot open a socket");
+    allowPortHolder(sock.get());
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(sock.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        throw std::runtime_error("LocalHttpServer: cannot bind 127.0.0.1");
+    return sock;
+}
+
+int boundPort(int sock)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("LocalHttpServer: cannot read the bound port");
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer()
+    : portHolder_(holdFreePort()), server_(std::make_unique<httplib::Server>()),
+      port_(boundPort(portHolder_.get()))
 {
     server_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
         {
@@ -22,11 +64,10 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>()
     // later).
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_socket_options([this](int sock) {
-        httplib::default_socket_options(sock);
+        allowPortHolder(sock);
         listening_ = sock;
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0)
+    if (!server_->bind_to_port("127.0.0.1", port_))
         throw std::runtime_error("LocalHttpServer: cannot bind 127.0.0.1");
     start();
 }

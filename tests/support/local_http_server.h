@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/unique_fd.h"
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -34,13 +36,20 @@ public:
 
     // Ends the server's threads, so that the process can fork with no other thread inside the allocator or
     // holding a lock the child would wait for; resume() serves again on the same port (in the child, then in
-    // the parent once the child has ended).
+    // the parent once the child has ended). The port stays this server's while it is paused: no other
+    // process can take it then and be served this server's requests.
     void pause();
     void resume();
 
 private:
     void start();
 
+    // A socket bound to the port and never listening, held for the object's lifetime (a forked child
+    // inherits it). While it is bound, the system gives the port to no socket that asks for any free one,
+    // so the port stays this server's while its listening socket is closed and opened again around a fork.
+    // Without it another process's server could be given the port in that gap, and the two servers would
+    // then share it, the system handing each connection to either of them.
+    zandrel::platform::UniqueFd portHolder_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     int listening_ = -1;

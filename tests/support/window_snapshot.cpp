@@ -57,7 +57,7 @@ WindowSnapshot WindowSnapshot::read(const std::filesystem::path &file)
     return snapshot;
 }
 
-std::vector<const SnapshotRecord *> WindowSnapshot::all(const std::string &kind, FieldMatch match) const
+std::vector<const SnapshotRecord *> WindowSnapshot::all(const std::string &kind, FieldMatch match) const &
 {
     std::vector<const SnapshotRecord *> found;
     for (const SnapshotRecord &record : records_) {
@@ -84,7 +84,7 @@ const SnapshotRecord *WindowSnapshot::window(const std::string &title) const
 }
 
 std::vector<const SnapshotRecord *> WindowSnapshot::of(const SnapshotRecord &window, const std::string &kind,
-                                                       FieldMatch match) const
+                                                       FieldMatch match) const &
 {
     const std::string index = window.text("index");
     std::vector<const SnapshotRecord *> found;

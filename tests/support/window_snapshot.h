@@ -32,15 +32,20 @@ class WindowSnapshot {
 public:
     static WindowSnapshot read(const std::filesystem::path &file);
 
-    // Records of a kind whose fields have the given values.
-    std::vector<const SnapshotRecord *> all(const std::string &kind, FieldMatch match = {}) const;
+    // Records of a kind whose fields have the given values. The list points into this snapshot, so it is
+    // not taken from a temporary one: `for (r : snap().all(...))` would read records the snapshot freed
+    // before the loop's body runs.
+    std::vector<const SnapshotRecord *> all(const std::string &kind, FieldMatch match = {}) const &;
+    std::vector<const SnapshotRecord *> all(const std::string &kind, FieldMatch match = {}) const && = delete;
     // The first such record, or null.
     const SnapshotRecord *find(const std::string &kind, FieldMatch match = {}) const;
     // The shown window with this title, or null.
     const SnapshotRecord *window(const std::string &title) const;
     // The records of a kind that belong to a window (by its index).
     std::vector<const SnapshotRecord *> of(const SnapshotRecord &window, const std::string &kind,
-                                           FieldMatch match = {}) const;
+                                           FieldMatch match = {}) const &;
+    std::vector<const SnapshotRecord *> of(const SnapshotRecord &window, const std::string &kind,
+                                           FieldMatch match = {}) const && = delete;
     const SnapshotRecord *findIn(const SnapshotRecord &window, const std::string &kind,
                                  FieldMatch match = {}) const;
     // The control a record belongs to (its "parent" or "control" field), or null.

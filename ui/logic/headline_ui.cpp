@@ -173,6 +173,11 @@ bool HeadlineUi::UpdateItem(item_id_t iid)
     return updateItem(iid, false);
 }
 
+bool HeadlineUi::ShowItemVisited(item_id_t iid)
+{
+    return updateItem(iid, true);
+}
+
 bool HeadlineUi::updateItem(item_id_t iid, bool visited)
 {
     // The page model knows which items are on the page: an item that is not there costs no query.
@@ -263,7 +268,7 @@ void HeadlineUi::linkOpened(unsigned request, bool opened)
         listener_->onItemVisited(cid, iid);
     // Shown visited at once: the mark may reach the library a moment later.
     if (cid == cid_)
-        updateItem(iid, true);
+        ShowItemVisited(iid);
 }
 
 std::string linkNotOpenedMessage(const std::string &url)

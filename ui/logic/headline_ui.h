@@ -32,6 +32,9 @@ public:
     void ShowChannel(channel_id_t cid) override;
     void Refresh() override;
     bool UpdateItem(item_id_t iid) override;
+    // Shows the item visited, whether or not its mark has reached the library yet (it is stored off the
+    // window's thread); false when it is not on the page.
+    bool ShowItemVisited(item_id_t iid);
     channel_id_t GetChannelId() const override { return cid_; }
     // The channel the page shows now: the one last given to ShowChannel, -1 once Clear has blanked the
     // page (GetChannelId keeps it, for Refresh). The window asks this, and keeps no record of its own.

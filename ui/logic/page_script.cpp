@@ -18,24 +18,44 @@ constexpr const char *measureItemHeight =
 // Puts the slices still waiting into their groups (fillGroupScript), where there are any.
 constexpr const char *flushSlices = "if(window.zandrelFlush)window.zandrelFlush();";
 
-// The page's slice filler, made once per page: zandrelFill(g, all) puts the next slice of group g in (every
-// slice when `all` or when the group is within a screen of the view), keeps the group as high as it was
-// until its last slice, keeps the view in place for a group above it, and asks for the next turn after a
-// frame; once the group is whole it tells the background build. zandrelFlush() finishes every group.
+// The page's slice filler, made once per page: zandrelFill(g, all) puts the next items of group g in, keeps
+// the group as high as it was until its last item, keeps the view in place for a group above it, and asks for
+// the next turn after a frame; once the group is whole it tells the background build. A group within a screen
+// of the view (or any, when `all`) takes every slice at once. One farther away takes, in batches laid out at
+// once (the group's height is read), as many items as fit in zandrelBudget ms at the cost per item measured
+// so far (zandrelItemMs), at least one: what an item costs to lay out varies with its text and the machine,
+// and the next frame waits for the whole turn. A slice is parsed apart from the page (a template's content)
+// and its items moved in from there. zandrelFlush() finishes every group.
 constexpr const char *sliceFiller =
-    "if(!window.zandrelFill){window.zandrelFilling=[];"
+    "if(!window.zandrelFill){window.zandrelFilling=[];window.zandrelBudget=10;window.zandrelItemMs=2;"
+    "window.zandrelLeft=function(g){var l=g.zandrelSlices,p=g.zandrelPart;"
+    "return !!l&&(l.length>0||!!p&&!!p.firstChild);};"
     "window.zandrelFill=function(g,all){var r=g.getBoundingClientRect(),h=r.height,y=window.scrollY,"
-    "above=r.bottom<=0,near=r.bottom>-innerHeight&&r.top<2*innerHeight,l=g.zandrelSlices,d;"
-    "if(!l.length){g.parentNode.removeChild(g);d=-h;}"
-    "else{do{g.insertAdjacentHTML('beforeend',l.shift());}while((all||near)&&l.length);"
-    "g.style.minHeight=l.length?h+'px':'';d=g.getBoundingClientRect().height-h;}"
+    "above=r.bottom<=0,near=r.bottom>-innerHeight&&r.top<2*innerHeight,l=g.zandrelSlices,"
+    "t=performance.now(),p,c,d;"
+    "if(!window.zandrelLeft(g)){g.parentNode.removeChild(g);d=-h;}"
+    "else if(all||near){if(g.zandrelPart)g.appendChild(g.zandrelPart);g.zandrelPart=null;"
+    "while(l.length)g.insertAdjacentHTML('beforeend',l.shift());"
+    "g.style.minHeight='';d=g.getBoundingClientRect().height-h;}"
+    "else{g.style.minHeight=h+'px';"
+    "do{var s=performance.now(),"
+    "n=Math.max(1,Math.floor((window.zandrelBudget-(s-t))/window.zandrelItemMs)),m=0;"
+    "for(;m<n&&window.zandrelLeft(g);m++){p=g.zandrelPart;"
+    "if(!p||!p.firstChild){c=document.createElement('template');c.innerHTML=l.shift();"
+    "p=g.zandrelPart=c.content;}"
+    "do{c=p.firstChild;g.appendChild(c);}while(c.nodeType!==1&&p.firstChild);}"
+    "d=g.getBoundingClientRect().height-h;"
+    "window.zandrelItemMs=(window.zandrelItemMs+Math.max(0.05,(performance.now()-s)/m))/2;"
+    "}while(window.zandrelLeft(g)&&performance.now()-t+window.zandrelItemMs<window.zandrelBudget);"
+    "if(!window.zandrelLeft(g)){g.style.minHeight='';d=g.getBoundingClientRect().height-h;}}"
     "if(above&&d)window.scrollTo(window.scrollX,y+d);"
-    "if(l.length){requestAnimationFrame(function(){setTimeout(function(){"
-    "if(g.zandrelSlices&&g.zandrelSlices.length)window.zandrelFill(g,false);},0);});return;}"
-    "g.zandrelSlices=null;var f=window.zandrelFilling,i=f.indexOf(g);if(i>=0)f.splice(i,1);"
+    "if(window.zandrelLeft(g)){requestAnimationFrame(function(){setTimeout(function(){"
+    "if(window.zandrelLeft(g))window.zandrelFill(g,false);},0);});return;}"
+    "g.zandrelSlices=null;g.zandrelPart=null;"
+    "var f=window.zandrelFilling,i=f.indexOf(g);if(i>=0)f.splice(i,1);"
     "if(window.zandrelGroupFilled)window.zandrelGroupFilled();};"
     "window.zandrelFlush=function(){window.zandrelFilling.slice().forEach(function(g){"
-    "if(g.zandrelSlices&&g.zandrelSlices.length)window.zandrelFill(g,true);});};}";
+    "if(window.zandrelLeft(g))window.zandrelFill(g,true);});};}";
 
 // A page piece is mostly markup: in a single-quoted literal its double quotes and angle brackets stay as they
 // are, so the script is hardly larger than the piece. The script is never placed inside markup, so only

@@ -167,5 +167,61 @@ TEST_F(ZdbWriteQueueTest, WritesFollowADatabaseMadeAnew)
     EXPECT_FALSE(stored("old"));
 }
 
+// The window hands visited marks off while another connection (a refresh) holds the write lock: each hand-off
+// returns at once, and the marks land, in the order they were handed, once the lock is free.
+TEST_F(ZdbWriteQueueTest, AHandOffNeverWaitsForTheWriteLockAndLandsInOrder)
+{
+    const channel_id_t cid = addChannel("daily");
+    const item_id_t iid = addItem(cid, "story");
+    const std::string visited = "SELECT visited FROM items WHERE iid = " + std::to_string(iid);
+    Zdb refresh(dbPath());
+    refresh.open();
+    {
+        ZdbTransaction holding(refresh);
+        refresh.set_locked(iid, true);
+        // Each hand-off comes back while the lock is held (one that waited for it would never come back).
+        queue.post([iid](Zdb &w) { w.set_visited(iid, true); });
+        queue.post([iid](Zdb &w) { w.set_visited(iid, false); });
+        queue.post([iid](Zdb &w) { w.set_visited(iid, true); });
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(scalar(visited), 0) << "nothing is written while the other connection holds the lock";
+        holding.commit();
+    }
+    queue.flush();
+    EXPECT_EQ(scalar(visited), 1);
+    EXPECT_EQ(scalar("SELECT locked FROM items WHERE iid = " + std::to_string(iid)), 1);
+}
+
+// A hand-off that fails is undone alone and its caller is told what it threw; the rest are made, also those
+// still waiting when the queue goes.
+TEST_F(ZdbWriteQueueTest, AFailedHandOffIsUndoneAndToldAndTheRestAreMadeBeforeTheQueueGoes)
+{
+    const channel_id_t cid = addChannel("daily");
+    const item_id_t first = addItem(cid, "first");
+    const item_id_t second = addItem(cid, "second");
+    std::string told;
+    {
+        ZdbWriteQueue writes(dbPath());
+        writes.post(
+            [first](Zdb &w) {
+                w.set_visited(first, true);
+                throw std::runtime_error("refused");
+            },
+            [&told](const std::exception_ptr &error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception &thrown) {
+                    told = thrown.what();
+                }
+            });
+        for (int n = 0; n < 50; ++n)
+            writes.post([second, n](Zdb &w) { w.set_visited(second, n % 2 == 0); });
+    }
+    EXPECT_EQ(told, "refused");
+    EXPECT_EQ(scalar("SELECT visited FROM items WHERE iid = " + std::to_string(first)), 0);
+    EXPECT_EQ(scalar("SELECT visited FROM items WHERE iid = " + std::to_string(second)), 0)
+        << "the last write, 49";
+}
+
 } // namespace
 } // namespace zandrel::test

@@ -562,9 +562,15 @@ TEST_F(AccessibilityBusLongPageInput, ThePageIsReadByKeysAlone)
 {
     busTree();
     SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    // The selected row of the channel list (the control that shows Alpha's row), both read from one
+    // snapshot that lives while its rows are read.
     const auto selected = [&]() -> std::string {
-        for (const SnapshotRecord *r : snap().all("row"))
-            if (r->flag("selected") && r->number("control") == row("Alpha")->number("control"))
+        const WindowSnapshot s = snap();
+        const SnapshotRecord *alpha = s.find("row", {{"text", "Alpha"}});
+        if (alpha == nullptr)
+            return "";
+        for (const SnapshotRecord *r : s.all("row"))
+            if (r->flag("selected") && r->number("control") == alpha->number("control"))
                 return r->text("text");
         return "";
     };
@@ -628,6 +634,7 @@ TEST_F(AccessibilityBusLongPageInput, ThePageIsReadByKeysAlone)
             return moved && moved->y < first->y;
         },
         "Page_Down moving the page");
+    ASSERT_TRUE(moved) << "the bus no longer told where the first heading is";
     EXPECT_GE(first->y - moved->y, viewHeight * 2 / 3) << "Page_Down moved less than a screen";
     EXPECT_LE(first->y - moved->y, viewHeight) << "Page_Down moved more than a screen";
     screenshot("page-down");

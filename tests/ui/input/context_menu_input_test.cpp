@@ -66,7 +66,8 @@ TEST_F(ContextMenuInput, BelowTheRowsTheListsOwnMenuShowsThoughARowIsSelected)
     clickRow("Alpha");
     const std::optional<SnapshotRecord> alpha = row("Alpha");
     ASSERT_TRUE(alpha.has_value());
-    const SnapshotRecord *list = snap().find("control", {{"class", "wxVListBox"}, {"shown", "1"}});
+    const WindowSnapshot shown = snap();
+    const SnapshotRecord *list = shown.find("control", {{"class", "wxVListBox"}, {"shown", "1"}});
     ASSERT_NE(list, nullptr);
     const ScreenRect rect = list->rect();
     ASSERT_GT(rect.y + rect.height - 12, alpha->rect().y + alpha->rect().height * 4) << "room below the rows";
@@ -92,8 +93,7 @@ TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
         [&](const WindowSnapshot &) { return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") == 2; },
         "the folder's channels fetched");
     EXPECT_EQ(server_.hits("/Gamma.xml"), 0);
-    waitUntil([&](const WindowSnapshot &) { return tool(kCmdRefresh) && tool(kCmdRefresh)->flag("enabled"); },
-              "the refresh over");
+    waitUntil([&](const WindowSnapshot &) { return toolEnabled(kCmdRefresh); }, "the refresh over");
 
     const std::string newsRow = waitForRowStartingWith("News");
     openMenuOn(newsRow, "Clear");
@@ -147,8 +147,9 @@ TEST_F(ContextMenuInput, AnItemsMenuLinkCopiesItsAddress)
     x().click({rect.x + rect.width - 22, rect.y + 12});
     waitUntil([&](const WindowSnapshot &) { return menuItem("Copy Link").has_value(); }, "the item's menu");
     screenshot("item-menu");
-    ASSERT_TRUE(menuItem("Copy Link").has_value());
-    EXPECT_TRUE(menuItem("Copy Link")->flag("enabled"));
+    const std::optional<SnapshotRecord> copyLink = menuItem("Copy Link");
+    ASSERT_TRUE(copyLink.has_value());
+    EXPECT_TRUE(copyLink->flag("enabled"));
     clickMenuItem("Copy Link");
     EXPECT_EQ(clipboardThroughNewChannel(), server_.url("/Alpha/3"));
 }

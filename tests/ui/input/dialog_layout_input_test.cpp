@@ -56,7 +56,8 @@ protected:
         }
         // The title bar the window manager drew, to be looked at (openbox draws its minimise and maximise
         // buttons on every window, whatever the window offers).
-        if (const SnapshotRecord *window = snap().window(title)) {
+        const WindowSnapshot shown = snap();
+        if (const SnapshotRecord *window = shown.window(title)) {
             const ScreenRect r = window->rect();
             std::string step = title + "-title-bar";
             std::replace(step.begin(), step.end(), ' ', '-');

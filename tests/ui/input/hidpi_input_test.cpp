@@ -181,7 +181,8 @@ protected:
     std::vector<SnapshotRecord> rowsWith(const std::string &field)
     {
         std::vector<SnapshotRecord> found;
-        for (const SnapshotRecord *r : snap().all("row"))
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *r : s.all("row"))
             if (r->fields.contains(field))
                 found.push_back(*r);
         return found;
@@ -314,7 +315,8 @@ TEST_F(HiDpiInput, ATreeNameCutByThePaneShowsWholeInItsTip)
     waitForQuiet();
     const std::optional<SnapshotRecord> cut = row(longRow);
     ASSERT_TRUE(cut.has_value());
-    const SnapshotRecord *tree = snap().find("control", {{"name", "treeCtrl"}});
+    const WindowSnapshot shown = snap();
+    const SnapshotRecord *tree = shown.find("control", {{"name", "treeCtrl"}});
     ASSERT_NE(tree, nullptr);
     ASSERT_GT(cut->rect().x + cut->rect().width, tree->rect().x + tree->rect().width)
         << "the name fits the pane: nothing to show";
@@ -338,7 +340,8 @@ TEST_F(HiDpiInput, ATreeNameCutByThePaneShowsWholeInItsTip)
     ASSERT_TRUE(whole.has_value());
     x().hover({whole->rect().x + 5, whole->rect().centre().y});
     XSession::settle(1500ms);
-    for (const SnapshotRecord *tip : snap().all("gtkitem", {{"kind", "label"}}))
+    const WindowSnapshot hovered = snap();
+    for (const SnapshotRecord *tip : hovered.all("gtkitem", {{"kind", "label"}}))
         EXPECT_NE(tip->text("label"), library);
 }
 

@@ -103,9 +103,10 @@ TEST_F(KeysInput, F2EndingWithAnEmptyNameKeepsTheFolderName)
     const SnapshotRecord question = waitForWindow("Confirm Folder Deletion");
     EXPECT_EQ(snap().findIn(question, "control", {{"label", "folder \"\""}}), nullptr);
     bool named = false;
-    for (const SnapshotRecord *control : snap().of(question, "control"))
+    const WindowSnapshot asked = snap();
+    for (const SnapshotRecord *control : asked.of(question, "control"))
         named = named || control->text("label").find("\"News\"") != std::string::npos;
-    EXPECT_TRUE(named) << snap().source();
+    EXPECT_TRUE(named) << asked.source();
     x().key("Escape");
     waitForWindowGone("Confirm Folder Deletion");
 }
@@ -150,8 +151,9 @@ TEST_F(KeysInput, EnterOnClearLibrarysQuestionKeepsTheLibrary)
     const std::vector<std::string> actions = x().allowedActions("Zandrel");
     EXPECT_NE(std::ranges::find(actions, "_NET_WM_ACTION_CLOSE"), actions.end());
     EXPECT_EQ(std::ranges::find(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.end());
-    const SnapshotRecord *cancel = snap().findIn(question, "control", {{"label", "&Cancel"}});
-    ASSERT_NE(cancel, nullptr) << snap().source();
+    const WindowSnapshot shown = snap();
+    const SnapshotRecord *cancel = shown.findIn(question, "control", {{"label", "&Cancel"}});
+    ASSERT_NE(cancel, nullptr) << shown.source();
     EXPECT_TRUE(cancel->flag("focus"));
     x().key("Return");
     waitUntil(
@@ -166,7 +168,8 @@ TEST_F(KeysInput, EnterOnClearLibrarysQuestionKeepsTheLibrary)
     clickMenuTitle("Controls");
     clickMenuItem("Clear Library");
     const SnapshotRecord again = waitForMessage("delete all items");
-    const SnapshotRecord *ok = snap().findIn(again, "control", {{"label", "&OK"}});
+    const WindowSnapshot shownAgain = snap();
+    const SnapshotRecord *ok = shownAgain.findIn(again, "control", {{"label", "&OK"}});
     ASSERT_NE(ok, nullptr);
     x().click(ok->rect().centre());
     waitUntil([&](const WindowSnapshot &) { return row("News").has_value(); }, "the library cleared");

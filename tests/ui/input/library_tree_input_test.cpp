@@ -148,7 +148,9 @@ TEST_F(LibraryTreeInput, TheStoredSelectionComesBackAndCollapsedFoldersOpenByCli
     x().click({text.x - 38, text.y + text.height / 2});
     ASSERT_TRUE(waitUntil([&](const WindowSnapshot &) { return row(folderName(1, 3)).has_value(); },
                           "Top 1's folders after a click on its expander"));
-    EXPECT_TRUE(row("Top 1")->flag("expanded"));
+    const std::optional<SnapshotRecord> opened = row("Top 1");
+    ASSERT_TRUE(opened) << "no row Top 1 after the click";
+    EXPECT_TRUE(opened->flag("expanded"));
     clickRow(folderName(1, 3));
     const std::string clicked = clickChannelOf(1, 3);
     ASSERT_FALSE(clicked.empty());

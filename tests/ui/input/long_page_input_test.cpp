@@ -4,8 +4,7 @@
 // of those two.
 #include "tests/ui/input/zandrel_window_test.h"
 
-#include "model/db/zdb.h"
-#include "model/db/zdb_transaction.h"
+#include "tests/support/shown_channel_library.h"
 
 #include <cstdlib>
 #include <optional>
@@ -22,23 +21,13 @@ protected:
     void SetUp() override
     {
         ZandrelWindowTest::SetUp();
-        std::filesystem::create_directories(dataFolder());
-        Zdb db(databaseFile().string());
-        db.recreate();
-        const channel_id_t cid = db.add_new_channel("Busy", "http://127.0.0.1:9/feed");
-        ZdbItems items;
-        for (int n = 0; n < kItems; ++n) {
-            ZdbItem item(cid, "Busy story " + std::to_string(n),
-                         "<p>What happened, part " + std::to_string(n) + ".</p>",
-                         "http://127.0.0.1:9/story/" + std::to_string(n), 1170000000 + n * 60);
-            item.set_visited(n != 0 && n != kItems - 1);
-            items.push_back(std::move(item));
-        }
-        ZdbTransaction transaction(db);
-        db.add_new_items(cid, items);
-        transaction.commit();
-        // The channel shown at start, as the user left it.
-        db.set_lib_sel_cid(cid);
+        std::vector<ShownItem> items;
+        for (int n = 0; n < kItems; ++n)
+            items.push_back({"Busy story " + std::to_string(n),
+                             "<p>What happened, part " + std::to_string(n) + ".</p>",
+                             "http://127.0.0.1:9/story/" + std::to_string(n), 1170000000 + n * 60,
+                             n != 0 && n != kItems - 1});
+        makeShownChannelLibrary(databaseFile(), "Busy", "http://127.0.0.1:9/feed", items);
     }
 
     // The rows of the page where an unvisited "More..." link shows (in the page's left part).

@@ -3,7 +3,8 @@
 // is opened and marked visited (its link turns from blue to magenta).
 #include "tests/ui/input/zandrel_window_test.h"
 
-#include "model/db/zdb.h"
+#include "tests/support/library_neighbours.h"
+#include "tests/support/shown_channel_library.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -20,13 +21,8 @@ protected:
     void SetUp() override
     {
         ZandrelWindowTest::SetUp();
-        std::filesystem::create_directories(dataFolder());
-        Zdb db(databaseFile().string());
-        db.recreate();
-        const channel_id_t cid = db.add_new_channel("Daily", "http://127.0.0.1:9/feed");
-        item_ = db.insert(ZdbItem(cid, "Story one", "What happened.", kAddress, 1170000000), cid);
-        // The channel shown at start, as the user left it.
-        db.set_lib_sel_cid(cid);
+        makeShownChannelLibrary(databaseFile(), "Daily", "http://127.0.0.1:9/feed",
+                                {{"Story one", "What happened.", kAddress, 1170000000}});
     }
 
     // Both openers of the desktop (xdg-open, then gio) as scripts in the program's PATH.
@@ -41,10 +37,8 @@ protected:
 
     bool visited()
     {
-        Zdb db(databaseFile().string());
-        db.open();
-        ZdbItem item;
-        return db.get_item(item_, item) && item.get_visited();
+        return scalar(databaseFile(),
+                      std::string("SELECT visited FROM items WHERE url = '") + kAddress + "'") == 1;
     }
 
     // The first pixel of the colour in the left part of the headline page (where the item's "More..."
@@ -74,8 +68,6 @@ protected:
         screenshot("no-colour");
         return std::nullopt;
     }
-
-    item_id_t item_ = -1;
 };
 
 TEST_F(OpenItemInput, WithoutABrowserTheUserIsToldAndTheItemStaysUnvisitedThenItOpens)
@@ -112,7 +104,8 @@ TEST_F(OpenItemInput, WithoutABrowserTheUserIsToldAndTheItemStaysUnvisitedThenIt
     }
     ASSERT_TRUE(unvisitedGone) << "the link still looks unvisited";
     screenshot("opened");
-    EXPECT_TRUE(visited());
+    // The mark is stored off the window's thread, a moment after the page shows it.
+    waitUntil([&](const WindowSnapshot &) { return visited(); }, "the item stored visited");
     std::ifstream opened(openedAddresses());
     std::string line;
     std::getline(opened, line);

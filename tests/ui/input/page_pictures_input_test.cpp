@@ -7,6 +7,7 @@
 #include "model/db/zdb.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/shown_channel_library.h"
 #include "ui/res/dialog_resources.h"
 
 #include <cstdlib>
@@ -38,18 +39,15 @@ protected:
         server_ = std::make_unique<LocalHttpServer>();
         server_->serve("/green.png", readFile(picture), "image/png");
 
-        fs::create_directories(dataFolder());
+        pictures_ = makeShownChannelLibrary(
+            databaseFile(), "Pictures", server_->url("/feed.xml"),
+            {{"A picture",
+              "<p><img src=\"" + server_->url("/green.png") + "\" width=\"40\" height=\"40\"></p>",
+              server_->url("/story"), 1170000000}});
         Zdb db(databaseFile().string());
-        db.recreate();
-        pictures_ = db.add_new_channel("Pictures", server_->url("/feed.xml"));
+        db.open();
         const channel_id_t other = db.add_new_channel("Words", "http://127.0.0.1:9/words.xml");
-        db.insert(
-            ZdbItem(pictures_, "A picture",
-                    "<p><img src=\"" + server_->url("/green.png") + "\" width=\"40\" height=\"40\"></p>",
-                    server_->url("/story"), 1170000000),
-            pictures_);
         db.insert(ZdbItem(other, "Only words", "Nothing to see.", "http://127.0.0.1:9/w", 1170000000), other);
-        db.set_lib_sel_cid(pictures_);
     }
 
     // Whether the headline page shows a block of the picture's green.

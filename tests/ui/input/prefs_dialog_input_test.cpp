@@ -52,7 +52,8 @@ TEST_F(PrefsDialogInput, ABadProxyAndALetterFontSizeAreRefusedNextToTheirFields)
         "the proxy address enabled");
     retype("Preferences", kIdProxyUrl, "ht!tp://bad host:99999");
     retype("Preferences", kIdFontSize, "abc");
-    const SnapshotRecord *opened = snap().window("Preferences");
+    const WindowSnapshot first = snap();
+    const SnapshotRecord *opened = first.window("Preferences");
     ASSERT_NE(opened, nullptr);
     const int openedWidth = opened->rect().width;
     clickControl("Preferences", "Close");
@@ -61,7 +62,8 @@ TEST_F(PrefsDialogInput, ABadProxyAndALetterFontSizeAreRefusedNextToTheirFields)
     EXPECT_TRUE(messageNextTo(sizeMessage, kIdFontSize));
     screenshot("refused");
     // The messages go onto more lines: the dialog keeps its width and does not jump.
-    const SnapshotRecord *refused = snap().window("Preferences");
+    const WindowSnapshot after = snap();
+    const SnapshotRecord *refused = after.window("Preferences");
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->rect().width, openedWidth);
     EXPECT_TRUE(snap().window("Preferences") != nullptr) << "the dialog stays open";

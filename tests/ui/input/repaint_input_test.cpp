@@ -40,11 +40,7 @@ TEST_F(RepaintInput, TheHeadlinePageIsWholeAgainAfterAMenuOrDialogCloses)
     prepareLibrary(server.url(""));
     startProgram();
     clickRow("Alpha");
-    waitUntil(
-        [&](const WindowSnapshot &) {
-            return tool(kCmdChannelMenu) && tool(kCmdChannelMenu)->flag("enabled");
-        },
-        "Alpha shown");
+    waitUntil([&](const WindowSnapshot &) { return toolEnabled(kCmdChannelMenu); }, "Alpha shown");
     waitForQuiet();
     const auto before = pagePixels();
     ASSERT_FALSE(before.empty());

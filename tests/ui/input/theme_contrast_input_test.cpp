@@ -101,8 +101,7 @@ TEST_P(ThemeContrastInput, EveryTextTheWindowsDrawReadsOnItsBackground)
     waitUntil(
         [&](const WindowSnapshot &) { return server_.hits("/Alpha.xml") + server_.hits("/Beta.xml") == 2; },
         "the folder's channels fetched");
-    waitUntil([&](const WindowSnapshot &) { return tool(kCmdRefresh) && tool(kCmdRefresh)->flag("enabled"); },
-              "the refresh over");
+    waitUntil([&](const WindowSnapshot &) { return toolEnabled(kCmdRefresh); }, "the refresh over");
     // The list's rows, even and striped, before one is selected (a selected row is drawn in the theme's
     // own selection colours, as its native lists are).
     for (const char *name : {"Alpha", "Beta"}) {
@@ -181,14 +180,20 @@ double standOut(XSession &x, ScreenRect button, ScreenPoint faceAt)
 // face (lightened there it stood out more than the enabled buttons beside it).
 TEST_P(ThemeContrastInput, ADisabledToolButtonStandsOutLessThanAnEnabledOne)
 {
+    // Each button read once per look: a later snapshot may not show it.
+    std::optional<SnapshotRecord> stopButton;
+    std::optional<SnapshotRecord> newFolderButton;
     waitUntil(
         [&](const WindowSnapshot &) {
-            return tool(kCmdStop) && !tool(kCmdStop)->flag("enabled") && tool(kCmdNewFolder) &&
-                   tool(kCmdNewFolder)->flag("enabled");
+            stopButton = tool(kCmdStop);
+            newFolderButton = tool(kCmdNewFolder);
+            return stopButton && !stopButton->flag("enabled") && newFolderButton &&
+                   newFolderButton->flag("enabled");
         },
         "Stop disabled and New Folder enabled while nothing runs");
-    const ScreenRect stop = tool(kCmdStop)->rect();
-    const ScreenRect newFolder = tool(kCmdNewFolder)->rect();
+    ASSERT_TRUE(stopButton && newFolderButton) << "no Stop or New Folder button";
+    const ScreenRect stop = stopButton->rect();
+    const ScreenRect newFolder = newFolderButton->rect();
     x().screenshot(screenshotPath(themeName() + "-tool-bars"),
                    {stop.x - 8, stop.y - 4, newFolder.x + newFolder.width - stop.x + 16,
                     newFolder.y + newFolder.height - stop.y + 8});

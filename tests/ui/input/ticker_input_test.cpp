@@ -4,6 +4,7 @@
 #include "tests/ui/input/zandrel_window_test.h"
 
 #include "platform/private_profile.h"
+#include "tests/support/library_neighbours.h"
 
 #include <gmock/gmock.h>
 
@@ -176,6 +177,43 @@ INSTANTIATE_TEST_SUITE_P(Where, TickerExitInput, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "InTheTicker" : "InTheMainWindow");
                          });
+
+// A headline clicked in the ticker while another program holds the library's write lock for longer than the
+// window would wait for it: the link opens, the window neither waits nor tells of an error, and the item is
+// marked visited in the library once the other program lets go.
+TEST_F(TickerInput, AHeadlineOpenedWhileAnotherProgramWritesIsMarkedVisitedOnceItIsDone)
+{
+    prepareLibrary("http://127.0.0.1:9");
+    startWithTickerLeftAt("300 200 700 229");
+    // The ticker runs the headlines of the folder chosen.
+    clickRow("News (6)");
+    waitForQuiet();
+    x().key("ctrl+t");
+    const ScreenRect strip = waitForWindow(kTitle).rect();
+    waitForQuiet();
+    OutsideWriteLock writer(databaseFile().string());
+    ASSERT_TRUE(writer.locked());
+
+    // The strip runs by: a click between two headlines opens nothing, the next one lands on one.
+    for (int i = 0; i < 20 && readFile(openedAddresses()).empty(); ++i) {
+        x().click({strip.x + strip.width / 2, strip.y + strip.height / 2});
+        XSession::settle(300ms);
+    }
+    std::string address = readFile(openedAddresses());
+    ASSERT_FALSE(address.empty()) << "no headline opened";
+    address = address.substr(0, address.find('\n'));
+    const std::string visited = "SELECT visited FROM items WHERE url = '" + address + "'";
+    // Longer than the window's own connection waits for the lock.
+    XSession::settle(2s);
+    screenshot("opened-while-locked");
+    EXPECT_EQ(snap().find("window", {{"modal", "1"}}), nullptr) << "the window told of an error";
+    EXPECT_EQ(scalar(databaseFile(), visited), 0);
+
+    writer.release();
+    waitUntil([&](const WindowSnapshot &) { return scalar(databaseFile(), visited) == 1; },
+              "the item of " + address + " stored visited");
+    EXPECT_EQ(snap().find("window", {{"modal", "1"}}), nullptr);
+}
 
 } // namespace
 } // namespace zandrel::test

@@ -165,8 +165,11 @@ TEST_F(ToolBarInput, HeadlineButtonsActOnTheShownChannel)
     clickTool(kCmdChannelMenu);
     waitUntil([&](const WindowSnapshot &) { return menuItem("Properties").has_value(); }, "the channel menu");
     screenshot("channel-menu");
-    EXPECT_TRUE(menuItem("Copy Link")->flag("enabled"));
-    EXPECT_TRUE(menuItem("Properties")->flag("enabled"));
+    for (const char *label : {"Copy Link", "Properties"}) {
+        const std::optional<SnapshotRecord> item = menuItem(label);
+        ASSERT_TRUE(item) << "no " << label << " in the channel menu";
+        EXPECT_TRUE(item->flag("enabled")) << label;
+    }
     clickMenuItem("Properties");
     waitForWindow("Channel Properties");
     x().key("Escape");

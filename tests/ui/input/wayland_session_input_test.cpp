@@ -240,7 +240,8 @@ protected:
     // The text of the row selected in the window in front (the tree's at start), or "".
     std::string selectedRow()
     {
-        for (const SnapshotRecord *r : snap().all("row"))
+        const WindowSnapshot s = snap();
+        for (const SnapshotRecord *r : s.all("row"))
             if (r->flag("selected"))
                 return r->text("text");
         return "";

@@ -182,12 +182,8 @@ TEST_F(Zandrel3Close, ASignalWithAFolderImportsMessageUpEndsTheProgramWithinFive
 TEST_F(Zandrel3Close, ASignalWithTheDatabaseErrorUpEndsTheProgramWithinFiveSeconds)
 {
     startOnLibrary();
-    FILE *holder = ::popen(("sqlite3 '" + databaseFile().string() + "' >/dev/null 2>&1").c_str(), "w");
-    ASSERT_NE(holder, nullptr);
-    // The write lock, as a program that writes to the library holds it.
-    std::fputs("BEGIN IMMEDIATE;\n", holder);
-    std::fflush(holder);
-    XSession::settle(1s);
+    OutsideWriteLock holder(databaseFile().string());
+    ASSERT_TRUE(holder.locked());
     clickMenuTitle("File");
     clickMenuItem("New Folder...");
     waitForWindow("Add Library Folder");
@@ -197,14 +193,15 @@ TEST_F(Zandrel3Close, ASignalWithTheDatabaseErrorUpEndsTheProgramWithinFiveSecon
     screenshot("database-error");
     XSession::settle(2s);
     int boxes = 0;
-    for (const SnapshotRecord *window : snap().all("window"))
+    const WindowSnapshot shown = snap();
+    for (const SnapshotRecord *window : shown.all("window"))
         boxes += window->flag("modal") ? 1 : 0;
     EXPECT_EQ(boxes, 1) << "one message, not one per idle update";
 
     const auto signalled = std::chrono::steady_clock::now();
     const int status = program().stop(SIGTERM, 5s);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
-    ::pclose(holder);
+    holder.release();
     expectCleanEnd(status);
     const std::string log = readFile(logFile());
     EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 200) << "no storm of log lines:\n" << log;

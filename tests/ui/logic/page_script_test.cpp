@@ -51,7 +51,8 @@ TEST(PageScripts, GroupIsFilledThroughAHardlyLargerLiteral)
     const std::string expected = "<a href=\"x\">it\\'s \\\\ 1</a>\\u000a\\u0001\\u2028\xEF\xBF\xBD'];";
     EXPECT_EQ(script.substr(at + literal.size(), expected.size()), expected);
     const std::string markup(100000, '<');
-    EXPECT_LT(fillGroupScript("items:0", markup).size(), markup.size() + 2000);
+    // The markup plus a fixed part: the group lookup and the page's filler (made once per page).
+    EXPECT_LT(fillGroupScript("items:0", markup).size(), markup.size() + 3000);
 }
 
 // A group's slices go to the page in their order, each its own literal; a group without items gets none
