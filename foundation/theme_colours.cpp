@@ -247,5 +247,10 @@ std::string headlinePageColourCss(const PagePalette &palette, Rgb newItemBackgro
     css += fmt::format(".iteminfo {{ color: {}; }}\n", subduedBoth(0x808080));
     css += fmt::format(".speclink_1 {{ color: {}; }}\n", both(0x006400));
     css += fmt::format(".speclink_0 {{ color: {}; }}\n", both(0x99CC99));
+    // The focused link's ring in the theme's link colour made readable on both backgrounds: the web
+    // view's own ring, the theme's focus blue, nearly vanishes on a dark page and on the new items'
+    // highlight.
+    css += fmt::format("a:focus {{ outline: 2px solid {}; outline-offset: 1px; }}\n",
+                       readableOn(palette.link, {back, fresh}, theme).css());
     return css;
 }

@@ -177,6 +177,13 @@ TEST(ThemeColours, EveryColourOfThePageReadsOnThePageAndOnNewItems)
             EXPECT_GE(contrastRatio(colour, fresh), kTargetContrast) << (*it)[0];
         }
         EXPECT_GE(rules, 12) << css;
+        // The focused link's ring stands out on both backgrounds as its text does.
+        std::smatch ring;
+        ASSERT_TRUE(
+            std::regex_search(css, ring, std::regex(R"(a:focus \{ outline: 2px solid (#[0-9a-f]{6});)")))
+            << css;
+        EXPECT_GE(contrastRatio(parseCss(ring[1]), theme.background), kTargetContrast);
+        EXPECT_GE(contrastRatio(parseCss(ring[1]), fresh), kTargetContrast);
     }
     // The light page keeps the user's highlight as it is.
     EXPECT_EQ(pageNewItemBackground(PagePalette{}, userHighlight), userHighlight);
