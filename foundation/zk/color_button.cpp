@@ -154,12 +154,20 @@ void CColorButton::Render(wxDC &dc)
         rect.Offset(1, 1);
     // The swatch lies inside the button's frame, framed in the text colour (grey when disabled).
     rect.Deflate(FromDIP(6), FromDIP(5));
-    if (flags & wxCONTROL_FOCUSED) {
-        wxRendererNative::Get().DrawFocusRect(this, dc, wxRect(rect).Inflate(2));
-    }
+    if (flags & wxCONTROL_FOCUSED)
+        drawFocusRing(dc, wxRect(rect).Inflate(FromDIP(2)));
     dc.SetBrush(wxBrush(GetShownColour()));
     dc.SetPen(wxPen(wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT)));
     dc.DrawRectangle(rect);
+}
+
+void CColorButton::drawFocusRing(wxDC &dc, const wxRect &around) const
+{
+    // Dotted in the button's text colour, as the lists draw their focused row: the toolkit's own focus
+    // rectangle draws nothing on a window it does not know, so the focus would not show at all.
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT), 1, wxPENSTYLE_DOT));
+    dc.DrawRectangle(around);
 }
 
 void CColorButton::OnPaint(wxPaintEvent &)

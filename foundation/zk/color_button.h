@@ -75,6 +75,7 @@ private:
     void OnKeyDown(wxKeyEvent &event);
     void OnFocus(wxFocusEvent &event);
     void notify(const wxEventType &type, ColourRef colour);
+    void drawFocusRing(wxDC &dc, const wxRect &around) const;
 
     ColourRef colour_ = kClrDefault;
     ColourRef defaultColour_ = 0;
