@@ -14,6 +14,7 @@
 #include "ui/logic/help_place.h"
 #include "ui/logic/import_messages.h"
 #include "ui/logic/import_url.h"
+#include "ui/logic/page_turn_keys.h"
 #include "ui/res/dialog_resources.h"
 #include "ui/res/string_table.h"
 #include "ui/svg_icon.h"
@@ -123,6 +124,7 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
         wxEVT_BUTTON, [this](wxCommandEvent &) { StopFetch(); }, kIdStopFetch);
     Bind(EVT_ZK_MESSAGE, &CImportDialog::OnMessage, this);
     book_->Bind(wxEVT_TOOLBOOK_PAGE_CHANGED, &CImportDialog::OnPageChanged, this);
+    Bind(wxEVT_CHAR_HOOK, &CImportDialog::OnCharHook, this);
     Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFile, this, kIdBrowseFile);
     Bind(wxEVT_BUTTON, &CImportDialog::OnBrowseFolder, this, kIdBrowseFolder);
     Bind(
@@ -472,6 +474,35 @@ void CImportDialog::OnPageChanged(wxBookCtrlEvent &event)
         urlTimer_.Stop();
     else if (urlPage_.address())
         UrlTextChanged();
+}
+
+void CImportDialog::OnCharHook(wxKeyEvent &event)
+{
+    // The page buttons take no focus: the keyboard turns the pages with Ctrl+Page Down / Page Up.
+    PageTurnKey key = PageTurnKey::Other;
+    switch (event.GetKeyCode()) {
+    case WXK_TAB:
+        key = PageTurnKey::Tab;
+        break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+        key = PageTurnKey::PageDown;
+        break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+        key = PageTurnKey::PageUp;
+        break;
+    default:
+        break;
+    }
+    const std::optional<int> page =
+        pageAfterKey(key, {event.RawControlDown(), event.ShiftDown(), event.AltDown()}, GetCurrentPage(),
+                     static_cast<int>(book_->GetPageCount()));
+    if (!page) {
+        event.Skip();
+        return;
+    }
+    SelectPage(*page);
 }
 
 void CImportDialog::OnBrowseFile(wxCommandEvent &)

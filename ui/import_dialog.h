@@ -124,6 +124,7 @@ private:
     void OnUrlTimer(wxTimerEvent &event);
     void OnMessage(ZKMessageEvent &event);
     void OnPageChanged(wxBookCtrlEvent &event);
+    void OnCharHook(wxKeyEvent &event);
     void OnBrowseFile(wxCommandEvent &event);
     void OnBrowseFolder(wxCommandEvent &event);
     void OnClose(wxCloseEvent &event);

@@ -7,6 +7,7 @@
 
 #include "tests/support/layout_check.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/test_feeds.h"
 #include "ui/res/command_ids.h"
 
 #include <httplib.h>
@@ -24,6 +25,7 @@ constexpr int kIdStatus = 1047;
 constexpr int kIdInformation = 1049;
 constexpr int kIdProgressText = 1007;
 constexpr int kIdProgressBar = 1019;
+constexpr int kIdFilePath = 1028;
 
 class ImportDialogInput : public LibraryWindowTest {
 protected:
@@ -132,6 +134,44 @@ TEST_F(ImportDialogInput, CtrlNOpensOnTheAddressPageWhateverPageWasUsedLast)
     screenshot("address-page");
     EXPECT_EQ(controlWithId("Add New Channel", kIdNewFolderName)->text("value"), "");
     EXPECT_EQ(controlWithId("Add New Channel", kIdFolderPath)->text("value"), "");
+}
+
+// The page buttons take no focus: the keyboard alone turns the pages (Ctrl+Page Down and Up, Ctrl+Tab and
+// Ctrl+Shift+Tab, round from the last to the first), each page showing with its first field focused, and
+// a channel file is added from the file page without the mouse.
+TEST_F(ImportDialogInput, TheKeyboardTurnsThePagesAndAddsAFileFromTheFilePage)
+{
+    LocalHttpServer server;
+    server.serve("/late.xml", rss("Late edition", {"Late news"}));
+    const std::filesystem::path file = home_.home() / "late.opml";
+    writeFile(file, "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Late</title></head><body>"
+                    "<outline text=\"Late edition\" type=\"rss\" xmlUrl=\"" +
+                        server.url("/late.xml") + "\"/></body></opml>");
+    startOnLibrary();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    const auto expectPage = [&](const std::string &keys, const std::string &page, int field) {
+        x().key(keys);
+        waitUntil(
+            [&](const WindowSnapshot &s) {
+                const std::optional<SnapshotRecord> focused = controlWithId("Add New Channel", field);
+                return s.find("part", {{"text", page}, {"checked", "1"}}) != nullptr && focused &&
+                       focused->flag("shown") && focused->flag("focus");
+            },
+            keys + " shows the page " + page + " with its first field focused");
+    };
+    expectPage("ctrl+Next", "Add File", kIdFilePath);
+    expectPage("ctrl+Next", "Add Folder", kIdFolderPath);
+    expectPage("ctrl+Next", "Add URL", kIdUrl);
+    expectPage("ctrl+shift+Tab", "Add Folder", kIdFolderPath);
+    expectPage("ctrl+Prior", "Add File", kIdFilePath);
+    expectPage("ctrl+Tab", "Add Folder", kIdFolderPath);
+    expectPage("ctrl+Prior", "Add File", kIdFilePath);
+    screenshot("file-page-by-keys");
+
+    x().type(file.string());
+    x().key("Return");
+    waitUntil([&](const WindowSnapshot &) { return channelCount() == 3; }, "the file's channel added", 15s);
 }
 
 TEST_F(ImportDialogInput, StopInTheMainWindowEndsAFetchTheServerKeepsWaiting)
