@@ -4,6 +4,7 @@
 #include "engine/thread_pool.h"
 #include "foundation/log_file.h"
 #include "foundation/ustring.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/clipboard.h"
 #include "foundation/zk/dir_dialog.h"
 #include "foundation/zk/wx_text.h"
@@ -30,11 +31,18 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
 // Clipboard text longer than this is no address anyone copied on purpose.
 constexpr std::size_t kMaxClipboardUrlBytes = 2048;
+
+// The labels over the pages' fields, which also name the fields for a screen reader.
+constexpr const char *kLabelUrl = N_("Enter URL of a feed or an OPML file:");
+constexpr const char *kLabelFile = N_("Choose a file to import:");
+constexpr const char *kLabelFolder = N_("Choose a folder to import:");
+constexpr const char *kLabelNewFolder = N_("Create a folder:");
 
 // A label over a field, spaced as a page's part.
 DialogCell labelled(const wxString &label, DialogCell field)
@@ -107,6 +115,13 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
     // window: the frame the window manager adds later comes on top instead of squashing the pages.
     top->SetMinSize(wxSize(FromDIP(520), -1));
     SetSizerAndFit(top);
+    // A screen reader names each field by the label over it: the toolkit ties no label to these.
+    const std::pair<wxWindow *, const char *> fieldLabels[] = {{url_, kLabelUrl},
+                                                               {filePath_, kLabelFile},
+                                                               {folderPath_, kLabelFolder},
+                                                               {newFolderName_, kLabelNewFolder}};
+    for (const auto &[field, label] : fieldLabels)
+        setAccessibleName(*field, uiText(label));
 
     Bind(wxEVT_TEXT, &CImportDialog::OnUrlText, this, kIdUrl);
     Bind(
@@ -187,7 +202,7 @@ wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
     };
     wxWindow *urlPage = page(
         book,
-        {labelled(uiText("Enter URL of a feed or an OPML file:"), control(url_, kIdUrl)),
+        {labelled(uiText(kLabelUrl), control(url_, kIdUrl)),
          control(makeVisibleUrl_, kIdMakeVisibleUrl, uiText("&Make visible")).border(wxLEFT | wxRIGHT, 6),
          grid(2, wxSize(8, 4),
               {control<wxStaticText>(wxID_ANY, uiText("Link information:")),
@@ -215,7 +230,7 @@ wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
     using namespace dialog_cells;
     return page(
         book,
-        {pathChooser(uiText("Choose a file to import:"), filePath_, kIdFilePath, kIdBrowseFile),
+        {pathChooser(uiText(kLabelFile), filePath_, kIdFilePath, kIdBrowseFile),
          control(makeVisibleFile_, kIdMakeVisibleFile, uiText("&Make visible")).border(wxLEFT | wxRIGHT, 6),
          stretchSpacer(), actionRow(importFile_, kIdImportFile, uiText("&Import"))});
 }
@@ -223,10 +238,9 @@ wxWindow *CImportDialog::CreateFilePage(wxWindow *book)
 wxWindow *CImportDialog::CreateFolderPage(wxWindow *book)
 {
     using namespace dialog_cells;
-    return page(
-        book, {pathChooser(uiText("Choose a folder to import:"), folderPath_, kIdFolderPath, kIdBrowseFolder),
-               labelled(uiText("Create a folder:"), control(newFolderName_, kIdNewFolderName)),
-               stretchSpacer(), actionRow(importFolder_, kIdImportFolder, uiText("&Import"))});
+    return page(book, {pathChooser(uiText(kLabelFolder), folderPath_, kIdFolderPath, kIdBrowseFolder),
+                       labelled(uiText(kLabelNewFolder), control(newFolderName_, kIdNewFolderName)),
+                       stretchSpacer(), actionRow(importFolder_, kIdImportFolder, uiText("&Import"))});
 }
 
 void CImportDialog::ShowFromClipboard()

@@ -790,6 +790,36 @@ TEST_F(AccessibilityBusInput, CtrlQWithTheTickerOpenEndsTheProgramPromptly)
     EXPECT_LT(took, 2s) << "the program took " << took.count() << " ms to end";
 }
 
+// "Add New Channel" opened by its key puts the focus in its address field, which a screen reader names by
+// the label over it; the fields of the other pages are named by theirs too (each text object of the
+// dialog has a name).
+TEST_F(AccessibilityBusInput, TheFieldsOfAddNewChannelAreNamedByTheirLabels)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    const std::vector<BusObject> tree = busTreeWhen(
+        [](const std::vector<BusObject> &objects) {
+            return !below(objects, "frame", "Add New Channel").empty();
+        },
+        "the dialog Add New Channel");
+    saveDump("add-new-channel");
+    const std::vector<BusObject> dialog = below(tree, "frame", "Add New Channel");
+    const std::optional<BusObject> address = find(dialog, "text", "Enter URL of a feed or an OPML file:");
+    ASSERT_TRUE(address) << "no text object named by the address label";
+    EXPECT_TRUE(address->has("focused")) << address->states;
+    int fields = 0;
+    for (const BusObject &object : dialog)
+        if (object.role == "text") {
+            ++fields;
+            EXPECT_NE(object.name, "") << "a field without a name (" << object.states << ")";
+        }
+    EXPECT_EQ(fields, 4) << "the address, file, folder and new folder fields";
+    x().key("Escape");
+    waitForWindowGone("Add New Channel");
+}
+
 // What a screen reader gets of the main window, the ticker and Preferences, saved as text beside the
 // screenshots (*.atspi.txt) for a reader to look through; the other tests check what matters in it.
 TEST_F(AccessibilityBusInput, TreesOfTheMainWindowTheTickerAndPreferencesAreSaved)
