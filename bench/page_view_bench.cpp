@@ -23,13 +23,14 @@
 #include <wx/init.h>
 #include <wx/timer.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -81,14 +82,20 @@ public:
     bool OnInit() override { return true; }
 };
 
-// Runs the event loop until the condition holds (60 s at most).
+// Runs the event loop until the condition holds (60 s at most). Between two looks it sleeps till an event
+// comes (or 5 ms pass), as the program's own loop does: a loop that keeps polling would take a processor
+// from the page's processes and the display, which share them with this one, and the figures would show
+// the benchmark's own cost.
 void pumpUntil(const std::function<bool()> &done)
 {
     const auto end = Clock::now() + std::chrono::seconds(60);
+    const guint wake = g_timeout_add(
+        5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!done() && Clock::now() < end) {
+        g_main_context_iteration(nullptr, TRUE);
         wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    g_source_remove(wake);
 }
 
 } // namespace
@@ -137,6 +144,9 @@ int main(int argc, char **argv)
             "(function(){var a=document.querySelectorAll('div[id^=\"iid:\"]');var "
             "e=a[a.length-1];if(!e)return 0;"
             "var r=e.getBoundingClientRect();return r.height>0&&r.bottom<=innerHeight+1&&r.top>=0?1:0;})()";
+        // Every group asked for and filled: the page's background build tells it.
+        const std::string built =
+            "window.zandrelBuilt&&window.zandrelFilling&&!window.zandrelFilling.length?1:0";
         const std::string lastBuilt = "(function(){var g=document.body.lastElementChild;"
                                       "return g&&g.id&&g.id.indexOf('iid:')==0||g&&g.firstChild?1:0;})()";
 
@@ -147,18 +157,21 @@ int main(int argc, char **argv)
         // The longest gap between two frames of the page since it was last reset, in ms; and the longest turn
         // of the page's group filler (its items put in and laid out), wrapped once the first fill made it.
         const std::string watchFrames =
-            "(function(){window.zbGap=0;window.zbFill=0;var l=performance.now();var w=function(){"
+            "(function(){window.zbGap=0;window.zbFill=0;window.zbFrames=0;window.zbOver=0;var "
+            "l=performance.now();var w=function(){"
             "var o=window.zandrelFill;if(!o||o.zbWrapped)return;window.zandrelFill=function(g,a){"
             "var s=performance.now();o(g,a);window.zbFill=Math.max(window.zbFill,performance.now()-s);};"
             "window.zandrelFill.zbWrapped=1;};w();var f=function(){var n=performance.now();"
-            "if(n-l>window.zbGap)window.zbGap=n-l;l=n;w();requestAnimationFrame(f);};"
+            "if(n-l>window.zbGap)window.zbGap=n-l;if(n-l>50)window.zbOver++;window.zbFrames++;l=n;w();"
+            "requestAnimationFrame(f);};"
             "requestAnimationFrame(f);return 1;})()";
         const auto longestGap = [&] {
             return std::atof(view->runPageScript("window.zbGap.toFixed(1)").value_or("0").c_str());
         };
 
         std::vector<double> held, first, whole, middle, end, every, bareFirst, bareWhole, markup;
-        std::vector<double> backFirst, background, backGap, backFill, idleGap, backHeld, idleHeld;
+        std::vector<double> backFirst, background, backGap, backFill, idleGap, backHeld, idleHeld, backFrames,
+            backOver;
         TickWatch ticks;
         for (int round = 0; round < rounds; ++round) {
             // As the program runs: the groups built in the background after the first screen.
@@ -171,19 +184,26 @@ int main(int argc, char **argv)
             backFirst.push_back(msSince(begin));
             view->runPageScript(watchFrames);
             ticks.start();
-            // Asked seldom: each question is a script run over the whole page.
+            // Asked seldom, and only what the page keeps at hand (a question over the whole page would run
+            // in the page's frames and count as the build's cost); the items are counted once it is done.
             auto asked = Clock::now();
             pumpUntil([&] {
                 if (Clock::now() - asked < std::chrono::milliseconds(50))
                     return false;
                 asked = Clock::now();
-                return view->runPageScript(count).value_or("") == all;
+                return view->runPageScript(built).value_or("") == "1";
             });
             background.push_back(msSince(begin));
             backHeld.push_back(ticks.stop());
             backGap.push_back(longestGap());
             backFill.push_back(
                 std::atof(view->runPageScript("window.zbFill.toFixed(1)").value_or("0").c_str()));
+            backFrames.push_back(std::atof(view->runPageScript("window.zbFrames").value_or("0").c_str()));
+            backOver.push_back(std::atof(view->runPageScript("window.zbOver").value_or("0").c_str()));
+            if (view->runPageScript(count).value_or("") != all) {
+                std::fprintf(stderr, "the background build left items out\n");
+                status = 1;
+            }
             view->runPageScript("window.zbGap=0;1");
             ticks.start();
             const auto idleEnd = Clock::now() + std::chrono::seconds(1);
@@ -256,6 +276,8 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.1f\n", "first screen of headlines loaded", median(backFirst));
         std::printf("%-40s %10.1f\n", "every group built (background)", median(background));
         std::printf("%-40s %10.1f\n", "longest frame gap meanwhile", median(backGap));
+        std::printf("%-40s %10.1f\n", "frames meanwhile", median(backFrames));
+        std::printf("%-40s %10.1f\n", "of them after a gap over 50 ms", median(backOver));
         std::printf("%-40s %10.1f\n", "longest fill turn of the page meanwhile", median(backFill));
         std::printf("%-40s %10.1f\n", "longest frame gap, page idle 1 s", median(idleGap));
         std::printf("%-40s %10.1f\n", "window thread held longest, building", median(backHeld));

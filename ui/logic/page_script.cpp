@@ -175,7 +175,7 @@ std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool
         // turn. Where it is off, no fill starts it.
         "var q=function(f){{requestAnimationFrame(function(){{setTimeout(f,0);}});}},p=null;"
         "var s=function(){{if(p&&p.isConnected&&!p.firstChild)return;"
-        "var g=document.querySelector('div.{4}:empty');p=g;if(!g)return;"
+        "var g=document.querySelector('div.{4}:empty');p=g;if(!g){{window.zandrelBuilt=1;return;}}"
         "o.unobserve(g);m.postMessage('{2}:'+g.id.substring({3}));}};"
         "if({5}){{window.zandrelGroupFilled=function(){{q(s);}};q(s);}}return 1;}})()",
         measureItemHeight, jsStringLiteral(handler), page, std::string_view(kItemGroupClass).size() + 1,

@@ -36,8 +36,9 @@ std::string styleSheetScript(std::string_view id, std::string_view css);
 // once, as the text "<page>:<group number>" sent to the script message handler of that name. Besides, the
 // empty groups are asked for one after the other in the background, from the page's top: one after a
 // frame, the next once it was filled, so that every item is on the page (and read by a screen reader) a
-// little after the page shows, each turn building one group. Without `background`, groups are built only
-// near the view.
+// little after the page shows, each turn building one group; once it finds no empty group left, the page's
+// window.zandrelBuilt is set (the groups still taking slices are those of window.zandrelFilling). Without
+// `background`, groups are built only near the view.
 std::string watchGroupsScript(std::string_view handler, std::uint64_t page, bool background = true);
 // Fills the empty group with that id with the HTML of its items, given in slices (the group goes when
 // there are none). A group within a screen of the view takes every slice at once; one farther away takes
