@@ -43,6 +43,9 @@ void finishLayout(wxDialog *dialog, wxBoxSizer *sizer, std::string_view helpPage
     bindHelpPage(*dialog, helpPage);
     dialog->SetSizerAndFit(sizer);
     dialog->CentreOnParent();
+    // The dialog opens on Delete, not on the first box: Space or Enter answers, and nothing is ticked by
+    // a key meant for the question.
+    ok->SetFocus();
 }
 
 } // namespace

@@ -43,6 +43,8 @@ constexpr const char *kLabelUrl = N_("Enter URL of a feed or an OPML file:");
 constexpr const char *kLabelFile = N_("Choose a file to import:");
 constexpr const char *kLabelFolder = N_("Choose a folder to import:");
 constexpr const char *kLabelNewFolder = N_("Create a folder:");
+constexpr const char *kLabelInformation = N_("Link information:");
+constexpr const char *kLabelStatus = N_("Status:");
 
 // A label over a field, spaced as a page's part.
 DialogCell labelled(const wxString &label, DialogCell field)
@@ -116,12 +118,18 @@ CImportDialog::CImportDialog(wxWindow *parent, zandrel::platform::PostTarget fra
     top->SetMinSize(wxSize(FromDIP(520), -1));
     SetSizerAndFit(top);
     // A screen reader names each field by the label over it: the toolkit ties no label to these.
+    // The values of the address page are named by the labels before them too.
     const std::pair<wxWindow *, const char *> fieldLabels[] = {{url_, kLabelUrl},
                                                                {filePath_, kLabelFile},
                                                                {folderPath_, kLabelFolder},
-                                                               {newFolderName_, kLabelNewFolder}};
+                                                               {newFolderName_, kLabelNewFolder},
+                                                               {information_, kLabelInformation},
+                                                               {status_, kLabelStatus}};
     for (const auto &[field, label] : fieldLabels)
         setAccessibleName(*field, uiText(label));
+    // Each page is named by its title, so that a screen reader tells which page it is in.
+    for (size_t page = 0; page < book_->GetPageCount(); ++page)
+        setAccessibleName(*book_->GetPage(page), book_->GetPageText(page));
 
     Bind(wxEVT_TEXT, &CImportDialog::OnUrlText, this, kIdUrl);
     Bind(
@@ -205,11 +213,11 @@ wxWindow *CImportDialog::CreateUrlPage(wxWindow *book)
         {labelled(uiText(kLabelUrl), control(url_, kIdUrl)),
          control(makeVisibleUrl_, kIdMakeVisibleUrl, uiText("&Make visible")).border(wxLEFT | wxRIGHT, 6),
          grid(2, wxSize(8, 4),
-              {control<wxStaticText>(wxID_ANY, uiText("Link information:")),
+              {control<wxStaticText>(wxID_ANY, uiText(kLabelInformation)),
                // What the document is, or why it cannot be imported: wrapped at its column's width and
                // read whole (ShowInformation).
                control(information_, kIdInformation, wxEmptyString).grow().expand(),
-               control<wxStaticText>(wxID_ANY, uiText("Status:")),
+               control<wxStaticText>(wxID_ANY, uiText(kLabelStatus)),
                row({statusText(status_, kIdStatus),
                     control(stopFetch_, kIdStopFetch, uiText("S&top")).border(wxLEFT, 6).centre()})
                    .expand()},

@@ -28,6 +28,8 @@ AtkRole atkRole(AccessibleRole role)
         return ATK_ROLE_PANEL;
     case AccessibleRole::Filler:
         return ATK_ROLE_FILLER;
+    case AccessibleRole::PushButton:
+        return ATK_ROLE_PUSH_BUTTON;
     }
     return ATK_ROLE_PANEL;
 }
@@ -73,6 +75,14 @@ void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name, 
     if (const char *current = atk_object_get_description(accessible);
         current == nullptr || std::strcmp(current, descriptionText.data()) != 0)
         atk_object_set_description(accessible, descriptionText.data());
+}
+
+void setAccessibleRole(wxWindow &window, AccessibleRole role)
+{
+    GtkWidget *widget = accessibleWidgetOf(window);
+    AtkObject *accessible = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
+    if (accessible != nullptr && atk_object_get_role(accessible) != atkRole(role))
+        atk_object_set_role(accessible, atkRole(role));
 }
 
 void setAccessibleName(wxWindow &window, const wxString &name)

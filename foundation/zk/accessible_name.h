@@ -9,7 +9,7 @@ class wxWindow;
 
 // Filler: a window that only lays out the windows in it (a splitter, a frame's client area), which a
 // screen reader passes over as it does the toolkit's own boxes.
-enum class AccessibleRole { ToolBar, Label, StatusBar, List, Tree, Panel, Filler };
+enum class AccessibleRole { ToolBar, Label, StatusBar, List, Tree, Panel, Filler, PushButton };
 
 struct _GtkWidget;
 // The widget whose accessibility object stands for the window: the one that takes the keyboard focus and
@@ -21,6 +21,10 @@ _GtkWidget *accessibleWidgetOf(wxWindow &window);
 // inside takes the focus), so no focusable object is left without a name.
 void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name,
                    const wxString &description = wxString());
+
+// Gives the window its role and leaves its name as it is: a self-drawn control that acts as one of the
+// toolkit's own (the toolkit calls every window it does not know a panel).
+void setAccessibleRole(wxWindow &window, AccessibleRole role);
 
 // Names the window for a screen reader and leaves its role as it is: a field whose label the toolkit does
 // not tie to it.

@@ -1,5 +1,6 @@
 #include "foundation/zk/color_button.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/colour_popup.h"
 #include "foundation/zk/theme_palette.h"
 
@@ -61,6 +62,8 @@ bool CColorButton::Create(wxWindow *parent, wxWindowID id, const wxPoint &pos, c
     Bind(wxEVT_KEY_DOWN, &CColorButton::OnKeyDown, this);
     Bind(wxEVT_SET_FOCUS, &CColorButton::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &CColorButton::OnFocus, this);
+    // A screen reader meets a button here; the dialog names it by the label beside it.
+    setAccessibleRole(*this, AccessibleRole::PushButton);
     return true;
 }
 

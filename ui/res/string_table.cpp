@@ -139,7 +139,10 @@ constexpr auto kEntries = std::to_array<StringTable::Entry>({
     {kCmdCopyItemLink, N_("Copy the address of the item\nCopy Link")},
     {kCmdClearChannel, N_("Delete the unlocked items of the channel shown\nClear Channel")},
     {kCmdChannelMenu, N_("Show the channel menu\nChannel Menu")},
+    {kCmdTicker, N_("Show or hide the ticker\nTicker")},
     {kStrLoadingLibrary, N_("Loading library...")},
+    {kCmdViewToolbar, N_("Show or hide the tool bar\nToolbar")},
+    {kCmdViewStatusBar, N_("Show or hide the status bar\nStatus Bar")},
 });
 constexpr StringTable kTable(kEntries);
 static_assert(kTable.isSorted());

@@ -820,6 +820,58 @@ TEST_F(AccessibilityBusInput, TheFieldsOfAddNewChannelAreNamedByTheirLabels)
     waitForWindowGone("Add New Channel");
 }
 
+// Add New Channel's pages are panels named by their titles, and the address page's two values by the
+// labels before them.
+TEST_F(AccessibilityBusInput, TheAddNewChannelPagesAndValuesAreNamed)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("ctrl+n");
+    waitForWindow("Add New Channel");
+    const auto dialogShows = [](const std::string &role, const std::string &name) {
+        return [role, name](const std::vector<BusObject> &objects) {
+            return find(below(objects, "frame", "Add New Channel"), role, name).has_value();
+        };
+    };
+    const std::vector<BusObject> dialog = below(
+        busTreeWhen(dialogShows("panel", "Add URL"), "the page Add URL named"), "frame", "Add New Channel");
+    // Each label and the value named by it.
+    for (const std::string name : {"Link information:", "Status:"}) {
+        const auto labels = std::count_if(dialog.begin(), dialog.end(), [&](const BusObject &object) {
+            return object.role == "label" && object.name == name;
+        });
+        EXPECT_EQ(labels, 2) << name;
+    }
+    x().key("ctrl+Next");
+    busTreeWhen(dialogShows("panel", "Add File"), "the page Add File named");
+    x().key("ctrl+Next");
+    busTreeWhen(dialogShows("panel", "Add Folder"), "the page Add Folder named");
+    x().key("Escape");
+    waitForWindowGone("Add New Channel");
+}
+
+// Preferences' colour button is read as a push button named by its label, not as a panel; no other
+// control of the dialog is left a focusable panel.
+TEST_F(AccessibilityBusInput, ThePreferencesColourButtonIsANamedPushButton)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    const std::vector<BusObject> tree = busTreeWhen(
+        [](const std::vector<BusObject> &objects) { return !below(objects, "frame", "Preferences").empty(); },
+        "the dialog Preferences");
+    const std::vector<BusObject> dialog = below(tree, "frame", "Preferences");
+    const std::optional<BusObject> colour = find(dialog, "push button", "Highlight colour");
+    ASSERT_TRUE(colour) << "no push button named by the colour label";
+    EXPECT_TRUE(colour->has("focusable")) << colour->states;
+    for (const BusObject &object : dialog)
+        EXPECT_FALSE(object.role == "panel" && object.has("focusable"))
+            << "a focusable panel \"" << object.name << "\" (" << object.states << ")";
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+}
+
 // What a screen reader gets of the main window, the ticker and Preferences, saved as text beside the
 // screenshots (*.atspi.txt) for a reader to look through; the other tests check what matters in it.
 TEST_F(AccessibilityBusInput, TreesOfTheMainWindowTheTickerAndPreferencesAreSaved)

@@ -141,6 +141,28 @@ TEST_F(DialogKeys, DeletionConfirmationsDeleteWithEnterAndKeepWithEsc)
     EXPECT_FALSE(folderExists(news_));
 }
 
+// A deletion confirmation opens on its Delete button: Space presses it, and ticks no box by accident
+// ("Do not ask me any more" stays off, so the next deletion asks again).
+TEST_F(DialogKeys, DeletionConfirmationsOpenOnDeleteSoThatSpaceDeletes)
+{
+    startOnLibrary();
+    selectChannel(0);
+    x().key("Delete");
+    waitForWindow("Confirm Channel Deletion");
+    x().key("space");
+    EXPECT_TRUE(waitForWindowGone("Confirm Channel Deletion")) << "Space did not press Delete";
+    EXPECT_NE(stored("ConfirmDeleteChannel"), "0");
+
+    clickRow("News");
+    x().key("Delete");
+    waitForWindow("Confirm Folder Deletion");
+    x().key("space");
+    EXPECT_TRUE(waitForWindowGone("Confirm Folder Deletion")) << "Space did not press Delete";
+    waitUntil([&](const WindowSnapshot &) { return !row("News").has_value(); },
+              "the folder gone from the tree");
+    EXPECT_NE(stored("ConfirmDeleteFolder"), "0");
+}
+
 TEST_F(DialogKeys, TheDatabaseErrorClosesWithEnterAndWithEsc)
 {
     // A library too big for the files the program may write: compacting it, which writes it whole

@@ -47,6 +47,33 @@ TEST_F(MenuBarInput, EveryMenuOpensByClickAndByItsMnemonic)
     }
 }
 
+// The item under the keyboard tells what it does in the status bar's first pane, in every menu with such
+// items; the View menu's items once left it blank.
+TEST_F(MenuBarInput, TheHighlightedItemsHelpShowsInTheStatusBar)
+{
+    startProgram();
+    struct HelpCase {
+        const char *mnemonic;
+        int downs; // Down presses from the first item
+        const char *help;
+    };
+    constexpr HelpCase kCases[] = {
+        {"f", 0, "Add a new channel to the library"}, {"f", 1, "Add a new folder to the library"},
+        {"v", 0, "Show or hide the tool bar"},        {"v", 1, "Show or hide the status bar"},
+        {"v", 2, "Show or hide the ticker"},
+    };
+    for (const HelpCase &item : kCases) {
+        SCOPED_TRACE(item.help);
+        x().key(std::string("alt+") + item.mnemonic);
+        for (int i = 0; i < item.downs; ++i)
+            x().key("Down");
+        waitUntil([&](const WindowSnapshot &) { return statusPane(0) == item.help; },
+                  std::string("the help \"") + item.help + "\" in the status bar");
+        x().key("Escape");
+        waitUntil([&](const WindowSnapshot &) { return statusPane(0) != item.help; }, "the menu closed");
+    }
+}
+
 TEST_F(MenuBarInput, EditsItemsAreChosenByTheirMnemonics)
 {
     startProgram();
