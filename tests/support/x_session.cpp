@@ -193,11 +193,13 @@ void XSession::click(ScreenPoint at, int button)
 {
     move(at);
     settle(std::chrono::milliseconds(60));
+    // The release follows the press by 40 ms of the server's time, whatever becomes of this process
+    // meanwhile: on a busy machine a pause here could stretch a click into a press held for half a second,
+    // and a menu the press opened takes a release that late, off its items, for "nothing chosen".
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, 40);
     flush();
     settle(std::chrono::milliseconds(40));
-    XTestFakeButtonEvent(display_, button, False, CurrentTime);
-    flush();
 }
 
 std::string XSession::pointerState()
@@ -365,6 +367,43 @@ unsigned XSession::pixel(ScreenPoint at)
     const unsigned value = static_cast<unsigned>(XGetPixel(image, 0, 0) & 0xffffff);
     XDestroyImage(image);
     return value;
+}
+
+std::string XSession::windowTitleAt(ScreenPoint at)
+{
+    // Down from the root, the topmost shown child that holds the place each time, to the deepest window
+    // that carries a title (a frame's own windows carry none; the program's window within it does).
+    Window window = DefaultRootWindow(display_);
+    std::string title;
+    for (int depth = 0; depth < 8; ++depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0)
+            break;
+        std::unique_ptr<Window, XFreeDeleter> owned(children);
+        Window under = None;
+        for (unsigned i = count; i-- > 0 && under == None;) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable || attributes.c_class != InputOutput)
+                continue;
+            int x = 0;
+            int y = 0;
+            Window child = None;
+            XTranslateCoordinates(display_, DefaultRootWindow(display_), children[i], at.x, at.y, &x, &y,
+                                  &child);
+            if (x >= 0 && y >= 0 && x < attributes.width && y < attributes.height)
+                under = children[i];
+        }
+        if (under == None)
+            break;
+        if (const std::string named = titleOf(under); !named.empty())
+            title = named;
+        window = under;
+    }
+    return title;
 }
 
 std::string XSession::titleOf(unsigned long window)

@@ -83,6 +83,11 @@ public:
     // The RGB colour of one pixel of the screen.
     unsigned pixel(ScreenPoint at);
 
+    // The title of the window a click at this place reaches, asked of the X server: the topmost shown
+    // window there and, in a window manager's frame, the program's window it holds. Empty when the place
+    // shows no titled window, or a frame whose window has gone (the window manager takes the frame away
+    // only once it has seen the window go, and until then the frame takes the clicks there).
+    std::string windowTitleAt(ScreenPoint at);
     // The title of the window the window manager says is active (_NET_ACTIVE_WINDOW).
     std::string activeWindowTitle();
     // The titles of every window the window manager manages (_NET_CLIENT_LIST), of any program.

@@ -130,22 +130,11 @@ TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
 
 TEST_F(ContextMenuInput, AnItemsMenuLinkCopiesItsAddress)
 {
-    clickRow("Alpha");
-    SnapshotRecord page;
-    waitUntil(
-        [&](const WindowSnapshot &s) {
-            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
-            const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
-            if (view != nullptr)
-                page = *view;
-            return banner != nullptr && banner->number("h") > 20 && view != nullptr;
-        },
-        "Alpha shown");
-    XSession::settle(500ms);
+    const SnapshotRecord page = showChannelPage("Alpha");
     // The first item's "Menu" link ends its first line at the page's right edge.
     const ScreenRect rect = page.rect();
     x().click({rect.x + rect.width - 22, rect.y + 12});
-    waitUntil([&](const WindowSnapshot &) { return menuItem("Copy Link").has_value(); }, "the item's menu");
+    waitForMenuWith("Copy Link");
     screenshot("item-menu");
     const std::optional<SnapshotRecord> copyLink = menuItem("Copy Link");
     ASSERT_TRUE(copyLink.has_value());

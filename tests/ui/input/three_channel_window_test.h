@@ -30,24 +30,25 @@ protected:
     // Waits for an open menu that shows the item.
     void waitForMenuWith(const std::string &item)
     {
-        waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
-                  "the menu with " + item);
+        if (!waitUntil([&](const WindowSnapshot &) { return menuItem(item).has_value(); },
+                       "the menu with " + item))
+            ADD_FAILURE() << "no menu: " << x().pointerState() << "\nprogram output:\n" << program_->output();
     }
 
-    // Clicks the channel's row and waits until its banner and page show; the page's record.
+    // Clicks the channel's row and waits until its banner and page show; the page's record. The banner
+    // takes its height before the pane is laid out again, so a report may still show the page where the
+    // banner now is: the page's place is the one it keeps below the banner.
     SnapshotRecord showChannelPage(const std::string &channel)
     {
         clickRow(channel);
-        SnapshotRecord page;
-        waitUntil(
-            [&](const WindowSnapshot &s) {
-                const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
-                const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
-                if (view != nullptr)
-                    page = *view;
-                return banner != nullptr && banner->number("h") > 20 && view != nullptr;
-            },
-            channel + " shown");
+        const WindowFinder laidOut = [](const WindowSnapshot &s) -> const SnapshotRecord * {
+            const SnapshotRecord *banner = s.find("control", {{"name", "Channel Banner"}});
+            const SnapshotRecord *view = s.find("control", {{"name", "wxWebView"}});
+            if (banner == nullptr || view == nullptr || banner->number("h") <= 20)
+                return nullptr;
+            return view->rect().y >= banner->rect().y + banner->rect().height ? view : nullptr;
+        };
+        const SnapshotRecord page = waitForStillWindow(laidOut, channel + " shown below its banner", 10s);
         XSession::settle(500ms);
         return page;
     }

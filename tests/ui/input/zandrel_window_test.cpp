@@ -208,19 +208,48 @@ SnapshotRecord ZandrelWindowTest::waitForStillWindow(const WindowFinder &find, c
     return found;
 }
 
+namespace {
+
+// How long the program's window thread (its main thread) has run or waited to run, from the kernel's
+// scheduler statistics; zero when they cannot be read.
+std::chrono::nanoseconds busyTime(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    long long running = 0;
+    long long waiting = 0;
+    if (!(stat >> running >> waiting))
+        return {};
+    return std::chrono::nanoseconds(running + waiting);
+}
+
+} // namespace
+
 void ZandrelWindowTest::waitForQuiet(std::chrono::milliseconds quiet)
 {
+    // Quiet is a report that stays the same while the window thread is mostly asleep. An unchanged report
+    // alone is not enough on a busy machine: a program that waits for a processor writes no report either,
+    // and what it has still to do (the start's layout, the stored selection) may change the window later.
+    const pid_t pid = program_->pid();
     std::string last = snap().source();
     auto unchangedSince = std::chrono::steady_clock::now();
+    auto busySince = busyTime(pid);
     const auto end = unchangedSince + 10s;
     while (std::chrono::steady_clock::now() < end) {
         XSession::settle(50ms);
         const std::string now = snap().source();
+        const auto time = std::chrono::steady_clock::now();
         if (now != last) {
             last = now;
-            unchangedSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - unchangedSince >= quiet) {
-            return;
+            unchangedSince = time;
+            busySince = busyTime(pid);
+        } else if (time - unchangedSince >= quiet) {
+            const auto busy = busyTime(pid) - busySince;
+            // An idle thread still wakes for its timers, and on a busy machine waits a while for each wake;
+            // one with work left runs or waits to run nearly all the time.
+            if (busy * 10 < (time - unchangedSince) * 6)
+                return;
+            unchangedSince = time;
+            busySince = busyTime(pid);
         }
     }
 }
@@ -413,8 +442,35 @@ void ZandrelWindowTest::clickRow(const std::string &text, int button)
             return found.has_value();
         },
         "the row " + text);
-    if (found)
-        x().click(found->rect().centre(), button);
+    if (!found)
+        return;
+    // A click while a menu is still open (the program not yet done with the item chosen from it) would
+    // only close the menu.
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            return s.all("gtkitem", {{"kind", "menuitem"}}).empty();
+        },
+        "no menu open");
+    found = row(text).value_or(*found);
+    const ScreenPoint at = found->rect().centre();
+    waitForPlaceOf(found->text("window"), at);
+    x().click(at, button);
+}
+
+void ZandrelWindowTest::waitForPlaceOf(const std::string &windowIndex, ScreenPoint at)
+{
+    // The report shows a window gone as soon as the program has hidden it, but the window manager takes
+    // its frame away only once it has seen it go: under load a while later, and a click there meanwhile
+    // goes to that frame, not to what the report shows under it. A user would see the frame and wait.
+    const WindowSnapshot s = snap();
+    std::string title;
+    for (const SnapshotRecord *window : s.all("window", {{"index", windowIndex}}))
+        title = window->text("title");
+    if (title.empty())
+        return;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (x().windowTitleAt(at) != title && std::chrono::steady_clock::now() < end)
+        XSession::settle(50ms);
 }
 
 std::string ZandrelWindowTest::statusPane(int pane)

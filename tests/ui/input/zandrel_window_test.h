@@ -80,6 +80,9 @@ protected:
     // Waits for a shown window with this title; fails the test when none comes.
     SnapshotRecord waitForWindow(const std::string &title, std::chrono::milliseconds limit = 10s);
     bool waitForWindowGone(const std::string &title, std::chrono::milliseconds limit = 10s);
+    // Waits (a few seconds at most) until a click at `at` reaches the program's window of this index in the
+    // report, and not a window that is still on the screen above it.
+    void waitForPlaceOf(const std::string &windowIndex, ScreenPoint at);
     // Finds a window in a snapshot (null when it does not show).
     using WindowFinder = std::function<const SnapshotRecord *(const WindowSnapshot &)>;
     // Waits for the window the finder finds (failing the test with `what` when none comes), then until it
