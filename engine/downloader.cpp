@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
+#include <string_view>
 #include <strings.h>
 #include <sys/socket.h>
 
@@ -83,9 +85,12 @@ private:
     EasyHandle own_;
 };
 
-bool sameName(const std::string &a, const char *b)
+// Whether a header line is of the header `name` (any case); most lines are of none the transfer keeps and
+// are passed over without a copy.
+bool isHeader(std::string_view line, std::string_view name)
 {
-    return ::strcasecmp(a.c_str(), b) == 0;
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           ::strncasecmp(line.data(), name.data(), name.size()) == 0;
 }
 
 // The numeric address and port a socket is about to connect to; nothing for another family.
@@ -181,22 +186,25 @@ struct Downloader::Transfer {
         sawResponse = true;
     }
 
-    void takeHeader(const std::string &line)
+    void takeHeader(std::string_view line)
     {
         if (line.starts_with("HTTP/")) {
             startResponse();
             return;
         }
+        std::string *kept = nullptr;
+        if (isHeader(line, "Last-Modified"))
+            kept = &lastModified;
+        else if (isHeader(line, "ETag"))
+            kept = &etag;
+        else if (isHeader(line, "Content-Type"))
+            kept = &contentType;
+        if (kept == nullptr)
+            return;
         std::string name;
         std::string value;
-        if (!parseHeaderLine(line, name, value))
-            return;
-        if (sameName(name, "Last-Modified"))
-            lastModified = value;
-        else if (sameName(name, "ETag"))
-            etag = value;
-        else if (sameName(name, "Content-Type"))
-            contentType = value;
+        if (parseHeaderLine(line, name, value))
+            *kept = std::move(value);
     }
 
     static size_t onHeader(char *data, size_t size, size_t count, void *user) noexcept
@@ -204,7 +212,7 @@ struct Downloader::Transfer {
         auto *self = static_cast<Transfer *>(user);
         const size_t bytes = size * count;
         try {
-            self->takeHeader(std::string(data, bytes));
+            self->takeHeader(std::string_view(data, bytes));
             return bytes;
         } catch (...) {
             self->callbackFailed = true;
@@ -356,9 +364,13 @@ void appendLine(HeaderList &list, const std::string &line)
 
 std::mutex resolveListMutex;
 std::vector<std::string> resolveListEntries;
+// Whether there are entries: the transfers of a program that sets none never take the lock.
+std::atomic<bool> hasResolveList{false};
 
 HeaderList resolveList()
 {
+    if (!hasResolveList.load(std::memory_order_acquire))
+        return {};
     std::lock_guard lock(resolveListMutex);
     HeaderList list;
     for (const std::string &entry : resolveListEntries)
@@ -431,6 +443,7 @@ void Downloader::setResolveList(std::vector<std::string> entries)
 {
     std::lock_guard lock(resolveListMutex);
     resolveListEntries = std::move(entries);
+    hasResolveList.store(!resolveListEntries.empty(), std::memory_order_release);
 }
 
 void Downloader::setLimits(const TransferLimits &limits)

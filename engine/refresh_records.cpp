@@ -89,6 +89,7 @@ void RefreshRecords::readNextBatch(std::unique_lock<std::mutex> &lock,
             auto db = std::make_unique<Zdb>(databasePath_);
             db->set_background(true);
             db->set_cache_kib(WorkerResources::workerCacheKib);
+            db->set_one_thread_at_a_time(true);
             db->set_interrupt_check(interrupted);
             db->open();
             db_ = std::move(db);

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -32,10 +31,10 @@ struct ThreadPool::State {
     mutable std::mutex mutex;
     std::condition_variable workAvailable; // a job was queued, or the pool is stopping
     std::condition_variable workerEnded;
-    std::condition_variable roomAvailable; // half the queue-ahead limit is left waiting, or a shutdown
-    std::size_t reserved = 0;              // jobs reserved and not queued yet
-    std::deque<std::shared_ptr<JobBase>> pending;
-    std::map<std::uint32_t, std::shared_ptr<JobBase>> jobs; // queued and running
+    std::condition_variable roomAvailable;        // half the queue-ahead limit is left waiting, or a shutdown
+    std::size_t reserved = 0;                     // jobs reserved and not queued yet
+    std::deque<std::shared_ptr<JobBase>> pending; // queued, not started: the queue keeps them alive
+    std::size_t running = 0;                      // taken by a worker and not ended yet
     std::uint32_t nextId = 0;
     std::shared_ptr<CancelToken> generation = std::make_shared<CancelToken>();
     const std::shared_ptr<CancelToken> shutdownToken = std::make_shared<CancelToken>();
@@ -48,25 +47,22 @@ struct ThreadPool::State {
     int liveWorkers = 0;
     std::vector<std::thread> threads;
 
+    // Queued, reserved and running jobs.
+    std::size_t countLocked() const { return pending.size() + running + reserved; }
+
     // Called with the lock held, so that counts leave in the order the job set changed.
     void postCountLocked() const
     {
         if (notifyMessage != 0)
-            notifyTarget.post(notifyMessage, 0, static_cast<std::int64_t>(jobs.size() + reserved));
+            notifyTarget.post(notifyMessage, 0, static_cast<std::int64_t>(countLocked()));
     }
 
-    // Takes a job that has run out of the set and posts the new count; the caller destroys what it
-    // returns once the lock is released.
-    std::shared_ptr<JobBase> removeLocked(std::uint32_t id)
+    // A job that has run leaves the count, and the new count is posted: after the job's own result, which
+    // it delivered before it returned.
+    void endRunLocked()
     {
-        std::shared_ptr<JobBase> job;
-        auto it = jobs.find(id);
-        if (it != jobs.end()) {
-            job = std::move(it->second);
-            jobs.erase(it);
-        }
+        --running;
         postCountLocked();
-        return job;
     }
 };
 
@@ -183,8 +179,7 @@ std::uint32_t ThreadPool::queueJob(std::unique_ptr<JobBase> job,
         shared->budget_ = &state_->budget;
         if (!state_->accepting)
             return id;
-        state_->jobs.emplace(id, shared);
-        state_->pending.push_back(shared);
+        state_->pending.push_back(std::move(shared));
         // A reserved job was in the count already.
         if (reserved && state_->reserved > 0)
             --state_->reserved;
@@ -211,7 +206,7 @@ void ThreadPool::cancelAll()
 std::size_t ThreadPool::jobCount() const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->jobs.size() + state_->reserved;
+    return state_->countLocked();
 }
 
 ByteBudget &ThreadPool::byteBudget()
@@ -229,17 +224,15 @@ void ThreadPool::work(const std::shared_ptr<State> &state)
     {
         // The worker's database connections and transfer handle live as long as it does.
         WorkerResources resources;
-        // The job that ran last: it leaves the set under the same lock the next one is taken with (one
-        // turn at the pool's lock per job, not two), and is destroyed once the lock is released.
-        std::uint32_t finished = 0;
+        // The job that ran last leaves the count under the same lock the next one is taken with (one turn
+        // at the pool's lock per job, not two); it was destroyed before, outside the lock.
         bool hasFinished = false;
         for (;;) {
             std::shared_ptr<JobBase> job;
-            std::shared_ptr<JobBase> ended;
             {
                 std::unique_lock lock(state->mutex);
                 if (hasFinished) {
-                    ended = state->removeLocked(finished);
+                    state->endRunLocked();
                     hasFinished = false;
                 }
                 state->workAvailable.wait(lock, [&] { return state->stopping || !state->pending.empty(); });
@@ -247,10 +240,10 @@ void ThreadPool::work(const std::shared_ptr<State> &state)
                     break;
                 job = std::move(state->pending.front());
                 state->pending.pop_front();
+                ++state->running;
                 if (state->pending.size() == queueAheadLimit / 2)
                     state->roomAvailable.notify_all();
             }
-            ended.reset();
             try {
                 job->run();
             } catch (const std::exception &error) {
@@ -259,7 +252,6 @@ void ThreadPool::work(const std::shared_ptr<State> &state)
             } catch (...) {
                 logEscapedException(job->jobId(), "unknown exception");
             }
-            finished = job->jobId();
             hasFinished = true;
             job.reset();
         }
@@ -288,8 +280,6 @@ void ThreadPool::beginShutdown()
         state_->shutdownToken->cancel();
         state_->generation->cancel();
         dropped.swap(state_->pending);
-        for (const std::shared_ptr<JobBase> &job : dropped)
-            state_->jobs.erase(job->jobId());
         if (!dropped.empty() || hadReserved)
             state_->postCountLocked();
     }

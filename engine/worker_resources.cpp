@@ -66,6 +66,7 @@ Zdb &WorkerResources::database(const std::string &path, std::function<bool()> in
     kept.reset();
     auto db = std::make_unique<Zdb>(path);
     db->set_cache_kib(workerCacheKib);
+    db->set_one_thread_at_a_time(true);
     db->set_interrupt_check(std::move(interrupted));
     db->open();
     kept = std::move(db);

@@ -321,7 +321,9 @@ void Zdb::open()
     close();
     configure_library();
     sqlite3 *handle = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (one_thread_at_a_time_ ? SQLITE_OPEN_NOMUTEX : 0);
+    int rc = sqlite3_open_v2(path_.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
         throw ZdbException(rc, "Error opening database", "zdb", __LINE__, "Zdb::open");

@@ -91,6 +91,10 @@ public:
     // open on: for connections that read a little at a time while others write, whose cache every other
     // connection's commit empties anyway.
     void set_cache_kib(int kib) { cache_kib_ = kib; }
+    // For a connection that never serves two threads at once (a pool worker's, a refresh's read-ahead):
+    // from the next open on, SQLite takes no lock of its own around each call (this object's lock stays).
+    // A row of 30 columns is then read without 60 lock turns.
+    void set_one_thread_at_a_time(bool on) { one_thread_at_a_time_ = on; }
 
     // Copies the write-ahead log into the file. passive holds no one up and copies what it can; restart
     // also waits (in turn, within the busy limit) for the write lock and for readers to leave the log, so
@@ -334,6 +338,7 @@ private:
     bool background_ = false;
     bool journal_in_memory_ = false;
     int cache_kib_ = 0;
+    bool one_thread_at_a_time_ = false;
     // Shared by the connections of this process to the same file: they wait in line for each other's
     // commits on it instead of only polling, and report the log's length to its checkpoint policy.
     ZdbWriteGate *gate_ = nullptr;

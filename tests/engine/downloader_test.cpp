@@ -160,10 +160,12 @@ TEST_F(DownloaderTest, OnlyTheValidatorsThatAreSetAreSent)
 
 TEST_F(DownloaderTest, HeaderNamesAnyCaseAndBlanksAfterTheColonAreSkipped)
 {
+    // The headers whose names only begin like a kept one's come last: taken by mistake, they would win.
     RawSocketServer raw([](RawSocketServer &, int socket) {
         RawSocketServer::readRequest(socket);
         RawSocketServer::send(socket, "HTTP/1.1 200 OK\r\neTaG:    \"w/ 2\"\r\nLAST-modified: Tue\r\n"
-                                      "content-TYPE: text/html\r\nContent-Length: 2\r\n\r\nok");
+                                      "content-TYPE: text/html\r\nETags: \"no\"\r\nLast-Modified-By: no\r\n"
+                                      "Content-Type-Options: no\r\nContent-Length: 2\r\n\r\nok");
     });
     Downloader downloader(raw.url("/"));
     ASSERT_TRUE(downloader.perform());
