@@ -204,8 +204,9 @@ public:
     std::vector<item_id_t> expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed);
     // Where the rows of a channel still marked new lay when a refresh read them, so that its write finds
     // them by their ids instead of visiting every row of the channel: the lowest and highest id of those
-    // rows (count 0: none), and the highest id the table had given out before the read (-1: not known).
-    // Rows stored since have higher ids; nothing marks a stored row new again.
+    // rows (count 0: none), and the highest id the table had given out when they were read (-1: not
+    // known, as for a channel without rows). Rows stored since have higher ids; nothing marks a stored row
+    // new again.
     struct MarkedNew {
         item_id_t first = 0;
         item_id_t last = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,28 +163,28 @@ Zdb::StoredItems Zdb::stored_items(channel_id_t cid, const std::set<std::string>
 {
     ZdbLock lock(*this);
     StoredItems stored;
-    // The table's counter before the rows are read: a row stored after it was read has a higher id. A
-    // table without one (no AUTOINCREMENT, or nothing stored yet) leaves the ids unknown; a file without
-    // any such table has no counter table either.
+    // One visit of each row: its title, its new mark, and whether it is deleted and past the keep time
+    // (the purge's own test; an item without a time has no age; the keep time is read once, and only when
+    // a deleted row asks for it). Beside them, read in the same snapshot, the table's id counter: a row
+    // stored after the read has a higher id. A table without one (no AUTOINCREMENT, or nothing stored
+    // yet), or a channel without rows, leaves it unknown; a file without any such table has no counter
+    // table at all.
+    const std::string columns =
+        "SELECT iid, title, new, deleted = 1 AND (julianday('now')*86400-julianday(time)*86400) > "
+        "coalesce((SELECT CASE WHEN CAST(keep AS INTEGER) > 0 THEN CAST(keep AS INTEGER) ELSE ?2 END "
+        "FROM channels WHERE channels.cid = ?1), ?2), ";
+    const std::string rows = " FROM items WHERE cid = ?1";
+    std::optional<SQLiteStmt> read;
     try {
-        SQLiteStmt issued(stmts_, handle_, "SELECT seq FROM sqlite_sequence WHERE name = 'items'");
-        if (issued.next_row()) {
-            stored.marked.issued = issued.column_int64(0);
-        }
+        read.emplace(stmts_, handle_,
+                     columns + "(SELECT seq FROM sqlite_sequence WHERE name = 'items')" + rows);
     } catch (const ZdbException &error) {
         if (error.get_code() != SQLITE_ERROR) {
             throw;
         }
+        read.emplace(stmts_, handle_, columns + "NULL" + rows);
     }
-    // One visit of each row: its title, its new mark, and whether it is deleted and past the keep time
-    // (the purge's own test; an item without a time has no age). The keep time is read once, and only
-    // when a deleted row asks for it (keep_seconds in SQL).
-    SQLiteStmt stmt(
-        stmts_, handle_,
-        "SELECT iid, title, new, deleted = 1 AND "
-        "(julianday('now')*86400-julianday(time)*86400) > "
-        "coalesce((SELECT CASE WHEN CAST(keep AS INTEGER) > 0 THEN CAST(keep AS INTEGER) ELSE ?2 END "
-        "FROM channels WHERE channels.cid = ?1), ?2) FROM items WHERE cid = ?1");
+    SQLiteStmt &stmt = *read;
     stmt.bind(1, cid);
     stmt.bind(2, default_keep_seconds);
     MarkedNew &marked = stored.marked;
@@ -199,6 +200,9 @@ Zdb::StoredItems Zdb::stored_items(channel_id_t cid, const std::set<std::string>
             marked.first = marked.count == 0 ? iid : std::min(marked.first, iid);
             marked.last = marked.count == 0 ? iid : std::max(marked.last, iid);
             ++marked.count;
+        }
+        if (marked.issued < 0 && !stmt.column_is_null(4)) {
+            marked.issued = stmt.column_int64(4);
         }
         stored.titles.insert(std::move(title));
     }
