@@ -277,10 +277,11 @@ void ChannelUpdateJob::storeFound(Zdb &db, const ZdbChannel &loaded, const Items
         // Expiry moves with the clock only: no expired row a moment ago, none now.
         if (items.purge)
             db.purge_channel(cid_, items.titles);
-        db.retire_items(cid_);
+        db.retire_items(cid_, items.marked);
         // The title test runs again under the lock, and sees the items inserted before it, so a title
         // twice in one document is stored once.
-        added = db.add_new_items(cid_, items.fresh);
+        if (!items.fresh.empty())
+            added = db.add_new_items(cid_, items.fresh);
         if (added != 0)
             record().set_updated(clock_->now());
         else
@@ -360,20 +361,17 @@ bool ChannelUpdateJob::holdBytes(std::uint64_t bytes)
 ChannelUpdateJob::ItemsToStore ChannelUpdateJob::itemsToStore(Zdb &db) const
 {
     ItemsToStore store;
-    // One read of the channel's titles instead of one look-up per item.
-    std::unordered_set<std::string> known;
-    const int stored = db.get_titles(cid_, known);
-    for (const ZdbItem &item : items_) {
-        if (known.count(item.get_title()) == 0)
-            store.fresh.push_back(&item);
-    }
-    // A channel without items (its first refresh) has none to purge or retire.
-    if (stored == 0)
-        return store;
     for (const ZdbItem &item : items_)
         store.titles.insert(item.get_title());
-    store.purge = !db.expired_items(cid_, store.titles).empty();
-    store.retire = db.has_new_items(cid_);
+    // One read of the channel's rows instead of one look-up per item: their titles, whether the purge
+    // has work, and where those still marked new lie.
+    const Zdb::StoredItems stored = db.stored_items(cid_, store.titles);
+    for (const ZdbItem &item : items_) {
+        if (stored.titles.count(item.get_title()) == 0)
+            store.fresh.push_back(&item);
+    }
+    store.purge = stored.expired;
+    store.marked = stored.marked;
     return store;
 }
 

@@ -143,8 +143,9 @@ private:
         std::vector<const ZdbItem *> fresh;
         std::set<std::string> titles;
         bool purge = false;
-        bool retire = false;
-        bool needed() const { return !fresh.empty() || purge || retire; }
+        // Where the rows still marked new lay: the write retires them through it.
+        Zdb::MarkedNew marked;
+        bool needed() const { return !fresh.empty() || purge || marked.count != 0; }
     };
     ItemsToStore itemsToStore(Zdb &db) const;
     // Stores what the refresh found, in one transaction (or one part of the write queue's).

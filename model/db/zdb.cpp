@@ -627,7 +627,10 @@ void Zdb::part_begin()
         throw ZdbException(SQLITE_MISUSE, "Error starting database transaction", "zdb", __LINE__,
                            "Zdb::part_begin");
     }
-    const int rc = sqlite_exec(handle_, "SAVEPOINT zdb_part");
+    // Kept like any statement: a refresh opens a part per channel.
+    SQLiteStmt savepoint(stmts_, handle_, "SAVEPOINT zdb_part");
+    int rc = savepoint.step();
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (rc != SQLITE_OK) {
         throw ZdbException(rc, "Error starting database transaction", "zdb", __LINE__, "Zdb::part_begin");
     }
@@ -642,7 +645,9 @@ void Zdb::part_commit()
         throw ZdbException(SQLITE_ABORT, "Error committing database transaction", "zdb", __LINE__,
                            "Zdb::part_commit");
     }
-    const int rc = sqlite_exec(handle_, "RELEASE zdb_part");
+    SQLiteStmt release(stmts_, handle_, "RELEASE zdb_part");
+    int rc = release.step();
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (rc != SQLITE_OK) {
         throw ZdbException(sqlite_extended_code(handle_, rc), "Error committing database transaction", "zdb",
                            __LINE__, "Zdb::part_commit");

@@ -206,10 +206,28 @@ public:
     void purge_channel(channel_id_t cid, const std::set<std::string> &titles_in_feed);
     // What that purge would remove (read only), so that a refresh can tell whether it needs to write.
     std::vector<item_id_t> expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed);
-    // The titles of the channel's items, deleted ones included (what is_unique compares with).
-    int get_titles(channel_id_t cid, std::unordered_set<std::string> &titles);
-    // Some item of the channel is still marked new (retire_items would write).
-    bool has_new_items(channel_id_t cid);
+    // Where the rows of a channel still marked new lay when a refresh read them, so that its write finds
+    // them by their ids instead of visiting every row of the channel: the lowest and highest id of those
+    // rows (count 0: none), and the highest id the table had given out when they were read (-1: not
+    // known, as for a channel without rows). Rows stored since have higher ids; nothing marks a stored row
+    // new again.
+    struct MarkedNew {
+        item_id_t first = 0;
+        item_id_t last = 0;
+        int count = 0;
+        item_id_t issued = -1;
+    };
+    // What a refresh must know of the channel's stored items before it writes, read in one pass over them.
+    struct StoredItems {
+        // The titles, deleted items included (what is_unique compares with).
+        std::unordered_set<std::string> titles;
+        // Some row that purge_channel(cid, titles_in_feed) would remove.
+        bool expired = false;
+        MarkedNew marked;
+    };
+    StoredItems stored_items(channel_id_t cid, const std::set<std::string> &titles_in_feed);
+    // retire_items(cid) through what stored_items found: the same rows lose their mark.
+    void retire_items(channel_id_t cid, const MarkedNew &marked);
     void vacuum();
 
     // counts of undeleted items, cached per channel, per folder and in total; -1 means not yet counted.
@@ -303,6 +321,8 @@ private:
     // Stores the items as new rows of the channel, in their order.
     void insert_rows(channel_id_t cid, const std::vector<const ZdbItem *> &rows);
     bool channel_has_items(channel_id_t cid);
+    // How long the channel keeps its deleted items, in seconds (its own time, else the default).
+    std::int64_t keep_seconds(channel_id_t cid);
     // Moves the counted caches of the channel, its folders and the total by `delta`.
     void add_to_counts(channel_id_t cid, int delta);
     void add_to_counts_of_folders(channel_id_t cid, int delta);

@@ -223,6 +223,35 @@ void Zdb::retire_items(channel_id_t cid)
     ZDB_EXPECT_DONE(stmt, "Zdb::retire_items()", "Zdb::retire_items");
 }
 
+void Zdb::retire_items(channel_id_t cid, const MarkedNew &marked)
+{
+    // Rows found by their ids, one stretch of the table, only where those marked new lay close together
+    // (they came with one refresh, stored one after the other); otherwise every row of the channel is
+    // visited as retire_items(cid) does.
+    constexpr item_id_t spread_allowed = 64;
+    if (marked.issued < 0 ||
+        (marked.count > 0 && marked.last - marked.first >= 2 * marked.count + spread_allowed)) {
+        retire_items(cid);
+        return;
+    }
+    ZdbLock lock(*this);
+    if (marked.count > 0) {
+        // The channel's rows of that stretch: the id range is the table's own (+cid keeps the planner on it).
+        SQLiteStmt stmt(stmts_, handle_,
+                        "UPDATE items SET new = 0 WHERE iid BETWEEN ?2 AND ?3 AND +cid = ?1 AND new <> 0");
+        stmt.bind(1, cid);
+        stmt.bind(2, marked.first);
+        stmt.bind(3, marked.last);
+        ZDB_EXPECT_DONE(stmt, "Zdb::retire_items()", "Zdb::retire_items");
+    }
+    // Rows the channel got after the read: their ids are past the counter read before it. The channel's
+    // index entries carry the ids, so rows stored before it are passed over without being read.
+    SQLiteStmt later(stmts_, handle_, "UPDATE items SET new = 0 WHERE cid = ?1 AND +iid > ?2 AND new <> 0");
+    later.bind(1, cid);
+    later.bind(2, marked.issued);
+    ZDB_EXPECT_DONE(later, "Zdb::retire_items()", "Zdb::retire_items");
+}
+
 void Zdb::clear_channel(channel_id_t cid)
 {
     ZdbLock lock(*this);

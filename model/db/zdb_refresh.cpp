@@ -6,7 +6,11 @@
 #include "model/db/zdb_internal.h"
 #include "model/db/zdb_transaction.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,18 +119,7 @@ void Zdb::update_refreshed(const ZdbChannel &loaded, const ZdbChannel &refreshed
 std::vector<item_id_t> Zdb::expired_items(channel_id_t cid, const std::set<std::string> &titles_in_feed)
 {
     ZdbLock lock(*this);
-    // Only the keep time: the record's stored document is not read.
-    std::int64_t keep = -1;
-    {
-        SQLiteStmt stmt(stmts_, handle_, "SELECT keep FROM channels WHERE cid = ?");
-        stmt.bind(1, cid);
-        if (stmt.next_row()) {
-            keep = stmt.column_int64(0);
-        }
-    }
-    if (keep <= 0) {
-        keep = default_keep_seconds;
-    }
+    const std::int64_t keep = keep_seconds(cid);
     std::vector<item_id_t> expired;
     SQLiteStmt stmt(stmts_, handle_,
                     "SELECT iid, title FROM items WHERE deleted = 1 AND cid = ? "
@@ -157,24 +150,61 @@ void Zdb::purge_channel(channel_id_t cid, const std::set<std::string> &titles_in
     transaction.commit();
 }
 
-int Zdb::get_titles(channel_id_t cid, std::unordered_set<std::string> &titles)
+std::int64_t Zdb::keep_seconds(channel_id_t cid)
 {
-    ZdbLock lock(*this);
-    // Read from the (cid, title) index alone.
-    SQLiteStmt stmt(stmts_, handle_, "SELECT title FROM items WHERE cid = ?");
+    // Only the keep time: the record's stored document is not read.
+    SQLiteStmt stmt(stmts_, handle_, "SELECT keep FROM channels WHERE cid = ?");
     stmt.bind(1, cid);
-    int rows = 0;
-    while (stmt.next_row()) {
-        titles.insert(stmt.column_string(0));
-        ++rows;
-    }
-    return rows;
+    const std::int64_t keep = stmt.next_row() ? stmt.column_int64(0) : -1;
+    return keep > 0 ? keep : default_keep_seconds;
 }
 
-bool Zdb::has_new_items(channel_id_t cid)
+Zdb::StoredItems Zdb::stored_items(channel_id_t cid, const std::set<std::string> &titles_in_feed)
 {
     ZdbLock lock(*this);
-    SQLiteStmt stmt(stmts_, handle_, "SELECT 1 FROM items WHERE cid = ? AND new <> 0 LIMIT 1");
+    StoredItems stored;
+    // One visit of each row: its title, its new mark, and whether it is deleted and past the keep time
+    // (the purge's own test; an item without a time has no age; the keep time is read once, and only when
+    // a deleted row asks for it). Beside them, read in the same snapshot, the table's id counter: a row
+    // stored after the read has a higher id. A table without one (no AUTOINCREMENT, or nothing stored
+    // yet), or a channel without rows, leaves it unknown; a file without any such table has no counter
+    // table at all.
+    const std::string columns =
+        "SELECT iid, title, new, deleted = 1 AND (julianday('now')*86400-julianday(time)*86400) > "
+        "coalesce((SELECT CASE WHEN CAST(keep AS INTEGER) > 0 THEN CAST(keep AS INTEGER) ELSE ?2 END "
+        "FROM channels WHERE channels.cid = ?1), ?2), ";
+    const std::string rows = " FROM items WHERE cid = ?1";
+    std::optional<SQLiteStmt> read;
+    try {
+        read.emplace(stmts_, handle_,
+                     columns + "(SELECT seq FROM sqlite_sequence WHERE name = 'items')" + rows);
+    } catch (const ZdbException &error) {
+        if (error.get_code() != SQLITE_ERROR) {
+            throw;
+        }
+        read.emplace(stmts_, handle_, columns + "NULL" + rows);
+    }
+    SQLiteStmt &stmt = *read;
     stmt.bind(1, cid);
-    return stmt.next_row();
+    stmt.bind(2, default_keep_seconds);
+    MarkedNew &marked = stored.marked;
+    while (stmt.next_row()) {
+        std::string title = stmt.column_string(1);
+        // A deleted item that the feed still carries stays, so that the title test keeps it from coming
+        // back as new.
+        if (!stored.expired && stmt.column_bool(3) && titles_in_feed.count(title) == 0) {
+            stored.expired = true;
+        }
+        if (stmt.column_bool(2)) {
+            const item_id_t iid = stmt.column_int64(0);
+            marked.first = marked.count == 0 ? iid : std::min(marked.first, iid);
+            marked.last = marked.count == 0 ? iid : std::max(marked.last, iid);
+            ++marked.count;
+        }
+        if (marked.issued < 0 && !stmt.column_is_null(4)) {
+            marked.issued = stmt.column_int64(4);
+        }
+        stored.titles.insert(std::move(title));
+    }
+    return stored;
 }

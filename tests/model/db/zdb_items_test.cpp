@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <ctime>
+#include <string>
+#include <unordered_set>
 
 namespace zandrel::test {
 namespace {
@@ -241,6 +243,85 @@ TEST_F(ZdbItemOps, FlagsAndRetirement)
     EXPECT_FALSE(item.get_new());
     EXPECT_FALSE(item.get_locked());
     EXPECT_NO_THROW(db.vacuum());
+}
+
+TEST_F(ZdbItemOps, TheRefreshReadTellsWhatThePurgeWouldRemove)
+{
+    // The same cases as the purge's own: the read must agree with it, and spare what the feed carries.
+    std::time_t now = std::time(nullptr);
+    struct {
+        int keep;
+        std::time_t age;
+        bool deleted;
+        bool purged;
+    } cases[] = {{0, 31 * day, true, true},         {0, 29 * day, true, false},
+                 {-1, 31 * day, true, true},        {0, 400 * day, false, false},
+                 {7 * day, 8 * day, true, true},    {7 * day, 6 * day, true, false},
+                 {INT_MAX, 4000 * day, true, false}};
+    for (const auto &c : cases) {
+        ZdbChannel channel("c", "", "http://x/", "");
+        channel.set_keep(c.keep);
+        channel_id_t cid = db.add_channel(channel);
+        item_id_t iid = addItem(cid, "old", now - c.age);
+        item_id_t timeless = addItem(cid, "no time", -1);
+        if (c.deleted) {
+            db.set_deleted(cid, iid, true);
+            db.set_deleted(cid, timeless, true);
+        }
+        const Zdb::StoredItems stored = db.stored_items(cid, {});
+        EXPECT_EQ(stored.expired, c.purged) << "keep " << c.keep << " age " << c.age / day;
+        EXPECT_EQ(stored.expired, !db.expired_items(cid, {}).empty());
+        EXPECT_EQ(stored.titles, (std::unordered_set<std::string>{"old", "no time"}));
+        EXPECT_FALSE(db.stored_items(cid, {"old"}).expired) << "a deleted item the feed still carries stays";
+    }
+}
+
+TEST_F(ZdbItemOps, RetiringThroughTheRefreshReadEndsTheMarkOfEveryNewRowOfTheChannelAlone)
+{
+    // What may happen between the read and the write, and how the channel's rows lie in the table.
+    struct Case {
+        const char *name;
+        int spread;         // rows of another channel stored between two of this channel's new rows
+        bool stored_later;  // a new row of the channel stored after the read
+        bool retired_later; // the channel's rows retired by another writer after the read
+        bool counter_known; // the read found the table's id counter
+    } cases[] = {
+        {"close together", 0, false, false, true},
+        {"another channel's rows between", 3, false, false, true},
+        {"far apart", 300, false, false, true},
+        {"a row stored after the read", 0, true, false, true},
+        {"retired meanwhile", 0, false, true, true},
+        {"no counter", 3, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.recreate();
+        channel_id_t cid = addChannel("c");
+        channel_id_t other = addChannel("o");
+        addItem(cid, "retired before");
+        db.retire_items(cid);
+        addItem(cid, "first");
+        for (int i = 0; i < c.spread; ++i)
+            addItem(other, "between " + std::to_string(i));
+        addItem(cid, "second");
+        addItem(other, "after");
+        Zdb::StoredItems stored = db.stored_items(cid, {});
+        EXPECT_EQ(stored.marked.count, 2);
+        EXPECT_GE(stored.marked.issued, stored.marked.last);
+        if (!c.counter_known)
+            stored.marked.issued = -1;
+        if (c.stored_later)
+            addItem(cid, "later");
+        if (c.retired_later)
+            db.retire_items(cid);
+        db.retire_items(cid, stored.marked);
+        EXPECT_EQ(scalar("SELECT count() FROM items WHERE cid = " + std::to_string(cid) + " AND new <> 0"),
+                  0);
+        EXPECT_EQ(scalar("SELECT count() FROM items WHERE cid = " + std::to_string(other) + " AND new = 0"),
+                  0)
+            << "another channel's rows keep their mark";
+        EXPECT_FALSE(db.stored_items(cid, {}).marked.count);
+    }
 }
 
 TEST_F(ZdbItemOps, VacuumShrinksTheFileItself)
