@@ -11,7 +11,40 @@ namespace {
 
 constexpr std::time_t day = 86400;
 
-using ZdbItemOps = ZdbTest;
+// A channel's keep time, how old its deleted (or kept) items are, and whether a purge removes them.
+struct PurgeCase {
+    int keep;
+    std::time_t age;
+    bool deleted;
+    bool purged;
+};
+constexpr PurgeCase purgeCases[] = {{0, 31 * day, true, true},         {0, 29 * day, true, false},
+                                    {-1, 31 * day, true, true},        {0, 400 * day, false, false},
+                                    {7 * day, 8 * day, true, true},    {7 * day, 6 * day, true, false},
+                                    {INT_MAX, 4000 * day, true, false}};
+
+class ZdbItemOps : public ZdbTest {
+protected:
+    struct PurgeChannel {
+        channel_id_t cid;
+        item_id_t old;      // the item of the case's age, deleted if the case says so
+        item_id_t timeless; // an item without a time, deleted alike
+    };
+
+    // A channel set up as the case says: its keep time, and two items deleted (or kept) as it says.
+    PurgeChannel addPurgeCase(const PurgeCase &c, std::time_t now)
+    {
+        ZdbChannel channel("c", "", "http://x/", "");
+        channel.set_keep(c.keep);
+        const channel_id_t cid = db.add_channel(channel);
+        const PurgeChannel added{cid, addItem(cid, "old", now - c.age), addItem(cid, "no time", -1)};
+        if (c.deleted) {
+            db.set_deleted(cid, added.old, true);
+            db.set_deleted(cid, added.timeless, true);
+        }
+        return added;
+    }
+};
 
 TEST_F(ZdbItemOps, InsertStoresEveryFieldMarkedNewUnderTheGivenChannel)
 {
@@ -110,29 +143,12 @@ TEST_F(ZdbItemOps, UniquenessSeesDeletedItemsUntilPurgedAndOnlyInItsChannel)
 TEST_F(ZdbItemOps, PurgeRemovesOnlyDeletedItemsOlderThanTheKeepTime)
 {
     std::time_t now = std::time(nullptr);
-    struct {
-        int keep;
-        std::time_t age;
-        bool deleted;
-        bool purged;
-    } cases[] = {{0, 31 * day, true, true},         {0, 29 * day, true, false},
-                 {-1, 31 * day, true, true},        {0, 400 * day, false, false},
-                 {7 * day, 8 * day, true, true},    {7 * day, 6 * day, true, false},
-                 {INT_MAX, 4000 * day, true, false}};
-    for (const auto &c : cases) {
-        ZdbChannel channel("c", "", "http://x/", "");
-        channel.set_keep(c.keep);
-        channel_id_t cid = db.add_channel(channel);
-        item_id_t iid = addItem(cid, "old", now - c.age);
-        item_id_t timeless = addItem(cid, "no time", -1);
-        if (c.deleted) {
-            db.set_deleted(cid, iid, true);
-            db.set_deleted(cid, timeless, true);
-        }
-        db.purge_channel(cid);
+    for (const PurgeCase &c : purgeCases) {
+        const PurgeChannel added = addPurgeCase(c, now);
+        db.purge_channel(added.cid);
         ZdbItem item;
-        EXPECT_EQ(db.get_item(iid, item), !c.purged) << "keep " << c.keep << " age " << c.age / day;
-        EXPECT_TRUE(db.get_item(timeless, item)) << "an item without a time has no age";
+        EXPECT_EQ(db.get_item(added.old, item), !c.purged) << "keep " << c.keep << " age " << c.age / day;
+        EXPECT_TRUE(db.get_item(added.timeless, item)) << "an item without a time has no age";
     }
 }
 
@@ -249,25 +265,8 @@ TEST_F(ZdbItemOps, TheRefreshReadTellsWhatThePurgeWouldRemove)
 {
     // The same cases as the purge's own: the read must agree with it, and spare what the feed carries.
     std::time_t now = std::time(nullptr);
-    struct {
-        int keep;
-        std::time_t age;
-        bool deleted;
-        bool purged;
-    } cases[] = {{0, 31 * day, true, true},         {0, 29 * day, true, false},
-                 {-1, 31 * day, true, true},        {0, 400 * day, false, false},
-                 {7 * day, 8 * day, true, true},    {7 * day, 6 * day, true, false},
-                 {INT_MAX, 4000 * day, true, false}};
-    for (const auto &c : cases) {
-        ZdbChannel channel("c", "", "http://x/", "");
-        channel.set_keep(c.keep);
-        channel_id_t cid = db.add_channel(channel);
-        item_id_t iid = addItem(cid, "old", now - c.age);
-        item_id_t timeless = addItem(cid, "no time", -1);
-        if (c.deleted) {
-            db.set_deleted(cid, iid, true);
-            db.set_deleted(cid, timeless, true);
-        }
+    for (const PurgeCase &c : purgeCases) {
+        const channel_id_t cid = addPurgeCase(c, now).cid;
         const Zdb::StoredItems stored = db.stored_items(cid, {});
         EXPECT_EQ(stored.expired, c.purged) << "keep " << c.keep << " age " << c.age / day;
         EXPECT_EQ(stored.expired, !db.expired_items(cid, {}).empty());
