@@ -1,3 +1,4 @@
+#include "ui/res/frame_menu.h"
 #include "ui/res/html_resources.h"
 #include "ui/res/menu_resources.h"
 #include "ui/res/string_table.h"
@@ -22,6 +23,15 @@ TEST(StringTable, TextsByIdAndCommandPrompts)
     EXPECT_EQ(loadCommandTip(32816), "Refresh Channel");
     EXPECT_EQ(loadCommandPrompt(32816), "Refresh the channel shown");
     EXPECT_EQ(loadCommandTip(kStrLock), "");
+}
+
+// The status bar shows the prompt of the highlighted menu item; an item without one would blank it.
+TEST(StringTable, EveryMenuBarCommandHasAPrompt)
+{
+    for (const MenuBarEntry &menu : mainMenuBar())
+        for (const MenuEntry &item : menu.items)
+            if (!item.isSeparator())
+                EXPECT_FALSE(loadCommandPrompt(item.command).empty()) << menu.title << " " << item.label;
 }
 
 TEST(HtmlResources, TemplatesCarryTheirPlaceholders)
