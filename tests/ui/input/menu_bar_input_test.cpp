@@ -48,7 +48,9 @@ TEST_F(MenuBarInput, EveryMenuOpensByClickAndByItsMnemonic)
 }
 
 // The item under the keyboard tells what it does in the status bar's first pane, in every menu with such
-// items; the View menu's items once left it blank.
+// items; Exit and some View, Controls and Help items once left it blank. The items the keyboard passes by
+// here because they are disabled (Copy, Paste, Delete, and the commands for a shown channel) are held to
+// their texts by the resource tests.
 TEST_F(MenuBarInput, TheHighlightedItemsHelpShowsInTheStatusBar)
 {
     startProgram();
@@ -58,9 +60,19 @@ TEST_F(MenuBarInput, TheHighlightedItemsHelpShowsInTheStatusBar)
         const char *help;
     };
     constexpr HelpCase kCases[] = {
-        {"f", 0, "Add a new channel to the library"}, {"f", 1, "Add a new folder to the library"},
-        {"v", 0, "Show or hide the tool bar"},        {"v", 1, "Show or hide the status bar"},
+        {"f", 0, "Add a new channel to the library"},
+        {"f", 1, "Add a new folder to the library"},
+        {"v", 0, "Show or hide the tool bar"},
+        {"v", 1, "Show or hide the status bar"},
         {"v", 2, "Show or hide the ticker"},
+        {"f", 2, "Close the program"},
+        {"c", 0, "Refresh the channels of the library or of the selected folder"},
+        {"c", 1, "Start refreshing the channels on the schedule"},
+        {"c", 2, "Change the schedule"},
+        {"h", 0, "Show the help topics"},
+        {"h", 1, "Look for updates of the program"},
+        {"h", 2, "Show information about the program"},
+        {"h", 3, "Open the home page of the program"},
     };
     for (const HelpCase &item : kCases) {
         SCOPED_TRACE(item.help);
