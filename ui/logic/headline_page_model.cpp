@@ -136,6 +136,13 @@ std::string hiliteColorText(std::uint32_t color)
     return fmt::format("#{:02x}{:02x}{:02x}", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+std::string lockLinkText(bool locked)
+{
+    std::string text = loadString(locked ? kStrUnlock : kStrLock);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 std::string cssSafeText(std::string_view text)
 {
     std::string out;
@@ -467,7 +474,7 @@ void HeadlinePageModel::fillItemTemplate(const ZdbItem &original, std::string &o
     values[Subtitle] = sanitizeHtml(item.get_subtitle(), siteRootWithSlash(url), images, ownOrigin_);
     values[Unvisited] = item.get_visited() ? "0" : "1";
     values[Locked] = item.get_locked() ? "1" : "0";
-    values[LockText] = escapeHtml(loadString(item.get_locked() ? kStrUnlock : kStrLock));
+    values[LockText] = escapeHtml(lockLinkText(item.get_locked()));
     // An item without a time (0 from an older library, -1 from a feed without dates) shows none.
     std::string time;
     if (item.get_time() > 0)

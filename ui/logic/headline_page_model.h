@@ -57,6 +57,10 @@ std::string cssSafeText(std::string_view text);
 // up to the first other character; 0 when there are none (or the number does not fit).
 item_id_t readItemId(std::string_view text);
 
+// The text of an item's lock links: "Unlock" when it is locked, else "Lock", without the blank the
+// strings end with, so that the link's underline stops at the word; the " | " after the link gives the gap.
+std::string lockLinkText(bool locked);
+
 // The element id of an item's outer div: "iid:" and the id in decimal.
 std::string itemElementId(item_id_t iid);
 

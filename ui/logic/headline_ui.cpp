@@ -330,7 +330,7 @@ void HeadlineUi::ToggleItemLock(const std::string &idText)
 
 void HeadlineUi::UpdateLockLink(item_id_t iid, int index, bool locked)
 {
-    setLockLink(lockLinkId(index, iid), loadString(locked ? kStrUnlock : kStrLock), locked);
+    setLockLink(lockLinkId(index, iid), lockLinkText(locked), locked);
 }
 
 void HeadlineUi::ShowItemMenu(const std::string &idText, std::optional<std::pair<int, int>> screenPoint)

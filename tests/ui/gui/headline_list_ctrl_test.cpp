@@ -404,9 +404,9 @@ TEST_F(HeadlineListCtrlTest, ClickOnLockRelabelsBothLockLinks)
     ASSERT_TRUE(pumpUntil([this] { return library.item(first).get_locked(); }, 10s));
     const std::string n = std::to_string(first);
     EXPECT_TRUE(pumpUntil(
-        [&] { return script("document.getElementById('do:lock1:" + n + "').innerText") == "Unlock "; }, 5s));
-    EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').innerText"), "Unlock ");
-    EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').getAttribute('alt')"), "Unlock ");
+        [&] { return script("document.getElementById('do:lock1:" + n + "').innerText") == "Unlock"; }, 5s));
+    EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').innerText"), "Unlock");
+    EXPECT_EQ(script("document.getElementById('do:lock0:" + n + "').getAttribute('alt')"), "Unlock");
 }
 
 TEST_F(HeadlineListCtrlTest, CopyLinkPutsTheChannelAddressOnTheClipboard)

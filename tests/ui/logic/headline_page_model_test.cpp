@@ -253,14 +253,15 @@ TEST_F(HeadlinePageModelTest, ClassesFollowVisitedNewAndTheHighlightSetting)
     EXPECT_EQ(attribute(freshHtml, "class"), "item_1_1");
     EXPECT_NE(freshHtml.find("class=\"heading_1\""), std::string::npos);
     EXPECT_NE(freshHtml.find("class=\"link_1\""), std::string::npos);
-    EXPECT_NE(freshHtml.find(">Lock </a>"), std::string::npos);
+    // The blank after the word stays outside the link, so that its underline stops at the word.
+    EXPECT_NE(freshHtml.find(">Lock</a> | "), std::string::npos);
 
     const std::string visitedHtml = itemHtml(visited);
     EXPECT_EQ(attribute(visitedHtml, "class"), "item_0_1");
     EXPECT_NE(visitedHtml.find("class=\"link_0\""), std::string::npos);
     EXPECT_NE(visitedHtml.find("class=\"speclink_0\""), std::string::npos);
 
-    EXPECT_NE(itemHtml(locked).find(">Unlock </a>"), std::string::npos);
+    EXPECT_NE(itemHtml(locked).find(">Unlock</a> | "), std::string::npos);
 
     model.setStyle(style(false));
     EXPECT_EQ(attribute(itemHtml(fresh), "class"), "item_1_0");

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"DelWithIdTextNotCanonical", "do:del:0{a}", {}, {}},
         LinkCase{"LockTogglesBothLinks",
                  "do:lock:{a}",
-                 {"lock do:lock0:{a} [Unlock ] 1", "lock do:lock1:{a} [Unlock ] 1"},
+                 {"lock do:lock0:{a} [Unlock] 1", "lock do:lock1:{a} [Unlock] 1"},
                  {}},
         LinkCase{"MenuShowsItemMenu", "do:menu:{a}", {"menu 224"}, {}},
         LinkCase{"ClearRebuildsPage", "do:clr", {"write"}, {"onChannelCleared {c}"}},
@@ -303,8 +303,8 @@ TEST_F(HeadlineUiTest, LinkEffectsReachTheDatabase)
     view.log.clear();
     view.OnBeforeNavigate(expand("do:lock:{a}"));
     EXPECT_FALSE(library.item(first).get_locked());
-    EXPECT_EQ(view.log, (std::vector<std::string>{expand("lock do:lock0:{a} [Lock ] 0"),
-                                                  expand("lock do:lock1:{a} [Lock ] 0")}));
+    EXPECT_EQ(view.log, (std::vector<std::string>{expand("lock do:lock0:{a} [Lock] 0"),
+                                                  expand("lock do:lock1:{a} [Lock] 0")}));
 }
 
 TEST_F(HeadlineUiTest, ClearKeepsLockedItemsOnly)
