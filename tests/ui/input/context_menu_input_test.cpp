@@ -142,8 +142,14 @@ TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
     x().type("Daily");
     x().key("Return");
     waitForWindowGone("Add Library Folder");
-    // The new folder sits in the (collapsed) selected folder: opened with the keyboard.
-    clickRow("Papers");
+    // The new folder sits in the (collapsed) selected folder: opened with the keyboard. The tree has the
+    // focus back from the dialog; a click on the selected row's label would start renaming it.
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> papers = row("Papers");
+            return papers.has_value() && papers->flag("selected") && focusedControlName() == "treeCtrl";
+        },
+        "Papers selected in the focused tree");
     x().key("Right");
     waitUntil([&](const WindowSnapshot &) { return row("Daily").has_value(); }, "the subfolder");
 
