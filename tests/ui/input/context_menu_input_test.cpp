@@ -5,6 +5,9 @@
 #include "model/db/zdb.h"
 #include "ui/res/command_ids.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zandrel::test {
 namespace {
 
@@ -15,6 +18,30 @@ protected:
     {
         clickRow(rowText, 3);
         waitForMenuWith(item);
+    }
+
+    // Waits (at most ten seconds) until the page has drawn something in the area and it stays the same
+    // over two looks: the page shows before the web view has painted its items, and a click on the blank
+    // page where a link is about to show reaches nothing. Drawn is a fair number of pixels unlike the
+    // area's first one (the background).
+    bool waitForDrawn(const ScreenRect &area)
+    {
+        std::vector<unsigned> last;
+        for (const auto end = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < end;) {
+            const ScreenImage image = x().grab(area);
+            const std::size_t drawn =
+                image.pixels.empty()
+                    ? 0
+                    : static_cast<std::size_t>(
+                          std::count_if(image.pixels.begin(), image.pixels.end(),
+                                        [&](unsigned pixel) { return !nearColour(pixel, image.pixels[0]); }));
+            if (drawn >= 20 && image.pixels == last)
+                return true;
+            last = drawn >= 20 ? image.pixels : std::vector<unsigned>{};
+            XSession::settle(150ms);
+        }
+        return false;
     }
 };
 
@@ -115,8 +142,14 @@ TEST_F(ContextMenuInput, AFolderRowsMenuOffersAndDoesItsCommands)
     x().type("Daily");
     x().key("Return");
     waitForWindowGone("Add Library Folder");
-    // The new folder sits in the (collapsed) selected folder: opened with the keyboard.
-    clickRow("Papers");
+    // The new folder sits in the (collapsed) selected folder: opened with the keyboard. The tree has the
+    // focus back from the dialog; a click on the selected row's label would start renaming it.
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<SnapshotRecord> papers = row("Papers");
+            return papers.has_value() && papers->flag("selected") && focusedControlName() == "treeCtrl";
+        },
+        "Papers selected in the focused tree");
     x().key("Right");
     waitUntil([&](const WindowSnapshot &) { return row("Daily").has_value(); }, "the subfolder");
 
@@ -133,7 +166,9 @@ TEST_F(ContextMenuInput, AnItemsMenuLinkCopiesItsAddress)
     const SnapshotRecord page = showChannelPage("Alpha");
     // The first item's "Menu" link ends its first line at the page's right edge.
     const ScreenRect rect = page.rect();
-    x().click({rect.x + rect.width - 22, rect.y + 12});
+    const ScreenPoint link{rect.x + rect.width - 22, rect.y + 12};
+    ASSERT_TRUE(waitForDrawn({link.x - 20, link.y - 8, 40, 16})) << "the Menu link not drawn";
+    x().click(link);
     waitForMenuWith("Copy Link");
     screenshot("item-menu");
     const std::optional<SnapshotRecord> copyLink = menuItem("Copy Link");

@@ -451,10 +451,46 @@ void ZandrelWindowTest::clickRow(const std::string &text, int button)
             return s.all("gtkitem", {{"kind", "menuitem"}}).empty();
         },
         "no menu open");
+    found = waitForStillRow(text).value_or(*found);
+    waitForPlaceOf(found->text("window"), found->rect().centre());
+    // The place is read once more right before the click: the pointer goes where the row is now.
     found = row(text).value_or(*found);
-    const ScreenPoint at = found->rect().centre();
-    waitForPlaceOf(found->text("window"), at);
-    x().click(at, button);
+    x().click(found->rect().centre(), button);
+}
+
+std::optional<SnapshotRecord> ZandrelWindowTest::waitForStillRow(const std::string &text)
+{
+    // A row's place in a report can be one from before a late layout of the start (a bar shown above the
+    // lists moves them down a line): a user's eye waits until the row stays put. Still is the same place
+    // over two of the reporter's rounds (it writes only what changed, every 150 ms) while the window
+    // thread was not kept busy all that time: a thread that waits for a processor reports nothing either.
+    const pid_t pid = program_->pid();
+    std::optional<SnapshotRecord> found = row(text);
+    if (!found)
+        return std::nullopt;
+    ScreenRect last = found->rect();
+    auto stillSince = std::chrono::steady_clock::now();
+    auto busySince = busyTime(pid);
+    for (const auto end = stillSince + 3s; std::chrono::steady_clock::now() < end;) {
+        XSession::settle(50ms);
+        const std::optional<SnapshotRecord> now = row(text);
+        if (!now)
+            return found;
+        found = now;
+        const ScreenRect rect = now->rect();
+        const auto time = std::chrono::steady_clock::now();
+        if (rect.x != last.x || rect.y != last.y || rect.width != last.width || rect.height != last.height) {
+            last = rect;
+            stillSince = time;
+            busySince = busyTime(pid);
+        } else if (time - stillSince >= 300ms) {
+            if ((busyTime(pid) - busySince) * 10 < (time - stillSince) * 9)
+                break;
+            stillSince = time;
+            busySince = busyTime(pid);
+        }
+    }
+    return found;
 }
 
 void ZandrelWindowTest::waitForPlaceOf(const std::string &windowIndex, ScreenPoint at)

@@ -121,7 +121,11 @@ protected:
     std::string waitForRowStartingWith(const std::string &start);
     // A row of the main window's tree (control name "treeCtrl") or channel list by its text.
     std::optional<SnapshotRecord> row(const std::string &text);
+    // Clicks the row (button 3: the right button) once its place in the report stays the same.
     void clickRow(const std::string &text, int button = 1);
+    // The row's record once its place has stayed the same for two rounds of the report (at most three
+    // seconds); empty when no such row shows.
+    std::optional<SnapshotRecord> waitForStillRow(const std::string &text);
     // The text of a status bar pane of the main window.
     std::string statusPane(int pane);
     // The lines the channel banner paints, top to bottom.
