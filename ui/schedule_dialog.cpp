@@ -2,6 +2,7 @@
 
 #include "engine/prefs.h"
 #include "foundation/help_topics.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/dialog_builder.h"
@@ -54,9 +55,23 @@ CScheduleDialog::CScheduleDialog(wxWindow *parent, ScheduleSettings *settings, f
       form_(ScheduleForm::read(*settings, selectedFolder, db, clock.now())), problems_(kProblemColour)
 {
     build();
+    nameFields();
     setFormValues(form_.initial());
     GetSizer()->SetSizeHints(this);
     CentreOnParent();
+}
+
+void CScheduleDialog::nameFields()
+{
+    // A screen reader names each field by the label before it: the toolkit ties no label to these.
+    const auto label = [](const char *text) { return wxControl::RemoveMnemonics(uiText(text)); };
+    const std::pair<wxWindow *, const char *> fieldNames[] = {
+        {onceDate_, kTextOnceOn},     {onceTime_, kTextAt},  {everyCount_, kTextOnceEvery},
+        {everySpin_, kTextOnceEvery}, {everyTime_, kTextAt}, {FindWindow(kIdPause), kTextContinuously}};
+    for (const auto &[field, name] : fieldNames)
+        if (field != nullptr)
+            setAccessibleFieldName(*field, label(name));
+    markLayoutAreas(*this);
 }
 
 void CScheduleDialog::build()
