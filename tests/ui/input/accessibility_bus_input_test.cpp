@@ -892,7 +892,7 @@ void expectShownFieldsNamed(const std::vector<BusObject> &dialog, const std::str
 }
 
 // Channel Properties, opened by its key, reads its fields by their labels: the title field that has the
-// focus, the link, the description and the days to keep.
+// focus, the link, the description and the days to keep; the source it shows by View Source is named too.
 TEST_F(AccessibilityBusInput, TheFieldsOfChannelPropertiesAreNamedByTheirLabels)
 {
     busTree();
@@ -915,6 +915,20 @@ TEST_F(AccessibilityBusInput, TheFieldsOfChannelPropertiesAreNamedByTheirLabels)
     for (const char *name : {"Link:", "Description:", "Keep in history for:"})
         EXPECT_TRUE(find(dialog, "text", name)) << name;
     expectShownFieldsNamed(dialog, "Channel Properties");
+    // View Source, a window named by the channel, names its text, which has the focus, by it too.
+    x().key("alt+s");
+    waitForWindow("Beta");
+    const std::vector<BusObject> source = below(
+        busTreeWhen(
+            [](const std::vector<BusObject> &objects) { return !below(objects, "frame", "Beta").empty(); },
+            "the window Beta"),
+        "frame", "Beta");
+    const std::optional<BusObject> text = find(source, "text", "Beta");
+    ASSERT_TRUE(text) << "no text object named by the channel";
+    EXPECT_TRUE(text->has("focused")) << text->states;
+    expectShownFieldsNamed(source, "View Source");
+    x().key("Escape");
+    waitForWindowGone("Beta");
     x().key("Escape");
     waitForWindowGone("Channel Properties");
 }
