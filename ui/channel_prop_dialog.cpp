@@ -2,6 +2,7 @@
 
 #include "foundation/help_topics.h"
 #include "foundation/log_file.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/wx_text.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_help.h"
@@ -16,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -96,6 +98,14 @@ void CChannelPropDialog::CreateControls()
     // Enter in the fields confirms.
     ok->SetDefault();
     bindHelpPage(*this, help_page::kChannelProperties);
+    // A screen reader names each field by the label before it: the toolkit ties no label to these.
+    const std::pair<wxWindow *, const char *> fieldNames[] = {{title_, "Channel Title:"},
+                                                              {address_, "Link:"},
+                                                              {description_, "Description:"},
+                                                              {keepDays_, "Keep in history for:"}};
+    for (const auto &[field, name] : fieldNames)
+        setAccessibleName(*field, uiText(name));
+    markLayoutAreas(*this);
 }
 
 void CChannelPropDialog::FillControls()

@@ -1,5 +1,6 @@
 #include "ui/edit_chn_data_dialog.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/scroll_bars.h"
 #include "foundation/zk/wx_text.h"
 
@@ -26,6 +27,9 @@ CEditChnDataDialog::CEditChnDataDialog(const std::string &text, wxWindow *parent
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
     SetSize(wxSize(640, 480));
+    // A screen reader names the text, which has the focus, by the window's title.
+    setAccessibleName(*text_, GetTitle());
+    markLayoutAreas(*this);
 }
 
 std::string CEditChnDataDialog::GetText() const

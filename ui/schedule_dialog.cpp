@@ -2,6 +2,7 @@
 
 #include "engine/prefs.h"
 #include "foundation/help_topics.h"
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/wx_text.h"
 #include "model/db/zdb.h"
 #include "ui/dialog_builder.h"
@@ -13,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/datectrl.h>
+#include <wx/dcclient.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
@@ -24,6 +26,9 @@
 #include <vector>
 
 namespace {
+
+// The widest a folder's name is shown, in pixels at 96 dpi.
+constexpr int kFolderNameWidth = 480;
 
 wxDateTime toDateTime(const LocalDate &date, const LocalTime &clock)
 {
@@ -54,9 +59,23 @@ CScheduleDialog::CScheduleDialog(wxWindow *parent, ScheduleSettings *settings, f
       form_(ScheduleForm::read(*settings, selectedFolder, db, clock.now())), problems_(kProblemColour)
 {
     build();
+    nameFields();
     setFormValues(form_.initial());
     GetSizer()->SetSizeHints(this);
     CentreOnParent();
+}
+
+void CScheduleDialog::nameFields()
+{
+    // A screen reader names each field by the label before it: the toolkit ties no label to these.
+    const auto label = [](const char *text) { return wxControl::RemoveMnemonics(uiText(text)); };
+    const std::pair<wxWindow *, const char *> fieldNames[] = {
+        {onceDate_, kTextOnceOn},     {onceTime_, kTextAt},  {everyCount_, kTextOnceEvery},
+        {everySpin_, kTextOnceEvery}, {everyTime_, kTextAt}, {FindWindow(kIdPause), kTextContinuously}};
+    for (const auto &[field, name] : fieldNames)
+        if (field != nullptr)
+            setAccessibleFieldName(*field, label(name));
+    markLayoutAreas(*this);
 }
 
 void CScheduleDialog::build()
@@ -68,9 +87,19 @@ void CScheduleDialog::build()
     auto problem = [this](ScheduleField field) {
         return problems_.label(field).border(wxLEFT | wxRIGHT | wxBOTTOM, 4);
     };
-    // A folder's name beside its button; names keep their "&".
-    auto folderName = [](int id, const std::string &name) {
-        return control<wxStaticText>(id, toWxLabelText(name)).centre();
+    // A folder's name beside its button; names keep their "&". A long name is shortened in its middle, so
+    // that the dialog stays narrower than the screen; its tip and a screen reader give it whole.
+    auto folderName = [this](int id, const std::string &name) {
+        return control<wxStaticText>(id, toWxLabelText(name)).centre().then([this, name](wxWindow *label) {
+            const wxString whole = toWxText(name);
+            const wxString shown =
+                wxControl::Ellipsize(whole, wxClientDC(label), wxELLIPSIZE_MIDDLE, FromDIP(kFolderNameWidth));
+            if (shown == whole)
+                return;
+            static_cast<wxStaticText *>(label)->SetLabelText(shown);
+            label->SetToolTip(whole);
+            setAccessibleName(*label, whole);
+        });
     };
     auto what = [this](int index, int id, const wxString &label, long style = 0) {
         return controls_.radio(&Values::what, index, id, label, style,

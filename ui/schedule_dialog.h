@@ -42,6 +42,8 @@ public:
 
 private:
     void build();
+    // Names the fields for a screen reader.
+    void nameFields();
     void showProblems(const std::vector<ScheduleProblem> &problems);
     void onValuesChanged();
     void onOk(wxCommandEvent &event);

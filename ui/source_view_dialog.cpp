@@ -1,5 +1,6 @@
 #include "ui/source_view_dialog.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/scroll_bars.h"
 #include "foundation/zk/wx_text.h"
 #include "ui/logic/channel_properties_form.h"
@@ -27,6 +28,9 @@ CSourceViewDialog::CSourceViewDialog(const std::string &title, const std::string
     sizer->Add(CreateStdDialogButtonSizer(wxCLOSE), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
     SetSize(wxSize(720, 540));
+    // A screen reader names the text, which has the focus, by the window's title.
+    setAccessibleName(*text_, GetTitle());
+    markLayoutAreas(*this);
     SetEscapeId(wxID_CLOSE);
     if (wxWindow *close = FindWindow(wxID_CLOSE))
         static_cast<wxButton *>(close)->SetDefault();

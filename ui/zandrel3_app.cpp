@@ -31,10 +31,12 @@
 #include <wx/filedlg.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
+#include <wx/uilocale.h>
 #include <wx/utils.h>
 
 #include <fmt/printf.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <langinfo.h>
@@ -84,6 +86,10 @@ bool CZandrel3App::OnInit()
     zandrel::routeWxLogToDiagnosticLog();
     zandrel::routeToolkitMessagesToDiagnosticLog();
     reporter_ = ZKWindowReporter::fromEnvironment();
+    // The toolkit's own controls (the Schedule's date field) write and read dates in the user's form, as
+    // the program's texts do; numbers keep the C form that main() chose.
+    wxUILocale::UseDefault();
+    std::setlocale(LC_NUMERIC, "C");
     useApplicationIdOnWayland();
     dialogPlacement_ = std::make_unique<ZKDialogPlacement>();
     // Selected rows of the toolkit's trees read under every theme, as the program's own lists do.

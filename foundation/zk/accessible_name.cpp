@@ -85,9 +85,10 @@ void setAccessibleRole(wxWindow &window, AccessibleRole role)
         atk_object_set_role(accessible, atkRole(role));
 }
 
-void setAccessibleName(wxWindow &window, const wxString &name)
+namespace {
+
+void nameWidget(GtkWidget *widget, const wxString &name)
 {
-    GtkWidget *widget = accessibleWidgetOf(window);
     AtkObject *accessible = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
     if (accessible == nullptr)
         return;
@@ -95,6 +96,29 @@ void setAccessibleName(wxWindow &window, const wxString &name)
     if (const char *current = atk_object_get_name(accessible);
         current == nullptr || std::strcmp(current, text.data()) != 0)
         atk_object_set_name(accessible, text.data());
+}
+
+} // namespace
+
+void setAccessibleName(wxWindow &window, const wxString &name)
+{
+    GtkWidget *widget = accessibleWidgetOf(window);
+    nameWidget(widget, name);
+    // A multi-line field is a scroll pane round the text view that takes the focus.
+    if (GtkWidget *inner = window.GetConnectWidget(); inner != nullptr && inner != widget)
+        nameWidget(inner, name);
+}
+
+void setAccessibleFieldName(wxWindow &field, const wxString &name)
+{
+    if (field.GetChildren().empty()) {
+        setAccessibleName(field, name);
+        return;
+    }
+    setAccessibleRole(field, AccessibleRole::Filler);
+    for (wxWindow *child : field.GetChildren())
+        if (!child->IsTopLevel()) // a drop-down's pop-up is a window of its own
+            setAccessibleFieldName(*child, name);
 }
 
 namespace {

@@ -27,8 +27,12 @@ void setAccessible(wxWindow &window, AccessibleRole role, const wxString &name,
 void setAccessibleRole(wxWindow &window, AccessibleRole role);
 
 // Names the window for a screen reader and leaves its role as it is: a field whose label the toolkit does
-// not tie to it.
+// not tie to it. A multi-line field is named twice: the scroll pane round it and its text.
 void setAccessibleName(wxWindow &window, const wxString &name);
+
+// Names a field made of several controls in boxes of their own (a date picker, a time field with its
+// -/+ buttons): each control in it takes the name, and the boxes round them become fillers.
+void setAccessibleFieldName(wxWindow &field, const wxString &name);
 
 // The boxes a dialog only lays out with become fillers, which a screen reader passes over: its client
 // area and the area inside each of its group boxes (the group box itself keeps its name).

@@ -20,6 +20,7 @@
 
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -78,8 +79,93 @@ public:
         return wxHTML_BLOCK;
     }
 
+    // The keyboard's place among the page's links: Tab and Shift+Tab move it to the next or the previous
+    // link, shown selected and scrolled into view; Enter follows it. The viewer itself has no such place.
+    void moveToLink(bool forward)
+    {
+        const std::vector<LinkCells> found = links();
+        if (found.empty())
+            return;
+        const int count = static_cast<int>(found.size());
+        if (focusedLink_ < 0 || focusedLink_ >= count)
+            focusedLink_ = forward ? 0 : count - 1;
+        else
+            focusedLink_ = (focusedLink_ + (forward ? 1 : count - 1)) % count;
+        const LinkCells &link = found[static_cast<std::size_t>(focusedLink_)];
+        delete m_selection;
+        m_selection = new wxHtmlSelection();
+        m_selection->Set(link.first, link.last);
+        scrollToShow(*link.first, *link.last);
+        Refresh();
+    }
+
+    // Follows the link the keyboard is on; false when it is on none.
+    bool followFocusedLink()
+    {
+        const std::vector<LinkCells> found = links();
+        if (focusedLink_ < 0 || focusedLink_ >= static_cast<int>(found.size()))
+            return false;
+        const wxString href = found[static_cast<std::size_t>(focusedLink_)].href;
+        owner_.followLink(href);
+        return true;
+    }
+
+    void forgetLinkFocus() { focusedLink_ = -1; }
+
 private:
+    // The words of one link, first to last, in the order they are read.
+    struct LinkCells {
+        const wxHtmlCell *first = nullptr;
+        const wxHtmlCell *last = nullptr;
+        wxString href;
+    };
+
+    std::vector<LinkCells> links() const
+    {
+        std::vector<LinkCells> found;
+        const wxHtmlContainerCell *root = GetInternalRepresentation();
+        if (root == nullptr)
+            return found;
+        const wxHtmlCell *previous = nullptr;
+        for (wxHtmlTerminalCellsInterator cell(root->GetFirstTerminal(), root->GetLastTerminal()); cell;
+             ++cell) {
+            const wxHtmlLinkInfo *link = cell->GetLink();
+            if (link == nullptr) {
+                previous = nullptr;
+                continue;
+            }
+            // The next word of the same link continues it.
+            if (previous != nullptr && !found.empty() && found.back().href == link->GetHref())
+                found.back().last = *cell;
+            else
+                found.push_back({*cell, *cell, link->GetHref()});
+            previous = *cell;
+        }
+        return found;
+    }
+
+    void scrollToShow(const wxHtmlCell &first, const wxHtmlCell &last)
+    {
+        int unitX = 0;
+        int unitY = 0;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        if (unitY <= 0)
+            return;
+        int startX = 0;
+        int startY = 0;
+        GetViewStart(&startX, &startY);
+        const int top = first.GetAbsPos().y;
+        const int bottom = last.GetAbsPos().y + last.GetHeight();
+        const int shownTop = startY * unitY;
+        const int shownHeight = GetClientSize().GetHeight();
+        if (top < shownTop)
+            Scroll(-1, top / unitY);
+        else if (bottom > shownTop + shownHeight)
+            Scroll(-1, (bottom - shownHeight + unitY - 1) / unitY);
+    }
+
     ZKHelpWindow &owner_;
+    int focusedLink_ = -1;
 };
 
 ZKHelpWindow::ZKHelpWindow(wxWindow *parent, std::filesystem::path folder)
@@ -111,8 +197,15 @@ ZKHelpWindow::ZKHelpWindow(wxWindow *parent, std::filesystem::path folder)
         g_object_unref(group);
     }
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+        const int key = event.GetKeyCode();
+        const int modifiers = event.GetModifiers();
+        if (key == WXK_ESCAPE && modifiers == wxMOD_NONE)
             Close();
+        else if (key == WXK_TAB && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT))
+            view_->moveToLink(modifiers == wxMOD_NONE);
+        else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && modifiers == wxMOD_NONE &&
+                 view_->followFocusedLink())
+            return;
         else
             event.Skip();
     });
@@ -155,6 +248,7 @@ void ZKHelpWindow::showContext(std::uint32_t context)
 void ZKHelpWindow::load(const HelpTopic &topic)
 {
     topic_ = &topic;
+    view_->forgetLinkFocus();
     SetTitle(toWxText(helpWindowTitle(topic)));
     const std::filesystem::path file = folder_ / topic.page;
     const std::optional<std::string> page = readPage(file);

@@ -1,21 +1,41 @@
 #pragma once
+#include "foundation/zk/accessible_item_source.h"
+
 #include <wx/listctrl.h>
+
+#include <memory>
+
+class AccessibleChildren;
 
 namespace updater {
 
 // The list of updates: a report list whose odd rows (counted from 0) are drawn on a highlight colour
-// when highlighting is on.
-class CCustDrawListCtrl : public wxListCtrl {
+// when highlighting is on. The toolkit's list draws its rows itself: a screen reader gets them from
+// here, as list items named by their columns, in a list named by the column titles.
+class CCustDrawListCtrl : public wxListCtrl, private AccessibleItemSource {
 public:
     CCustDrawListCtrl(wxWindow *parent, wxWindowID id);
+    ~CCustDrawListCtrl() override;
 
     void SetRowHighlight(bool on, const wxColour &colour);
     // Gives every row its background; call after adding or removing rows.
     void refreshRowColours();
+    // Tells a screen reader the list's name and rows again; call after changing the columns or rows.
+    void tellScreenReaders();
 
 private:
+    int accessibleCount(Key parent) const override;
+    std::optional<Key> accessibleAt(Key parent, int index) const override;
+    std::optional<Place> accessiblePlace(Key item) const override;
+    AccessibleItem accessibleItem(Key item) const override;
+    wxRect accessibleScreenRect(Key item) const override;
+
+    // The area that draws the rows and takes the focus; null when it cannot be found.
+    wxWindow *rowsWindow() const;
+
     bool highlight_ = false;
     wxColour highlightColour_;
+    std::unique_ptr<AccessibleChildren> accessible_;
 };
 
 } // namespace updater

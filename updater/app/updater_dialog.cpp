@@ -164,6 +164,7 @@ void CUpdaterDlg::setupList()
     for (RowIcon icon : {RowIcon::Pending, RowIcon::Updated, RowIcon::Failed})
         images->Add(drawRowIcon(icon));
     list_->AssignImageList(images, wxIMAGE_LIST_SMALL);
+    list_->tellScreenReaders();
 }
 
 void CUpdaterDlg::fillList()
@@ -176,6 +177,7 @@ void CUpdaterDlg::fillList()
         list_->SetItem(row, 2, wxString::FromUTF8(rows_[r].size));
     }
     list_->refreshRowColours();
+    list_->tellScreenReaders();
 }
 
 void CUpdaterDlg::updateListIcons()

@@ -872,6 +872,97 @@ TEST_F(AccessibilityBusInput, ThePreferencesColourButtonIsANamedPushButton)
     waitForWindowGone("Preferences");
 }
 
+// What a screen reader meets of a dialog that shows: each text field and -/+ button named (by the label
+// before it), and no box it would stop at without a name.
+void expectShownFieldsNamed(const std::vector<BusObject> &dialog, const std::string &title)
+{
+    SCOPED_TRACE(title);
+    EXPECT_FALSE(dialog.empty());
+    for (const BusObject &object : dialog) {
+        if (!object.has("showing"))
+            continue;
+        if (object.role == "text" || object.role == "spin button" || object.has("focusable")) {
+            EXPECT_NE(object.name, "") << "a " << object.role << " without a name, showing \"" << object.text
+                                       << "\" at depth " << object.depth;
+        }
+        if (object.role == "panel" || object.role == "scroll pane") {
+            EXPECT_NE(object.name, "") << "an unnamed " << object.role << " at depth " << object.depth;
+        }
+    }
+}
+
+// Channel Properties, opened by its key, reads its fields by their labels: the title field that has the
+// focus, the link, the description and the days to keep; the source it shows by View Source is named too.
+TEST_F(AccessibilityBusInput, TheFieldsOfChannelPropertiesAreNamedByTheirLabels)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    showChannelPage("Beta");
+    x().key("alt+Return");
+    waitForWindow("Channel Properties");
+    const std::vector<BusObject> dialog =
+        below(busTreeWhen(
+                  [](const std::vector<BusObject> &objects) {
+                      return !below(objects, "frame", "Channel Properties").empty();
+                  },
+                  "the dialog Channel Properties"),
+              "frame", "Channel Properties");
+    saveDump("channel-properties");
+    const std::optional<BusObject> title = find(dialog, "text", "Channel Title:");
+    ASSERT_TRUE(title) << "no text object named by the title's label";
+    EXPECT_TRUE(title->has("focused")) << title->states;
+    EXPECT_EQ(title->text, "Beta");
+    for (const char *name : {"Link:", "Description:", "Keep in history for:"})
+        EXPECT_TRUE(find(dialog, "text", name)) << name;
+    expectShownFieldsNamed(dialog, "Channel Properties");
+    // View Source, a window named by the channel, names its text, which has the focus, by it too.
+    x().key("alt+s");
+    waitForWindow("Beta");
+    const std::vector<BusObject> source = below(
+        busTreeWhen(
+            [](const std::vector<BusObject> &objects) { return !below(objects, "frame", "Beta").empty(); },
+            "the window Beta"),
+        "frame", "Beta");
+    const std::optional<BusObject> text = find(source, "text", "Beta");
+    ASSERT_TRUE(text) << "no text object named by the channel";
+    EXPECT_TRUE(text->has("focused")) << text->states;
+    expectShownFieldsNamed(source, "View Source");
+    x().key("Escape");
+    waitForWindowGone("Beta");
+    x().key("Escape");
+    waitForWindowGone("Channel Properties");
+}
+
+// The Schedule dialog, opened from the menu by keys, names its date, time and count fields and their -/+
+// buttons by the labels before them.
+TEST_F(AccessibilityBusInput, TheFieldsOfTheScheduleAreNamedByTheirLabels)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("alt+c");
+    waitForMenuWith("Edit Schedule...");
+    x().key("e");
+    waitForWindow("Schedule");
+    const std::vector<BusObject> dialog = below(busTreeWhen(
+                                                    [](const std::vector<BusObject> &objects) {
+                                                        return !below(objects, "frame", "Schedule").empty();
+                                                    },
+                                                    "the dialog Schedule"),
+                                                "frame", "Schedule");
+    saveDump("schedule");
+    EXPECT_TRUE(find(dialog, "text", "Once on:")) << "the date";
+    EXPECT_TRUE(find(dialog, "text", "Once every:")) << "the count";
+    EXPECT_TRUE(find(dialog, "spin button", "Once every:")) << "the count's -/+";
+    EXPECT_TRUE(find(dialog, "text", "Continuously, waiting")) << "the seconds between channels";
+    const auto times = std::count_if(dialog.begin(), dialog.end(), [](const BusObject &object) {
+        return object.role == "text" && object.name == "at:";
+    });
+    EXPECT_EQ(times, 2) << "the two times";
+    expectShownFieldsNamed(dialog, "Schedule");
+    x().key("Escape");
+    waitForWindowGone("Schedule");
+}
+
 // What a screen reader gets of the main window, the ticker and Preferences, saved as text beside the
 // screenshots (*.atspi.txt) for a reader to look through; the other tests check what matters in it.
 TEST_F(AccessibilityBusInput, TreesOfTheMainWindowTheTickerAndPreferencesAreSaved)

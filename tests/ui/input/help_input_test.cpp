@@ -62,6 +62,29 @@ TEST_F(HelpInput, F1AndHelpTopicsOpenTheMainWindowsPageAndTheContents)
     closeHelp(helpTitle("Contents"));
 }
 
+// The help's links are reached by keys alone: Shift+Tab goes to the page's last link and Tab to the next
+// one, each shown selected, and Enter opens the page of the link the keys are on.
+TEST_F(HelpInput, TabAndShiftTabGoToThePagesLinksAndEnterFollowsOne)
+{
+    startOnLibrary();
+    waitForActiveAndQuiet();
+    x().key("F1");
+    waitForWindow(helpTitle("The main window"));
+    x().key("shift+Tab");
+    XSession::settle();
+    screenshot("last-link");
+    x().key("Return");
+    waitForWindow(helpTitle("Contents"));
+    // The contents: the main window's page, then the library's.
+    x().key("Tab");
+    x().key("Tab");
+    XSession::settle();
+    screenshot("second-link");
+    x().key("Return");
+    waitForWindow(helpTitle("The library"));
+    closeHelp(helpTitle("The library"));
+}
+
 TEST_F(HelpInput, EachDialogOpensItsOwnPageByF1AndByItsHelpButton)
 {
     startOnLibrary();

@@ -2,6 +2,7 @@
 // and an argument that cannot be read in a Latin-1 locale told to the user instead of dropped in silence.
 #include "tests/ui/input/zandrel_window_test.h"
 
+#include "platform/private_profile.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_feeds.h"
 
@@ -70,6 +71,61 @@ TEST_F(LocaleInput, TheChannelListAndTheBannerShowTimesInTheUsersForm)
         "the banner's update time as " + today + " hh:mm:ss UTC", 10s);
     EXPECT_EQ(updated.find("GMT"), std::string::npos) << updated;
     screenshot("german");
+}
+
+// The Schedule's date field, opened by keys, shows today as a German date and reads a German date typed
+// into it: the date stored is the one typed.
+TEST_F(LocaleInput, TheSchedulesDateFieldShowsAndTakesTheUsersForm)
+{
+    const std::string today = germanToday();
+    if (today.empty())
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated here (scripts/setup.sh makes it)";
+    LocalHttpServer server;
+    prepareLibrary(server.url(""));
+    startProgram({},
+                 {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"LC_TIME", ""}, {"LANGUAGE", ""}, {"TZ", "UTC"}});
+    x().key("alt+c");
+    waitUntil([&](const WindowSnapshot &) { return menuItem("Edit Schedule...").has_value(); },
+              "the menu Controls");
+    x().key("e");
+    waitForWindow("Schedule");
+    std::optional<SnapshotRecord> date;
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            const SnapshotRecord *dialog = s.window("Schedule");
+            const SnapshotRecord *field =
+                dialog != nullptr ? s.findIn(*dialog, "control", {{"class", "wxComboCtrl"}}) : nullptr;
+            if (field != nullptr)
+                date = *field;
+            return field != nullptr && field->text("value") == today;
+        },
+        "the date field showing " + today);
+    screenshot("schedule");
+    ASSERT_TRUE(date.has_value());
+    x().click({date->rect().x + 12, date->rect().centre().y});
+    XSession::settle();
+    x().key("ctrl+a");
+    x().type("24.12.2030");
+    XSession::settle();
+    // On to the time field; Enter there confirms.
+    x().key("Tab");
+    XSession::settle();
+    x().key("Return");
+    waitForWindowGone("Schedule");
+    std::tm stored{};
+    waitUntil(
+        [&](const WindowSnapshot &) {
+            const std::optional<std::string> start =
+                platform::findProfileString("Schedule", "StartTimeOnce", iniFile());
+            if (!start)
+                return false;
+            const std::time_t when = static_cast<std::time_t>(std::stoll(*start));
+            gmtime_r(&when, &stored);
+            return stored.tm_year == 2030 - 1900;
+        },
+        "a start in 2030 stored");
+    EXPECT_EQ(stored.tm_mon, 11);
+    EXPECT_EQ(stored.tm_mday, 24);
 }
 
 TEST_F(LocaleInput, AnArgumentTheLocaleCannotReadIsToldToTheUser)

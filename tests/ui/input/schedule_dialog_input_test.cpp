@@ -2,6 +2,7 @@
 // refusal goes once its field is right, and the -/+ buttons go on from the count as typed.
 #include "tests/ui/input/library_window_test.h"
 
+#include "model/db/zdb.h"
 #include "platform/private_profile.h"
 #include "ui/res/dialog_resources.h"
 
@@ -204,6 +205,47 @@ TEST_F(ScheduleInput, ATimeOutOfRangeIsRefusedNextToTheFieldNeverChangedIntoAnot
         [&](const WindowSnapshot &) { return !control("Schedule", "Minutes go from 00 to 59.").has_value(); },
         "the message gone once a digit was taken");
     EXPECT_EQ(onceTimeValue().substr(0, 4), "20:3");
+    x().key("Escape");
+    waitForWindowGone("Schedule");
+}
+
+// A folder of a very long name, chosen by keys, leaves the Schedule narrower than the screen with its
+// name shortened (its tip gives it whole) and every control whole, OK among them.
+TEST_F(ScheduleInput, AVeryLongFolderNameKeepsTheDialogOnTheScreen)
+{
+    makeLibrary();
+    std::string name;
+    while (name.size() < 300)
+        name += "Nachrichten aus aller Welt ";
+    name.pop_back();
+    {
+        Zdb db(databaseFile().string());
+        db.open();
+        db.add_folder(-1, name);
+    }
+    startProgram();
+    clickRow("News");
+    x().key("Down");
+    // The report gives a row's text only in part.
+    waitUntil(
+        [&](const WindowSnapshot &s) {
+            for (const SnapshotRecord *found : s.all("row", {{"selected", "1"}}))
+                if (found->text("text").starts_with("Nachrichten aus aller Welt"))
+                    return true;
+            return false;
+        },
+        "the long folder selected by the Down key");
+    openSchedule();
+    expectWholeLayout("Schedule", "long-folder");
+    const SnapshotRecord dialog = waitForWindow("Schedule");
+    EXPECT_LE(dialog.rect().width, 1280 / 2 + 200) << "the dialog grew with the name";
+    const std::optional<SnapshotRecord> shown = controlWithId("Schedule", kIdSelectedFolderName);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_LT(shown->text("label").size(), name.size());
+    EXPECT_NE(shown->text("label").find("Nachrichten aus"), std::string::npos) << shown->text("label");
+    const std::optional<SnapshotRecord> ok = control("Schedule", "OK");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_LE(ok->rect().x + ok->rect().width, 1280);
     x().key("Escape");
     waitForWindowGone("Schedule");
 }

@@ -3,10 +3,14 @@
 // or closes each of them, Enter installs the offered updates and closes the result; the result fits what
 // it shows.
 #include "tests/support/layout_check.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/updater/input/updater_window_test.h"
 #include "updater/updater_strings.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
 #include <thread>
 
 namespace updater::test {
@@ -47,6 +51,75 @@ protected:
 
     void expectEndsWith(int status) { EXPECT_EQ(program().waitForExit(15s), status) << program().output(); }
 };
+
+// The list of updates as a screen reader reads it over the accessibility bus (the main program's client,
+// tests/ui/input/atspi_tree.py): a list named by its column titles, which has the focus, and its row a
+// list item named by the package's name, version and size; not an unnamed panel.
+TEST_F(UpdaterDialogInput, AScreenReaderReadsTheListOfUpdatesByItsRows)
+{
+    zandrel::test::PrivateSessionBus bus;
+    if (!bus.ok())
+        GTEST_SKIP() << "no session bus could be started here (dbus-daemon)";
+    publishCoreUpdate();
+    startUpdater({{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                  {"NO_AT_BRIDGE", ""},
+                  {"GTK_A11Y", ""},
+                  {"AT_SPI_BUS_ADDRESS", ""}});
+    waitForControl("Install 1 item");
+    // Each line of the client's tree: depth, role, name, description, states, actions, text.
+    std::vector<std::array<std::string, 5>> objects;
+    const auto readTree = [&] {
+        const std::string command =
+            "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON +
+            " " + ZANDREL_ATSPI_CLIENT + " tree " + std::to_string(program().pid()) + " 20 2>/dev/null";
+        std::string out;
+        int status = -1;
+        if (FILE *pipe = popen(command.c_str(), "r")) {
+            std::array<char, 4096> buffer{};
+            for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+                out.append(buffer.data(), got);
+            const int ended = pclose(pipe);
+            status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+        }
+        objects.clear();
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::array<std::string, 5> fields;
+            std::istringstream parts(line);
+            for (std::string &field : fields)
+                std::getline(parts, field, '\t');
+            objects.push_back(fields);
+        }
+        return status;
+    };
+    const auto find = [&](const std::string &role,
+                          const std::string &namePart) -> const std::array<std::string, 5> * {
+        for (const auto &object : objects)
+            if (object[1] == role && object[2].find(namePart) != std::string::npos)
+                return &object;
+        return nullptr;
+    };
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (readTree() == 77)
+            GTEST_SKIP() << "the accessibility bus cannot start here";
+        if (find("list item", "Zandrel, 3.3.0.0") != nullptr)
+            break;
+        zandrel::test::XSession::settle(300ms);
+    }
+    const auto *list = find("list", "Name, Version, Size");
+    ASSERT_NE(list, nullptr) << "no list named by its column titles";
+    EXPECT_NE((*list)[4].find("focused"), std::string::npos) << (*list)[4];
+    const auto *row = find("list item", "Zandrel, 3.3.0.0");
+    ASSERT_NE(row, nullptr) << "no row of the list on the bus";
+    EXPECT_NE((*row)[4].find("showing"), std::string::npos) << (*row)[4];
+    for (const auto &object : objects)
+        EXPECT_FALSE(object[1] == "panel" && object[4].find("focusable") != std::string::npos &&
+                     object[2].empty())
+            << "a focusable panel without a name (" << object[4] << ")";
+    x().key("Escape");
+    expectEndsWith(0);
+}
 
 TEST_F(UpdaterDialogInput, TheCheckingWindowShowsWholeAndEscQuits)
 {
