@@ -201,6 +201,15 @@ protected:
         return tree;
     }
 
+    // The objects of the program's window of that title, once the tree shows it.
+    std::vector<BusObject> windowObjects(const std::string &title)
+    {
+        const std::vector<BusObject> tree = busTreeWhen(
+            [&title](const std::vector<BusObject> &objects) { return !below(objects, "frame", title).empty(); },
+            "the window " + title);
+        return below(tree, "frame", title);
+    }
+
     // The objects that gained the focus while `act` ran, as the client heard them: role, name, description.
     std::vector<std::array<std::string, 3>> focusEventsDuring(const std::function<void()> &act,
                                                               std::chrono::seconds listening = 12s)
@@ -799,13 +808,8 @@ TEST_F(AccessibilityBusInput, TheFieldsOfAddNewChannelAreNamedByTheirLabels)
     SKIP_WITHOUT_ACCESSIBILITY_BUS();
     x().key("ctrl+n");
     waitForWindow("Add New Channel");
-    const std::vector<BusObject> tree = busTreeWhen(
-        [](const std::vector<BusObject> &objects) {
-            return !below(objects, "frame", "Add New Channel").empty();
-        },
-        "the dialog Add New Channel");
+    const std::vector<BusObject> dialog = windowObjects("Add New Channel");
     saveDump("add-new-channel");
-    const std::vector<BusObject> dialog = below(tree, "frame", "Add New Channel");
     const std::optional<BusObject> address = find(dialog, "text", "Enter URL of a feed or an OPML file:");
     ASSERT_TRUE(address) << "no text object named by the address label";
     EXPECT_TRUE(address->has("focused")) << address->states;
@@ -858,10 +862,7 @@ TEST_F(AccessibilityBusInput, ThePreferencesColourButtonIsANamedPushButton)
     SKIP_WITHOUT_ACCESSIBILITY_BUS();
     x().key("ctrl+comma");
     waitForWindow("Preferences");
-    const std::vector<BusObject> tree = busTreeWhen(
-        [](const std::vector<BusObject> &objects) { return !below(objects, "frame", "Preferences").empty(); },
-        "the dialog Preferences");
-    const std::vector<BusObject> dialog = below(tree, "frame", "Preferences");
+    const std::vector<BusObject> dialog = windowObjects("Preferences");
     const std::optional<BusObject> colour = find(dialog, "push button", "Highlight colour");
     ASSERT_TRUE(colour) << "no push button named by the colour label";
     EXPECT_TRUE(colour->has("focusable")) << colour->states;
@@ -900,13 +901,7 @@ TEST_F(AccessibilityBusInput, TheFieldsOfChannelPropertiesAreNamedByTheirLabels)
     showChannelPage("Beta");
     x().key("alt+Return");
     waitForWindow("Channel Properties");
-    const std::vector<BusObject> dialog =
-        below(busTreeWhen(
-                  [](const std::vector<BusObject> &objects) {
-                      return !below(objects, "frame", "Channel Properties").empty();
-                  },
-                  "the dialog Channel Properties"),
-              "frame", "Channel Properties");
+    const std::vector<BusObject> dialog = windowObjects("Channel Properties");
     saveDump("channel-properties");
     const std::optional<BusObject> title = find(dialog, "text", "Channel Title:");
     ASSERT_TRUE(title) << "no text object named by the title's label";
@@ -918,11 +913,7 @@ TEST_F(AccessibilityBusInput, TheFieldsOfChannelPropertiesAreNamedByTheirLabels)
     // View Source, a window named by the channel, names its text, which has the focus, by it too.
     x().key("alt+s");
     waitForWindow("Beta");
-    const std::vector<BusObject> source = below(
-        busTreeWhen(
-            [](const std::vector<BusObject> &objects) { return !below(objects, "frame", "Beta").empty(); },
-            "the window Beta"),
-        "frame", "Beta");
+    const std::vector<BusObject> source = windowObjects("Beta");
     const std::optional<BusObject> text = find(source, "text", "Beta");
     ASSERT_TRUE(text) << "no text object named by the channel";
     EXPECT_TRUE(text->has("focused")) << text->states;
@@ -943,12 +934,7 @@ TEST_F(AccessibilityBusInput, TheFieldsOfTheScheduleAreNamedByTheirLabels)
     waitForMenuWith("Edit Schedule...");
     x().key("e");
     waitForWindow("Schedule");
-    const std::vector<BusObject> dialog = below(busTreeWhen(
-                                                    [](const std::vector<BusObject> &objects) {
-                                                        return !below(objects, "frame", "Schedule").empty();
-                                                    },
-                                                    "the dialog Schedule"),
-                                                "frame", "Schedule");
+    const std::vector<BusObject> dialog = windowObjects("Schedule");
     saveDump("schedule");
     EXPECT_TRUE(find(dialog, "text", "Once on:")) << "the date";
     EXPECT_TRUE(find(dialog, "text", "Once every:")) << "the count";
