@@ -1,5 +1,6 @@
 #include "updater/app/cust_draw_list_ctrl.h"
 
+#include "foundation/accessible_row_state.h"
 #include "foundation/zk/accessible_children.h"
 #include "foundation/zk/accessible_name.h"
 
@@ -101,15 +102,21 @@ AccessibleItem CCustDrawListCtrl::accessibleItem(Key item) const
         if (const wxString text = GetItemText(long(item), column); !text.empty())
             name += (name.empty() ? "" : ", ") + text;
     row.name = name.utf8_string();
-    row.states = kAccessibleEnabled | kAccessibleSelectable | kAccessibleFocusable;
-    if (!accessibleScreenRect(item).IsEmpty())
-        row.states |= kAccessibleShowing;
-    if (GetItemState(long(item), wxLIST_STATE_SELECTED) != 0)
-        row.states |= kAccessibleSelected;
-    const wxWindow *rows = rowsWindow();
-    if (GetItemState(long(item), wxLIST_STATE_FOCUSED) != 0 && rows != nullptr && rows->HasFocus())
-        row.states |= kAccessibleFocused;
+    row.states = accessibleStates(item);
     return row;
+}
+
+std::uint32_t CCustDrawListCtrl::accessibleStates(Key item) const
+{
+    if (item < 0 || item >= GetItemCount())
+        return 0;
+    const wxWindow *rows = rowsWindow();
+    AccessibleRowState state;
+    state.selected = GetItemState(long(item), wxLIST_STATE_SELECTED) != 0;
+    state.current = GetItemState(long(item), wxLIST_STATE_FOCUSED) != 0;
+    state.windowFocused = rows != nullptr && rows->HasFocus();
+    state.shown = !accessibleScreenRect(item).IsEmpty();
+    return listRowStates(state);
 }
 
 wxRect CCustDrawListCtrl::accessibleScreenRect(Key item) const

@@ -28,6 +28,8 @@ private:
     std::optional<Key> accessibleAt(Key parent, int index) const override;
     std::optional<Place> accessiblePlace(Key item) const override;
     AccessibleItem accessibleItem(Key item) const override;
+    // A row's states, by the rule every list's rows are told by (foundation/accessible_row_state.h).
+    std::uint32_t accessibleStates(Key item) const override;
     wxRect accessibleScreenRect(Key item) const override;
 
     // The area that draws the rows and takes the focus; null when it cannot be found.
