@@ -13,7 +13,7 @@ CCustDrawListCtrl::CCustDrawListCtrl(wxWindow *parent, wxWindowID id)
         accessible_ = std::make_unique<AccessibleChildren>(*rows, static_cast<AccessibleItemSource &>(*this));
         const auto tellRow = [this](wxListEvent &event) {
             event.Skip();
-            tellScreenReaders();
+            tellRowStates(event.GetIndex());
             if (accessible_ != nullptr && event.GetIndex() >= 0 &&
                 event.GetEventType() == wxEVT_LIST_ITEM_FOCUSED)
                 accessible_->focus(event.GetIndex());
@@ -60,6 +60,32 @@ void CCustDrawListCtrl::tellScreenReaders()
     setAccessibleRole(*this, AccessibleRole::Filler);
     accessible_->updateChildren(kWindow);
     accessible_->update();
+    markedRows_ = markedRows();
+}
+
+void CCustDrawListCtrl::tellRowStates(long row)
+{
+    if (accessible_ == nullptr)
+        return;
+    // The row of the event, and the rows that were selected or current before it: the ones it may have
+    // changed (moving the selection leaves the old row unselected without an event of its own).
+    std::set<long> changed = markedRows_;
+    markedRows_ = markedRows();
+    changed.insert(markedRows_.begin(), markedRows_.end());
+    if (row >= 0)
+        changed.insert(row);
+    for (const long each : changed)
+        accessible_->update(Key(each));
+}
+
+std::set<long> CCustDrawListCtrl::markedRows() const
+{
+    std::set<long> rows;
+    for (const int state : {wxLIST_STATE_SELECTED, wxLIST_STATE_FOCUSED})
+        for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, state); row >= 0;
+             row = GetNextItem(row, wxLIST_NEXT_ALL, state))
+            rows.insert(row);
+    return rows;
 }
 
 wxWindow *CCustDrawListCtrl::rowsWindow() const
