@@ -70,9 +70,9 @@ protected:
     // name, description and states. Its exit status: 77 when the accessibility bus cannot start.
     int readTree(const zandrel::test::PrivateSessionBus &bus)
     {
-        const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " +
-                                    ZANDREL_ATSPI_PYTHON + " " + ZANDREL_ATSPI_CLIENT + " tree " +
-                                    std::to_string(program().pid()) + " 20 2>/dev/null";
+        const std::string command =
+            "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON +
+            " " + ZANDREL_ATSPI_CLIENT + " tree " + std::to_string(program().pid()) + " 20 2>/dev/null";
         int status = -1;
         objects_.clear();
         std::istringstream lines(commandOutput(command, status));
@@ -116,10 +116,10 @@ protected:
         constexpr int kListening = 6;
         const std::filesystem::path heard = home_.home() / "bus-events.txt";
         std::filesystem::remove(heard);
-        const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " +
-                                    ZANDREL_ATSPI_PYTHON + " " + ZANDREL_ATSPI_CLIENT + " events " +
-                                    std::to_string(program().pid()) + " " + std::to_string(kListening) +
-                                    " '" + heard.string() + "' " + kinds + " 2>/dev/null &";
+        const std::string command =
+            "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON +
+            " " + ZANDREL_ATSPI_CLIENT + " events " + std::to_string(program().pid()) + " " +
+            std::to_string(kListening) + " '" + heard.string() + "' " + kinds + " 2>/dev/null &";
         EXPECT_EQ(std::system(command.c_str()), 0);
         const auto ready = [&] { return zandrel::test::readFile(heard).starts_with("ready\n"); };
         for (int i = 0; i < 100 && !ready(); ++i)
@@ -159,7 +159,6 @@ private:
         }
         return out;
     }
-
 };
 
 // The list of updates as a screen reader reads it over the accessibility bus (the main program's client,
@@ -209,8 +208,8 @@ TEST_F(UpdaterDialogInput, MovingTheSelectionTellsOnlyTheStatesOfTheRowsItMovedB
                                      [&] { x().key("Down"); });
     const auto heard = [&](const std::string &kind, const std::string &namePart, const std::string &detail) {
         return std::any_of(events.begin(), events.end(), [&](const auto &event) {
-            return event[0] == kind && event[1] == "list item" && event[2].find(namePart) != std::string::npos &&
-                   event[3] == detail;
+            return event[0] == kind && event[1] == "list item" &&
+                   event[2].find(namePart) != std::string::npos && event[3] == detail;
         });
     };
     const std::string all = testing::PrintToString(events);
