@@ -146,6 +146,10 @@ Figures measure(const Shape &shape, int channels, int rounds, bool display)
             auto *tree = new CLibraryTree();
             tree->Create(frame, wxID_ANY);
             tree->Attach(&fresh, &observer);
+            // The frame lays its one child out over its client area only when it is sized: a tree made in
+            // the frame shown in an earlier round kept its first size (10 by 10 pixels), too small for its
+            // scroll bar, and measured a window that shows no rows.
+            tree->SetSize(frame->GetClientSize());
             frame->Show();
             wxTheApp->Yield(true);
             auto start = Clock::now();

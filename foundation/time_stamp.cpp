@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::size_t kDisplayChars = 511;
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 int digits(std::string_view s, std::size_t pos, std::size_t count)
 {
     int value = 0;
@@ -94,7 +89,7 @@ std::time_t TimeStamp::fromDbText(std::string_view text)
     if (text.size() != shape.size())
         return -1;
     for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (shape[i] == '0' ? !isDigit(text[i]) : text[i] != shape[i])
+        if (shape[i] == '0' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != shape[i])
             return -1;
     }
     const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);

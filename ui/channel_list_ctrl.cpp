@@ -145,7 +145,7 @@ AccessibleRowState CChannelListCtrl::accessibleRowState(int row) const
 std::uint32_t CChannelListCtrl::accessibleStates(Key item) const
 {
     const int row = rowOf(item);
-    return row < 0 ? 0 : channelRowStates(accessibleRowState(row));
+    return row < 0 ? 0 : listRowStates(accessibleRowState(row));
 }
 
 wxRect CChannelListCtrl::accessibleScreenRect(Key item) const

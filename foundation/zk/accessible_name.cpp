@@ -109,6 +109,20 @@ void setAccessibleName(wxWindow &window, const wxString &name)
         nameWidget(inner, name);
 }
 
+wxString accessibleName(wxWindow &window)
+{
+    GtkWidget *widget = accessibleWidgetOf(window);
+    AtkObject *accessible = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
+    const char *name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+    return name != nullptr ? wxString::FromUTF8(name) : wxString();
+}
+
+void setAccessiblePopupName(wxWindow &popup, const wxString &name)
+{
+    nameWidget(popup.m_widget, name);
+    nameWidget(accessibleWidgetOf(popup), name);
+}
+
 void setAccessibleFieldName(wxWindow &field, const wxString &name)
 {
     if (field.GetChildren().empty()) {

@@ -30,6 +30,13 @@ void setAccessibleRole(wxWindow &window, AccessibleRole role);
 // not tie to it. A multi-line field is named twice: the scroll pane round it and its text.
 void setAccessibleName(wxWindow &window, const wxString &name);
 
+// The name a screen reader is told of the window (what setAccessibleName or the toolkit gave it).
+wxString accessibleName(wxWindow &window);
+
+// Names a pop-up window of its own (a drop-down) for a screen reader: the window and the area inside it,
+// which the toolkit would leave an unnamed window and panel.
+void setAccessiblePopupName(wxWindow &popup, const wxString &name);
+
 // Names a field made of several controls in boxes of their own (a date picker, a time field with its
 // -/+ buttons): each control in it takes the name, and the boxes round them become fillers.
 void setAccessibleFieldName(wxWindow &field, const wxString &name);

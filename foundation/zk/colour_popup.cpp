@@ -1,5 +1,6 @@
 #include "foundation/zk/colour_popup.h"
 
+#include "foundation/zk/accessible_name.h"
 #include "foundation/zk/color_button.h"
 #include "foundation/zk/theme_palette.h"
 #include "foundation/zk/wx_text.h"
@@ -87,6 +88,9 @@ CColourPopup::CColourPopup(CColorButton *button, const wxPoint &at, ColourRef co
         at.x, at.y, layout_.width, layout_.height, button->GetSize().y,
         ColourRect{area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
     SetSize(toWxRect(placed));
+
+    // A screen reader reads the popup by what it chooses: the colour the button is named after.
+    setAccessiblePopupName(*this, accessibleName(*button));
 
     Bind(wxEVT_PAINT, &CColourPopup::OnPaint, this);
     Bind(wxEVT_MOTION, &CColourPopup::OnMotion, this);

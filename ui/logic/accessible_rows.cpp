@@ -1,20 +1,8 @@
 #include "ui/logic/accessible_rows.h"
 
-std::uint32_t channelRowStates(const AccessibleRowState &state)
-{
-    std::uint32_t states = kAccessibleEnabled | kAccessibleSelectable | kAccessibleFocusable;
-    if (state.selected)
-        states |= kAccessibleSelected;
-    if (state.current && state.windowFocused)
-        states |= kAccessibleFocused;
-    if (state.shown)
-        states |= kAccessibleShowing;
-    return states;
-}
-
 std::uint32_t libraryRowStates(bool hasChildren, bool expanded, const AccessibleRowState &state)
 {
-    std::uint32_t states = channelRowStates(state);
+    std::uint32_t states = listRowStates(state);
     if (hasChildren)
         states |= kAccessibleExpandable;
     if (hasChildren && expanded)
@@ -30,7 +18,7 @@ AccessibleItem channelRowItem(const ChannelRowText &row, const AccessibleRowStat
     item.description = row.secondLine;
     if (row.failed && !row.tip.empty())
         item.description += ": " + row.tip;
-    item.states = channelRowStates(state);
+    item.states = listRowStates(state);
     return item;
 }
 

@@ -1,5 +1,6 @@
 #include "updater/app/cust_draw_list_ctrl.h"
 
+#include "foundation/accessible_row_state.h"
 #include "foundation/zk/accessible_children.h"
 #include "foundation/zk/accessible_name.h"
 
@@ -12,7 +13,7 @@ CCustDrawListCtrl::CCustDrawListCtrl(wxWindow *parent, wxWindowID id)
         accessible_ = std::make_unique<AccessibleChildren>(*rows, static_cast<AccessibleItemSource &>(*this));
         const auto tellRow = [this](wxListEvent &event) {
             event.Skip();
-            tellScreenReaders();
+            tellRowStates(event.GetIndex());
             if (accessible_ != nullptr && event.GetIndex() >= 0 &&
                 event.GetEventType() == wxEVT_LIST_ITEM_FOCUSED)
                 accessible_->focus(event.GetIndex());
@@ -59,6 +60,32 @@ void CCustDrawListCtrl::tellScreenReaders()
     setAccessibleRole(*this, AccessibleRole::Filler);
     accessible_->updateChildren(kWindow);
     accessible_->update();
+    markedRows_ = markedRows();
+}
+
+void CCustDrawListCtrl::tellRowStates(long row)
+{
+    if (accessible_ == nullptr)
+        return;
+    // The row of the event, and the rows that were selected or current before it: the ones it may have
+    // changed (moving the selection leaves the old row unselected without an event of its own).
+    std::set<long> changed = markedRows_;
+    markedRows_ = markedRows();
+    changed.insert(markedRows_.begin(), markedRows_.end());
+    if (row >= 0)
+        changed.insert(row);
+    for (const long each : changed)
+        accessible_->update(Key(each));
+}
+
+std::set<long> CCustDrawListCtrl::markedRows() const
+{
+    std::set<long> rows;
+    for (const int state : {wxLIST_STATE_SELECTED, wxLIST_STATE_FOCUSED})
+        for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, state); row >= 0;
+             row = GetNextItem(row, wxLIST_NEXT_ALL, state))
+            rows.insert(row);
+    return rows;
 }
 
 wxWindow *CCustDrawListCtrl::rowsWindow() const
@@ -101,15 +128,21 @@ AccessibleItem CCustDrawListCtrl::accessibleItem(Key item) const
         if (const wxString text = GetItemText(long(item), column); !text.empty())
             name += (name.empty() ? "" : ", ") + text;
     row.name = name.utf8_string();
-    row.states = kAccessibleEnabled | kAccessibleSelectable | kAccessibleFocusable;
-    if (!accessibleScreenRect(item).IsEmpty())
-        row.states |= kAccessibleShowing;
-    if (GetItemState(long(item), wxLIST_STATE_SELECTED) != 0)
-        row.states |= kAccessibleSelected;
-    const wxWindow *rows = rowsWindow();
-    if (GetItemState(long(item), wxLIST_STATE_FOCUSED) != 0 && rows != nullptr && rows->HasFocus())
-        row.states |= kAccessibleFocused;
+    row.states = accessibleStates(item);
     return row;
+}
+
+std::uint32_t CCustDrawListCtrl::accessibleStates(Key item) const
+{
+    if (item < 0 || item >= GetItemCount())
+        return 0;
+    const wxWindow *rows = rowsWindow();
+    AccessibleRowState state;
+    state.selected = GetItemState(long(item), wxLIST_STATE_SELECTED) != 0;
+    state.current = GetItemState(long(item), wxLIST_STATE_FOCUSED) != 0;
+    state.windowFocused = rows != nullptr && rows->HasFocus();
+    state.shown = !accessibleScreenRect(item).IsEmpty();
+    return listRowStates(state);
 }
 
 wxRect CCustDrawListCtrl::accessibleScreenRect(Key item) const

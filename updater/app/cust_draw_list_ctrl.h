@@ -4,6 +4,7 @@
 #include <wx/listctrl.h>
 
 #include <memory>
+#include <set>
 
 class AccessibleChildren;
 
@@ -28,7 +29,15 @@ private:
     std::optional<Key> accessibleAt(Key parent, int index) const override;
     std::optional<Place> accessiblePlace(Key item) const override;
     AccessibleItem accessibleItem(Key item) const override;
+    // A row's states, by the rule every list's rows are told by (foundation/accessible_row_state.h).
+    std::uint32_t accessibleStates(Key item) const override;
     wxRect accessibleScreenRect(Key item) const override;
+
+    // Tells the states of the rows a selection or focus event may have changed: that row's and those of
+    // the rows selected or current before and after it. The list's name and its rows stay as told.
+    void tellRowStates(long row);
+    // The rows selected or current now.
+    std::set<long> markedRows() const;
 
     // The area that draws the rows and takes the focus; null when it cannot be found.
     wxWindow *rowsWindow() const;
@@ -36,6 +45,7 @@ private:
     bool highlight_ = false;
     wxColour highlightColour_;
     std::unique_ptr<AccessibleChildren> accessible_;
+    std::set<long> markedRows_;
 };
 
 } // namespace updater

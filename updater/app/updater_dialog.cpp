@@ -85,8 +85,15 @@ CUpdaterDlg::CUpdaterDlg(UpdateSettings settings)
         }
         event.Skip();
     });
-    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &event) { onRowSelected(event); });
-    list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent &) { onRowDeselected(); });
+    // The list tells a screen reader of the change from the same events: they go on to it.
+    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &event) {
+        event.Skip();
+        onRowSelected(event);
+    });
+    list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent &event) {
+        event.Skip();
+        onRowDeselected();
+    });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &) { onContextMenu(); });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent &) { showAbout(); }, IdAbout);

@@ -873,6 +873,46 @@ TEST_F(AccessibilityBusInput, ThePreferencesColourButtonIsANamedPushButton)
     waitForWindowGone("Preferences");
 }
 
+// The colour button's popup is read by what it chooses, the colour the button is named after: neither
+// the window nor the area inside it is left without a name.
+TEST_F(AccessibilityBusInput, ThePreferencesColourPopupIsNamedByItsButton)
+{
+    busTree();
+    SKIP_WITHOUT_ACCESSIBILITY_BUS();
+    x().key("ctrl+comma");
+    waitForWindow("Preferences");
+    windowObjects("Preferences");
+    const ClientRun extents =
+        client("extents " + std::to_string(program().pid()) + " 'push button' 'Highlight colour'");
+    ASSERT_EQ(extents.status, 0) << extents.err;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::istringstream(extents.out) >> left >> top >> width >> height;
+    x().click({left + width / 2, top + height / 2});
+    const std::vector<BusObject> popup = busTreeWhen(
+        [](const std::vector<BusObject> &tree) {
+            return std::any_of(tree.begin(), tree.end(), [](const BusObject &object) {
+                return object.depth == 1 && object.role == "window";
+            });
+        },
+        "the colour popup's window");
+    screenshot("colour-popup");
+    bool seen = false;
+    for (std::size_t at = 0; at < popup.size(); ++at) {
+        if (popup[at].depth != 1 || popup[at].role != "window")
+            continue;
+        seen = true;
+        EXPECT_EQ(popup[at].name, "Highlight colour");
+        for (std::size_t inside = at + 1; inside < popup.size() && popup[inside].depth > 1; ++inside)
+            EXPECT_FALSE(popup[inside].role == "panel" && popup[inside].name.empty())
+                << "an unnamed panel in the popup at depth " << popup[inside].depth;
+    }
+    EXPECT_TRUE(seen) << "no popup window on the bus";
+    x().key("Escape");
+    XSession::settle(300ms);
+    x().key("Escape");
+    waitForWindowGone("Preferences");
+}
+
 // What a screen reader meets of a dialog that shows: each text field and -/+ button named (by the label
 // before it), and no box it would stop at without a name.
 void expectShownFieldsNamed(const std::vector<BusObject> &dialog, const std::string &title)

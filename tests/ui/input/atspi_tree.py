@@ -13,6 +13,10 @@ atspi_tree.py extents <pid> <role> <name>
 atspi_tree.py focus <pid> <seconds> <file>
     Writes "ready" to the file once it listens, then for <seconds> one line per object that gains the
     focus (the program's and its web engine's): role, name and description, separated by tabs.
+atspi_tree.py events <pid> <seconds> <file> <event>...
+    Writes "ready" to the file once it listens, then for <seconds> one line per event of those kinds (such
+    as object:state-changed:selected): kind, the source's role and name, and the event's first detail,
+    separated by tabs.
 
 Exit status 77: the accessibility bus cannot be reached (its services are not there); 1: the program did
 not appear or the object was not found.
@@ -160,6 +164,29 @@ def main():
 
         listener = Atspi.EventListener.new(on_focus)
         listener.register("object:state-changed:focused")
+        out.write("ready\n")
+        out.flush()
+        GLib.timeout_add(int(seconds * 1000), Atspi.event_quit)
+        Atspi.event_main()
+        out.close()
+        return 0
+    if command == "events":
+        seconds, path, kinds = float(sys.argv[3]), sys.argv[4], sys.argv[5:]
+        program(pid, 10)
+        out = open(path, "w")
+
+        def on_event(event):
+            try:
+                source = event.source
+                out.write("\t".join([event.type, source.get_role_name(), flat(source.get_name()),
+                                     str(event.detail1)]) + "\n")
+            except Exception as error:  # an object gone before it was read
+                out.write("error\t%s\t\t\n" % flat(str(error)))
+            out.flush()
+
+        listener = Atspi.EventListener.new(on_event)
+        for kind in kinds:
+            listener.register(kind)
         out.write("ready\n")
         out.flush()
         GLib.timeout_add(int(seconds * 1000), Atspi.event_quit)

@@ -4,6 +4,12 @@
 // keys while the modal dialog that opened it is still up.
 #include "tests/support/layout_check.h"
 #include "tests/ui/input/library_window_test.h"
+#include "tests/ui/input/theme_params.h"
+
+#include "foundation/theme_colours.h"
+
+#include <algorithm>
+#include <map>
 
 #include <functional>
 #include <string>
@@ -169,6 +175,65 @@ TEST_F(HelpInput, TheHelpWindowAndAHelpButtonInTheDarkTheme)
     clickControl("Preferences", "Close");
     waitForWindowGone("Preferences");
 }
+
+// The link the Tab keys select is read on its selection in the light, dark and high-contrast themes: the
+// words drawn where the selection changed the page stand out from the selection's colour by 3:1 or more.
+class HelpLinkTheme : public HelpInput, public testing::WithParamInterface<const char *> {};
+
+TEST_P(HelpLinkTheme, TheSelectedLinkReadsOnItsSelection)
+{
+    startOnLibrary({{"GTK_THEME", GetParam()}});
+    waitForActiveAndQuiet();
+    x().key("F1");
+    const SnapshotRecord window = waitForWindow(helpTitle("The main window"));
+    XSession::settle(500ms);
+    // The page, without its scroll bar (which the pointer's moves redraw).
+    const ScreenRect area{window.rect().x, window.rect().y, window.rect().width - 30, window.rect().height};
+    // Shift+Tab selects the page's last link, scrolled into view; a click below the text then takes the
+    // selection away, leaving the page as it was.
+    x().key("shift+Tab");
+    XSession::settle(500ms);
+    const ScreenImage after = x().grab(area);
+    x().screenshot(screenshotPath("selected-link"), area);
+    x().click({area.x + area.width - 10, area.y + area.height - 24});
+    XSession::settle(500ms);
+    const ScreenImage before = x().grab(area);
+    ASSERT_EQ(before.width, after.width);
+    // The selection: the box round the pixels it changed, in the colour most of them took.
+    std::map<unsigned, int> changed;
+    int left = after.width, top = after.height, right = -1, bottom = -1;
+    for (int row = 0; row < after.height; ++row)
+        for (int column = 0; column < after.width; ++column)
+            if (before.at(column, row) != after.at(column, row)) {
+                ++changed[after.at(column, row) & 0xffffffU];
+                left = std::min(left, column);
+                right = std::max(right, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    ASSERT_FALSE(changed.empty()) << "Shift+Tab selected nothing";
+    const unsigned selection =
+        std::max_element(changed.begin(), changed.end(), [](const auto &a, const auto &b) {
+            return a.second < b.second;
+        })->first;
+    // The text drawn on it: the colour there that differs most from it.
+    double strongest = 0;
+    unsigned text = selection;
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            if (const unsigned colour = after.at(column, row) & 0xffffffU;
+                contrastRatio(Rgb::fromHex(selection), Rgb::fromHex(colour)) > strongest) {
+                strongest = contrastRatio(Rgb::fromHex(selection), Rgb::fromHex(colour));
+                text = colour;
+            }
+    // What a selection needs to be read (and seen as the keyboard's place).
+    constexpr double kSelectionContrast = 3.0;
+    EXPECT_GE(strongest, kSelectionContrast)
+        << std::hex << "the selected link is drawn in #" << text << " on #" << selection;
+    x().key("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, HelpLinkTheme, checkedThemes(), themeParamName);
 
 } // namespace
 } // namespace zandrel::test

@@ -51,30 +51,12 @@ TEST(AccessibleRows, AFailureOlderThanTheRunIsToldAsTheTipSaysIt)
     EXPECT_FALSE(row.tip.empty());
 }
 
-TEST(AccessibleRows, FocusIsToldOnlyForTheCurrentRowOfAFocusedWindow)
+TEST(AccessibleRows, ChannelAndFolderRowsAreToldTheStatesOfEveryListRow)
 {
-    struct Case {
-        AccessibleRowState state;
-        bool focused;
-    } cases[] = {
-        {{false, true, true, true}, true},
-        {{false, true, false, true}, false}, // the current row of a window without the focus
-        {{true, false, true, true}, false},  // selected, but the keyboard is elsewhere
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(channelRowItem({}, c.state).has(kAccessibleFocused), c.focused);
-        EXPECT_EQ(libraryRowItem("News", false, false, c.state).has(kAccessibleFocused), c.focused);
-    }
-}
-
-TEST(AccessibleRows, RowStatesFollowSelectionAndScreen)
-{
-    const AccessibleItem hidden = channelRowItem({}, {true, false, false, false});
-    EXPECT_TRUE(hidden.has(kAccessibleSelected));
-    EXPECT_TRUE(hidden.has(kAccessibleSelectable));
-    EXPECT_FALSE(hidden.has(kAccessibleShowing));
-    EXPECT_TRUE(channelRowItem({}, {false, false, false, true}).has(kAccessibleShowing));
-    EXPECT_FALSE(channelRowItem({}, {false, false, false, true}).has(kAccessibleSelected));
+    const AccessibleRowState focused{true, true, true, true};
+    EXPECT_EQ(channelRowItem({}, focused).states, listRowStates(focused));
+    EXPECT_EQ(libraryRowItem("News", false, false, focused).states, listRowStates(focused));
+    EXPECT_EQ(channelRowItem({}, kPlain).states, listRowStates(kPlain));
 }
 
 TEST(AccessibleRows, OnlyAFolderWithFoldersBelowIsExpandable)

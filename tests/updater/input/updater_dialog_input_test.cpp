@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -50,6 +53,112 @@ protected:
     }
 
     void expectEndsWith(int status) { EXPECT_EQ(program().waitForExit(15s), status) << program().output(); }
+
+    // The updater on a private session bus, where its accessibility bus starts, as a screen reader finds it.
+    bool startOnTheBus(zandrel::test::PrivateSessionBus &bus)
+    {
+        if (!bus.ok())
+            return false;
+        startUpdater({{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                      {"NO_AT_BRIDGE", ""},
+                      {"GTK_A11Y", ""},
+                      {"AT_SPI_BUS_ADDRESS", ""}});
+        return true;
+    }
+
+    // The program's tree as the client (tests/ui/input/atspi_tree.py) reads it: each object's depth, role,
+    // name, description and states. Its exit status: 77 when the accessibility bus cannot start.
+    int readTree(const zandrel::test::PrivateSessionBus &bus)
+    {
+        const std::string command =
+            "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON +
+            " " + ZANDREL_ATSPI_CLIENT + " tree " + std::to_string(program().pid()) + " 20 2>/dev/null";
+        int status = -1;
+        objects_.clear();
+        std::istringstream lines(commandOutput(command, status));
+        for (std::string line; std::getline(lines, line);) {
+            std::array<std::string, 5> fields;
+            std::istringstream parts(line);
+            for (std::string &field : fields)
+                std::getline(parts, field, '\t');
+            objects_.push_back(fields);
+        }
+        return status;
+    }
+
+    const std::array<std::string, 5> *findObject(const std::string &role, const std::string &namePart) const
+    {
+        for (const auto &object : objects_)
+            if (object[1] == role && object[2].find(namePart) != std::string::npos)
+                return &object;
+        return nullptr;
+    }
+
+    // Reads the tree until it holds a list item with that name; false when the bus cannot start.
+    bool readTreeUntilRow(const zandrel::test::PrivateSessionBus &bus, const std::string &namePart)
+    {
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (readTree(bus) == 77)
+                return false;
+            if (findObject("list item", namePart) != nullptr)
+                break;
+            zandrel::test::XSession::settle(300ms);
+        }
+        return true;
+    }
+
+    // The events of those kinds the client heard while `act` ran: kind, role, name and first detail.
+    std::vector<std::array<std::string, 4>> eventsDuring(const zandrel::test::PrivateSessionBus &bus,
+                                                         const std::string &kinds,
+                                                         const std::function<void()> &act)
+    {
+        constexpr int kListening = 6;
+        const std::filesystem::path heard = home_.home() / "bus-events.txt";
+        std::filesystem::remove(heard);
+        const std::string command =
+            "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON +
+            " " + ZANDREL_ATSPI_CLIENT + " events " + std::to_string(program().pid()) + " " +
+            std::to_string(kListening) + " '" + heard.string() + "' " + kinds + " 2>/dev/null &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const auto ready = [&] { return zandrel::test::readFile(heard).starts_with("ready\n"); };
+        for (int i = 0; i < 100 && !ready(); ++i)
+            zandrel::test::XSession::settle(100ms);
+        EXPECT_TRUE(ready()) << "the listener never started";
+        // The program learns of a new listener over the bus: events before that are not sent.
+        zandrel::test::XSession::settle(1s);
+        const auto started = std::chrono::steady_clock::now();
+        act();
+        std::this_thread::sleep_until(started + std::chrono::seconds(kListening + 1));
+        std::vector<std::array<std::string, 4>> events;
+        std::istringstream lines(zandrel::test::readFile(heard));
+        std::string line;
+        std::getline(lines, line); // ready
+        while (std::getline(lines, line)) {
+            std::array<std::string, 4> fields;
+            std::istringstream parts(line);
+            for (std::string &field : fields)
+                std::getline(parts, field, '\t');
+            events.push_back(fields);
+        }
+        return events;
+    }
+
+    std::vector<std::array<std::string, 5>> objects_;
+
+private:
+    static std::string commandOutput(const std::string &command, int &status)
+    {
+        std::string out;
+        if (FILE *pipe = popen(command.c_str(), "r")) {
+            std::array<char, 4096> buffer{};
+            for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+                out.append(buffer.data(), got);
+            const int ended = pclose(pipe);
+            status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+        }
+        return out;
+    }
 };
 
 // The list of updates as a screen reader reads it over the accessibility bus (the main program's client,
@@ -58,65 +167,60 @@ protected:
 TEST_F(UpdaterDialogInput, AScreenReaderReadsTheListOfUpdatesByItsRows)
 {
     zandrel::test::PrivateSessionBus bus;
-    if (!bus.ok())
-        GTEST_SKIP() << "no session bus could be started here (dbus-daemon)";
     publishCoreUpdate();
-    startUpdater({{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                  {"NO_AT_BRIDGE", ""},
-                  {"GTK_A11Y", ""},
-                  {"AT_SPI_BUS_ADDRESS", ""}});
+    if (!startOnTheBus(bus))
+        GTEST_SKIP() << "no session bus could be started here (dbus-daemon)";
     waitForControl("Install 1 item");
-    // Each line of the client's tree: depth, role, name, description, states, actions, text.
-    std::vector<std::array<std::string, 5>> objects;
-    const auto readTree = [&] {
-        const std::string command =
-            "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' AT_SPI_BUS_ADDRESS= " + ZANDREL_ATSPI_PYTHON +
-            " " + ZANDREL_ATSPI_CLIENT + " tree " + std::to_string(program().pid()) + " 20 2>/dev/null";
-        std::string out;
-        int status = -1;
-        if (FILE *pipe = popen(command.c_str(), "r")) {
-            std::array<char, 4096> buffer{};
-            for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-                out.append(buffer.data(), got);
-            const int ended = pclose(pipe);
-            status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
-        }
-        objects.clear();
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            std::array<std::string, 5> fields;
-            std::istringstream parts(line);
-            for (std::string &field : fields)
-                std::getline(parts, field, '\t');
-            objects.push_back(fields);
-        }
-        return status;
-    };
-    const auto find = [&](const std::string &role,
-                          const std::string &namePart) -> const std::array<std::string, 5> * {
-        for (const auto &object : objects)
-            if (object[1] == role && object[2].find(namePart) != std::string::npos)
-                return &object;
-        return nullptr;
-    };
-    const auto until = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < until) {
-        if (readTree() == 77)
-            GTEST_SKIP() << "the accessibility bus cannot start here";
-        if (find("list item", "Zandrel, 3.3.0.0") != nullptr)
-            break;
-        zandrel::test::XSession::settle(300ms);
-    }
-    const auto *list = find("list", "Name, Version, Size");
+    if (!readTreeUntilRow(bus, "Zandrel, 3.3.0.0"))
+        GTEST_SKIP() << "the accessibility bus cannot start here";
+    const auto *list = findObject("list", "Name, Version, Size");
     ASSERT_NE(list, nullptr) << "no list named by its column titles";
     EXPECT_NE((*list)[4].find("focused"), std::string::npos) << (*list)[4];
-    const auto *row = find("list item", "Zandrel, 3.3.0.0");
+    const auto *row = findObject("list item", "Zandrel, 3.3.0.0");
     ASSERT_NE(row, nullptr) << "no row of the list on the bus";
     EXPECT_NE((*row)[4].find("showing"), std::string::npos) << (*row)[4];
-    for (const auto &object : objects)
+    for (const auto &object : objects_)
         EXPECT_FALSE(object[1] == "panel" && object[4].find("focusable") != std::string::npos &&
                      object[2].empty())
             << "a focusable panel without a name (" << object[4] << ")";
+    x().key("Escape");
+    expectEndsWith(0);
+}
+
+// Moving the selection with the keyboard tells a screen reader the states of the two rows it moved
+// between (the one left unselected as well as the new one), and nothing of the list itself: neither its
+// name nor its rows again.
+TEST_F(UpdaterDialogInput, MovingTheSelectionTellsOnlyTheStatesOfTheRowsItMovedBetween)
+{
+    zandrel::test::PrivateSessionBus bus;
+    release_.publish(ReleaseServer::standardRelease());
+    if (!startOnTheBus(bus))
+        GTEST_SKIP() << "no session bus could be started here (dbus-daemon)";
+    waitForControl("Install 2 items");
+    if (!readTreeUntilRow(bus, "Updater, 1.1.0.0"))
+        GTEST_SKIP() << "the accessibility bus cannot start here";
+    ASSERT_NE(findObject("list item", "Zandrel, 3.3.0.0"), nullptr);
+    x().key("Home");
+    zandrel::test::XSession::settle(500ms);
+    const auto events = eventsDuring(bus,
+                                     "object:state-changed:selected object:state-changed:focused "
+                                     "object:property-change:accessible-name object:children-changed",
+                                     [&] { x().key("Down"); });
+    const auto heard = [&](const std::string &kind, const std::string &namePart, const std::string &detail) {
+        return std::any_of(events.begin(), events.end(), [&](const auto &event) {
+            return event[0] == kind && event[1] == "list item" &&
+                   event[2].find(namePart) != std::string::npos && event[3] == detail;
+        });
+    };
+    const std::string all = testing::PrintToString(events);
+    EXPECT_TRUE(heard("object:state-changed:selected", "Updater, 1.1.0.0", "1")) << all;
+    EXPECT_TRUE(heard("object:state-changed:focused", "Updater, 1.1.0.0", "1")) << all;
+    EXPECT_TRUE(heard("object:state-changed:selected", "Zandrel, 3.3.0.0", "0")) << all;
+    EXPECT_TRUE(heard("object:state-changed:focused", "Zandrel, 3.3.0.0", "0")) << all;
+    for (const auto &event : events) {
+        EXPECT_NE(event[0].rfind("object:children-changed", 0), 0u) << all;
+        EXPECT_NE(event[0], "object:property-change:accessible-name") << all;
+    }
     x().key("Escape");
     expectEndsWith(0);
 }
