@@ -1,9 +1,11 @@
 #pragma once
+#include "engine/proxy_environment.h"
 #include "engine/transfer_settings.h"
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,6 +84,12 @@ public:
     // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
     // not count against the time limit). False aborts the transfer as Cancelled.
     void setMemoryReserve(std::function<bool(std::size_t bytes)> reserve) { reserve_ = std::move(reserve); }
+    // The environment's proxy settings as read earlier (a refresh reads them once for all its transfers);
+    // the preferences' proxy still comes first. Without it libcurl reads the environment itself.
+    void setProxyEnvironment(std::shared_ptr<const ProxyEnvironment> environment)
+    {
+        proxyEnvironment_ = std::move(environment);
+    }
 
     bool perform();
 
@@ -134,6 +142,7 @@ private:
     std::string connectedAddress_;
     long connectedPort_ = 0;
     ProxySettings proxy_;
+    std::shared_ptr<const ProxyEnvironment> proxyEnvironment_;
 };
 
 } // namespace zandrel
