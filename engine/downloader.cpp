@@ -535,7 +535,7 @@ bool Downloader::perform()
     }
     // A proxy option that fails ends the transfer: going out directly would
     // bypass the user's proxy.
-    applyProxy(options, proxy, proxyEnvironment_.get());
+    applyProxy(options, proxy, proxyEnvironment_);
     if (!options.ok()) {
         errorText_ = "The transfer could not be set up (check the proxy settings)";
         return false;

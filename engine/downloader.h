@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,12 +83,10 @@ public:
     // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
     // not count against the time limit). False aborts the transfer as Cancelled.
     void setMemoryReserve(std::function<bool(std::size_t bytes)> reserve) { reserve_ = std::move(reserve); }
-    // The environment's proxy settings as read earlier (a refresh reads them once for all its transfers);
-    // the preferences' proxy still comes first. Without it libcurl reads the environment itself.
-    void setProxyEnvironment(std::shared_ptr<const ProxyEnvironment> environment)
-    {
-        proxyEnvironment_ = std::move(environment);
-    }
+    // The environment's proxy settings as read earlier (a refresh reads them once for all its transfers),
+    // kept alive by the caller until perform() returns; the preferences' proxy still comes first. Without
+    // them (null) libcurl reads the environment itself.
+    void setProxyEnvironment(const ProxyEnvironment *environment) { proxyEnvironment_ = environment; }
 
     bool perform();
 
@@ -142,7 +139,7 @@ private:
     std::string connectedAddress_;
     long connectedPort_ = 0;
     ProxySettings proxy_;
-    std::shared_ptr<const ProxyEnvironment> proxyEnvironment_;
+    const ProxyEnvironment *proxyEnvironment_ = nullptr;
 };
 
 } // namespace zandrel

@@ -452,13 +452,13 @@ TEST_F(DownloaderTest, TheProxyEnvironmentReadEarlierDecidesTheProxy)
     for (const Case &c : cases) {
         Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(ourProxy.port()));
         Prefs::instance().setUseProxy(c.ours);
-        const auto environment = std::make_shared<const zandrel::ProxyEnvironment>(
+        const zandrel::ProxyEnvironment environment =
             zandrel::ProxyEnvironment::from([&c](const char *name) -> const char * {
                 const auto found = c.variables.find(name);
                 return found == c.variables.end() ? nullptr : found->second.c_str();
-            }));
+            });
         Downloader downloader(server_.url("/feed"));
-        downloader.setProxyEnvironment(environment);
+        downloader.setProxyEnvironment(&environment);
         EXPECT_EQ(downloader.perform(), !c.expected.empty()) << c.name;
         EXPECT_EQ(downloader.body(), c.expected) << c.name;
     }
