@@ -188,6 +188,7 @@ bool ChannelUpdateJob::transfer()
     // The password is unprotected here, for the transfer that sends it, and nowhere else on a refresh.
     if (!channel.get_login().empty() || !channel.get_stored_password().empty())
         downloader.setCredentials(channel.get_login(), channel.get_password());
+    downloader.setProxyEnvironment(proxyEnvironment_.get());
     if (byteBudget() != nullptr)
         downloader.setMemoryReserve([this](std::size_t bytes) { return holdBytes(bytes); });
     downloader.perform();

@@ -76,6 +76,11 @@ public:
     void setWriteQueue(std::shared_ptr<ZdbWriteQueue> writes) { writes_ = std::move(writes); }
     // The records of the refresh the job belongs to, read a batch at a time (none: the job reads its own).
     void setRecords(std::shared_ptr<RefreshRecords> records) { records_ = std::move(records); }
+    // The environment's proxy settings as the refresh read them (none: libcurl reads them itself).
+    void setProxyEnvironment(std::shared_ptr<const ProxyEnvironment> environment)
+    {
+        proxyEnvironment_ = std::move(environment);
+    }
 
     // Never throws; always delivers the job.
     void run() override;
@@ -203,6 +208,7 @@ private:
     std::shared_ptr<ThreadPool> imageLane_;
     std::shared_ptr<ZdbWriteQueue> writes_;
     std::shared_ptr<RefreshRecords> records_;
+    std::shared_ptr<const ProxyEnvironment> proxyEnvironment_;
 };
 
 } // namespace zandrel

@@ -391,17 +391,23 @@ HeaderList conditionalHeaders(const HttpProperties &properties)
     return list;
 }
 
-void applyProxy(OptionSetter &options, const ProxySettings &proxy)
+void applyProxy(OptionSetter &options, const ProxySettings &proxy, const ProxyEnvironment *environment)
 {
     if (proxy.useProxy && !proxy.url.empty()) {
         options.set(CURLOPT_PROXY, proxy.url.c_str()).set(CURLOPT_PROXYTYPE, static_cast<long>(proxy.type));
         if (proxy.type == ProxySettings::http && proxy.tunnel)
             options.set(CURLOPT_HTTPPROXYTUNNEL, 1L);
+    } else if (environment != nullptr && environment->proxy()) {
+        // No proxy of our own: the environment's, as libcurl would have taken it ("" goes direct).
+        options.set(CURLOPT_PROXY, environment->proxy()->c_str());
     } else {
-        // No proxy of our own: libcurl's default choice (the environment) stays in
+        // No proxy of our own and none read before: libcurl's default choice (the environment) stays in
         // force.
         options.set(CURLOPT_PROXY, static_cast<const char *>(nullptr));
     }
+    // The environment's exemptions apply to the preferences' proxy too, as they do when libcurl reads them.
+    if (environment != nullptr)
+        options.set(CURLOPT_NOPROXY, environment->noProxy().c_str());
 }
 
 DownloadResult failureResult(CURLcode code)
@@ -529,7 +535,7 @@ bool Downloader::perform()
     }
     // A proxy option that fails ends the transfer: going out directly would
     // bypass the user's proxy.
-    applyProxy(options, proxy);
+    applyProxy(options, proxy, proxyEnvironment_);
     if (!options.ok()) {
         errorText_ = "The transfer could not be set up (check the proxy settings)";
         return false;

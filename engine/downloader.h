@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/proxy_environment.h"
 #include "engine/transfer_settings.h"
 
 #include <cstddef>
@@ -82,6 +83,10 @@ public:
     // Asked before the body's buffer grows, with the buffer's new size in bytes; may wait (that time does
     // not count against the time limit). False aborts the transfer as Cancelled.
     void setMemoryReserve(std::function<bool(std::size_t bytes)> reserve) { reserve_ = std::move(reserve); }
+    // The environment's proxy settings as read earlier (a refresh reads them once for all its transfers),
+    // kept alive by the caller until perform() returns; the preferences' proxy still comes first. Without
+    // them (null) libcurl reads the environment itself.
+    void setProxyEnvironment(const ProxyEnvironment *environment) { proxyEnvironment_ = environment; }
 
     bool perform();
 
@@ -134,6 +139,7 @@ private:
     std::string connectedAddress_;
     long connectedPort_ = 0;
     ProxySettings proxy_;
+    const ProxyEnvironment *proxyEnvironment_ = nullptr;
 };
 
 } // namespace zandrel

@@ -85,6 +85,7 @@ std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
     job->setImageLane(params.imageLane);
     job->setWriteQueue(params.writes);
     job->setRecords(std::move(records));
+    job->setProxyEnvironment(params.proxyEnvironment);
     return job;
 }
 
@@ -97,6 +98,8 @@ std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
     params.favicons = favicons_;
     params.imageLane = imageLane_;
     params.writes = writes_;
+    params.proxyEnvironment =
+        std::make_shared<const zandrel::ProxyEnvironment>(zandrel::ProxyEnvironment::read());
     return pool_.queue(makeJob(cid, params));
 }
 
@@ -126,6 +129,8 @@ void Engine::startRefresh(folder_id_t fid)
     params.favicons = favicons_;
     params.imageLane = imageLane_;
     params.writes = writes_;
+    params.proxyEnvironment =
+        std::make_shared<const zandrel::ProxyEnvironment>(zandrel::ProxyEnvironment::read());
     RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
     refresh.thread =
         std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {

@@ -20,6 +20,7 @@
 // instead, and arrives with its result.
 
 #include "engine/favicon_memo.h"
+#include "engine/proxy_environment.h"
 #include "engine/thread_pool.h"
 #include "model/channel_library.h"
 #include "model/db/zdb.h"
@@ -130,6 +131,8 @@ private:
         std::shared_ptr<zandrel::FaviconMemo> favicons;
         std::shared_ptr<zandrel::ThreadPool> imageLane;
         std::shared_ptr<ZdbWriteQueue> writes;
+        // The environment's proxy settings, read when the refresh begins.
+        std::shared_ptr<const zandrel::ProxyEnvironment> proxyEnvironment;
     };
     struct RefreshThread {
         std::thread thread;

@@ -20,7 +20,7 @@ constexpr std::size_t readAheadLimit = RefreshRecords::readAheadBatches * Zdb::c
 } // namespace
 
 RefreshRecords::RefreshRecords(std::vector<channel_id_t> cids, std::string databasePath)
-    : cids_(std::move(cids)), databasePath_(std::move(databasePath))
+    : cids_(std::move(cids)), databasePath_(std::move(databasePath)), read_(cids_.size())
 {
 }
 
@@ -39,14 +39,13 @@ std::unique_ptr<ZdbChannel> RefreshRecords::take(channel_id_t cid, const std::fu
         else
             readNextBatch(lock, interrupted);
     }
-    const auto found = read_.find(cid);
-    if (found == read_.end())
+    std::unique_ptr<ZdbChannel> record = std::move(read_[index]);
+    if (!record)
         return nullptr;
-    std::unique_ptr<ZdbChannel> record = std::move(found->second);
-    read_.erase(found);
+    --held_;
     // The reader is woken once a whole batch fits again, not by every job: a wake-up per job cost the
     // refresh thread a trip through the scheduler for each channel.
-    if (read_.size() == readAheadLimit - Zdb::channel_batch_limit)
+    if (held_ == readAheadLimit - Zdb::channel_batch_limit)
         changed_.notify_all();
     return record;
 }
@@ -55,7 +54,7 @@ void RefreshRecords::readAhead(const std::function<bool()> &interrupted)
 {
     std::unique_lock lock(mutex_);
     while (next_ < cids_.size() && !interrupted()) {
-        if (reading_ || read_.size() + Zdb::channel_batch_limit > readAheadLimit) {
+        if (reading_ || held_ + Zdb::channel_batch_limit > readAheadLimit) {
             changed_.wait_for(lock, stopPoll);
             continue;
         }
@@ -70,7 +69,7 @@ void RefreshRecords::readAhead(const std::function<bool()> &interrupted)
 std::size_t RefreshRecords::held() const
 {
     std::lock_guard lock(mutex_);
-    return read_.size();
+    return held_;
 }
 
 void RefreshRecords::readNextBatch(std::unique_lock<std::mutex> &lock,
@@ -106,9 +105,17 @@ void RefreshRecords::readNextBatch(std::unique_lock<std::mutex> &lock,
         throw;
     }
     lock.lock();
+    // The records come in the order of their ids, as the batch's channels stand in cids_; a channel
+    // without a row keeps no record.
+    std::size_t place = next_;
     for (ZdbChannel &record : records) {
         const channel_id_t cid = record.get_cid();
-        read_.emplace(cid, std::make_unique<ZdbChannel>(std::move(record)));
+        while (place < end && cids_[place] < cid)
+            ++place;
+        if (place == end || cids_[place] != cid || read_[place])
+            continue;
+        read_[place] = std::make_unique<ZdbChannel>(std::move(record));
+        ++held_;
     }
     next_ = end;
     reading_ = false;

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,7 +24,8 @@ namespace zandrel {
 // handed out once and leaves with its job.
 class RefreshRecords {
 public:
-    // The channels in the order their jobs are queued, and the database file (UTF-8) they are read from.
+    // The channels in the order their jobs are queued (ascending ids), and the database file (UTF-8) they are
+    // read from.
     RefreshRecords(std::vector<channel_id_t> cids, std::string databasePath);
     ~RefreshRecords();
     RefreshRecords(const RefreshRecords &) = delete;
@@ -61,8 +61,11 @@ private:
     std::size_t next_ = 0;
     // A batch is being read (on db_, by the one caller that set it).
     bool reading_ = false;
-    // Each record on the heap, handed to its job as it is (no copy of its columns).
-    std::map<channel_id_t, std::unique_ptr<ZdbChannel>> read_;
+    // Each record on the heap, handed to its job as it is (no copy of its columns), at its channel's place
+    // in cids_; null before its batch is read and once it is handed out.
+    std::vector<std::unique_ptr<ZdbChannel>> read_;
+    // Records read and not handed out yet.
+    std::size_t held_ = 0;
     std::unique_ptr<Zdb> db_;
 };
 

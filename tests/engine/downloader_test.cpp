@@ -408,6 +408,63 @@ TEST_F(DownloaderTest, ProxyIsNotUsedWhenSwitchedOffOrWithoutAddress)
     }
 }
 
+// A transfer given the environment's proxy settings as read earlier (a refresh reads them once) goes by
+// them, not by the environment of the moment; the preferences' proxy still comes first, and the exemptions
+// apply to it as well. Only when http and https have different proxies does libcurl read the environment.
+TEST_F(DownloaderTest, TheProxyEnvironmentReadEarlierDecidesTheProxy)
+{
+    LocalHttpServer environmentProxy;
+    environmentProxy.server().Get(".*", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("via the environment's proxy", "text/plain");
+    });
+    LocalHttpServer ourProxy;
+    ourProxy.server().Get(".*", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("via our proxy", "text/plain");
+    });
+    server_.serve("/feed", "direct");
+    const std::string viaEnvironment = "127.0.0.1:" + std::to_string(environmentProxy.port());
+    // What the process's environment says now leads nowhere: a transfer that reads it fails.
+    ::setenv("all_proxy", "127.0.0.1:9", 1);
+    struct Case {
+        const char *name;
+        std::map<std::string, std::string> variables;
+        bool ours;
+        std::string expected; // the body; empty: the transfer fails
+    };
+    const Case cases[] = {
+        {"nothing set goes direct", {}, false, "direct"},
+        {"all_proxy", {{"all_proxy", viaEnvironment}}, false, "via the environment's proxy"},
+        {"the same proxy for both schemes",
+         {{"http_proxy", viaEnvironment}, {"HTTPS_PROXY", viaEnvironment}},
+         false,
+         "via the environment's proxy"},
+        {"an exempted host goes direct",
+         {{"all_proxy", viaEnvironment}, {"no_proxy", "127.0.0.1"}},
+         false,
+         "direct"},
+        {"the preferences' proxy first", {{"all_proxy", viaEnvironment}}, true, "via our proxy"},
+        {"the exemptions apply to the preferences' proxy", {{"no_proxy", "127.0.0.1"}}, true, "direct"},
+        {"different proxies per scheme: libcurl reads the environment",
+         {{"http_proxy", viaEnvironment}, {"https_proxy", "127.0.0.1:9"}},
+         false,
+         ""},
+    };
+    for (const Case &c : cases) {
+        Prefs::instance().setProxyUrl("127.0.0.1:" + std::to_string(ourProxy.port()));
+        Prefs::instance().setUseProxy(c.ours);
+        const zandrel::ProxyEnvironment environment =
+            zandrel::ProxyEnvironment::from([&c](const char *name) -> const char * {
+                const auto found = c.variables.find(name);
+                return found == c.variables.end() ? nullptr : found->second.c_str();
+            });
+        Downloader downloader(server_.url("/feed"));
+        downloader.setProxyEnvironment(&environment);
+        EXPECT_EQ(downloader.perform(), !c.expected.empty()) << c.name;
+        EXPECT_EQ(downloader.body(), c.expected) << c.name;
+    }
+    ::unsetenv("all_proxy");
+}
+
 // A transfer of an address that feed content names reaches public hosts only: every form of a local
 // address is refused before anything is sent.
 TEST_F(DownloaderTest, PublicHostsOnlyRefusesEveryFormOfALocalAddress)
