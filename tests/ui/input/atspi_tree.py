@@ -106,6 +106,19 @@ def walk(obj, depth, visit):
     return None
 
 
+def listen(out, seconds, handler, kinds):
+    """Hands the events of the given kinds to handler for so many seconds, once "ready" is written to out."""
+    listener = Atspi.EventListener.new(handler)
+    for kind in kinds:
+        listener.register(kind)
+    out.write("ready\n")
+    out.flush()
+    GLib.timeout_add(int(seconds * 1000), Atspi.event_quit)
+    Atspi.event_main()
+    out.close()
+    return 0
+
+
 def main():
     command, pid = sys.argv[1], int(sys.argv[2])
     if command == "tree":
@@ -162,14 +175,7 @@ def main():
                 out.write("error\t%s\t\n" % flat(str(error)))
                 out.flush()
 
-        listener = Atspi.EventListener.new(on_focus)
-        listener.register("object:state-changed:focused")
-        out.write("ready\n")
-        out.flush()
-        GLib.timeout_add(int(seconds * 1000), Atspi.event_quit)
-        Atspi.event_main()
-        out.close()
-        return 0
+        return listen(out, seconds, on_focus, ["object:state-changed:focused"])
     if command == "events":
         seconds, path, kinds = float(sys.argv[3]), sys.argv[4], sys.argv[5:]
         program(pid, 10)
@@ -184,15 +190,7 @@ def main():
                 out.write("error\t%s\t\t\n" % flat(str(error)))
             out.flush()
 
-        listener = Atspi.EventListener.new(on_event)
-        for kind in kinds:
-            listener.register(kind)
-        out.write("ready\n")
-        out.flush()
-        GLib.timeout_add(int(seconds * 1000), Atspi.event_quit)
-        Atspi.event_main()
-        out.close()
-        return 0
+        return listen(out, seconds, on_event, kinds)
     print(__doc__, file=sys.stderr)
     return 2
 
