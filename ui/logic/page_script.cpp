@@ -26,27 +26,44 @@ constexpr const char *flushSlices = "if(window.zandrelFlush)window.zandrelFlush(
 // so far (zandrelItemMs), at least one: what an item costs to lay out varies with its text and the machine,
 // and the next frame waits for the whole turn. A slice is parsed apart from the page (a template's content)
 // and its items moved in from there. zandrelFlush() finishes every group.
+// The engine keeps the page's element ids in one table that doubles once the ids fill three fifths of it;
+// the new table is fresh memory, zeroed and faulted in at once, which from about 20,000 ids (2.6 MB, then
+// 5.2 MB at about 39,000) takes 15-40 ms by itself. So the items whose ids come within zandrelIdSpan below
+// (or a few above) such a count are moved in turns of their own, one item each: the turn that grows the table
+// does nothing else, and is kept out of the cost per item. zandrelIds counts the page's ids (counted once,
+// then kept by the fills).
 constexpr const char *sliceFiller =
     "if(!window.zandrelFill){window.zandrelFilling=[];window.zandrelBudget=10;window.zandrelItemMs=2;"
+    "window.zandrelIdSpan=60;"
+    "window.zandrelIdsIn=function(e){return e?(e.id?1:0)+e.querySelectorAll('[id]').length:0;};"
+    "window.zandrelNearGrowth=function(k){var n=window.zandrelIds,w=window.zandrelIdSpan,b=32768;"
+    "while(b*0.6+12<=n)b*=2;b=Math.floor(b*0.6);return n+k+w>=b&&n<b+12;};"
     "window.zandrelLeft=function(g){var l=g.zandrelSlices,p=g.zandrelPart;"
     "return !!l&&(l.length>0||!!p&&!!p.firstChild);};"
     "window.zandrelFill=function(g,all){var r=g.getBoundingClientRect(),h=r.height,y=window.scrollY,"
     "above=r.bottom<=0,near=r.bottom>-innerHeight&&r.top<2*innerHeight,l=g.zandrelSlices,"
     "t=performance.now(),p,c,d;"
     "if(!window.zandrelLeft(g)){g.parentNode.removeChild(g);d=-h;}"
-    "else if(all||near){if(g.zandrelPart)g.appendChild(g.zandrelPart);g.zandrelPart=null;"
+    "else if(all||near){var i0=window.zandrelIds!==undefined?window.zandrelIdsIn(g):0;"
+    "if(g.zandrelPart)g.appendChild(g.zandrelPart);g.zandrelPart=null;"
     "while(l.length)g.insertAdjacentHTML('beforeend',l.shift());"
+    "if(window.zandrelIds!==undefined)window.zandrelIds+=window.zandrelIdsIn(g)-i0;"
     "g.style.minHeight='';d=g.getBoundingClientRect().height-h;}"
     "else{g.style.minHeight=h+'px';"
+    "if(window.zandrelIds===undefined)window.zandrelIds=document.querySelectorAll('[id]').length;"
+    "var z=0,tm=0;"
     "do{var s=performance.now(),"
-    "n=Math.max(1,Math.floor((window.zandrelBudget-(s-t))/window.zandrelItemMs)),m=0;"
+    "n=Math.max(1,Math.floor((window.zandrelBudget-(s-t))/window.zandrelItemMs)),m=0,k;"
     "for(;m<n&&window.zandrelLeft(g);m++){p=g.zandrelPart;"
     "if(!p||!p.firstChild){c=document.createElement('template');c.innerHTML=l.shift();"
     "p=g.zandrelPart=c.content;}"
-    "do{c=p.firstChild;g.appendChild(c);}while(c.nodeType!==1&&p.firstChild);}"
-    "d=g.getBoundingClientRect().height-h;"
-    "window.zandrelItemMs=(window.zandrelItemMs+Math.max(0.05,(performance.now()-s)/m))/2;"
-    "}while(window.zandrelLeft(g)&&performance.now()-t+window.zandrelItemMs<window.zandrelBudget);"
+    "k=window.zandrelIdsIn(p.firstElementChild);"
+    "if(window.zandrelNearGrowth(k)){if(tm||m){z=1;break;}z=2;}"
+    "do{c=p.firstChild;g.appendChild(c);}while(c.nodeType!==1&&p.firstChild);"
+    "window.zandrelIds+=k;if(z==2){m++;break;}}"
+    "tm+=m;if(m){d=g.getBoundingClientRect().height-h;"
+    "if(z!=2)window.zandrelItemMs=(window.zandrelItemMs+Math.max(0.05,(performance.now()-s)/m))/2;}"
+    "}while(!z&&window.zandrelLeft(g)&&performance.now()-t+window.zandrelItemMs<window.zandrelBudget);"
     "if(!window.zandrelLeft(g)){g.style.minHeight='';d=g.getBoundingClientRect().height-h;}}"
     "if(above&&d)window.scrollTo(window.scrollX,y+d);"
     "if(window.zandrelLeft(g)){requestAnimationFrame(function(){setTimeout(function(){"
