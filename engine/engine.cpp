@@ -89,10 +89,8 @@ std::unique_ptr<zandrel::ChannelUpdateJob> Engine::makeJob(channel_id_t cid,
     return job;
 }
 
-std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
+Engine::RefreshThreadParams Engine::refreshParams() const
 {
-    if (observer_ != nullptr)
-        observer_->onChannelUpdateStarted(cid);
     RefreshThreadParams params = params_;
     params.databasePath = db_.get_path();
     params.favicons = favicons_;
@@ -100,6 +98,18 @@ std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
     params.writes = writes_;
     params.proxyEnvironment =
         std::make_shared<const zandrel::ProxyEnvironment>(zandrel::ProxyEnvironment::read());
+    return params;
+}
+
+std::uint32_t Engine::queueChannelUpdate(channel_id_t cid)
+{
+    return queueChannelUpdate(cid, refreshParams());
+}
+
+std::uint32_t Engine::queueChannelUpdate(channel_id_t cid, const RefreshThreadParams &params)
+{
+    if (observer_ != nullptr)
+        observer_->onChannelUpdateStarted(cid);
     return pool_.queue(makeJob(cid, params));
 }
 
@@ -113,8 +123,9 @@ std::size_t Engine::refreshFolderTree(folder_id_t fid)
         db_.get_channels(folder, ids);
         all.insert(ids.begin(), ids.end());
     }
+    const RefreshThreadParams params = refreshParams();
     for (channel_id_t cid : all)
-        queueChannelUpdate(cid);
+        queueChannelUpdate(cid, params);
     if (params_.message != 0)
         params_.target.post(params_.message, refreshQueued, static_cast<std::int64_t>(all.size()));
     return all.size();
@@ -123,14 +134,8 @@ std::size_t Engine::refreshFolderTree(folder_id_t fid)
 void Engine::startRefresh(folder_id_t fid)
 {
     reapRefreshThreads();
-    RefreshThreadParams params = params_;
+    RefreshThreadParams params = refreshParams();
     params.folderId = fid;
-    params.databasePath = db_.get_path();
-    params.favicons = favicons_;
-    params.imageLane = imageLane_;
-    params.writes = writes_;
-    params.proxyEnvironment =
-        std::make_shared<const zandrel::ProxyEnvironment>(zandrel::ProxyEnvironment::read());
     RefreshThread refresh{{}, std::make_shared<std::atomic<bool>>(false)};
     refresh.thread =
         std::thread([params, generation = pool_.currentGeneration(), ended = refresh.ended, &pool = pool_] {

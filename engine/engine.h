@@ -149,6 +149,9 @@ private:
                                  const std::shared_ptr<zandrel::RefreshRecords> &records);
     // How often the queueing looks again while the pool has no room (a wake-up is what normally ends it).
     static constexpr std::chrono::milliseconds roomPoll{50};
+    // What every job of a refresh shares, the environment's proxy settings read once for all of them.
+    RefreshThreadParams refreshParams() const;
+    std::uint32_t queueChannelUpdate(channel_id_t cid, const RefreshThreadParams &params);
     static std::unique_ptr<zandrel::ChannelUpdateJob>
     makeJob(channel_id_t cid, const RefreshThreadParams &params,
             std::shared_ptr<zandrel::RefreshRecords> records = {});
