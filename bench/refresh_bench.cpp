@@ -17,7 +17,11 @@
 //
 // Each pipeline and size runs in a process of its own, so that its peak memory and CPU time are its own;
 // the loopback server runs in another. With --load=N, N busy threads (in a process of their own) load
-// the machine during every run. Medians of --rounds rounds (default 3); window calls over all rounds.
+// the machine during every run. Each round runs each pipeline in a fresh process, the two one after the
+// other (which one first alternates by round), so that a machine that grows slower or faster over a run
+// weighs on both alike: the times are medians of --rounds rounds (default 3), the ratios medians of the
+// rounds' own ratios. Window calls: their count over all rounds, the median round's p50, the worst
+// round's p99 and maximum.
 //
 //   refresh_bench [--channels=N[,N...]] [--items=N] [--rounds=N] [--load=N] [--newsboat=PATH]
 #include "bench/bench_support.h"
@@ -636,7 +640,7 @@ double fileMiB(const std::string &path)
     return error ? 0 : static_cast<double>(size) / (1 << 20);
 }
 
-OurResult runOurs(const Site &site, int channels)
+OurResult runOurs(const Site &site, int channels, int rounds)
 {
     const Settings &s = settings();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -651,7 +655,7 @@ OurResult runOurs(const Site &site, int channels)
     OurResult result;
     std::uintmax_t walLargest = 0;
     std::uintmax_t walAfterEnd = 0;
-    for (int round = 0; round < s.rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const std::vector<channel_id_t> cids = makeLibrary(path, site, channels);
         zandrel::ThreadPool pool(s.workers);
         Window window(path, pool, cids);
@@ -857,7 +861,7 @@ struct BareResult {
     long peakKiB = 0;
 };
 
-BareResult runBare(const Site &site, int channels)
+BareResult runBare(const Site &site, int channels, int rounds)
 {
     const Settings &s = settings();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -865,7 +869,7 @@ BareResult runBare(const Site &site, int channels)
     zandrel::test::TempDir dir;
     const std::string path = (dir.path() / "bare.db").string();
     std::vector<double> ms[PhaseCount], cpu[PhaseCount];
-    for (int round = 0; round < s.rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (const char *suffix : {"", "-wal", "-shm"})
             fs::remove(path + suffix);
         {
@@ -996,7 +1000,94 @@ void takeOptions(int argc, char **argv)
     }
 }
 
-void report(int channels, const OurResult &ours, const BareResult &bare, const NewsboatResult &newsboat)
+// ---- rounds taken together ---------------------------------------------------------------------------------
+
+CallStats mergedStats(const std::vector<CallStats> &rounds)
+{
+    CallStats merged;
+    std::vector<double> p50s;
+    for (const CallStats &round : rounds) {
+        merged.calls += round.calls;
+        merged.p99 = std::max(merged.p99, round.p99);
+        merged.max = std::max(merged.max, round.max);
+        if (round.calls > 0)
+            p50s.push_back(round.p50);
+    }
+    merged.p50 = p50s.empty() ? 0 : median(p50s);
+    return merged;
+}
+
+template <class Result, class Field> double medianOf(const std::vector<Result> &rounds, Field field)
+{
+    std::vector<double> values;
+    for (const Result &round : rounds)
+        values.push_back(field(round));
+    return median(values);
+}
+
+OurResult mergedOurs(const std::vector<OurResult> &rounds)
+{
+    OurResult merged = rounds.back();
+    for (int phase = First; phase < PhaseCount; ++phase) {
+        merged.ms[phase] = medianOf(rounds, [&](const OurResult &r) { return r.ms[phase]; });
+        merged.cpu[phase] = medianOf(rounds, [&](const OurResult &r) { return r.cpu[phase]; });
+        for (int c = 0; c < CallCount; ++c) {
+            std::vector<CallStats> calls;
+            for (const OurResult &round : rounds)
+                calls.push_back(round.calls[phase][c]);
+            merged.calls[phase][c] = mergedStats(calls);
+        }
+    }
+    std::vector<CallStats> fills;
+    for (const OurResult &round : rounds) {
+        for (int phase = First; phase < PhaseCount; ++phase)
+            merged.lag[phase] = std::max(merged.lag[phase], round.lag[phase]);
+        merged.walLargestMiB = std::max(merged.walLargestMiB, round.walLargestMiB);
+        merged.walAfterEndBytes = std::max(merged.walAfterEndBytes, round.walAfterEndBytes);
+        merged.peakKiB = std::max(merged.peakKiB, round.peakKiB);
+        fills.push_back(round.fill);
+    }
+    merged.fill = mergedStats(fills);
+    merged.homePages = rounds.front().homePages;
+    merged.icons = rounds.front().icons;
+    return merged;
+}
+
+BareResult mergedBare(const std::vector<BareResult> &rounds)
+{
+    BareResult merged = rounds.back();
+    for (int phase = First; phase < PhaseCount; ++phase) {
+        merged.ms[phase] = medianOf(rounds, [&](const BareResult &r) { return r.ms[phase]; });
+        merged.cpu[phase] = medianOf(rounds, [&](const BareResult &r) { return r.cpu[phase]; });
+    }
+    for (const BareResult &round : rounds)
+        merged.peakKiB = std::max(merged.peakKiB, round.peakKiB);
+    return merged;
+}
+
+// Ours against bare, round by round: the median of the rounds' ratios.
+struct Ratios {
+    double ms[PhaseCount] = {};
+    double cpu[PhaseCount] = {};
+};
+
+Ratios ratiosOf(const std::vector<OurResult> &ours, const std::vector<BareResult> &bare)
+{
+    Ratios ratios;
+    for (int phase = First; phase < PhaseCount; ++phase) {
+        std::vector<double> ms, cpu;
+        for (std::size_t round = 0; round < ours.size(); ++round) {
+            ms.push_back(bare[round].ms[phase] > 0 ? ours[round].ms[phase] / bare[round].ms[phase] : 0.0);
+            cpu.push_back(bare[round].cpu[phase] > 0 ? ours[round].cpu[phase] / bare[round].cpu[phase] : 0.0);
+        }
+        ratios.ms[phase] = median(ms);
+        ratios.cpu[phase] = median(cpu);
+    }
+    return ratios;
+}
+
+void report(int channels, const OurResult &ours, const BareResult &bare, const Ratios &ratios,
+            const NewsboatResult &newsboat)
 {
     const Settings &s = settings();
     std::printf("\n== refresh of %d channels x %d items, %d workers, median of %d rounds%s\n\n", channels, s.items,
@@ -1007,11 +1098,10 @@ void report(int channels, const OurResult &ours, const BareResult &bare, const N
         const double a = ours.ms[phase];
         const double b = bare.ms[phase];
         std::printf("%-18s %12.1f %12.1f %7.2fx   %14.1f %14.1f %7.2fx\n", phaseNames[phase], a, b,
-                    b > 0 ? a / b : 0.0, ours.cpu[phase], bare.cpu[phase],
-                    bare.cpu[phase] > 0 ? ours.cpu[phase] / bare.cpu[phase] : 0.0);
+                    ratios.ms[phase], ours.cpu[phase], bare.cpu[phase], ratios.cpu[phase]);
     }
     std::printf("(zandrel: until the window has handled the end of the refresh; cpu: the pipeline's own process,\n"
-                " the loopback server runs in another)\n");
+                " the loopback server runs in another; ratios: the median of the rounds' own ratios)\n");
     if (newsboat.ms > 0)
         std::printf("%-18s %12s %12.1f  (newsboat reload, first refresh)\n", "newsboat", "", newsboat.ms);
     std::printf("\nwindow: last result handled after the last job ended (worst round): ");
@@ -1055,12 +1145,29 @@ int main(int argc, char **argv)
 
     std::vector<std::pair<int, double>> perChannel;
     for (int channels : s.sizes) {
-        const OurResult ours = inChild<OurResult>([&] { return runOurs(site, channels); });
-        const BareResult bare = inChild<BareResult>([&] { return runBare(site, channels); });
+        std::vector<OurResult> ourRounds;
+        std::vector<BareResult> bareRounds;
+        for (int round = 0; round < s.rounds; ++round) {
+            const auto runOurRound = [&] {
+                ourRounds.push_back(inChild<OurResult>([&] { return runOurs(site, channels, 1); }));
+            };
+            const auto runBareRound = [&] {
+                bareRounds.push_back(inChild<BareResult>([&] { return runBare(site, channels, 1); }));
+            };
+            if (round % 2 == 0) {
+                runOurRound();
+                runBareRound();
+            } else {
+                runBareRound();
+                runOurRound();
+            }
+        }
+        const OurResult ours = mergedOurs(ourRounds);
+        const BareResult bare = mergedBare(bareRounds);
         const NewsboatResult newsboat = s.newsboat.empty()
                                             ? NewsboatResult{}
                                             : inChild<NewsboatResult>([&] { return runNewsboat(site, channels); });
-        report(channels, ours, bare, newsboat);
+        report(channels, ours, bare, ratiosOf(ourRounds, bareRounds), newsboat);
         perChannel.emplace_back(channels, ours.ms[First] / channels);
     }
     if (perChannel.size() > 1) {
