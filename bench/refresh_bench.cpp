@@ -13,13 +13,15 @@
 // of the refresh with its log checkpoint; meanwhile a user opens a channel and marks one of its items
 // visited, one or the other every 100 ms. The refresh as the window sees it runs from the start until the
 // window has handled its end. The bare pipeline is built here from libcurl, libxml2 and SQLite alone (10
-// threads, one connection and one curl handle each, one transaction per channel).
+// threads, one connection and one curl handle each, one transaction per channel); a second bare pipeline
+// also keeps the new marks the program must keep (every 200 ends those of the channel's earlier rows),
+// which shows what that work costs the libraries alone.
 //
 // Each pipeline and size runs in a process of its own, so that its peak memory and CPU time are its own;
 // the loopback server runs in another. With --load=N, N busy threads (in a process of their own) load
-// the machine during every run. Each round runs each pipeline in a fresh process, the two one after the
-// other (which one first alternates by round), so that a machine that grows slower or faster over a run
-// weighs on both alike: the times are medians of --rounds rounds (default 3), the ratios medians of the
+// the machine during every run. Each round runs each pipeline in a fresh process, one after the other
+// (which one first turns by round), so that a machine that grows slower or faster over a run weighs on
+// all alike: the times are medians of --rounds rounds (default 3), the ratios medians of the
 // rounds' own ratios. Window calls: their count over all rounds, the median round's p50, the worst
 // round's p99 and maximum.
 //
@@ -589,7 +591,8 @@ private:
     std::array<std::vector<double>, CallCount> samples_;
 };
 
-// The write-ahead log's size, sampled while a refresh runs.
+// The write-ahead log's size, sampled every 5 ms while a refresh runs (a sample a millisecond cost the
+// measured process a thousand wake-ups a second).
 class LogWatch {
 public:
     explicit LogWatch(std::string path) : path_(std::move(path) + "-wal"), thread_([this] { run(); }) {}
@@ -608,7 +611,7 @@ private:
             const std::uintmax_t size = fs::file_size(path_, error);
             if (!error && size > largest_)
                 largest_ = size;
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(5ms);
         }
     }
 
@@ -792,9 +795,11 @@ sqlite3 *openBare(const std::string &path)
 }
 
 // One worker of the bare pipeline: its own connection and curl handle; per channel one transfer with the
-// stored ETag, a DOM parse and, on 200, one transaction that inserts the items whose titles are new.
+// stored ETag, a DOM parse and, on 200, one transaction that inserts the items whose titles are new. With
+// `marks`, the transaction first ends the new mark of the channel's rows, as the program does on every 200
+// (the items of the last download that brought them are the new ones).
 void bareWorker(const std::string &path, const Site &site, std::atomic<int> &next, std::vector<std::string> &etags,
-                std::atomic<int> &added)
+                std::atomic<int> &added, bool marks)
 {
     sqlite3 *db = openBare(path);
     sqlite3_stmt *exists = nullptr;
@@ -803,6 +808,9 @@ void bareWorker(const std::string &path, const Site &site, std::atomic<int> &nex
     sqlite3_prepare_v2(db,
                        "INSERT INTO items (cid, title, url, uid, time, description) VALUES (?, ?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
+    sqlite3_stmt *retire = nullptr;
+    if (marks)
+        sqlite3_prepare_v2(db, "UPDATE items SET new = 0 WHERE cid = ? AND new <> 0", -1, &retire, nullptr);
     CURL *curl = curl_easy_init();
     for (int index = next++; index < static_cast<int>(etags.size()); index = next++) {
         std::string body;
@@ -829,6 +837,12 @@ void bareWorker(const std::string &path, const Site &site, std::atomic<int> &nex
         etags[index] = etag;
         const std::vector<BareItem> items = parseBare(body);
         execOrDie(db, "BEGIN IMMEDIATE");
+        if (retire != nullptr) {
+            sqlite3_bind_int(retire, 1, index);
+            if (sqlite3_step(retire) != SQLITE_DONE)
+                ::_exit(1);
+            sqlite3_reset(retire);
+        }
         for (const BareItem &item : items) {
             sqlite3_bind_int(exists, 1, index);
             sqlite3_bind_text(exists, 2, item.title.c_str(), -1, SQLITE_STATIC);
@@ -851,6 +865,7 @@ void bareWorker(const std::string &path, const Site &site, std::atomic<int> &nex
     curl_easy_cleanup(curl);
     sqlite3_finalize(exists);
     sqlite3_finalize(insert);
+    sqlite3_finalize(retire);
     sqlite3_close(db);
 }
 
@@ -861,7 +876,7 @@ struct BareResult {
     long peakKiB = 0;
 };
 
-BareResult runBare(const Site &site, int channels, int rounds)
+BareResult runBare(const Site &site, int channels, int rounds, bool marks)
 {
     const Settings &s = settings();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -874,8 +889,10 @@ BareResult runBare(const Site &site, int channels, int rounds)
             fs::remove(path + suffix);
         {
             sqlite3 *db = openBare(path);
-            execOrDie(db, "CREATE TABLE items (iid INTEGER PRIMARY KEY, cid INTEGER NOT NULL, title TEXT, url "
-                          "TEXT, uid TEXT, time TEXT, description TEXT)");
+            execOrDie(db, marks ? "CREATE TABLE items (iid INTEGER PRIMARY KEY, cid INTEGER NOT NULL, title TEXT, "
+                                  "url TEXT, uid TEXT, time TEXT, description TEXT, new INTEGER NOT NULL DEFAULT 1)"
+                                : "CREATE TABLE items (iid INTEGER PRIMARY KEY, cid INTEGER NOT NULL, title TEXT, "
+                                  "url TEXT, uid TEXT, time TEXT, description TEXT)");
             execOrDie(db, "CREATE INDEX items_cid_title ON items (cid, title)");
             sqlite3_close(db);
         }
@@ -888,7 +905,7 @@ BareResult runBare(const Site &site, int channels, int rounds)
             const double cpuStart = cpuMs();
             std::vector<std::thread> threads;
             for (int t = 0; t < s.workers; ++t)
-                threads.emplace_back([&] { bareWorker(path, site, next, etags, added); });
+                threads.emplace_back([&] { bareWorker(path, site, next, etags, added, marks); });
             for (std::thread &thread : threads)
                 thread.join();
             ms[phase].push_back(msSince(start));
@@ -1086,22 +1103,27 @@ Ratios ratiosOf(const std::vector<OurResult> &ours, const std::vector<BareResult
     return ratios;
 }
 
+void printPhases(const OurResult &ours, const BareResult &bare, const Ratios &ratios)
+{
+    for (int phase = First; phase < PhaseCount; ++phase)
+        std::printf("%-18s %12.1f %12.1f %7.2fx   %14.1f %14.1f %7.2fx\n", phaseNames[phase], ours.ms[phase],
+                    bare.ms[phase], ratios.ms[phase], ours.cpu[phase], bare.cpu[phase], ratios.cpu[phase]);
+}
+
 void report(int channels, const OurResult &ours, const BareResult &bare, const Ratios &ratios,
-            const NewsboatResult &newsboat)
+            const BareResult &marked, const Ratios &markedRatios, const NewsboatResult &newsboat)
 {
     const Settings &s = settings();
     std::printf("\n== refresh of %d channels x %d items, %d workers, median of %d rounds%s\n\n", channels, s.items,
                 s.workers, s.rounds, s.load > 0 ? (", " + std::to_string(s.load) + " busy threads").c_str() : "");
     std::printf("%-18s %12s %12s %8s   %14s %14s %8s\n", "", "zandrel ms", "bare ms", "ratio", "zandrel cpu ms",
                 "bare cpu ms", "ratio");
-    for (int phase = First; phase < PhaseCount; ++phase) {
-        const double a = ours.ms[phase];
-        const double b = bare.ms[phase];
-        std::printf("%-18s %12.1f %12.1f %7.2fx   %14.1f %14.1f %7.2fx\n", phaseNames[phase], a, b,
-                    ratios.ms[phase], ours.cpu[phase], bare.cpu[phase], ratios.cpu[phase]);
-    }
+    printPhases(ours, bare, ratios);
     std::printf("(zandrel: until the window has handled the end of the refresh; cpu: the pipeline's own process,\n"
                 " the loopback server runs in another; ratios: the median of the rounds' own ratios)\n");
+    std::printf("\nagainst a bare pipeline that also ends the new marks of a channel's rows on every 200, as the "
+                "program must:\n");
+    printPhases(ours, marked, markedRatios);
     if (newsboat.ms > 0)
         std::printf("%-18s %12s %12.1f  (newsboat reload, first refresh)\n", "newsboat", "", newsboat.ms);
     std::printf("\nwindow: last result handled after the last job ended (worst round): ");
@@ -1147,27 +1169,22 @@ int main(int argc, char **argv)
     for (int channels : s.sizes) {
         std::vector<OurResult> ourRounds;
         std::vector<BareResult> bareRounds;
-        for (int round = 0; round < s.rounds; ++round) {
-            const auto runOurRound = [&] {
-                ourRounds.push_back(inChild<OurResult>([&] { return runOurs(site, channels, 1); }));
-            };
-            const auto runBareRound = [&] {
-                bareRounds.push_back(inChild<BareResult>([&] { return runBare(site, channels, 1); }));
-            };
-            if (round % 2 == 0) {
-                runOurRound();
-                runBareRound();
-            } else {
-                runBareRound();
-                runOurRound();
-            }
-        }
+        std::vector<BareResult> markedRounds;
+        const std::array<std::function<void()>, 3> runs = {
+            [&] { ourRounds.push_back(inChild<OurResult>([&] { return runOurs(site, channels, 1); })); },
+            [&] { bareRounds.push_back(inChild<BareResult>([&] { return runBare(site, channels, 1, false); })); },
+            [&] { markedRounds.push_back(inChild<BareResult>([&] { return runBare(site, channels, 1, true); })); },
+        };
+        for (int round = 0; round < s.rounds; ++round)
+            for (std::size_t run = 0; run < runs.size(); ++run)
+                runs[(run + static_cast<std::size_t>(round)) % runs.size()]();
         const OurResult ours = mergedOurs(ourRounds);
         const BareResult bare = mergedBare(bareRounds);
         const NewsboatResult newsboat = s.newsboat.empty()
                                             ? NewsboatResult{}
                                             : inChild<NewsboatResult>([&] { return runNewsboat(site, channels); });
-        report(channels, ours, bare, ratiosOf(ourRounds, bareRounds), newsboat);
+        report(channels, ours, bare, ratiosOf(ourRounds, bareRounds), mergedBare(markedRounds),
+               ratiosOf(ourRounds, markedRounds), newsboat);
         perChannel.emplace_back(channels, ours.ms[First] / channels);
     }
     if (perChannel.size() > 1) {
