@@ -91,25 +91,65 @@ void LibraryCounts::load(Zdb &db)
         children_[kept.shownParent].push_back(fid);
         order_.push_back(fid);
     }
-    // The links of channels that exist to folders that exist, grouped by channel.
+    // The links of channels that exist to folders that exist, grouped by channel (about one a channel).
+    links_.reserve(channels_.size());
     db.get_folder_links(links_);
-    std::erase_if(links_, [this](const Link &link) {
-        return !folders_.contains(link.second) || channel(link.first) == nullptr;
-    });
+    keepKnownLinks();
+    sumTrees();
+    total_ = db.item_count();
+    totalSeen_ = seen;
+}
+
+void LibraryCounts::keepKnownLinks()
+{
+    // Both lists are in the order of the channels' ids: one walk through the channels finds them all.
+    // Channels stand next to their folder's others more often than not: the last folder found is asked first.
+    auto known = channels_.begin();
+    folder_id_t lastFolder = -1;
+    bool lastFolderKnown = false;
+    std::vector<Link> kept;
+    kept.reserve(links_.size());
+    for (const Link &link : links_) {
+        known = std::lower_bound(known, channels_.end(), link.first,
+                                 [](const auto &entry, channel_id_t key) { return entry.first < key; });
+        if (known == channels_.end() || known->first != link.first)
+            continue;
+        if (link.second != lastFolder) {
+            lastFolder = link.second;
+            lastFolderKnown = folders_.contains(lastFolder);
+        }
+        if (lastFolderKnown)
+            kept.push_back(link);
+    }
+    links_ = std::move(kept);
+}
+
+void LibraryCounts::sumTrees()
+{
+    // Channels linked to the same folders count in the same trees: their counts are summed by those folders
+    // first, and each such sum then goes to the trees holding any of them (a channel counts once in each).
+    // A library has far fewer such sets than channels, and channels of one set mostly stand together.
+    std::map<std::vector<folder_id_t>, std::int64_t> sumsByHolders;
+    auto last = sumsByHolders.end();
     std::vector<folder_id_t> holders;
+    auto known = channels_.begin();
     for (auto at = links_.begin(); at != links_.end();) {
         const channel_id_t cid = at->first;
         holders.clear();
         for (; at != links_.end() && at->first == cid; ++at)
             holders.push_back(at->second);
-        const int count = channel(cid)->count;
+        known = std::lower_bound(known, channels_.end(), cid,
+                                 [](const auto &entry, channel_id_t key) { return entry.first < key; });
+        const int count = known->second.count;
         if (count == 0)
             continue;
-        for (folder_id_t fid : treesHolding(holders))
-            folders_.at(fid).treeSum += count;
+        if (last == sumsByHolders.end() || last->first != holders)
+            last = sumsByHolders.try_emplace(holders, 0).first;
+        last->second += count;
     }
-    total_ = db.item_count();
-    totalSeen_ = seen;
+    for (const auto &[linked, sum] : sumsByHolders)
+        for (folder_id_t fid : treesHolding(linked))
+            folders_.at(fid).treeSum += sum;
 }
 
 LibraryCounts::ChannelCount *LibraryCounts::channel(channel_id_t cid)

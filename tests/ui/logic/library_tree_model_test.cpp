@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 class LibraryTreeModelTest : public testing::Test {
@@ -285,6 +289,41 @@ TEST_F(LibraryTreeModelTest, OrphansAndGapsAppearAtTheTopLevel)
         }
     }
     EXPECT_EQ(topLevel, 2);
+}
+
+// Whatever the links, the counts read at once for the whole tree are those of each folder counted on its
+// own: channels in several folders of one tree, in a folder and the folders above it, in none, and links
+// to a folder or a channel that is gone.
+TEST_F(LibraryTreeModelTest, TheTreeCountsMatchEachFolderCountedAlone)
+{
+    for (unsigned seed : {1u, 7u, 42u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        db_.recreate();
+        std::mt19937 random(seed);
+        const auto below = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+        std::vector<folder_id_t> folders;
+        for (int f = 0; f < 12; ++f)
+            folders.push_back(db_.add_folder(f == 0 || below(3) == 0 ? -1 : folders[below(f)],
+                                             "Folder " + std::to_string(f)));
+        std::vector<channel_id_t> channels;
+        for (int c = 0; c < 40; ++c) {
+            channels.push_back(channelWithItems("c" + std::to_string(c), below(4)));
+            for (int links = below(4); links > 0; --links)
+                db_.add_folder_channel(folders[below(12)], channels.back());
+        }
+        exec("INSERT INTO folder_channels (fid, cid, channel_order) VALUES (987654, " +
+             std::to_string(channels[0]) + ", 0)");
+        exec("INSERT INTO folder_channels (fid, cid, channel_order) VALUES (" + std::to_string(folders[0]) +
+             ", 876543, 0)");
+
+        const std::vector<LibraryTreeNode> nodes = buildLibraryTree(db_);
+        ASSERT_EQ(nodes.size(), folders.size() + 1);
+        for (const LibraryTreeNode &node : nodes) {
+            if (node.id != -1) {
+                EXPECT_EQ(node.count, folderNode(db_, node.id)->count) << node.text;
+            }
+        }
+    }
 }
 
 TEST_F(LibraryTreeModelTest, IdsAbove32BitsSurvive)
