@@ -94,41 +94,20 @@ void LibraryCounts::load(Zdb &db)
     // The links of channels that exist to folders that exist, grouped by channel (about one a channel).
     links_.reserve(channels_.size());
     db.get_folder_links(links_);
-    keepKnownLinks();
-    sumTrees();
+    keepKnownLinksAndSumTrees();
     total_ = db.item_count();
     totalSeen_ = seen;
 }
 
-void LibraryCounts::keepKnownLinks()
+void LibraryCounts::keepKnownLinksAndSumTrees()
 {
-    // Both lists are in the order of the channels' ids: one walk through the channels finds them all.
-    // Channels stand next to their folder's others more often than not: the last folder found is asked first.
-    auto known = channels_.begin();
-    folder_id_t lastFolder = -1;
-    bool lastFolderKnown = false;
+    // One walk through the links, grouped by channel, and the channels' counts, both in the order of the
+    // channels' ids. Channels linked to the same folders count in the same trees: their counts are summed
+    // by those folders first, and each such sum then goes to the trees holding any of them (a channel
+    // counts once in each). A library has far fewer such sets than channels, and channels of one set
+    // mostly stand together.
     std::vector<Link> kept;
     kept.reserve(links_.size());
-    for (const Link &link : links_) {
-        known = std::lower_bound(known, channels_.end(), link.first,
-                                 [](const auto &entry, channel_id_t key) { return entry.first < key; });
-        if (known == channels_.end() || known->first != link.first)
-            continue;
-        if (link.second != lastFolder) {
-            lastFolder = link.second;
-            lastFolderKnown = folders_.contains(lastFolder);
-        }
-        if (lastFolderKnown)
-            kept.push_back(link);
-    }
-    links_ = std::move(kept);
-}
-
-void LibraryCounts::sumTrees()
-{
-    // Channels linked to the same folders count in the same trees: their counts are summed by those folders
-    // first, and each such sum then goes to the trees holding any of them (a channel counts once in each).
-    // A library has far fewer such sets than channels, and channels of one set mostly stand together.
     std::map<std::vector<folder_id_t>, std::int64_t> sumsByHolders;
     auto last = sumsByHolders.end();
     std::vector<folder_id_t> holders;
@@ -137,16 +116,21 @@ void LibraryCounts::sumTrees()
         const channel_id_t cid = at->first;
         holders.clear();
         for (; at != links_.end() && at->first == cid; ++at)
-            holders.push_back(at->second);
+            if (folders_.contains(at->second))
+                holders.push_back(at->second);
         known = std::lower_bound(known, channels_.end(), cid,
                                  [](const auto &entry, channel_id_t key) { return entry.first < key; });
-        const int count = known->second.count;
-        if (count == 0)
+        if (known == channels_.end() || known->first != cid || holders.empty())
+            continue;
+        for (folder_id_t fid : holders)
+            kept.emplace_back(cid, fid);
+        if (known->second.count == 0)
             continue;
         if (last == sumsByHolders.end() || last->first != holders)
             last = sumsByHolders.try_emplace(holders, 0).first;
-        last->second += count;
+        last->second += known->second.count;
     }
+    links_ = std::move(kept);
     for (const auto &[linked, sum] : sumsByHolders)
         for (folder_id_t fid : treesHolding(linked))
             folders_.at(fid).treeSum += sum;

@@ -87,10 +87,8 @@ private:
     // The folders whose trees hold a channel linked to `holders`: the holders and every folder above them
     // that is known, each once.
     std::vector<folder_id_t> treesHolding(const std::vector<folder_id_t> &holders) const;
-    // Keeps the links whose channel and folder are known.
-    void keepKnownLinks();
-    // Each folder's treeSum from the links and the channels' counts.
-    void sumTrees();
+    // Keeps the links whose channel and folder are known, and sums each folder's treeSum from them.
+    void keepKnownLinksAndSumTrees();
     ChannelCount *channel(channel_id_t cid);
 
     std::map<folder_id_t, Folder> folders_;
